@@ -1,0 +1,44 @@
+# varomek_logic_library(name SOURCES ... LIBS ...): a subsystem's logic, Qt Core at most.
+function(varomek_logic_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC Qt6::Core ${A_LIBS})
+endfunction()
+
+# varomek_ui_library(name SOURCES ... LIBS ...): a subsystem's windows.
+function(varomek_ui_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC Qt6::Widgets ${A_LIBS})
+endfunction()
+
+# varomek_test(name LABEL label SOURCES ... LIBS ... [GUI]): one gtest binary, every
+# test registered with ctest under the subsystem's label. Every test binary runs with
+# the loopback-only send policy and a QCoreApplication (QApplication with GUI).
+function(varomek_test name)
+  cmake_parse_arguments(A "GUI" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  if(A_GUI)
+    target_link_libraries(${name} PRIVATE varomek_testmain_gui)
+  else()
+    target_link_libraries(${name} PRIVATE varomek_testmain)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    VAROMEK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    VAROMEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# varomek_bench(name SOURCES ... LIBS ...)
+function(varomek_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} varomek_benchmain benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

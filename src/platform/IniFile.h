@@ -1,0 +1,104 @@
+#pragma once
+// INI files as the system has always read them: case-insensitive names, blanks dropped,
+// one pair of quotes removed, the caller's default for anything missing or unparsable.
+// A rewrite keeps every section, key and comment it does not touch, in file order.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QPair>
+
+class IniDocument {
+public:
+    struct Line {
+        QString raw;        // the text as read (kept verbatim unless the value is replaced)
+        QString section;    // section header name when isSection
+        QString key;        // key name when isKey
+        QString value;      // unquoted value when isKey
+        bool isSection = false;
+        bool isKey = false;
+    };
+
+    void Parse(const QString &text);
+    QString Text() const;
+
+    bool Find(const QString &section, const QString &key, QString *value) const;
+    void Set(const QString &section, const QString &key, const QString &value);
+    bool DeleteKey(const QString &section, const QString &key);
+    bool EraseSection(const QString &section);
+    QStringList Sections() const;
+    QVector<QPair<QString, QString>> SectionValues(const QString &section) const;
+    bool HasSection(const QString &section) const;
+
+private:
+    int SectionStart(const QString &section) const;   // index of the header line, -1 when absent
+    int SectionEnd(int header) const;                   // one past its last line
+    QVector<Line> lines_;
+    bool crlf_ = false;
+};
+
+// Unquote and trim a value the INI way.
+QString IniUnquote(const QString &value);
+// Whole-text integer parse: decimal, "$1F" or "0x1F"; false when it does not parse.
+bool IniParseInt(const QString &text, int *out);
+
+// Every call is one pass: the file is opened, read or rewritten and released at once.
+class TIniFile {
+public:
+    explicit TIniFile(const QString &fileName) : fileName_(fileName) {}
+    const QString &FileName() const { return fileName_; }
+
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    bool ReadBool(const QString &section, const QString &key, bool def) const;
+    double ReadFloat(const QString &section, const QString &key, double def) const;
+    bool WriteString(const QString &section, const QString &key, const QString &value);
+    bool WriteInteger(const QString &section, const QString &key, int value);
+    bool WriteBool(const QString &section, const QString &key, bool value);
+    bool WriteFloat(const QString &section, const QString &key, double value);
+
+    QStringList ReadSections() const;
+    QStringList ReadSection(const QString &section) const;   // keys in file order, repeats kept
+    QVector<QPair<QString, QString>> ReadSectionValues(const QString &section) const;
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+    bool EraseSection(const QString &section);
+    bool DeleteKey(const QString &section, const QString &key);
+
+private:
+    IniDocument Load() const;
+    bool Store(const IniDocument &doc) const;
+    QString fileName_;
+};
+
+// Reads the file once, serves and collects changes in memory, writes once on UpdateFile.
+// For objects that read or write dozens of keys in one go.
+class TMemIniFile {
+public:
+    explicit TMemIniFile(const QString &fileName);
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    bool ReadBool(const QString &section, const QString &key, bool def) const;
+    double ReadFloat(const QString &section, const QString &key, double def) const;
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+    void WriteFloat(const QString &section, const QString &key, double value);
+    QStringList ReadSections() const;
+    QStringList ReadSection(const QString &section) const;
+    QVector<QPair<QString, QString>> ReadSectionValues(const QString &section) const;
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+    void EraseSection(const QString &section);
+    void DeleteKey(const QString &section, const QString &key);
+    bool UpdateFile();              // false when the file could not be written
+    bool Modified() const { return modified_; }
+
+private:
+    QString fileName_;
+    IniDocument doc_;
+    bool modified_ = false;
+};
+
+// Numbers in files always use "." whatever the locale.
+QString IniFormatFloat(double value);

@@ -1,0 +1,132 @@
+#include "AtomicFile.h"
+#include "IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString WriteText(const QTemporaryDir &dir, const char *text)
+{
+    const QString path = dir.filePath(QStringLiteral("t.din"));
+    EXPECT_TRUE(WriteFileAtomically(path, QByteArray(text)));
+    return path;
+}
+
+QByteArray ReadText(const QString &path)
+{
+    QByteArray b;
+    ReadFileBytes(path, &b);
+    return b;
+}
+
+} // namespace
+
+TEST(IniFile, ReadsTheWayOldFilesExpect)
+{
+    QTemporaryDir dir;
+    const QString path = WriteText(dir,
+        "; comment\n"
+        "[System]\n"
+        "  Name  =  \"  padded \"  \n"
+        "Single='x'\n"
+        "Half=\"open\n"
+        "Number = 42\n"
+        "Hex=$1F\n"
+        "Hex2=0xFFFFFFFF\n"
+        "Bad=12abc\n"
+        "Huge=99999999999\n"
+        "Flag=1\n"
+        "Float=2.5\n"
+        "[system]\n"
+        "Later=late\n");
+    TIniFile ini(path);
+    struct Case { const char *section, *key, *expect; };
+    const Case strings[] = {
+        {"SYSTEM", "name", "  padded "}, {"System", "Single", "x"}, {"System", "Half", "\"open"},
+        {"system", "missing", "def"}, {"Nope", "Name", "def"}, {"System", "Later", "late"},
+    };
+    for (const auto &c : strings)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "def"), QString(c.expect)) << c.key;
+    EXPECT_EQ(ini.ReadInteger("System", "Number", -1), 42);
+    EXPECT_EQ(ini.ReadInteger("System", "Hex", -1), 31);
+    EXPECT_EQ(ini.ReadInteger("System", "Hex2", 0), -1);
+    EXPECT_EQ(ini.ReadInteger("System", "Bad", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("System", "Huge", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("System", "Flag", false));
+    EXPECT_TRUE(ini.ReadBool("System", "Missing", true));
+    EXPECT_FALSE(ini.ReadBool("System", "Bad", false));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("System", "Float", 0), 2.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("System", "Name", 9.0), 9.0);
+}
+
+TEST(IniFile, MissingFileGivesDefaultsAndIsNotCreatedByReading)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("none.din"));
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("A", "B", "d"), QString("d"));
+    EXPECT_EQ(ini.ReadInteger("A", "B", 5), 5);
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(ini.WriteInteger("A", "B", 6));
+    EXPECT_EQ(ini.ReadInteger("a", "b", 5), 6);
+}
+
+TEST(IniFile, EnumeratesInFileOrderKeepingRepeatedKeys)
+{
+    QTemporaryDir dir;
+    const QString path = WriteText(dir, "[Icons]\nItem=a.png\nItem=b.png\nOther=c\nItem=d.png\n[Z]\n[A]\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"Icons", "Z", "A"}));
+    EXPECT_EQ(ini.ReadSection("icons"), (QStringList{"Item", "Item", "Other", "Item"}));
+    const auto values = ini.ReadSectionValues("Icons");
+    ASSERT_EQ(values.size(), 4);
+    EXPECT_EQ(values[1].second, QString("b.png"));
+    EXPECT_EQ(values[3].second, QString("d.png"));
+}
+
+TEST(IniFile, RewriteKeepsUnknownSectionsKeysAndComments)
+{
+    QTemporaryDir dir;
+    const QString path = WriteText(dir,
+        "; kept comment\r\n[TWinComms]\r\nTimeout=50\r\n\r\n[System]\r\nA=1\r\nUnknown = keep me\r\n\r\n[Other]\r\nX=y\r\n");
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.WriteInteger("system", "a", 2));
+    ASSERT_TRUE(ini.WriteString("System", "New", "v"));
+    ASSERT_TRUE(ini.WriteString("Added", "K", "  blanks  "));
+    EXPECT_EQ(ReadText(path),
+        QByteArray("; kept comment\r\n[TWinComms]\r\nTimeout=50\r\n\r\n[System]\r\na=2\r\nUnknown = keep me\r\nNew=v\r\n\r\n"
+                   "[Other]\r\nX=y\r\n\r\n[Added]\r\nK=\"  blanks  \"\r\n"));
+    EXPECT_EQ(ini.ReadString("Added", "K", ""), QString("  blanks  "));
+    EXPECT_EQ(ini.ReadString("System", "unknown", ""), QString("keep me"));
+
+    ASSERT_TRUE(ini.DeleteKey("System", "New"));
+    ASSERT_TRUE(ini.EraseSection("other"));
+    EXPECT_FALSE(ini.ValueExists("System", "New"));
+    EXPECT_FALSE(ini.SectionExists("Other"));
+    EXPECT_TRUE(ini.SectionExists("added"));
+}
+
+TEST(IniFile, MemoryFileWritesOnceOnUpdate)
+{
+    QTemporaryDir dir;
+    const QString path = WriteText(dir, "[S]\nKeep=1\n");
+    TMemIniFile mem(path);
+    mem.WriteBool("S", "On", true);
+    mem.WriteFloat("S", "F", 0.1);
+    EXPECT_EQ(ReadText(path), QByteArray("[S]\nKeep=1\n"));   // nothing written yet
+    ASSERT_TRUE(mem.UpdateFile());
+    EXPECT_EQ(ReadText(path), QByteArray("[S]\nKeep=1\nOn=1\nF=0.1\n"));
+    EXPECT_DOUBLE_EQ(TIniFile(path).ReadFloat("S", "F", 0), 0.1);
+}
+
+TEST(AtomicFile, FailedWriteLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = WriteText(dir, "old");
+    EXPECT_FALSE(WriteFileAtomically(dir.filePath("missing/sub/x"), "new"));
+    EXPECT_EQ(ReadText(path), QByteArray("old"));
+}
