@@ -4,9 +4,11 @@
 
 class TSystemData {
 public:
-    // ---- settings and data ----
+    // ---- settings and data (owner: the settings group, SystemData.cpp) ----
 
-    // ---- file, date and text services ----
+    // ---- file, date and text services (owner: the core group, SystemDataFiles.cpp) ----
+
+    // ---- texts: error texts, operation history, selected unit (owner: the texts group) ----
 };
 
 extern TSystemData *SystemData;
