@@ -1,0 +1,4 @@
+# Shared records, utilities and the file, date and text services.
+varomek_test(shell_core_tests LABEL shell
+  SOURCES CoreRecordsTest.cpp
+  LIBS varomek_shell)
