@@ -1,0 +1,86 @@
+#include "DataManager.h"
+
+#include "WaveUtil.h"
+
+#include <cstring>
+
+TDataManager *DataManager = nullptr;
+
+TDataManager::TDataManager(const TReceiveSettingTable &receive,
+                           const std::vector<TWaveChannelScale> &channels)
+    : receive_(receive), records_(new VMKWAVE[kSlots]), zones_(new STZONEPAIR[kSlots])
+{
+    scales_.Build(channels);
+}
+
+int TDataManager::DecodeNumeric(const STRAWRESULT &raw, VMKNUME &nume) const
+{
+    return DecodeRawNumeric(raw, nume);
+}
+
+int TDataManager::DecodeWave(const STRAWRESULT &raw, VMKWAVE &wave) const
+{
+    return DecodeRawWave(raw, scales_, wave);
+}
+
+int TDataManager::Classify(const VMKNUME &nume) const
+{
+    const STRECEIVESETTING *record = receive_.OfUnit(nume.Spindle);
+    if (!record)
+        return 0;
+    return ClassifyByReceiveSetting(*record, nume.Program, JudgeClassOf(nume));
+}
+
+bool TDataManager::Put(const STRAWRESULT &raw, const STZONETABLEPC &zone)
+{
+    static const TWaveUtil kWaveUtil;
+    std::lock_guard<std::mutex> lock(mutex_);
+    VMKWAVE &slot = records_[write_];
+    STZONEPAIR &lines = zones_[write_];
+    const int rc = DecodeWave(raw, slot);
+    if (rc != DECODE_OK) {
+        if (rc != DECODE_EMPTY)
+            refused_.fetch_add(1);
+        return false;
+    }
+    const int c = Classify(slot.Nume);
+    if (c == 0)
+        return false;
+    if (c == 1) {
+        slot.SampleCount = 0;       // WaveCnt keeps the unit's count
+        std::memset(&lines, 0, sizeof(lines));
+    } else {
+        kWaveUtil.ZoneTableToLines(zone, lines);
+    }
+    write_ = (write_ + 1) % kSlots;
+    if (write_ == read_) {
+        read_ = (read_ + 1) % kSlots;
+        dropped_.fetch_add(1);
+    }
+    entered_.fetch_add(1);
+    return true;
+}
+
+int TDataManager::PendingCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return (write_ - read_ + kSlots) % kSlots;
+}
+
+bool TDataManager::Take(VMKWAVE &wave, STZONEPAIR &zone)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (read_ == write_)
+        return false;
+    std::memcpy(&wave, &records_[read_], sizeof(VMKWAVE));
+    std::memcpy(&zone, &zones_[read_], sizeof(STZONEPAIR));
+    read_ = (read_ + 1) % kSlots;
+    return true;
+}
+
+void TDataManager::ResetCounters()
+{
+    dropped_ = 0;
+    refused_ = 0;
+    entered_ = 0;
+}

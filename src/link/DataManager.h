@@ -1,0 +1,53 @@
+#pragma once
+// The result ring between the four receive threads (producers) and the collection timer
+// (consumer): 400 slots reserved once, at most 399 unread; when full the oldest unread result is
+// dropped and counted. Put, PendingCount and Take exclude each other.
+#include "ReceiveSetting.h"
+#include "ResultDecode.h"
+#include "VmkRecords.h"
+#include "ZoneRecords.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TDataManager {
+public:
+    static constexpr int kSlots = 400;
+
+    // receive: the 32 receive records, read on every Put (the owner replaces them only while the
+    // threads are stopped). channels: the wave-channel list, read once.
+    TDataManager(const TReceiveSettingTable &receive, const std::vector<TWaveChannelScale> &channels);
+
+    // Decodes, classifies and enters one raw result. Returns true when it entered the ring.
+    bool Put(const STRAWRESULT &raw, const STZONETABLEPC &zone);
+    int PendingCount() const;
+    // Copies out the oldest unread result; false (nothing copied) when none is pending.
+    bool Take(VMKWAVE &wave, STZONEPAIR &zone);
+
+    // Decoding steps, for tests and the stored-result uploads.
+    int DecodeNumeric(const STRAWRESULT &raw, VMKNUME &nume) const;
+    int DecodeWave(const STRAWRESULT &raw, VMKWAVE &wave) const;
+    int Classify(const VMKNUME &nume) const;
+
+    // Figures for the status bar and the thread debug window.
+    uint64_t DroppedCount() const { return dropped_.load(); }     // lost to a full ring
+    uint64_t RefusedCount() const { return refused_.load(); }     // bad values from a unit
+    uint64_t EnteredCount() const { return entered_.load(); }
+    void ResetCounters();
+
+private:
+    const TReceiveSettingTable &receive_;
+    TScaleTable scales_;
+    std::unique_ptr<VMKWAVE[]> records_;
+    std::unique_ptr<STZONEPAIR[]> zones_;
+    mutable std::mutex mutex_;
+    int write_ = 0;
+    int read_ = 0;
+    std::atomic<uint64_t> dropped_ {0};
+    std::atomic<uint64_t> refused_ {0};
+    std::atomic<uint64_t> entered_ {0};
+};
+
+extern TDataManager *DataManager;
