@@ -1,0 +1,68 @@
+#include "Compress.h"
+
+#include <zlib.h>
+
+TCompress *Compress = nullptr;
+
+int TCompress::Compress(const void *source, int sourceLength, int capacity, void *destination)
+{
+    int packed = 0;
+    return DeflateBuffer(source, sourceLength, destination, capacity, &packed) ? packed : -1;
+}
+
+int TCompress::Decompress(const void *source, int sourceLength, int capacity, void *destination)
+{
+    int unpacked = 0;
+    return InflateBuffer(source, sourceLength, destination, capacity, &unpacked) ? unpacked : -1;
+}
+
+bool TCompress::DeflateBuffer(const void *source, int sourceLength, void *destination,
+                              int capacity, int *packedLength)
+{
+    if (packedLength)
+        *packedLength = 0;
+    if (sourceLength < 0 || capacity < 0 || (sourceLength > 0 && !source) || !destination)
+        return false;
+    z_stream zs {};
+    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    zs.next_in = static_cast<Bytef *>(const_cast<void *>(source));
+    zs.avail_in = uInt(sourceLength);
+    zs.next_out = static_cast<Bytef *>(destination);
+    zs.avail_out = uInt(capacity);
+    // One call with the whole input: the stream ends here or the capacity was too small.
+    const int rc = deflate(&zs, Z_FINISH);
+    const int produced = int(zs.total_out);
+    const bool ended = deflateEnd(&zs) == Z_OK || rc == Z_STREAM_END;
+    if (rc != Z_STREAM_END || !ended)
+        return false;
+    if (packedLength)
+        *packedLength = produced;
+    return true;
+}
+
+bool TCompress::InflateBuffer(const void *source, int sourceLength, void *destination,
+                              int capacity, int *unpackedLength)
+{
+    if (unpackedLength)
+        *unpackedLength = 0;
+    if (sourceLength <= 0 || capacity < 0 || !source || !destination)
+        return false;
+    z_stream zs {};
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    zs.next_in = static_cast<Bytef *>(const_cast<void *>(source));
+    zs.avail_in = uInt(sourceLength);
+    zs.next_out = static_cast<Bytef *>(destination);
+    zs.avail_out = uInt(capacity);
+    // Z_FINISH with all input: anything short of the stream's end (truncated input, content
+    // beyond the capacity, a damaged byte, a wrong checksum) is a failure.
+    const int rc = inflate(&zs, Z_FINISH);
+    const int produced = int(zs.total_out);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        return false;
+    if (unpackedLength)
+        *unpackedLength = produced;
+    return true;
+}

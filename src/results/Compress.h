@@ -1,0 +1,21 @@
+#pragma once
+// zlib around the wave and zone blobs of the day database: default level on writing, any valid
+// zlib stream on reading, and never a byte beyond the caller's capacity.
+#include <cstdint>
+
+class TCompress {
+public:
+    // Packed length, or -1 when zlib fails or the packed form does not fit the capacity.
+    int Compress(const void *source, int sourceLength, int capacity, void *destination);
+    // Unpacked length, or -1 for a damaged or truncated stream and for content longer than
+    // the capacity.
+    int Decompress(const void *source, int sourceLength, int capacity, void *destination);
+
+    bool DeflateBuffer(const void *source, int sourceLength, void *destination, int capacity,
+                       int *packedLength);
+    bool InflateBuffer(const void *source, int sourceLength, void *destination, int capacity,
+                       int *unpackedLength);
+};
+
+// Created and freed with DBModule.
+extern TCompress *Compress;

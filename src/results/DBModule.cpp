@@ -1,0 +1,561 @@
+#include "DBModule.h"
+
+#include "Compress.h"
+#include "DateText.h"
+#include "ProductionDate.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+TDBModule *DBModule = nullptr;
+
+namespace {
+
+template <typename T>
+void Put(uint8_t *buffer, int offset, T value)
+{
+    std::memcpy(buffer + offset, &value, sizeof value);
+}
+
+template <typename T>
+T Get(const uint8_t *buffer, int offset)
+{
+    T value;
+    std::memcpy(&value, buffer + offset, sizeof value);
+    return value;
+}
+
+int32_t ClampToInt32(int64_t v)
+{
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(v);
+}
+
+float Unscale(int64_t value, double step)
+{
+    return float(double(value) * step);
+}
+
+// Text of a record field up to its NUL, within the field.
+size_t TextLength(const char *text, size_t width)
+{
+    size_t n = 0;
+    while (n < width && text[n])
+        ++n;
+    return n;
+}
+
+// A record text as a column value, cut to the column's width.
+QString ColumnText(const char *text, size_t width, int columnWidth)
+{
+    return QString::fromLatin1(text, int(TextLength(text, width))).left(columnWidth);
+}
+
+// Copies a text into a blob field, leaving room for its NUL.
+void EncodeText(uint8_t *buffer, int offset, int fieldWidth, const char *text, size_t textWidth)
+{
+    const size_t n = std::min(TextLength(text, textWidth), size_t(fieldWidth - 1));
+    std::memcpy(buffer + offset, text, n);
+}
+
+// Reads a blob field up to its NUL, at most its width, into a record text.
+void DecodeText(const uint8_t *buffer, int offset, int fieldWidth, char *text, size_t textWidth)
+{
+    const auto *src = reinterpret_cast<const char *>(buffer + offset);
+    const size_t n = std::min(TextLength(src, size_t(fieldWidth)), textWidth - 1);
+    std::memset(text, 0, textWidth);
+    std::memcpy(text, src, n);
+}
+
+struct ScaledField {
+    int offset;             // in VMKNUME and in the blob alike
+    int factor;
+};
+// Every scaled float of the numerical blob sits at the same offset as in VMKNUME.
+constexpr ScaledField kScaled[] = {
+    {20, 100}, {24, 100}, {28, 100}, {32, 100}, {36, 100}, {40, 100}, {44, 100},
+    {48, 1000},                                                 // Cycle_time
+    {52, 100}, {56, 100}, {60, 100}, {64, 100},
+    {72, 100}, {76, 100}, {80, 100}, {84, 100}, {88, 100}, {92, 100},
+    {96, 1000},                                                 // R1.Timer
+    {100, 100},
+};
+
+constexpr int kWaveCountOffset = 196;      // the head's sample count inside the wave blob
+constexpr int kFirstSamples = WAVE_HEAD_SIZE;
+constexpr int kSteps = WAVE_HEAD_SIZE + 16;
+
+} // namespace
+
+int32_t ScaleToInt(double value, int factor)
+{
+    if (std::isnan(value))
+        return 0;
+    double d = value >= 0 ? value + 0.0001 : value - 0.0001;
+    d *= factor;
+    if (!(d < 2147483648.0))
+        return std::numeric_limits<int32_t>::max();
+    if (!(d > -2147483649.0))
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(std::trunc(d));
+}
+
+TDBModule::TDBModule()
+{
+    std::memset(work_, 0, sizeof work_);
+    std::memset(packed_, 0, sizeof packed_);
+    std::memset(waveBlob_, 0, sizeof waveBlob_);
+    if (!::Compress)
+        ::Compress = new TCompress;
+}
+
+TDBModule::~TDBModule()
+{
+    cursor_.Release();
+    delete ::Compress;
+    ::Compress = nullptr;
+}
+
+void TDBModule::SetDayFiles(const QString &dataFolder, const QString &fileDateFormat)
+{
+    dataFolder_ = dataFolder;
+    fileDateFormat_ = fileDateFormat;
+}
+
+void TDBModule::Busy(bool busy)
+{
+    if (SqlWaitCursor)
+        SqlWaitCursor(busy);
+}
+
+QString TDBModule::DayFileName(const VMKNUME &result) const
+{
+    if (dataFolder_.isEmpty())
+        return QString();
+    return DayFilePath(dataFolder_, fileDateFormat_, result.Date);
+}
+
+QString TDBModule::TimestampText(double date)
+{
+    return DateText::Format(QStringLiteral("yyyy/mm/dd hh:nn:ss"), date);
+}
+
+TSqlStatement TDBModule::KeyClause(const VMKNUME &result) const
+{
+    return TSqlStatement(QStringLiteral("where SpNo = ? and Indx = ? and Dttm = ?"),
+                         {TSqlValue::Int(result.Spindle), TSqlValue::Int(result.Index),
+                          TSqlValue::String(TimestampText(result.Date))});
+}
+
+QString TDBModule::PathFor(const QString &path, const VMKNUME &result) const
+{
+    return path.isEmpty() ? DayFileName(result) : path;
+}
+
+// ---- codecs ----
+
+int TDBModule::ConvertNumericalBlob(VMKNUME &result, uint8_t *buffer, bool encode, int capacity)
+{
+    const auto *record = reinterpret_cast<const uint8_t *>(&result);
+    if (encode) {
+        if (capacity < NUMERICAL_BLOB_SIZE)
+            return -1;
+        std::memset(buffer, 0, size_t(capacity));
+        for (int offset : {4, 8, 12, 16, 68})
+            Put<int32_t>(buffer, offset, Get<int32_t>(record, offset));
+        for (const ScaledField &f : kScaled)
+            Put<int32_t>(buffer, f.offset, ScaleToInt(Get<float>(record, f.offset), f.factor));
+        Put<uint32_t>(buffer, 104, result.JudgeCode);
+        Put<uint32_t>(buffer, 108, result.ItemEnable);
+        Put<int32_t>(buffer, 112, result.JudgeTableNo);
+        Put<int32_t>(buffer, 116, result.ZoneTableNo);
+        Put<int16_t>(buffer, 120, result.Judge);
+        Put<int16_t>(buffer, 122, result.WaveCnt);
+        EncodeText(buffer, 124, 18, result.Model_Type, sizeof result.Model_Type);
+        EncodeText(buffer, 142, 18, result.Serial_No, sizeof result.Serial_No);
+        Put<int32_t>(buffer, 160, result.Utility1);
+        EncodeText(buffer, 164, 12, result.Work_Pos, sizeof result.Work_Pos);
+        Put<double>(buffer, 176, result.Date);
+        Put<int16_t>(buffer, 184, result.PJ_No);
+        Put<int16_t>(buffer, 186, result.PJ_Result);
+        return NUMERICAL_BLOB_SIZE;
+    }
+    if (capacity < NUMERICAL_BLOB_MINIMUM)
+        return -1;
+    result = VMKNUME();
+    auto *out = reinterpret_cast<uint8_t *>(&result);
+    for (int offset : {4, 8, 12, 16, 68})
+        Put<int32_t>(out, offset, Get<int32_t>(buffer, offset));
+    for (const ScaledField &f : kScaled)
+        Put<float>(out, f.offset, Unscale(Get<int32_t>(buffer, f.offset), 1.0 / f.factor));
+    result.JudgeCode = Get<uint32_t>(buffer, 104);
+    result.ItemEnable = Get<uint32_t>(buffer, 108);
+    result.JudgeTableNo = Get<int32_t>(buffer, 112);
+    result.ZoneTableNo = Get<int32_t>(buffer, 116);
+    result.Judge = Get<int16_t>(buffer, 120);
+    result.WaveCnt = Get<int16_t>(buffer, 122);
+    DecodeText(buffer, 124, 18, result.Model_Type, sizeof result.Model_Type);
+    DecodeText(buffer, 142, 18, result.Serial_No, sizeof result.Serial_No);
+    result.Utility1 = Get<int32_t>(buffer, 160);
+    DecodeText(buffer, 164, 12, result.Work_Pos, sizeof result.Work_Pos);
+    result.Date = Get<double>(buffer, 176);
+    if (capacity >= NUMERICAL_BLOB_SIZE) {
+        result.PJ_No = Get<int16_t>(buffer, 184);
+        result.PJ_Result = Get<int16_t>(buffer, 186);
+    }
+    return NUMERICAL_BLOB_SIZE;
+}
+
+int TDBModule::ConvertWaveBlob(VMKWAVE &wave, uint8_t *buffer, bool encode)
+{
+    float *channels[4] = {wave.Load, wave.Stroke, wave.Exp1, wave.Exp2};
+    auto *head = reinterpret_cast<uint8_t *>(&wave) + offsetof(VMKWAVE, JudgeItem);
+    if (encode) {
+        std::memset(buffer, 0, WAVE_BLOB_SIZE);
+        std::memcpy(buffer, head, WAVE_HEAD_SIZE);
+        // The stored head never claims more samples than the blob carries.
+        const int n = ClampedSampleCount(wave);
+        Put<int16_t>(buffer, kWaveCountOffset, int16_t(n));
+        int32_t previous[4];
+        for (int c = 0; c < 4; ++c) {
+            previous[c] = ScaleToInt(channels[c][0], 100);
+            Put<int32_t>(buffer, kFirstSamples + 4 * c, previous[c]);
+        }
+        // Each step is the difference of two scaled samples, so decoding adds integers and
+        // nothing drifts over a thousand samples.
+        for (int i = 1; i < n; ++i) {
+            for (int c = 0; c < 4; ++c) {
+                const int32_t scaled = ScaleToInt(channels[c][i], 100);
+                const int32_t step = ClampToInt32(int64_t(scaled) - previous[c]);
+                Put<int32_t>(buffer, kSteps + 16 * (i - 1) + 4 * c, step);
+                previous[c] += step;
+            }
+        }
+        return WAVE_BLOB_SIZE;
+    }
+    const int n = Get<int16_t>(buffer, kWaveCountOffset);
+    if (n < 0 || n > WAVE_SAMPLE_MAX)
+        return -1;
+    for (float *channel : channels)
+        std::memset(channel, 0, sizeof(float) * WAVE_SAMPLE_MAX);
+    std::memcpy(head, buffer, WAVE_HEAD_SIZE);
+    int64_t value[4];
+    for (int c = 0; c < 4; ++c) {
+        value[c] = Get<int32_t>(buffer, kFirstSamples + 4 * c);
+        channels[c][0] = Unscale(value[c], 0.01);
+    }
+    for (int i = 1; i < n; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            value[c] += Get<int32_t>(buffer, kSteps + 16 * (i - 1) + 4 * c);
+            channels[c][i] = Unscale(value[c], 0.01);
+        }
+    }
+    return int(sizeof(VMKWAVE));
+}
+
+// ---- files and table ----
+
+bool TDBModule::OpenOrCreate(const QString &path)
+{
+    const int created = CreateDatabase(path);
+    if (created == 0) {
+        CreateDataTable(path);
+        return false;
+    }
+    if (created == 1) {
+        // Every writing open makes sure the table is there: a failed creation or an empty file
+        // left by a crash must not leave a day in which every store fails.
+        bool empty = false;
+        if (sqlite3 *db = OpenConnection(path, OpenMode::Write, &empty)) {
+            EnsureSchema(db, empty);
+            sqlite3_close_v2(db);
+        }
+    }
+    return true;
+}
+
+bool TDBModule::CreateDataTable(const QString &path)
+{
+    bool empty = false;
+    sqlite3 *db = OpenConnection(path, OpenMode::Write, &empty);
+    if (!db)
+        return false;
+    const bool ok = EnsureSchema(db, empty);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+TSqlStatement TDBModule::InsertStatement(const VMKNUME &result, int waveCount, int packedWave,
+                                         bool ownValues)
+{
+    auto bytes = [ownValues](const uint8_t *data, int size) {
+        const auto *chars = reinterpret_cast<const char *>(data);
+        return TSqlValue::Bytes(ownValues ? QByteArray(chars, size)
+                                          : QByteArray::fromRawData(chars, size));
+    };
+    std::vector<TSqlValue> values = {
+        TSqlValue::Int(result.Spindle),
+        TSqlValue::Int(result.Program),
+        TSqlValue::Int(result.Index),
+        TSqlValue::Int(uint16_t(result.Judge)),
+        TSqlValue::String(ColumnText(result.Model_Type, sizeof result.Model_Type, 18)),
+        TSqlValue::String(ColumnText(result.Serial_No, sizeof result.Serial_No, 18)),
+        TSqlValue::Int(result.Utility1),
+        TSqlValue::String(ColumnText(result.Work_Pos, sizeof result.Work_Pos, 10)),
+        TSqlValue::String(TimestampText(result.Date)),
+        TSqlValue::Int(waveCount),
+        bytes(work_, NUMERICAL_BLOB_SIZE),
+    };
+    QString sql = QStringLiteral(
+        "insert into Data (SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, WorkPosName, "
+        "Dttm, WaveCnt, Numerical");
+    if (waveCount != 0) {
+        sql += QStringLiteral(", Wave) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        values.push_back(bytes(packed_, packedWave));
+    } else {
+        sql += QStringLiteral(") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+    return TSqlStatement(sql, std::move(values));
+}
+
+bool TDBModule::Insert(const QString &path, const VMKWAVE *wave, const VMKNUME &result)
+{
+    VMKNUME copy = result;
+    ConvertNumericalBlob(copy, work_, true, DB_WORK_BUFFER_SIZE);
+    int waveCount = 0;
+    int packed = 0;
+    if (wave && wave->SampleCount != 0) {
+        waveCount = ClampedSampleCount(*wave);
+        ConvertWaveBlob(const_cast<VMKWAVE &>(*wave), waveBlob_, true);
+        packed = ::Compress->Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
+        if (packed < 0)
+            return false;
+    }
+    // The blobs stay in the buffers until the statement has run.
+    return Execute(path, InsertStatement(result, waveCount, packed, false));
+}
+
+bool TDBModule::StoreResult(const QString &path, const VMKWAVE &wave)
+{
+    const QString file = PathFor(path, wave.Nume);
+    if (OpenOrCreate(file) && RecordExists(file, wave.Nume))
+        return true;
+    Busy(true);
+    const bool ok = Insert(file, &wave, wave.Nume);
+    Busy(false);
+    return ok;
+}
+
+bool TDBModule::StoreNumerical(const QString &path, const VMKNUME &result)
+{
+    const QString file = PathFor(path, result);
+    if (OpenOrCreate(file) && RecordExists(file, result))
+        return true;
+    Busy(true);
+    const bool ok = Insert(file, nullptr, result);
+    Busy(false);
+    return ok;
+}
+
+bool TDBModule::StoreWave(const QString &path, const VMKWAVE &wave)
+{
+    const QString file = PathFor(path, wave.Nume);
+    if (!StoreNumerical(file, wave.Nume))
+        return false;
+    Busy(true);
+    ConvertWaveBlob(const_cast<VMKWAVE &>(wave), waveBlob_, true);
+    const int packed = ::Compress->Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
+    bool ok = false;
+    if (packed >= 0) {
+        TSqlStatement update(QStringLiteral("update Data set WaveCnt = ?, Wave = ?"),
+                             {TSqlValue::Int(ClampedSampleCount(wave)),
+                              TSqlValue::Bytes(QByteArray::fromRawData(
+                                  reinterpret_cast<const char *>(packed_), packed))});
+        ok = Execute(file, update.Append(KeyClause(wave.Nume)));
+    }
+    Busy(false);
+    return ok;
+}
+
+bool TDBModule::StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone)
+{
+    const QString file = PathFor(path, wave.Nume);
+    if (!OpenOrCreate(file) || !RecordExists(file, wave.Nume))
+        return false;
+    if (zone.Lower.Count < 2 || zone.Upper.Count < 2)
+        return false;
+    Busy(true);
+    const int packed = ::Compress->Compress(&zone, ZONE_BLOCK_SIZE, DB_WORK_BUFFER_SIZE, packed_);
+    bool ok = false;
+    if (packed >= 0) {
+        TSqlStatement update(QStringLiteral("update Data set ZoneData = ?"),
+                             {TSqlValue::Bytes(QByteArray::fromRawData(
+                                 reinterpret_cast<const char *>(packed_), packed))});
+        ok = Execute(file, update.Append(KeyClause(wave.Nume)));
+    }
+    Busy(false);
+    return ok;
+}
+
+TSqlStatement TDBModule::BuildInsertSql(const VMKWAVE &wave)
+{
+    VMKNUME copy = wave.Nume;
+    ConvertNumericalBlob(copy, work_, true, DB_WORK_BUFFER_SIZE);
+    int waveCount = 0;
+    int packed = 0;
+    if (wave.SampleCount != 0) {
+        waveCount = ClampedSampleCount(wave);
+        ConvertWaveBlob(const_cast<VMKWAVE &>(wave), waveBlob_, true);
+        packed = ::Compress->Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
+        if (packed < 0)
+            return TSqlStatement();
+    }
+    return InsertStatement(wave.Nume, waveCount, packed, true);
+}
+
+// ---- reading ----
+
+int TDBModule::CountRecords(const QString &path, const TSqlStatement &condition)
+{
+    return TMdb::CountRecords(path, condition, QStringLiteral("Data"));
+}
+
+bool TDBModule::DecodeRow(VMKNUME &result, MDBFIND &cursor)
+{
+    std::memset(work_, 0, sizeof work_);
+    const int n = FieldBlob("Numerical", work_, DB_WORK_BUFFER_SIZE, cursor);
+    if (n < NUMERICAL_BLOB_MINIMUM)
+        return false;
+    const int waveCount = FieldInt(10, cursor);
+    if (waveCount < 0 || waveCount > WAVE_SAMPLE_MAX)
+        return false;
+    ConvertNumericalBlob(result, work_, false, n);
+    result.RecNo = FieldInt(0, cursor);
+    result.WaveCnt = int16_t(waveCount);
+    return true;
+}
+
+bool TDBModule::ReadWavePart(MDBFIND &cursor, VMKWAVE &wave)
+{
+    // The wave part is always rewritten: a row without a wave must not show the previous one.
+    std::memset(reinterpret_cast<uint8_t *>(&wave) + sizeof(VMKNUME), 0,
+                sizeof(VMKWAVE) - sizeof(VMKNUME));
+    if (wave.Nume.WaveCnt == 0)
+        return true;
+    const int n = FieldBlob("Wave", work_, DB_WORK_BUFFER_SIZE, cursor);
+    if (n <= 0)
+        return false;
+    const int unpacked = ::Compress->Decompress(work_, n, WAVE_BLOB_SIZE, waveBlob_);
+    if (unpacked != WAVE_BLOB_SIZE)
+        return false;
+    if (ConvertWaveBlob(wave, waveBlob_, false) < 0) {
+        std::memset(reinterpret_cast<uint8_t *>(&wave) + sizeof(VMKNUME), 0,
+                    sizeof(VMKWAVE) - sizeof(VMKNUME));
+        return false;
+    }
+    return true;
+}
+
+bool TDBModule::ReadRecord(const QString &path, int recNo, STZONEPAIR *zone, VMKWAVE &wave)
+{
+    MDBFIND cursor;
+    if (!TMdb::OpenQuery(path, TSqlStatement(QStringLiteral("select * from Data where RecNo = ?"),
+                                             {TSqlValue::Int(recNo)}),
+                         cursor)) {
+        TMdb::CloseQuery(cursor);
+        return false;
+    }
+    std::memset(static_cast<void *>(&wave), 0, sizeof wave);
+    bool ok = DecodeRow(wave.Nume, cursor) && ReadWavePart(cursor, wave);
+    if (ok && zone) {
+        std::memset(static_cast<void *>(zone), 0, sizeof *zone);
+        const int n = FieldBlob("ZoneData", work_, DB_WORK_BUFFER_SIZE, cursor);
+        if (n < 0)
+            ok = false;
+        else if (n > 0) {
+            const int unpacked = ::Compress->Decompress(work_, n, ZONE_BLOCK_SIZE, zone);
+            if (unpacked != ZONE_BLOCK_SIZE) {
+                std::memset(static_cast<void *>(zone), 0, sizeof *zone);
+                ok = false;
+            }
+        }
+    }
+    TMdb::CloseQuery(cursor);
+    return ok;
+}
+
+bool TDBModule::OpenQuery(const QString &path, const TSqlStatement &condition)
+{
+    TSqlStatement statement(QStringLiteral("select * from Data"));
+    return TMdb::OpenQuery(path, statement.Append(condition), cursor_);
+}
+
+bool TDBModule::NextRecord()
+{
+    return MoveNext(cursor_);
+}
+
+bool TDBModule::CloseQuery()
+{
+    return TMdb::CloseQuery(cursor_);
+}
+
+bool TDBModule::ReadNumerical(VMKNUME &result)
+{
+    return DecodeRow(result, cursor_);
+}
+
+bool TDBModule::ReadNumericalAndWave(VMKWAVE &wave)
+{
+    return DecodeRow(wave.Nume, cursor_) && ReadWavePart(cursor_, wave);
+}
+
+int TDBModule::ListRecNos(const QString &path, const TSqlStatement &condition, int n,
+                          int32_t *recNos)
+{
+    if (n <= 0 || !recNos)
+        return 0;
+    MDBFIND cursor;
+    TSqlStatement statement(QStringLiteral("select RecNo from Data"));
+    int count = 0;
+    if (TMdb::OpenQuery(path, statement.Append(condition), cursor)) {
+        do {
+            recNos[count++] = FieldInt(0, cursor);
+        } while (count < n && MoveNext(cursor));
+    }
+    TMdb::CloseQuery(cursor);
+    return count;
+}
+
+bool TDBModule::RecordExists(const QString &path, const VMKNUME &result)
+{
+    MDBFIND cursor;
+    TSqlStatement statement(QStringLiteral("select RecNo from Data"));
+    const bool found = TMdb::OpenQuery(PathFor(path, result), statement.Append(KeyClause(result)),
+                                       cursor);
+    TMdb::CloseQuery(cursor);
+    return found;
+}
+
+bool TDBModule::FindRecord(const VMKNUME &key, VMKWAVE &wave)
+{
+    const QString path = DayFileName(key);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    // A cursor of its own, so a walk on the module cursor survives a lookup.
+    MDBFIND cursor;
+    TSqlStatement statement(QStringLiteral("select * from Data"));
+    bool ok = false;
+    if (TMdb::OpenQuery(path, statement.Append(KeyClause(key)), cursor))
+        ok = DecodeRow(wave.Nume, cursor) && ReadWavePart(cursor, wave);
+    TMdb::CloseQuery(cursor);
+    return ok;
+}

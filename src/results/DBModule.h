@@ -1,0 +1,105 @@
+#pragma once
+// The day database: one file per production day, table Data, one row per pressing with the
+// searchable columns beside three binary columns holding the whole result. The one writer of
+// these rows and the reader every window uses (global DBModule).
+#include "Mdb.h"
+#include "VmkRecords.h"
+#include "ZoneRecords.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+constexpr int NUMERICAL_BLOB_SIZE = 188;
+constexpr int NUMERICAL_BLOB_MINIMUM = 184;     // older blobs without post-judge number/result
+constexpr int WAVE_HEAD_SIZE = 224;             // VMKWAVE bytes 212..435
+// Head, four first samples and 999 steps of four 32-bit values.
+constexpr int WAVE_BLOB_SIZE = WAVE_HEAD_SIZE + 16 + (WAVE_SAMPLE_MAX - 1) * 16;
+constexpr int ZONE_BLOCK_SIZE = 1040;
+// Holds a compressed wave blob (zlib's bound of 16,224 bytes is 16,229) with room to spare;
+// a stored value longer than this is refused.
+constexpr int DB_WORK_BUFFER_SIZE = 16800;
+static_assert(WAVE_BLOB_SIZE == 16224);
+static_assert(sizeof(STZONEPAIR) == ZONE_BLOCK_SIZE);
+
+// Float value to its scaled integer: nudged by 0.0001 away from zero, multiplied by the factor
+// and truncated toward zero. NaN gives 0; values beyond the 32-bit range are clamped.
+int32_t ScaleToInt(double value, int factor);
+
+class TDBModule : public TMdb {
+public:
+    TDBModule();                 // creates the global Compress
+    ~TDBModule() override;       // frees it
+    TDBModule(const TDBModule &) = delete;
+    TDBModule &operator=(const TDBModule &) = delete;
+
+    // What DayFileName needs: the data folder (ending in "/") and the file-name date format
+    // (short date format in lower case, "-" for "/").
+    void SetDayFiles(const QString &dataFolder, const QString &fileDateFormat);
+    // Called with true while a store writes and false after (the window layer shows the SQL
+    // wait cursor); empty by default.
+    std::function<void(bool busy)> SqlWaitCursor;
+
+    QString DayFileName(const VMKNUME &result) const;
+    static QString TimestampText(double date);      // "yyyy/mm/dd hh:nn:ss"
+    TSqlStatement KeyClause(const VMKNUME &result) const;
+
+    // Creates the file and table Data when the file is missing and makes sure the table is
+    // there on every writing open; false only when it has just created the file.
+    bool OpenOrCreate(const QString &path);
+    bool CreateDataTable(const QString &path);
+
+    bool StoreResult(const QString &path, const VMKWAVE &wave);
+    bool StoreNumerical(const QString &path, const VMKNUME &result);
+    bool StoreWave(const QString &path, const VMKWAVE &wave);
+    bool StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone);
+    // The insert of a result with its values, for TMdb::ExecuteOn; empty when the wave cannot
+    // be compressed. The statement owns its values.
+    TSqlStatement BuildInsertSql(const VMKWAVE &wave);
+
+    using TMdb::CountRecords;
+    int CountRecords(const QString &path, const TSqlStatement &condition);
+    // The row with that RecNo; zone may be null.
+    bool ReadRecord(const QString &path, int recNo, STZONEPAIR *zone, VMKWAVE &wave);
+
+    // The module cursor: OpenQuery, then ReadNumerical / ReadNumericalAndWave and NextRecord,
+    // then CloseQuery in every case.
+    using TMdb::OpenQuery;
+    using TMdb::CloseQuery;
+    bool OpenQuery(const QString &path, const TSqlStatement &condition);
+    bool NextRecord();
+    bool CloseQuery();
+    bool ReadNumerical(VMKNUME &result);
+    bool ReadNumericalAndWave(VMKWAVE &wave);
+
+    int ListRecNos(const QString &path, const TSqlStatement &condition, int n, int32_t *recNos);
+    bool RecordExists(const QString &path, const VMKNUME &result);
+    bool FindRecord(const VMKNUME &key, VMKWAVE &wave);
+    bool DecodeRow(VMKNUME &result, MDBFIND &cursor);
+
+    // Blob codecs. Numerical: encode clears capacity bytes and writes 188; decode needs
+    // capacity (the blob's length) of at least 184; 188, or -1 when refused.
+    int ConvertNumericalBlob(VMKNUME &result, uint8_t *buffer, bool encode, int capacity);
+    // Wave: WAVE_BLOB_SIZE bytes either way; encode returns WAVE_BLOB_SIZE, decode the record
+    // size, or -1 for a head whose sample count is outside 0..1000.
+    int ConvertWaveBlob(VMKWAVE &wave, uint8_t *buffer, bool encode);
+
+private:
+    QString PathFor(const QString &path, const VMKNUME &result) const;
+    bool Insert(const QString &path, const VMKWAVE *wave, const VMKNUME &result);
+    TSqlStatement InsertStatement(const VMKNUME &result, int waveCount, int packedWave,
+                                  bool ownValues);
+    // Wave part of the current row (columns WaveCnt, Wave) into the record.
+    bool ReadWavePart(MDBFIND &cursor, VMKWAVE &wave);
+    void Busy(bool busy);
+
+    QString dataFolder_;
+    QString fileDateFormat_ = QStringLiteral("yyyy-mm-dd");
+    MDBFIND cursor_;                                 // the module cursor
+    alignas(8) uint8_t work_[DB_WORK_BUFFER_SIZE];   // numerical blob; values read from rows
+    alignas(8) uint8_t packed_[DB_WORK_BUFFER_SIZE]; // a compressed wave or zone
+    alignas(8) uint8_t waveBlob_[WAVE_BLOB_SIZE];
+};
+
+extern TDBModule *DBModule;

@@ -1,0 +1,659 @@
+#include "Mdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <sys/vfs.h>
+
+#include <utility>
+
+// ---- values and statements ----
+
+TSqlValue TSqlValue::Int(int64_t v)
+{
+    TSqlValue r;
+    r.kind_ = Integer;
+    r.int_ = v;
+    return r;
+}
+
+TSqlValue TSqlValue::Double(double v)
+{
+    TSqlValue r;
+    r.kind_ = Real;
+    r.real_ = v;
+    return r;
+}
+
+TSqlValue TSqlValue::String(const QString &v)
+{
+    TSqlValue r;
+    r.kind_ = Text;
+    r.bytes_ = v.toUtf8();
+    return r;
+}
+
+TSqlValue TSqlValue::Bytes(const QByteArray &v)
+{
+    TSqlValue r;
+    r.kind_ = Blob;
+    r.bytes_ = v;
+    return r;
+}
+
+TSqlStatement &TSqlStatement::Append(const TSqlStatement &fragment)
+{
+    if (fragment.IsEmpty())
+        return *this;
+    text_ += QLatin1Char(' ') + fragment.text_;
+    values_.insert(values_.end(), fragment.values_.begin(), fragment.values_.end());
+    return *this;
+}
+
+// ---- cursor ----
+
+MDBFIND::MDBFIND(MDBFIND &&other) noexcept
+    : connection(std::exchange(other.connection, nullptr)),
+      recordset(std::exchange(other.recordset, nullptr)),
+      insert(std::exchange(other.insert, nullptr)),
+      current(std::exchange(other.current, false))
+{
+}
+
+MDBFIND &MDBFIND::operator=(MDBFIND &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        connection = std::exchange(other.connection, nullptr);
+        recordset = std::exchange(other.recordset, nullptr);
+        insert = std::exchange(other.insert, nullptr);
+        current = std::exchange(other.current, false);
+    }
+    return *this;
+}
+
+MDBFIND::~MDBFIND()
+{
+    Release();
+}
+
+void MDBFIND::Release()
+{
+    if (recordset)
+        sqlite3_finalize(recordset);
+    if (insert)
+        sqlite3_finalize(insert);
+    if (connection)
+        sqlite3_close_v2(connection);
+    recordset = nullptr;
+    insert = nullptr;
+    connection = nullptr;
+    current = false;
+}
+
+// ---- helpers ----
+
+namespace {
+
+const char *const kDataColumns[14] = {
+    "RecNo", "SpNo", "PrNo", "Indx", "TJud", "ModelType", "SerialNo", "StationNo",
+    "WorkPosName", "Dttm", "WaveCnt", "Numerical", "Wave", "ZoneData",
+};
+
+bool IsIdentifier(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    return true;
+}
+
+// Runs a statement without values (schema and pragmas of our own making only).
+bool Exec(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A single integer answer of a statement without values; *ok false on failure.
+int64_t QueryInt(sqlite3 *db, const char *sql, int *rc)
+{
+    sqlite3_stmt *st = nullptr;
+    int64_t value = 0;
+    int r = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (r == SQLITE_OK) {
+        r = sqlite3_step(st);
+        if (r == SQLITE_ROW) {
+            value = sqlite3_column_int64(st, 0);
+            r = SQLITE_OK;
+        } else if (r == SQLITE_DONE) {
+            r = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc)
+        *rc = r;
+    return value;
+}
+
+bool HasDataTable(sqlite3 *db, bool *ok)
+{
+    int rc = SQLITE_OK;
+    const int64_t n = QueryInt(db,
+        "select count(*) from sqlite_master where type = 'table' and name = 'Data'", &rc);
+    *ok = rc == SQLITE_OK;
+    return n > 0;
+}
+
+QString NearestExistingFolder(const QString &path)
+{
+    QFileInfo info(path);
+    QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    while (!folder.isEmpty() && !QFileInfo::exists(folder)) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+} // namespace
+
+const QStringList &TMdb::DataTableSchema()
+{
+    // Columns in this order: rows are copied and read by column position.
+    static const QStringList schema = {
+        QStringLiteral("create table if not exists Data ("
+                       "RecNo integer primary key, SpNo integer, PrNo integer, Indx integer, "
+                       "TJud integer, ModelType text, SerialNo text, StationNo integer, "
+                       "WorkPosName text, Dttm text, WaveCnt integer, Numerical blob, "
+                       "Wave blob, ZoneData blob)"),
+        // The duplicate test before every insert looks a key up here, not in the whole day.
+        QStringLiteral("create index if not exists DataKey on Data (SpNo, Indx, Dttm)"),
+    };
+    return schema;
+}
+
+void TMdb::Fail(TMdbError code, const QString &text)
+{
+    lastError_ = code;
+    lastErrorText_ = text;
+}
+
+void TMdb::FailSql(sqlite3 *db, const QString &what)
+{
+    Fail(TMdbError::Sql, what + QStringLiteral(": ")
+                             + QString::fromUtf8(db ? sqlite3_errmsg(db) : "no connection"));
+}
+
+sqlite3 *TMdb::OpenConnection(const QString &path, OpenMode mode, bool *empty)
+{
+    ClearError();
+    if (empty)
+        *empty = false;
+    if (path.isEmpty()) {
+        Fail(TMdbError::Missing, QStringLiteral("no file name"));
+        return nullptr;
+    }
+    if (mode != OpenMode::Create && !QFileInfo(path).isFile()) {
+        Fail(TMdbError::Missing, QStringLiteral("%1: no such file").arg(path));
+        return nullptr;
+    }
+    // Reads open without the create flag: a read never leaves a file behind.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        FailSql(db, path);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+
+    int rc = SQLITE_OK;
+    const int64_t appId = QueryInt(db, "pragma application_id", &rc);
+    if (rc != SQLITE_OK) {
+        if ((rc & 0xff) == SQLITE_NOTADB)
+            Fail(TMdbError::NotDatabase, QStringLiteral("%1: not a day database file").arg(path));
+        else
+            FailSql(db, path);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    if (appId != MDB_APPLICATION_ID) {
+        const int64_t pages = QueryInt(db, "pragma page_count", &rc);
+        if (rc != SQLITE_OK || appId != 0 || pages != 0) {
+            Fail(TMdbError::NotOurs,
+                 QStringLiteral("%1: an SQLite file of another program, not a day database")
+                     .arg(path));
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        // An empty file (a crash right after creation): ours to fill when writing.
+        if (empty)
+            *empty = true;
+    } else {
+        const int64_t version = QueryInt(db, "pragma user_version", &rc);
+        if (rc != SQLITE_OK || version > MDB_USER_VERSION) {
+            Fail(TMdbError::Newer,
+                 QStringLiteral("%1: a day database of a later program version").arg(path));
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+    }
+    return db;
+}
+
+bool TMdb::EnsureSchema(sqlite3 *db, bool markFile)
+{
+    bool ok = false;
+    const bool hasTable = HasDataTable(db, &ok);
+    if (!ok) {
+        FailSql(db, QStringLiteral("schema"));
+        return false;
+    }
+    if (hasTable && !markFile)
+        return true;
+    if (markFile) {
+        // The journal is chosen once, while the file is still empty.
+        const QString file = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+        const char *journal = IsNetworkFileSystem(file) ? "pragma journal_mode = delete"
+                                                        : "pragma journal_mode = wal";
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, journal, -1, &st, nullptr) == SQLITE_OK)
+            sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
+    if (!Exec(db, "begin immediate")) {
+        FailSql(db, QStringLiteral("schema"));
+        return false;
+    }
+    bool done = true;
+    if (markFile) {
+        const QByteArray marks = QStringLiteral("pragma application_id = %1; pragma user_version = %2")
+                                     .arg(MDB_APPLICATION_ID).arg(MDB_USER_VERSION).toLatin1();
+        done = Exec(db, marks.constData());
+    }
+    for (const QString &sql : DataTableSchema()) {
+        if (!done)
+            break;
+        done = Exec(db, sql.toLatin1().constData());
+    }
+    if (!done || !Exec(db, "commit")) {
+        FailSql(db, QStringLiteral("schema"));
+        Exec(db, "rollback");
+        return false;
+    }
+    return true;
+}
+
+sqlite3_stmt *TMdb::Prepare(sqlite3 *db, const TSqlStatement &statement)
+{
+    if (!db || statement.IsEmpty())
+        return nullptr;
+    const QByteArray sql = statement.Text().toUtf8();
+    sqlite3_stmt *st = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, &tail) != SQLITE_OK)
+        return nullptr;
+    // One statement only, with exactly as many values as it has places for them.
+    const bool trailing = tail && !QByteArray(tail).trimmed().isEmpty();
+    const auto &values = statement.Values();
+    if (!st || trailing || sqlite3_bind_parameter_count(st) != int(values.size())) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    for (int i = 0; i < int(values.size()); ++i) {
+        const TSqlValue &v = values[size_t(i)];
+        int rc = SQLITE_OK;
+        switch (v.kind()) {
+        case TSqlValue::Null: rc = sqlite3_bind_null(st, i + 1); break;
+        case TSqlValue::Integer: rc = sqlite3_bind_int64(st, i + 1, v.ToInt()); break;
+        case TSqlValue::Real: rc = sqlite3_bind_double(st, i + 1, v.ToDouble()); break;
+        case TSqlValue::Text:
+            rc = sqlite3_bind_text(st, i + 1, v.ToBytes().constData(), int(v.ToBytes().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case TSqlValue::Blob:
+            // The statement outlives no value: it runs while the caller's values still exist.
+            rc = sqlite3_bind_blob(st, i + 1, v.ToBytes().constData(), int(v.ToBytes().size()),
+                                   SQLITE_STATIC);
+            break;
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+    }
+    return st;
+}
+
+// ---- operations ----
+
+int TMdb::CreateDatabase(const QString &path)
+{
+    ClearError();
+    if (QFileInfo::exists(path))
+        return 1;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        Fail(TMdbError::Sql, QStringLiteral("%1: folder cannot be created").arg(folder));
+        return 2;
+    }
+    sqlite3 *db = OpenConnection(path, OpenMode::Create);
+    if (!db)
+        return 2;
+    // Marks and journal only; the table is the caller's (CreateDataTable).
+    bool ok = true;
+    const QString file = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    const char *journal = IsNetworkFileSystem(file) ? "pragma journal_mode = delete"
+                                                    : "pragma journal_mode = wal";
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, journal, -1, &st, nullptr) == SQLITE_OK)
+        sqlite3_step(st);
+    sqlite3_finalize(st);
+    const QByteArray marks = QStringLiteral("pragma application_id = %1; pragma user_version = %2")
+                                 .arg(MDB_APPLICATION_ID).arg(MDB_USER_VERSION).toLatin1();
+    ok = Exec(db, marks.constData());
+    if (!ok)
+        FailSql(db, path);
+    sqlite3_close_v2(db);
+    return ok ? 0 : 2;
+}
+
+bool TMdb::Execute(const QString &path, const TSqlStatement &statement)
+{
+    sqlite3 *db = OpenConnection(path, OpenMode::Write);
+    if (!db)
+        return false;
+    sqlite3_stmt *st = Prepare(db, statement);
+    bool ok = false;
+    if (st) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        ok = rc == SQLITE_DONE;
+    }
+    if (!ok)
+        FailSql(db, path);
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+int TMdb::CountRecords(const QString &path, const TSqlStatement &condition, const QString &table)
+{
+    if (!IsIdentifier(table)) {
+        Fail(TMdbError::Sql, QStringLiteral("%1: not a table name").arg(table));
+        return -1;
+    }
+    sqlite3 *db = OpenConnection(path, OpenMode::Read);
+    if (!db)
+        return -1;
+    TSqlStatement statement(QStringLiteral("select count(*) as RecordCount from ") + table);
+    statement.Append(condition);
+    sqlite3_stmt *st = Prepare(db, statement);
+    int count = -1;
+    if (st && sqlite3_step(st) == SQLITE_ROW)
+        count = int(sqlite3_column_int64(st, 0));
+    if (count < 0)
+        FailSql(db, path);
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    return count;
+}
+
+bool TMdb::OpenQuery(const QString &path, const TSqlStatement &statement, MDBFIND &cursor)
+{
+    cursor.Release();
+    cursor.connection = OpenConnection(path, OpenMode::Read);
+    if (!cursor.connection)
+        return false;
+    cursor.recordset = Prepare(cursor.connection, statement);
+    if (!cursor.recordset) {
+        FailSql(cursor.connection, path);
+        return false;
+    }
+    return MoveNext(cursor);
+}
+
+bool TMdb::MoveNext(MDBFIND &cursor)
+{
+    cursor.current = false;
+    if (!cursor.recordset)
+        return false;
+    const int rc = sqlite3_step(cursor.recordset);
+    if (rc == SQLITE_ROW) {
+        cursor.current = true;
+        return true;
+    }
+    if (rc != SQLITE_DONE)
+        FailSql(cursor.connection, QStringLiteral("next row"));
+    // A walked-out statement keeps no read transaction open.
+    sqlite3_reset(cursor.recordset);
+    return false;
+}
+
+bool TMdb::CloseQuery(MDBFIND &cursor)
+{
+    const bool wasOpen = cursor.IsOpen();
+    cursor.Release();
+    return wasOpen;
+}
+
+int TMdb::FieldInt(int column, MDBFIND &cursor)
+{
+    if (!cursor.current || !cursor.recordset || column < 0
+        || column >= sqlite3_column_count(cursor.recordset))
+        return 0;
+    const int64_t v = sqlite3_column_int64(cursor.recordset, column);
+    return int(int32_t(uint32_t(uint64_t(v))));
+}
+
+QString TMdb::FieldText(int column, MDBFIND &cursor)
+{
+    if (!cursor.current || !cursor.recordset || column < 0
+        || column >= sqlite3_column_count(cursor.recordset))
+        return QString();
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(cursor.recordset, column));
+    const int n = sqlite3_column_bytes(cursor.recordset, column);
+    return text ? QString::fromUtf8(text, n) : QString();
+}
+
+int TMdb::FieldBlob(const char *name, void *destination, int capacity, MDBFIND &cursor)
+{
+    if (!cursor.current || !cursor.recordset || !name)
+        return -1;
+    const int columns = sqlite3_column_count(cursor.recordset);
+    for (int i = 0; i < columns; ++i) {
+        if (sqlite3_stricmp(sqlite3_column_name(cursor.recordset, i), name) != 0)
+            continue;
+        const void *bytes = sqlite3_column_blob(cursor.recordset, i);
+        const int n = sqlite3_column_bytes(cursor.recordset, i);
+        if (n > capacity || n < 0) {
+            Fail(TMdbError::Sql, QStringLiteral("%1: value of %2 bytes is longer than %3")
+                                     .arg(QLatin1String(name)).arg(n).arg(capacity));
+            return -1;
+        }
+        if (n > 0 && bytes)
+            std::memcpy(destination, bytes, size_t(n));
+        return bytes ? n : 0;
+    }
+    return -1;
+}
+
+bool TMdb::OpenTable(const QString &path, MDBFIND &cursor)
+{
+    cursor.Release();
+    cursor.connection = OpenConnection(path, OpenMode::Write);
+    if (!cursor.connection)
+        return false;
+    bool ok = false;
+    if (!HasDataTable(cursor.connection, &ok) || !ok) {
+        Fail(TMdbError::Sql, QStringLiteral("%1: no table Data").arg(path));
+        cursor.Release();
+        return false;
+    }
+    QString sql = QStringLiteral("insert into Data (");
+    for (int i = 1; i < 14; ++i)
+        sql += QLatin1String(kDataColumns[i]) + (i < 13 ? QStringLiteral(", ") : QStringLiteral(") values ("));
+    for (int i = 1; i < 14; ++i)
+        sql += i < 13 ? QStringLiteral("?, ") : QStringLiteral("?)");
+    cursor.insert = Prepare(cursor.connection, TSqlStatement(sql));
+    if (!cursor.insert) {
+        FailSql(cursor.connection, path);
+        cursor.Release();
+        return false;
+    }
+    return true;
+}
+
+bool TMdb::ExecuteOn(MDBFIND &cursor, const TSqlStatement &statement)
+{
+    if (!cursor.connection)
+        return false;
+    sqlite3_stmt *st = Prepare(cursor.connection, statement);
+    if (!st) {
+        FailSql(cursor.connection, QStringLiteral("statement"));
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        FailSql(cursor.connection, QStringLiteral("statement"));
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+bool TMdb::RowExists(const TSqlStatement &statement, MDBFIND &cursor)
+{
+    if (!cursor.connection)
+        return false;
+    sqlite3_stmt *st = Prepare(cursor.connection, statement);
+    const bool found = st && sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+}
+
+bool TMdb::CopyRow(MDBFIND &source, MDBFIND &target)
+{
+    if (!source.current || !source.recordset || !target.insert
+        || sqlite3_column_count(source.recordset) < 14)
+        return false;
+    sqlite3_reset(target.insert);
+    sqlite3_clear_bindings(target.insert);
+    for (int i = 1; i < 14; ++i) {
+        if (sqlite3_bind_value(target.insert, i, sqlite3_column_value(source.recordset, i))
+            != SQLITE_OK)
+            return false;
+    }
+    const int rc = sqlite3_step(target.insert);
+    sqlite3_reset(target.insert);
+    sqlite3_clear_bindings(target.insert);
+    if (rc != SQLITE_DONE) {
+        FailSql(target.connection, QStringLiteral("copy row"));
+        return false;
+    }
+    return true;
+}
+
+bool TMdb::CloseTable(MDBFIND &cursor)
+{
+    return CloseQuery(cursor);
+}
+
+bool TMdb::CheckFile(const QString &path, QStringList *report)
+{
+    QStringList findings;
+    sqlite3 *db = OpenConnection(path, OpenMode::Read);
+    if (!db) {
+        if (report)
+            *report = QStringList{LastError()};
+        return false;
+    }
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "pragma integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            const QString line = t ? QString::fromUtf8(t) : QString();
+            if (line != QLatin1String("ok"))
+                findings << QStringLiteral("integrity: ") + line;
+        }
+        if (rc != SQLITE_DONE)
+            findings << QStringLiteral("integrity check failed: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        findings << QStringLiteral("integrity check failed: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
+    int column = 0;
+    if (sqlite3_prepare_v2(db, "pragma table_info(Data)", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+            if (column < 14 && (!t || qstrcmp(t, kDataColumns[column]) != 0))
+                findings << QStringLiteral("column %1 is %2, not %3")
+                                .arg(column).arg(QString::fromUtf8(t)).arg(QLatin1String(kDataColumns[column]));
+            ++column;
+        }
+    }
+    sqlite3_finalize(st);
+    if (column != 14)
+        findings << QStringLiteral("table Data has %1 columns, not 14").arg(column);
+    sqlite3_close_v2(db);
+    if (report)
+        *report = findings;
+    return findings.isEmpty();
+}
+
+QStringList TMdb::SidecarPaths(const QString &path)
+{
+    return {path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+            path + QStringLiteral("-journal")};
+}
+
+bool TMdb::DeleteDatabaseFile(const QString &path)
+{
+    // The main file goes first: sidecars without it are harmless, the reverse could lose the
+    // last committed rows still in the WAL.
+    bool gone = !QFileInfo::exists(path) || QFile::remove(path);
+    for (const QString &side : SidecarPaths(path)) {
+        if (QFileInfo::exists(side) && !QFile::remove(side))
+            gone = false;
+    }
+    return gone;
+}
+
+bool TMdb::IsNetworkFileSystem(const QString &folder)
+{
+    const QString existing = NearestExistingFolder(folder);
+    struct statfs fs {};
+    if (existing.isEmpty() || statfs(QFile::encodeName(existing).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x01021997UL:  // 9P
+    case 0x00C36400UL:  // Ceph
+    case 0x5346414FUL:  // AFS
+    case 0x73757245UL:  // Coda
+    case 0x564C:        // NCP
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The whole access to day database files (SQLite 3): one connection per operation, cursors
+// that whoever walks them owns, every failure a result (false, -1) and never a message.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Marks of our files: a file with another application id is not a day database of ours.
+constexpr int32_t MDB_APPLICATION_ID = 0x566D6B44;   // "VmkD"
+constexpr int32_t MDB_USER_VERSION = 1;              // layout of table Data and its blobs
+
+// A value bound to one "?" of a statement.
+class TSqlValue {
+public:
+    enum Kind { Null, Integer, Real, Text, Blob };
+    TSqlValue() = default;
+    static TSqlValue Int(int64_t v);
+    static TSqlValue Double(double v);
+    static TSqlValue String(const QString &v);
+    static TSqlValue Bytes(const QByteArray &v);   // may be QByteArray::fromRawData
+    Kind kind() const { return kind_; }
+    int64_t ToInt() const { return int_; }
+    double ToDouble() const { return real_; }
+    const QByteArray &ToBytes() const { return bytes_; }   // UTF-8 for Text
+
+private:
+    Kind kind_ = Null;
+    int64_t int_ = 0;
+    double real_ = 0;
+    QByteArray bytes_;
+};
+
+// SQL text whose values are bound, never spliced: "where SpNo = ?" with its values in order.
+// A condition is a statement fragment of the same kind.
+class TSqlStatement {
+public:
+    TSqlStatement() = default;
+    explicit TSqlStatement(const QString &text) : text_(text) {}
+    TSqlStatement(const QString &text, std::vector<TSqlValue> values)
+        : text_(text), values_(std::move(values)) {}
+
+    TSqlStatement &Bind(const TSqlValue &value) { values_.push_back(value); return *this; }
+    // Appends a fragment with its values after a blank ("select ... from Data" + condition).
+    TSqlStatement &Append(const TSqlStatement &fragment);
+    bool IsEmpty() const { return text_.trimmed().isEmpty(); }
+    const QString &Text() const { return text_; }
+    const std::vector<TSqlValue> &Values() const { return values_; }
+
+private:
+    QString text_;
+    std::vector<TSqlValue> values_;
+};
+
+// A cursor: the connection it opened and the statement of its rows. Closing or destroying it
+// releases both; it cannot be copied, so one walk owns it.
+struct MDBFIND {
+    sqlite3 *connection = nullptr;
+    sqlite3_stmt *recordset = nullptr;   // query rows; empty for a table cursor
+    sqlite3_stmt *insert = nullptr;      // a table cursor's prepared row append
+    bool current = false;                // a row is current
+
+    MDBFIND() = default;
+    MDBFIND(const MDBFIND &) = delete;
+    MDBFIND &operator=(const MDBFIND &) = delete;
+    MDBFIND(MDBFIND &&other) noexcept;
+    MDBFIND &operator=(MDBFIND &&other) noexcept;
+    ~MDBFIND();
+    bool IsOpen() const { return connection != nullptr; }
+    void Release();
+};
+
+// Why the last operation failed, so a tool or window can say more than "-1".
+enum class TMdbError {
+    None,
+    Missing,        // no file under that path (reads never create one)
+    NotDatabase,    // not an SQLite file
+    NotOurs,        // an SQLite file of another program
+    Newer,          // ours, but of a later layout
+    Sql,            // the database refused a statement, a lock outlasted the wait, ...
+};
+
+class TMdb {
+public:
+    TMdb() = default;
+    virtual ~TMdb() = default;
+
+    // 0 when it created the file (marked as ours, journal chosen for its file system), 1 when
+    // a file was already there (not opened), 2 on failure. Missing folders are created.
+    int CreateDatabase(const QString &path);
+    // Runs one statement on a writable connection to an existing file of ours.
+    bool Execute(const QString &path, const TSqlStatement &statement);
+    // Rows of a table for a condition, or -1. The table name must be a plain identifier.
+    int CountRecords(const QString &path, const TSqlStatement &condition, const QString &table);
+
+    bool OpenQuery(const QString &path, const TSqlStatement &statement, MDBFIND &cursor);
+    bool MoveNext(MDBFIND &cursor);
+    bool CloseQuery(MDBFIND &cursor);
+    // The current row's column as a 32-bit integer; 0 without a current row or such a column.
+    int FieldInt(int column, MDBFIND &cursor);
+    QString FieldText(int column, MDBFIND &cursor);
+    // Copies the current row's binary value of that column; its length, or -1 when there is
+    // no such column or the value is longer than the destination's capacity.
+    int FieldBlob(const char *name, void *destination, int capacity, MDBFIND &cursor);
+
+    // A table cursor on table Data of an existing file of ours, for appending rows.
+    bool OpenTable(const QString &path, MDBFIND &cursor);
+    bool ExecuteOn(MDBFIND &cursor, const TSqlStatement &statement);
+    bool RowExists(const TSqlStatement &statement, MDBFIND &cursor);
+    // Appends the source's current row (every column but RecNo) to the target's table Data;
+    // binary values of any length are carried byte for byte.
+    bool CopyRow(MDBFIND &source, MDBFIND &target);
+    bool CloseTable(MDBFIND &cursor);
+
+    // The last failure of this object's operations.
+    TMdbError LastErrorCode() const { return lastError_; }
+    const QString &LastError() const { return lastErrorText_; }
+
+    // Integrity check and our marks; false with the findings in *report.
+    bool CheckFile(const QString &path, QStringList *report);
+
+    // Removes a day file with its "-wal", "-shm" and "-journal" sidecars; true when none of
+    // them is left.
+    static bool DeleteDatabaseFile(const QString &path);
+    // The sidecars that belong to a day file.
+    static QStringList SidecarPaths(const QString &path);
+    // True when the folder (or its nearest existing parent) lies on a network file system,
+    // where WAL cannot work and the rollback journal is used instead.
+    static bool IsNetworkFileSystem(const QString &folder);
+
+    // How long a statement waits for another connection's lock.
+    static constexpr int BUSY_TIMEOUT_MS = 5000;
+
+protected:
+    enum class OpenMode { Read, Write, Create };
+    // Opens and checks that the file is ours (an empty file counts as ours-to-be for writing).
+    // *empty tells the caller that the file has no schema yet.
+    sqlite3 *OpenConnection(const QString &path, OpenMode mode, bool *empty = nullptr);
+    // Makes sure a writable connection's file is marked and holds table Data with its index.
+    bool EnsureSchema(sqlite3 *db, bool markFile);
+    static sqlite3_stmt *Prepare(sqlite3 *db, const TSqlStatement &statement);
+    void Fail(TMdbError code, const QString &text);
+    void FailSql(sqlite3 *db, const QString &what);
+    void ClearError() { lastError_ = TMdbError::None; lastErrorText_.clear(); }
+
+    // The schema of table Data; the statements run in order when a file is created or found
+    // without its table.
+    static const QStringList &DataTableSchema();
+
+private:
+    TMdbError lastError_ = TMdbError::None;
+    QString lastErrorText_;
+};
