@@ -1,0 +1,103 @@
+// Error-code texts, the operation history and the unit of a unit combo box.
+#include "SystemData.h"
+
+#include "AtomicFile.h"
+#include "DateText.h"
+#include "IniFile.h"
+#include "Language.h"
+#include "OperationHistory.h"
+#include "ProgramFolder.h"
+
+QString TSystemData::ErrorText(const QString &category, int code)
+{
+    const TIniFile ini(ProgramFolder::File(QStringLiteral("ErrorCode.dls")));
+    QString text;
+    for (const auto &entry : ini.ReadSectionValues(category)) {
+        int key = 0;
+        if (!IniParseInt(entry.first, &key))
+            key = 0;                 // a key that is not a number counts as code 0
+        if (key == code) {
+            text = entry.second;
+            break;
+        }
+    }
+    if (text.isEmpty())
+        text = ini.ReadString(category, QStringLiteral("default"), QString());
+    return text;
+}
+
+void TSystemData::LogOperation(const QString &displayText, int unit, const QString &keyword)
+{
+    if (!OperationHistory_)
+        return;
+    DateTextFormat format;
+    if (!ShortDateFormat_.isEmpty())
+        format.ShortDateFormat = ShortDateFormat_;
+    const QString when = DateText::Format(QStringLiteral("ddddd hh:nn:ss"), QDateTime::currentDateTime(), format);
+    OperationHistory::Append(OperationHistory::Line(when, displayText, OperationHistory::UnitText(unit),
+                                                    OperationHistory::OperationText(keyword)));
+}
+
+int TSystemData::SelectedUnit(int currentIndex, int itemNumber, const QString &itemText)
+{
+    if (currentIndex < 0)
+        return 0;
+    if (itemNumber != 0)
+        return itemNumber;
+    int unit = 0;
+    return IniParseInt(itemText, &unit) ? unit : 0;
+}
+
+namespace OperationHistory {
+
+QString FilePath()
+{
+    return ProgramFolder::File(QStringLiteral("OperationHistory.txt"));
+}
+
+QString OperationText(const QString &keyword)
+{
+    const TIniFile language(ProgramFolder::File(QStringLiteral("Language.dls")));
+    const QString text = language.ReadString(QStringLiteral("DBase"), keyword, QString());
+    return text.isEmpty() ? keyword : text;
+}
+
+QString UnitText(int unit)
+{
+    return unit == 0 ? QStringLiteral("--") : QString::asprintf("%02d", unit);
+}
+
+QString Line(const QString &when, const QString &displayText, const QString &unitText,
+             const QString &operationText)
+{
+    QStringList fields;
+    for (QString f : {when, displayText, unitText, operationText}) {
+        f.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        fields << QLatin1Char('"') + f + QLatin1Char('"');
+    }
+    return fields.join(QLatin1Char(','));
+}
+
+QStringList ReadLines()
+{
+    QByteArray bytes;
+    if (!ReadFileBytes(FilePath(), &bytes))
+        return {};
+    return SplitTextLines(QString::fromUtf8(bytes));
+}
+
+bool Append(const QString &line)
+{
+    QStringList lines = ReadLines();
+    if (lines.size() >= kMaxLines)
+        lines = lines.mid(lines.size() - (kMaxLines - 1));
+    lines << line;
+    QByteArray bytes;
+    for (const QString &l : lines) {
+        bytes += l.toUtf8();
+        bytes += "\r\n";
+    }
+    return WriteFileAtomically(FilePath(), bytes);
+}
+
+} // namespace OperationHistory
