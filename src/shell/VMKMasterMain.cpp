@@ -1,0 +1,648 @@
+#include "VMKMasterMain.h"
+
+#include "DateText.h"
+#include "Definition.h"
+#include "MainMenuModel.h"
+#include "ProgramFolder.h"
+#include "VMKMasterCStartDisp.h"
+#include "WindowRegistry.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <exception>
+
+using namespace MainMenuModel;
+
+QPointer<TMain> Main;
+
+std::function<void(const QString &)> TMain::ShowException = [](const QString &text) {
+    QMessageBox::critical(nullptr, QStringLiteral(VMK_PRODUCT_NAME), text);
+};
+
+namespace {
+const int kPanelWidths[STATUS_PANELS] = {120, 80, 30, 100, 190, 250, 120};
+// The tool bar's buttons until a tool-bar file of the user's says otherwise.
+const int kToolBarTags[] = {TAG_COLLECT, TAG_POSTJUDGE, TAG_NUMERICAL, TAG_WAVE, TAG_MULTIWAVE,
+                            2080, TAG_ALL_CLOSE, TAG_EXIT};
+
+bool HasChildren(int tag)
+{
+    for (const TMenuEntry &e : Entries())
+        if (e.parentTag == tag)
+            return true;
+    return false;
+}
+}
+
+TMain::TMain(IMainHost &host, IClock &clock, QWidget *owner)
+    : QMainWindow(owner), host_(host), collection_(clock)
+{
+    setObjectName(QStringLiteral("Main"));
+    setProperty("vclClass", QStringLiteral("TForm"));
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(mdiArea_);
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
+    Timer1_->setInterval(1000);
+    connect(Timer1_, &QTimer::timeout, this, &TMain::Timer1Timer);
+    Timer2_ = new QTimer(this);
+    Timer2_->setObjectName(QStringLiteral("Timer2"));
+    connect(Timer2_, &QTimer::timeout, this, &TMain::Timer2Timer);
+    Timer3_ = new QTimer(this);
+    Timer3_->setObjectName(QStringLiteral("Timer3"));
+    Timer3_->setInterval(10000);
+    connect(Timer3_, &QTimer::timeout, this, &TMain::Timer3Timer);
+    editorPopup_ = new QMenu(this);
+    editorPopup_->setObjectName(QStringLiteral("PopupMenu1"));
+    Main = this;
+    FormCreate();
+}
+
+TMain::~TMain()
+{
+    FormDestroy();
+}
+
+void TMain::FormCreate()
+{
+    ReadWriteSettings(0);
+    Timer2_->setInterval(settings_.Timer2Interval > 0 ? settings_.Timer2Interval : 400);
+    resize(settings_.FormWidth, settings_.FormHeight);
+    move(settings_.FormLeft, settings_.FormTop);
+    if (settings_.WindowState != 0)
+        setWindowState(Qt::WindowMaximized);
+    BuildMenu();
+    BuildStatusBar();
+    // An exception here ends the start-up: the program entry shows it and exits non-zero.
+    host_.CreateGlobalObjects();
+    created_ = true;
+    host_.ApplyLanguage(this);
+    BuildToolBar();
+    host_.CreateResultRing();
+    if (!WindowRegistry().Has(TAG_START_DISPLAY))
+        WindowRegistry().Register(TAG_START_DISPLAY,
+                                  [](QWidget *owner) { return new TCStartDisp(owner); },
+                                  [] { return static_cast<QWidget *>(CStartDisp.data()); });
+    UpdateMenuEnabled();
+}
+
+void TMain::FormDestroy()
+{
+    Timer1_->stop();
+    Timer2_->stop();
+    Timer3_->stop();
+    // Child windows go before the objects they use.
+    for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+        delete sub;
+    if (created_)
+        host_.DestroyGlobalObjects();
+    created_ = false;
+}
+
+void TMain::ReadWriteSettings(int mode)
+{
+    if (mode == 0) {
+        TScreenArea area;
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            area.screenWidth = screen->geometry().width();
+            area.screenHeight = screen->geometry().height();
+            area.workWidth = screen->availableGeometry().width();
+            area.workHeight = screen->availableGeometry().height();
+        }
+        settings_.Read(area);
+        start_.Read();
+        return;
+    }
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    if (normal) {
+        settings_.FormTop = y();
+        settings_.FormLeft = x();
+        settings_.FormWidth = width();
+        settings_.FormHeight = height();
+    }
+    settings_.Toolbar = IsChecked(TAG_TOOLBAR);
+    settings_.Statusbar = IsChecked(TAG_STATUSBAR);
+    settings_.MainMenu_Debug = DebugMenuVisible();
+    settings_.Timer2Interval = Timer2_->interval();
+    settings_.Write(normal);
+}
+
+void TMain::BuildMenu()
+{
+    auto *group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const TMenuEntry &e : Entries()) {
+        const QString caption = QString::fromLatin1(e.caption);
+        QAction *action = nullptr;
+        if (e.parentTag == 0 || HasChildren(e.tag)) {
+            QMenu *menu = e.parentTag == 0 ? menuBar()->addMenu(caption) : menus_.value(e.parentTag)->addMenu(caption);
+            menu->setObjectName(QString::fromLatin1(e.name) + QStringLiteral("_Menu"));
+            connect(menu, &QMenu::aboutToShow, this, &TMain::UpdateMenuEnabled);
+            menus_[e.tag] = menu;
+            action = menu->menuAction();
+        } else if (e.flags & MF_SEPARATOR) {
+            action = menus_.value(e.parentTag)->addSeparator();
+        } else {
+            action = menus_.value(e.parentTag)->addAction(caption);
+            const int tag = e.tag;
+            connect(action, &QAction::triggered, this, [this, tag, action] { MenuItemClick(tag, action); });
+        }
+        action->setObjectName(QString::fromLatin1(e.name));
+        action->setProperty("vclClass", QStringLiteral("TMenuItem"));
+        action->setProperty("Tag", e.tag);
+        if (e.flags & (MF_CHECKABLE | MF_TOGGLE | MF_RADIO))
+            action->setCheckable(true);
+        if (e.flags & MF_RADIO)
+            group->addAction(action);
+        if (e.flags & MF_CHECKED)
+            action->setChecked(true);
+        if (e.flags & (MF_NEVER_VISIBLE | MF_SERVO))
+            action->setVisible(false);
+        if (e.tag)
+            actions_[e.tag] = action;
+    }
+    actions_.value(TAG_DEBUG)->setVisible(settings_.MainMenu_Debug);
+    actions_.value(TAG_TOOLBAR)->setChecked(settings_.Toolbar);
+    actions_.value(TAG_STATUSBAR)->setChecked(settings_.Statusbar);
+}
+
+void TMain::BuildToolBar()
+{
+    toolBar_ = addToolBar(QStringLiteral("ToolBar1"));
+    toolBar_->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar_->setProperty("vclClass", QStringLiteral("TToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setIconSize(QSize(32, 32));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    for (int tag : kToolBarTags) {
+        QAction *action = actions_.value(tag);
+        if (!action)
+            continue;
+        // The button and the menu item are one action: they never show different states.
+        toolBar_->addAction(action);
+        if (QWidget *button = toolBar_->widgetForAction(action)) {
+            button->setMinimumSize(65, 55);
+            button->setObjectName(QStringLiteral("ToolButton%1").arg(tag));
+            button->setProperty("vclClass", QStringLiteral("TToolButton"));
+        }
+    }
+}
+
+void TMain::BuildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setProperty("vclClass", QStringLiteral("TStatusBar"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < STATUS_PANELS; ++i) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
+        label->setFixedWidth(kPanelWidths[i]);
+        label->setAlignment((i == 4 || i == 5 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+        label->setFrameShape(QFrame::StyledPanel);
+        bar->addWidget(label);
+        panels_[i] = label;
+    }
+}
+
+void TMain::UpdateMenuEnabled()
+{
+    TWindowRegistry &reg = WindowRegistry();
+    for (auto it = actions_.constBegin(); it != actions_.constEnd(); ++it) {
+        bool enabled = true;
+        switch (ActionOf(it.key())) {
+        case TMenuAction::Window:
+        case TMenuAction::BackupView:
+        case TMenuAction::MotorWindow:
+        case TMenuAction::ProofreadingNew:
+        case TMenuAction::ToolbarCustomise: enabled = reg.Has(it.key()); break;
+        case TMenuAction::EditorPopup: enabled = reg.HasEditor(); break;
+        case TMenuAction::ConvertData: enabled = host_.CanConvertDataFiles(); break;
+        case TMenuAction::SettingRead:
+        case TMenuAction::SettingWrite: enabled = host_.CanReadWriteSettingBundle(); break;
+        default: break;
+        }
+        it.value()->setEnabled(enabled);
+    }
+    if (QAction *proof = actions_.value(TAG_PROOFREADING))
+        proof->setVisible(DebugMenuVisible());
+}
+
+void TMain::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMain::FormShow()
+{
+    baseCaption_ = QStringLiteral(VMK_CAPTION);
+    setWindowTitle(baseCaption_);
+    if (!host_.OpenSockets())
+        host_.Message(11, TMessageKind::Warning);
+    for (int i = 0; i < STATUS_PANELS; ++i)
+        SetPanel(i, QString());
+    Timer1Timer();
+    toolBar_->setVisible(IsChecked(TAG_TOOLBAR));
+    statusBar()->setVisible(IsChecked(TAG_STATUSBAR));
+    UpdateMenuEnabled();
+
+    // Data folder: a folder that cannot be made is replaced for this run only, so an unmounted
+    // disk at start does not move the data folder for good.
+    const QString folder = host_.DataFolder();
+    if (!folder.isEmpty() && !QDir(folder).exists()) {
+        if (QDir().mkdir(folder)) {
+            host_.Message(102, TMessageKind::Information);
+        } else {
+            const QString fallback = ProgramFolder::File(QStringLiteral("Data")) + QLatin1Char('/');
+            host_.UseDataFolderForThisRun(fallback);
+            if (!QDir(fallback).exists() && QDir().mkdir(fallback))
+                host_.Message(102, TMessageKind::Information);
+        }
+    }
+    QDir().mkpath(ProgramFolder::File(QStringLiteral("Program")));
+    QDir().mkpath(ProgramFolder::File(QStringLiteral("Tool")));
+
+    actions_.value(TAG_POSTJUDGE)->setChecked(host_.PostjudgeUse());
+    const QString unit = host_.LoadUnit(1, QString());
+    if (unit == actions_.value(TAG_KN)->text())
+        actions_.value(TAG_KN)->setChecked(true);
+    else if (unit == actions_.value(TAG_N)->text())
+        actions_.value(TAG_N)->setChecked(true);
+    QTimer::singleShot(0, this, &TMain::FormIdle);
+}
+
+void TMain::FormIdle()
+{
+    if (idleDone_)
+        return;
+    idleDone_ = true;
+    const IMainHost::Maintenance m = host_.MaintenanceSettings();
+    if (m.atStart && (m.flg1 || m.flg2) && host_.Message(97, TMessageKind::Question))
+        host_.DeleteOldDataFiles();
+    if (m.optimizationStarting)
+        host_.OptimizeMemoList(m.optimizationFileType);
+    if (start_.Collect) {
+        actions_.value(TAG_COLLECT)->setChecked(false);
+        ClickMenuItem(TAG_COLLECT);
+    } else {
+        host_.PrepareThreads();
+    }
+    if (start_.Numerical)
+        ClickMenuItem(TAG_NUMERICAL);
+    if (start_.Wave)
+        ClickMenuItem(TAG_WAVE);
+    if (start_.MultiWave)
+        ClickMenuItem(TAG_MULTIWAVE);
+    if (start_.WorkMonitor)
+        ClickMenuItem(TAG_WORK);
+    SetCaptionSuffix(start_.CaptionString);
+    Timer3Timer();
+    ShowLanAddress();
+}
+
+void TMain::SetCaptionSuffix(const QString &suffix)
+{
+    setWindowTitle(baseCaption_ + QLatin1Char(' ') + suffix);
+}
+
+void TMain::closeEvent(QCloseEvent *e)
+{
+    ReadWriteSettings(1);       // the close query always allows the close
+    e->accept();
+}
+
+bool TMain::IsChecked(int tag) const
+{
+    QAction *a = actions_.value(tag);
+    return a && a->isChecked();
+}
+
+bool TMain::DebugMenuVisible() const
+{
+    QAction *a = actions_.value(TAG_DEBUG);
+    return a && a->isVisible();
+}
+
+QTimer *TMain::Timer(int n) const
+{
+    return n == 1 ? Timer1_ : n == 2 ? Timer2_ : n == 3 ? Timer3_ : nullptr;
+}
+
+QString TMain::PanelText(int i) const
+{
+    return i >= 0 && i < STATUS_PANELS ? panels_[i]->text() : QString();
+}
+
+void TMain::SetPanel(int i, const QString &text)
+{
+    panels_[i]->setText(text);
+    status_.SetPanel(i, text);
+}
+
+bool TMain::ClickMenuItem(int tag)
+{
+    QAction *action = actions_.value(tag);
+    if (!action || !action->isEnabled() || !IsReachable(tag, DebugMenuVisible()))
+        return false;
+    action->trigger();
+    return true;
+}
+
+void TMain::MenuItemClick(int tag, QAction *sender)
+{
+    // Hidden items are ignored, whoever names their tag.
+    if (!IsReachable(tag, DebugMenuVisible()))
+        return;
+    switch (ActionOf(tag)) {
+    case TMenuAction::None: return;
+    case TMenuAction::Window:
+    case TMenuAction::ToolbarCustomise: OpenWindow(tag); return;
+    case TMenuAction::BackupView: {
+        QWidget *w = WindowRegistry().Window(tag);
+        if (w && w->property("Tag").toInt() == 1000) {
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        OpenWindow(tag);
+        return;
+    }
+    case TMenuAction::MotorWindow:
+        if (MotorRuleRefuses(tag, WindowRegistry().Window(TAG_MOTOR), WindowRegistry().Window(TAG_EXECUTE),
+                             WindowRegistry().Window(TAG_EXECUTE_MULTI))) {
+            host_.Message(147, TMessageKind::Warning);
+            return;
+        }
+        OpenWindow(tag);
+        return;
+    case TMenuAction::ConvertData: host_.ConvertDataFiles(this); return;
+    case TMenuAction::SettingRead: SettingBundle(0); return;
+    case TMenuAction::SettingWrite: SettingBundle(1); return;
+    case TMenuAction::Exit: close(); return;
+    case TMenuAction::EditorPopup: ShowEditorPopup(); return;
+    case TMenuAction::EditorItem: EditorItemClick(sender); return;
+    case TMenuAction::ErrorReset:
+        if (host_.Message(61, TMessageKind::Question))
+            host_.BroadcastResetRequest();
+        return;
+    case TMenuAction::ProofreadingNew: {
+        QWidget *w = WindowRegistry().CreateNew(tag, this);
+        if (auto *dialog = qobject_cast<QDialog *>(w)) {
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+        } else if (w) {
+            w->setWindowModality(Qt::ApplicationModal);
+            ShowChild(w);
+        }
+        return;
+    }
+    case TMenuAction::Collect: CollectClick(); return;
+    case TMenuAction::PostJudge: host_.SetPostjudgeUse(IsChecked(TAG_POSTJUDGE)); return;
+    case TMenuAction::AllIcon: AllIcon(); return;
+    case TMenuAction::AllClose: AllClose(); return;
+    case TMenuAction::ToggleToolbar: toolBar_->setVisible(IsChecked(TAG_TOOLBAR)); return;
+    case TMenuAction::ToggleStatusbar: statusBar()->setVisible(IsChecked(TAG_STATUSBAR)); return;
+    case TMenuAction::LoadUnit:
+        actions_.value(tag)->setChecked(true);
+        host_.LoadUnit(1, actions_.value(tag)->text());
+        return;
+    case TMenuAction::Help:
+        host_.OpenDocument(ProgramFolder::File(QStringLiteral("Help/help.html")));
+        return;
+    }
+}
+
+void TMain::OpenWindow(int tag)
+{
+    QWidget *w = WindowRegistry().Obtain(tag, this);
+    if (w)
+        ShowChild(w);
+}
+
+void TMain::ShowChild(QWidget *w)
+{
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (w->isWindow() && qobject_cast<QDialog *>(w)) {
+        w->showNormal();
+        w->raise();
+        w->activateWindow();
+        return;
+    }
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    if (!sub) {
+        sub = mdiArea_->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A window that closes itself takes its frame with it.
+        connect(w, &QObject::destroyed, sub, &QObject::deleteLater);
+    }
+    sub->showNormal();
+    w->show();
+    mdiArea_->setActiveSubWindow(sub);
+}
+
+QWidget *TMain::WindowByKey(const QString &name) const
+{
+    for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == name)
+            return sub->widget();
+    return nullptr;
+}
+
+bool TMain::IsOtherMotorFormOpen(QWidget *form) const
+{
+    if (form)
+        return false;
+    return WindowRegistry().Window(TAG_MOTOR) || WindowRegistry().Window(TAG_EXECUTE)
+           || WindowRegistry().Window(TAG_EXECUTE_MULTI);
+}
+
+QAction *TMain::FindMenuItem(const QString &text, QMenu *below) const
+{
+    if (!below)
+        return nullptr;
+    for (QAction *a : below->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->menu()) {
+            if (QAction *found = FindMenuItem(text, a->menu()))
+                return found;
+            continue;
+        }
+        if (a->text().trimmed().compare(text, Qt::CaseInsensitive) == 0 && a->icon().isNull())
+            return a;
+    }
+    return nullptr;
+}
+
+void TMain::CollectClick()
+{
+    const bool on = IsChecked(TAG_COLLECT);
+    if (on)
+        host_.StartCollection();
+    else
+        host_.StopCollection();
+    if (on)
+        Timer2_->start();
+    else
+        Timer2_->stop();
+    status_.ClearUnitPanels();
+    for (int i = 2; i < STATUS_PANELS; ++i)
+        SetPanel(i, QString());
+}
+
+void TMain::AllIcon()
+{
+    const QList<QMdiSubWindow *> subs = mdiArea_->subWindowList();
+    for (int i = subs.size() - 1; i >= 0; --i)
+        subs[i]->showMinimized();
+}
+
+void TMain::AllClose()
+{
+    const QList<QMdiSubWindow *> subs = mdiArea_->subWindowList();
+    for (int i = subs.size() - 1; i >= 0; --i) {
+        QMdiSubWindow *sub = subs[i];
+        const QString name = sub->widget() ? sub->widget()->objectName() : QString();
+        if (AllCloseAsks(name))
+            sub->close();       // close query and close handlers run
+        else
+            delete sub;         // destroyed at once: no close handlers, no window settings
+    }
+}
+
+void TMain::ShowEditorPopup()
+{
+    editorPopup_->clear();
+    QAction *item = editorPopup_->addAction(host_.LanguageText(QStringLiteral("Main"),
+                                                               QStringLiteral("ProgramMenu_New"),
+                                                               QStringLiteral("New")));
+    item->setStatusTip(QString());
+    item->setProperty("Tag", TAG_EDITOR_ITEM);
+    connect(item, &QAction::triggered, this, [this, item] { MenuItemClick(TAG_EDITOR_ITEM, item); });
+    editorPopup_->addSeparator();
+    for (QMdiSubWindow *sub : mdiArea_->subWindowList()) {
+        QWidget *w = sub->widget();
+        if (!w || qstrcmp(w->metaObject()->className(), "TCProg") != 0)
+            continue;
+        QAction *a = editorPopup_->addAction(w->windowTitle());
+        a->setStatusTip(w->objectName());
+        a->setProperty("Tag", TAG_EDITOR_ITEM);
+        connect(a, &QAction::triggered, this, [this, a] { MenuItemClick(TAG_EDITOR_ITEM, a); });
+    }
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        editorPopup_->popup(QCursor::pos());
+}
+
+void TMain::EditorItemClick(QAction *item)
+{
+    if (!item)
+        return;
+    const QString hint = item->statusTip();
+    if (!hint.isEmpty()) {
+        if (QWidget *w = WindowByKey(hint))
+            ShowChild(w);
+        return;
+    }
+    // The smallest number free, so two editors never share "Editor%d" and its settings.
+    QVector<int> used;
+    for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+        if (sub->widget() && sub->widget()->property("EditorNumber").isValid())
+            used << sub->widget()->property("EditorNumber").toInt();
+    const int number = NextEditorNumber(used);
+    if (QWidget *w = WindowRegistry().CreateEditor(this, number)) {
+        w->setProperty("EditorNumber", number);
+        ShowChild(w);
+    }
+}
+
+void TMain::SettingBundle(int mode)
+{
+    if (!host_.Message(157, TMessageKind::Question))
+        return;
+    ClickMenuItem(TAG_ALL_CLOSE);
+    const QString path = host_.ChooseSettingFile(this, mode == 1);
+    if (path.isEmpty())
+        return;
+    if (!host_.ReadWriteSettingBundle(path, mode))
+        host_.Message(9, TMessageKind::Warning);
+}
+
+void TMain::Timer1Timer()
+{
+    Timer1_->stop();
+    if (status_.Tick(IsChecked(TAG_COLLECT), host_))
+        for (int i = 2; i <= 5; ++i)
+            panels_[i]->setText(status_.Panel(i));
+    Timer1_->start();
+}
+
+void TMain::Timer2Timer()
+{
+    Timer2_->stop();
+    TCollectionTick::Outcome out;
+    try {
+        out = collection_.Tick(host_.Collection(), IsChecked(TAG_COLLECT));
+    } catch (const std::exception &e) {
+        // Collection stops visibly rather than staying ticked while nothing is stored.
+        if (IsChecked(TAG_COLLECT))
+            ClickMenuItem(TAG_COLLECT);
+        SetPanel(6, QStringLiteral("Store NG"));
+        ShowException(QString::fromLocal8Bit(e.what()));
+        return;
+    } catch (...) {
+        if (IsChecked(TAG_COLLECT))
+            ClickMenuItem(TAG_COLLECT);
+        SetPanel(6, QStringLiteral("Store NG"));
+        ShowException(QStringLiteral("Collection stopped by an unknown error."));
+        return;
+    }
+    SetPanel(6, collection_.StatusText(host_.Collection().DroppedCount()));
+    if (out.stopCollection) {
+        ClickMenuItem(TAG_COLLECT);     // switches collection off; the timer stays stopped
+        return;
+    }
+    if (IsChecked(TAG_COLLECT))
+        Timer2_->start();
+}
+
+void TMain::Timer3Timer()
+{
+    Timer3_->stop();
+    const QDateTime now = host_.Now();
+    DateTextFormat fmt;
+    fmt.ShortDateFormat = host_.ShortDateFormat();
+    SetPanel(0, DateText::Format(QStringLiteral("ddddd hh:nn"), now, fmt));
+    if (clock_.Tick(now, host_.MaintenanceSettings().regularTime))
+        host_.DeleteOldDataFiles();
+    Timer3_->start();
+}
+
+void TMain::ShowLanAddress()
+{
+    int a = 0, b = 0, c = 0, d = 0;
+    if (host_.ReadLanAddress(&a, &b, &c, &d))
+        SetPanel(1, LanAddressText(a, b, c, d));
+}

@@ -1,0 +1,108 @@
+#pragma once
+// VMKMasterMain.h — the MDI main window: creates and frees the global objects, the menu and its
+// dispatch, the tool bar, the status bar and the three timers.
+#include "CollectionTick.h"
+#include "FormsIni.h"
+#include "MainHost.h"
+#include "StatusTick.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+class TMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // clock: the collection tick's time budget runs on it (tests pass a fake).
+    TMain(IMainHost &host, IClock &clock = SystemClock(), QWidget *owner = nullptr);
+    ~TMain() override;
+
+    // The dispatcher: every menu item, tool-bar button and pop-up item comes here by tag,
+    // after a checkable action has toggled itself.
+    void MenuItemClick(int tag, QAction *sender = nullptr);
+    // Acts as a click on the item (toggles a checkable one first). False when hidden or disabled.
+    bool ClickMenuItem(int tag);
+    QAction *MenuAction(int tag) const { return actions_.value(tag); }
+    QMenu *MenuOf(int tag) const { return menus_.value(tag); }
+    QAction *FindMenuItem(const QString &text, QMenu *below) const;
+    bool IsOtherMotorFormOpen(QWidget *form) const;
+    bool IsChecked(int tag) const;
+    bool DebugMenuVisible() const;
+
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    void ShowLanAddress();
+    void ReadWriteSettings(int mode);
+    void FormIdle();
+
+    QString PanelText(int i) const;
+    QString BaseCaption() const { return baseCaption_; }
+    void SetCaptionSuffix(const QString &suffix);
+    void ApplyLanguage(QWidget *form) { host_.ApplyLanguage(form); }
+    QMdiArea *MdiArea() const { return mdiArea_; }
+    QToolBar *ToolBar() const { return toolBar_; }
+    QTimer *Timer(int n) const;
+    QMenu *EditorPopup() const { return editorPopup_; }
+    // An MDI child or a dialog: shown normal and brought to the front.
+    void ShowChild(QWidget *w);
+    const TStartDisplaySettings &StartFlags() const { return start_; }
+    TCollectionTick &CollectionTick() { return collection_; }
+
+    // Shown instead of an exception's escape (tests record it).
+    static std::function<void(const QString &)> ShowException;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void UpdateMenuEnabled();
+    void OpenWindow(int tag);
+    void CollectClick();
+    void AllIcon();
+    void AllClose();
+    void ShowEditorPopup();
+    void EditorItemClick(QAction *item);
+    void SettingBundle(int mode);
+    void SetPanel(int i, const QString &text);
+    QWidget *WindowByKey(const QString &name) const;
+
+    IMainHost &host_;
+    TMainFormSettings settings_;
+    TStartDisplaySettings start_;
+    TStatusTick status_;
+    TClockTick clock_;
+    TCollectionTick collection_;
+    QString baseCaption_;
+    bool shown_ = false;
+    bool idleDone_ = false;
+    bool created_ = false;
+    QMdiArea *mdiArea_ = nullptr;
+    QToolBar *toolBar_ = nullptr;
+    QLabel *panels_[STATUS_PANELS] = {};
+    QTimer *Timer1_ = nullptr;
+    QTimer *Timer2_ = nullptr;
+    QTimer *Timer3_ = nullptr;
+    QMenu *editorPopup_ = nullptr;
+    QHash<int, QAction *> actions_;
+    QHash<int, QMenu *> menus_;
+};
+
+extern QPointer<TMain> Main;
