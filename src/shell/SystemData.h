@@ -2,17 +2,111 @@
 // The one settings-and-data object (global SystemData): created first, freed last.
 #include <QString>
 
+#include "DisplayFormat.h"
+#include "FolderSetting.h"
+#include "SettingsRecords.h"
+
+#include "DateText.h"
 #include "VmkRecords.h"
 
 class TSystemData {
 public:
     // ---- settings and data (owner: the settings group, SystemData.cpp) ----
+    // Reads the main settings file, the communication table (renewing each configured unit's host
+    // route), the folder settings and the receive settings of the program folder.
+    TSystemData();
+    // Writes the receive settings, the folder settings and the main settings back; the
+    // communication table is written only by the communication window.
+    ~TSystemData();
+    TSystemData(const TSystemData &) = delete;
+    TSystemData &operator=(const TSystemData &) = delete;
+
+    // Mode 0 reads sections System, Maintenance, Forms, CSV save, WorkPositionName and MainMenu;
+    // mode 1 writes them in the same order, except UserLevel. False when the file could not be
+    // written or the mode is unknown.
+    bool ReadWriteSettings(int mode);
+    // Mode 0 reads section Communication into the table, mode 1 writes the table into it; both
+    // delete the host routes the file named before and add those it names now.
+    bool ReadWriteCommunication(STCOMMUNICATION &table, int mode);
+    // Mode 1: empty text returns Load of section Unit ("kN"), other text is written as Load and
+    // an empty text returned; mode 2: the load unit + "/mm"; other modes: empty.
+    QString LoadUnit(int mode, const QString &text = QString());
+    // FolderSetting.din: mode 0 reads, mode 1 writes.
+    bool ReadWriteFolder(FFOLDER &folder, int mode);
+
+    // record-file cursor of old data files (TFiles): joins with the old-data-file readers.
+    FFOLDER Folder_;
+    // result, wave and zone histories: join with the result histories.
+    // receive settings (32 x STRECEIVESETTING, ReceiveSetting.ddt): join with the receive settings.
+    int32_t UserLevel_ = 0;             // the current user level; written only by the authority window
+    int32_t UserLevelAtStart_ = 0;
+    float ScaleDivisors_[4] = {1.0f, 10.0f, 100.0f, 1000.0f};   // by a wave channel's scale index
+    FMAINTENANCE Maintenance_ {};
+    // Display formats: show values through FormatDisplayValue, never through printf directly.
+    QString SpeedFormat_;
+    QString LoadFormat_;
+    QString StrokeFormat_;
+    QString TimeFormat_;
+    QString LoadrateFormat_;
+    STCSVSETTING CsvSetting_ {};
+    char WorkPositionName_[kUnitCount][16] {};  // work position n at index n-1, zero-terminated
+    STCOMMUNICATION Communication_ {};
+    char AreaStatusAddress_[4][12] {};          // status block of management area 0..3
+    bool PostjudgeUse_ = true;
+    bool OperationHistory_ = true;
+    // free-space routine: statvfs is always there on Linux; joins with the data-file housekeeping.
 
     // ---- file, date and text services (owner: the core group, SystemDataFiles.cpp) ----
+    // "ShortDateFormat" and "ListSeparator" of section System.
+    QString ShortDateFormat_ = QStringLiteral("yyyy/mm/dd");
+    QString ListSeparator_ = QStringLiteral(",");
+
+    QString DateFormat() const;         // the short date format in lower case
+    QString FileDateFormat() const;     // the same with "-" for "/", for file names
+    DateTextFormat DateFormats() const; // "ddddd" = the short date format, "/" and ":"
+    // The value (days since 1899-12-30) as text by pattern ("ddddd hh:nn:ss").
+    QString FormatDateTime(const QString &pattern, double value) const;
+    // The list separator of CSV files: at most 23 characters, "," when empty, ";" when it
+    // equals the user's decimal separator.
+    QString ListSeparator() const;
+    static QString EffectiveListSeparator(const QString &setting, const QString &decimalPoint);
+
+    // Fixed-size images read whole: true only when exactly n bytes were read (a longer file
+    // gives its first n bytes); on any failure the n bytes of the buffer are zero.
+    static bool ReadWholeFile(const QString &path, void *buffer, int n);
+    // Replaces the file with the n bytes (through a temporary file); false when it cannot.
+    static bool WriteWholeFile(const QString &path, const void *buffer, int n);
+    // Size of the first file (by name) matching the path, which may hold * and ? in its file
+    // name; 0 when none matches.
+    static uint32_t FileSizeOf(const QString &path);
+    // A path read from a file, with "/" for every "\".
+    static QString SlashPath(const QString &path);
+
+    // Fills a name field from its first zero byte to the width with the fill character;
+    // returns the width. Used with ' ' and 16 before a name goes to a unit.
+    static int PadText(char *field, char fill, int width);
+    // Replaces trailing blanks of the field by zero bytes. Used after a name came from a unit.
+    static void TrimBlanks(char *field, int width);
+    // A controller's date and time fields (decimal, or BCD bytes when bcd; year 2000 + yy) as
+    // a value. False, with *value untouched, for a date or time that does not exist. A short
+    // date format that begins with none of d, m, y gives the value 0.
+    bool ControllerDateTime(int yy, int month, bool bcd, int second, int minute, int hour, int day,
+                            double *value) const;
+    static bool ControllerDateTime(const QString &shortDateFormat, int yy, int month, bool bcd,
+                                   int second, int minute, int hour, int day, double *value);
+
     // Class 0..5 of a result (JUDGE_CLASS_*).
     static int GetJudgeClass(const VMKNUME &nume);
 
     // ---- texts: error texts, operation history, selected unit (owner: the texts group) ----
+    // Text of a unit's code in one section of ErrorCode.dls ("Application", "Driver",
+    // "MR-J3Alarm"), else the section's "default"; the file is read on every call.
+    static QString ErrorText(const QString &category, int code);
+    // One line in OperationHistory.txt (the newest 500 are kept) unless OperationHistory_ is off.
+    void LogOperation(const QString &displayText, int unit, const QString &keyword);
+    // The unit chosen in a unit combo box, 0 for none (the widget form lives with the windows).
+    static int SelectedUnit(const class QComboBox *box);
+    static int SelectedUnit(int currentIndex, int itemNumber, const QString &itemText);
 };
 
 extern TSystemData *SystemData;

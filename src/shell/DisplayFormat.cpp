@@ -1,0 +1,99 @@
+#include "DisplayFormat.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct ParsedFormat {
+    QString prefix;       // literal text before the conversion, "%%" already made "%"
+    std::string spec;     // the checked conversion, e.g. "%-8.3f"
+    QString suffix;
+};
+
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Splits the format into literal text and its one conversion; false when it is anything else.
+bool Parse(const QString &format, ParsedFormat *out)
+{
+    bool haveConversion = false;
+    QString literal;
+    const int n = format.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = format[i];
+        if (c != QLatin1Char('%')) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && format[i + 1] == QLatin1Char('%')) {
+            literal += QLatin1Char('%');
+            i += 2;
+            continue;
+        }
+        if (haveConversion)
+            return false;
+        std::string spec = "%";
+        ++i;
+        while (i < n && QStringLiteral("-+ #0").contains(format[i]))
+            spec += static_cast<char>(format[i++].unicode());
+        int digits = 0;
+        while (i < n && IsDigit(format[i])) {
+            spec += static_cast<char>(format[i++].unicode());
+            if (++digits > 2)
+                return false;
+        }
+        if (i < n && format[i] == QLatin1Char('.')) {
+            spec += '.';
+            ++i;
+            digits = 0;
+            while (i < n && IsDigit(format[i])) {
+                spec += static_cast<char>(format[i++].unicode());
+                if (++digits > 2)
+                    return false;
+            }
+        }
+        if (i < n && format[i] == QLatin1Char('l'))
+            ++i;            // "%lf" means the same as "%f"
+        if (i >= n || !QStringLiteral("fFeEgG").contains(format[i]))
+            return false;
+        spec += static_cast<char>(format[i++].unicode());
+        out->prefix = literal;
+        out->spec = spec;
+        literal.clear();
+        haveConversion = true;
+    }
+    if (!haveConversion)
+        return false;
+    out->suffix = literal;
+    return true;
+}
+
+QString Apply(const ParsedFormat &f, double value, QChar decimalSeparator)
+{
+    // Widths and precisions are at most 99, so 512 bytes hold any finite double and infinities.
+    char buffer[512];
+    const int len = std::snprintf(buffer, sizeof buffer, f.spec.c_str(), value);
+    QString number = len < 0 ? QString() : QString::fromLatin1(buffer, std::min<int>(len, sizeof buffer - 1));
+    if (decimalSeparator != QLatin1Char('.'))
+        number.replace(QLatin1Char('.'), decimalSeparator);
+    return f.prefix + number + f.suffix;
+}
+
+} // namespace
+
+bool IsSafeDisplayFormat(const QString &format)
+{
+    ParsedFormat f;
+    return Parse(format, &f);
+}
+
+QString FormatDisplayValue(const QString &format, double value, QChar decimalSeparator)
+{
+    ParsedFormat f;
+    if (!Parse(format, &f))
+        Parse(QLatin1String(kDefaultDisplayFormat), &f);
+    return Apply(f, value, decimalSeparator);
+}
