@@ -1,7 +1,9 @@
 #include "ResultDecode.h"
 
+#include "WinComms.h"
+
 #include <QDate>
-#include <QTime>
+#include <QDateTime>
 #include <cstring>
 
 void CopyPollBufferToRaw(const uint16_t poll[kPollBufferWords], STRAWRESULT &raw)
@@ -36,39 +38,12 @@ static float Hundredths(const uint16_t *words)
     return float(RawLong(words) * 0.01);
 }
 
-static int Bcd(int byte)
-{
-    return (byte >> 4) * 10 + (byte & 0x0F);
-}
-
 bool DecodeBcdDate(const uint16_t words[3], double *date)
 {
     static const QDate kBase(1899, 12, 30);
-    const int year = 2000 + Bcd(words[0] >> 8);
-    const int month = Bcd(words[0] & 0xFF);
-    const int day = Bcd(words[1] >> 8);
-    const int code = Bcd(words[1] & 0xFF);
-    const int minute = Bcd(words[2] >> 8);
-    const int second = Bcd(words[2] & 0xFF);
-    // 12-hour clock with 20 added in the afternoon.
-    int hour;
-    if (code == 12)
-        hour = 0;
-    else if (code >= 1 && code <= 11)
-        hour = code;
-    else if (code == 32)
-        hour = 12;
-    else if (code > 12)
-        hour = code - 8;
-    else
-        hour = -1;
-    const QDate d(year, month, day);
-    const bool valid = d.isValid() && QTime::isValid(hour, minute, second, 0);
-    const QDate use = valid ? d : QDate(2000, 1, 1);
-    double value = double(kBase.daysTo(use));
-    if (valid)
-        value += (hour * 3600 + minute * 60 + second) / 86400.0;
-    *date = value;
+    QDateTime dt;
+    const bool valid = DecodeBcdDateTime(words, &dt) == 1;
+    *date = double(kBase.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
     return valid;
 }
 

@@ -2,4 +2,6 @@
 list(APPEND LINK_SOURCES
   UnitStatus.h UnitStatus.cpp
   ResultDecode.h ResultDecode.cpp
-  DataManager.h DataManager.cpp)
+  DataManager.h DataManager.cpp
+  WinSocketPoll.cpp
+  ReceiveThread.h ReceiveThread.cpp)

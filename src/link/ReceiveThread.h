@@ -1,0 +1,174 @@
+#pragma once
+// One polling thread per line: visits the enabled units of its line in turn, keeps each unit's
+// status, hands new results to the ring, answers post-judge requests, and pauses, drains and
+// reconnects after failed polls.
+#include "Clock.h"
+#include "DataManager.h"
+#include "ReceiveSetting.h"
+#include "ResultDecode.h"
+#include "UnitStatus.h"
+#include "VmkRecords.h"
+#include "WaveUtil.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TWinComms;
+class TReceiveThreadGroup;
+
+// Section "ReceiveThread" of the main settings file.
+struct TReceiveThreadSettings {
+    int SpindleWaitingInterval = 0;     // ms per pass; 0 = from the number of units
+    int ErrorPacketClearTime = 2000;    // ms of discarding after a failed poll; 0 = none
+    int ReceiveErrorInterval = 500;     // error pause of every line
+    int ErrorReconnect = 0;             // failed polls in a row before all lines reconnect; 0 = never
+
+    // Reads the section and writes it back at once, so the keys always appear in the file.
+    static TReceiveThreadSettings ReadWrite(const QString &settingsFile);
+};
+
+// The post-judge engine as a receive thread sees it.
+class IPostJudgeEngine {
+public:
+    virtual ~IPostJudgeEngine() = default;
+    // The 16-bit answer for post-judge number n; -1 when its file cannot be loaded.
+    virtual int16_t Judge(int number, const VMKWAVE &wave) = 0;
+};
+
+// Stands in until a post-judge engine exists: no file can be loaded, so every request gets -1.
+class TNoPostJudge : public IPostJudgeEngine {
+public:
+    int16_t Judge(int, const VMKWAVE &) override { return -1; }
+};
+
+// Everything the four threads work with. The owner changes it only while the threads are stopped.
+struct TCollectionSetup {
+    TWinComms *Comms = nullptr;
+    TDataManager *Ring = nullptr;
+    const TReceiveSettingTable *Receive = nullptr;   // the 32 receive records
+    TReceiveThreadSettings Settings;
+    bool PostjudgeUse = false;          // MainMenu/PostjudgeUse
+    int AreaNumber = 0;                 // area status block 0..3 (folder settings)
+    IClock *Clock = nullptr;            // pacing and reconnect waits; nullptr = the system clock
+    std::function<std::unique_ptr<IPostJudgeEngine>()> MakePostJudge;   // empty = TNoPostJudge
+};
+
+// "D000130", "D009250", "D009264", "D009278" for area 0..3 (area 0 for any other value).
+const char *AreaStatusAddress(int areaNumber);
+// Word 13 of that block: where a post-judge request is cleared.
+QString PostJudgeClearAddress(int areaNumber);
+
+// Figures of one thread for the debug window.
+struct TReceiveThreadFigures {
+    uint16_t Loops = 0;
+    uint16_t Receives = 0;
+    int32_t Paused = 0;
+    int32_t Errors = 0;             // failed polls in a row
+    int32_t Numerical = 0;          // results handed to the ring
+    int32_t Reconnects = 0;         // reconnects this thread started
+    int32_t ReopenFailures = 0;     // reconnects after which this thread's line stayed closed
+    int32_t PostJudges = 0;         // post-judge requests answered
+    int32_t Interval = 0;
+    int32_t CurrentUnit = -1;
+};
+
+class TReceiveThread {
+public:
+    // run false: no thread is started; tests drive single passes through Pass().
+    TReceiveThread(const TCollectionSetup &setup, int line, TReceiveThreadGroup *group = nullptr,
+                   bool run = true);
+    ~TReceiveThread();
+    TReceiveThread(const TReceiveThread &) = delete;
+    TReceiveThread &operator=(const TReceiveThread &) = delete;
+
+    // Prepares polling of the line (statuses cleared, line address set, first unit chosen);
+    // false when no enabled unit is on the line. activate: polling on.
+    bool Start(bool activate);
+    // Polling off; returns once the current pass (poll, drain, reconnect) has ended.
+    bool Stop();
+    bool IsActive() const { return active_.load(); }
+
+    int PollKindOf(int unitIndex) const;
+    int NextUnit(int unitIndex) const;
+    void UpdateInterval();
+    int Interval() const { return interval_.load(); }
+    int16_t JudgePostJudgeWave(int number, const VMKWAVE &wave);
+
+    // The unit's status record, always whole (unitIndex 0..31).
+    STUNITSTATUS UnitStatus(int unitIndex) const { return board_.Read(unitIndex); }
+    TReceiveThreadFigures Figures() const;
+    void ResetFigures();
+    int Line() const { return line_; }
+
+    // One pass of the loop without its sleep (what the thread runs; tests call it directly).
+    void Pass();
+    void SetPaused(bool paused) { paused_.store(paused); }
+
+private:
+    friend class TReceiveThreadGroup;   // counts a line left closed by a reconnect
+    void Execute();
+    void PassLocked();
+    void AnswerPostJudge(int unit, int number);
+    void DrainAfterError();
+
+    TCollectionSetup setup_;
+    const int line_;
+    TReceiveThreadGroup *group_;
+    IClock &clock_;
+    std::unique_ptr<IPostJudgeEngine> postJudge_;
+    TUnitStatusBoard board_;
+    STUNITSTATUS work_[32] {};          // the thread's own copies; published after every poll
+    std::unique_ptr<STRAWRESULT> raw_;
+    std::unique_ptr<VMKWAVE> postJudgeWave_;
+    STZONETABLEPC zone_ {};
+
+    std::mutex passMutex_;              // held for each whole pass; Stop and Start wait on it
+    std::atomic<bool> terminate_{false};
+    std::atomic<bool> active_{false};
+    std::atomic<bool> paused_{false};
+    std::atomic<int> current_{-1};
+    std::atomic<int> interval_{10};
+    std::atomic<uint16_t> loops_{0};
+    std::atomic<uint16_t> receives_{0};
+    std::atomic<int32_t> errors_{0};
+    std::atomic<int32_t> numerical_{0};
+    std::atomic<int32_t> reconnects_{0};
+    std::atomic<int32_t> reopenFailures_{0};
+    std::atomic<int32_t> postJudges_{0};
+    std::thread thread_;
+};
+
+// The four threads of the four lines: the reconnect that holds them all.
+class TReceiveThreadGroup {
+public:
+    explicit TReceiveThreadGroup(TWinComms &comms, IClock &clock = SystemClock())
+        : comms_(comms), clock_(clock) {}
+    void Add(TReceiveThread *thread);
+    // Pauses every thread, waits 1,000 ms, closes every socket (each line taken from its user
+    // first), waits 200 ms, reopens them and resumes the threads. Returns OpenSockets' result;
+    // a thread whose line stays closed counts it.
+    bool Reconnect();
+    int32_t Reconnects() const { return reconnects_.load(); }
+
+private:
+    TWinComms &comms_;
+    IClock &clock_;
+    std::mutex mutex_;                  // one reconnect at a time
+    TReceiveThread *threads_[4] {};
+    std::atomic<int32_t> reconnects_{0};
+};
+
+// Collection start, for all enabled units (unit 0) or one. Failed reads leave a unit as it was
+// and make the result false; the other units are still handled.
+// Result layout from the unit's type word "R000010": (value % 10000) / 100 == 2 -> 80-word.
+bool ReadControllerKinds(TWinComms &comms, TReceiveSettingTable &receive, int unit);
+// Sets each unit's read pointers one behind its write pointers, so only the newest result
+// stored before collection started is still collected. The units' fixed ring sizes are used.
+bool SkipPendingResults(TWinComms &comms, const TReceiveSettingTable &receive, int unit,
+                        int areaNumber);
