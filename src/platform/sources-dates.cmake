@@ -1,0 +1,2 @@
+# Date-time values and their texts by pattern.
+list(APPEND PLATFORM_SOURCES DateText.cpp)
