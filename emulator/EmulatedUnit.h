@@ -1,0 +1,208 @@
+#pragma once
+// One emulated press unit: its memory, state, rings, pressings and handshakes, and the
+// answer it gives to each frame. Everything runs under the unit's one lock, so a poll
+// never sees half a pressing.
+#include "Clock.h"
+#include "UnitFrame.h"
+#include "UnitMemory.h"
+#include "UnitTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace unitemu {
+
+// Where a unit lives (given by the emulator).
+struct UnitSite {
+    int a = 127, b = 0, c = 55;
+    std::vector<uint16_t> ports;
+};
+
+// A datagram the unit wants to send.
+struct Outgoing {
+    std::vector<uint8_t> bytes;
+    uint32_t toAddress = 0;          // host order
+    uint16_t toPort = 0;
+    int delayMs = 0;                 // real-time delay
+    bool fromOtherAddress = false;
+};
+
+class EmulatedUnit {
+public:
+    // Memory map the unit keeps current.
+    static constexpr uint32_t kAreaBlocks[4] = {130, 9250, 9264, 9278};   // D, 14 words
+    static constexpr uint32_t kNumericalRing = 50000;     // R
+    static constexpr uint32_t kWaveRing = 266000;         // R
+    static constexpr uint32_t kNgWaveRing = 544200;       // R
+    static constexpr uint32_t kNumericalPointers = 47210; // R: next write, read, wrapped
+    static constexpr uint32_t kWavePointers = 47213;      // R: next write, read, wrapped
+    static constexpr uint32_t kNgPointers = 47193;        // R: next write, -, wrapped
+    static constexpr uint32_t kJudgeTables = 34492;       // R, 96 words each
+    static constexpr uint32_t kZoneTables = 503000;       // R, 518 words each
+    static constexpr uint32_t kAlarmHistory = 500000;     // R, 100 x 6 words
+    static constexpr uint32_t kAlarmPointer = 47233;      // R
+    static constexpr int kWaveCount = 25;
+    static constexpr int kNgWaveCount = 15;
+    static constexpr int kMailboxItems = 32;
+
+    EmulatedUnit(int number, Profile profile, const UnitSite &site, IClock &clock, uint32_t seed,
+                 std::vector<ExpChannel> channels, int64_t wallClockStart = 0);
+
+    int Number() const { return number_; }
+    Profile GetProfile() const { return profile_; }
+    bool Is80Word() const { return ProfileIs80Word(profile_); }
+    int NumericalCount() const { return Is80Word() ? 2700 : 3600; }
+    int NumericalWords() const { return Is80Word() ? 80 : 60; }
+    int WaveWords() const { return Is80Word() ? 8196 : 8176; }
+
+    // --- Memory, as a test sees it (no hooks unless asked) ---
+    std::vector<uint16_t> ReadWords(char device, uint32_t address, uint32_t count);
+    uint16_t ReadWord(char device, uint32_t address);
+    int32_t ReadLong(char device, uint32_t address);
+    // False when the range is outside memory. runHooks: act as if a frame wrote it.
+    bool WriteWords(char device, uint32_t address, const std::vector<uint16_t> &words,
+                    bool runHooks = false);
+    // Runs f(memory) under the unit lock.
+    void WithMemory(const std::function<void(UnitMemory &)> &f);
+
+    // --- State (the same facts go to D000001.., D000000.. and every area block) ---
+    enum class State { Initial, Running, Standby, Origin, Battery };
+    void SetState(State s);          // clears the other state bits; battery adds to them
+    void SetRunning(bool on);
+    void SetStandby(bool on);
+    void SetOrigin(bool on);
+    void SetBattery(bool on);
+    void SetProgram(int program);
+    // error 0 clears the alarm. sub: area word 8 (C000339 for 16, C000760 for 38);
+    // step: 1-based step of error 14 (D008550 holds step - 1). Appends to the alarm history.
+    void SetAlarm(int error, int sub = 0, int step = 0);
+    int Error();
+
+    // --- Pressings ---
+    // Records one pressing (or raises its post-judge request first). A pressing that comes
+    // while a post-judge request is open waits behind it. Returns the result index used.
+    int Press(const PressSpec &spec);
+    // Automatic pressing on the unit clock: period +- jitter, judgements drawn from mix.
+    void AutoPress(int periodMs, int jitterMs = 0, JudgeMix mix = {}, int postJudge = 0);
+    void StopAutoPress();
+    bool PostJudgePending();
+    int QueuedPressings();
+
+    // --- Options, faults, figures ---
+    void SetFaults(const UnitFaults &f);
+    UnitFaults Faults();
+    // Edits the faults in place under the lock.
+    void EditFaults(const std::function<void(UnitFaults &)> &f);
+    void SetBehaviour(const UnitBehaviour &b);
+    UnitBehaviour Behaviour();
+    UnitStats Stats();
+    void ResetStats();
+
+    // --- Server side ---
+    // Runs the unit's due timers (command, mailbox, post-judge timeout, auto pressing).
+    void Tick();
+    // One datagram from (fromAddress, fromPort). viaBroadcast: it came to the all-units socket.
+    void HandleDatagram(const uint8_t *bytes, size_t size, uint32_t fromAddress, uint16_t fromPort,
+                        bool viaBroadcast, std::vector<Outgoing> &out);
+
+    // Mailbox item store (8 words each), for tests.
+    std::array<uint16_t, 8> MailboxItem(int item);
+
+private:
+    using Hook = void (EmulatedUnit::*)(char device, uint32_t first, uint32_t last);
+    struct HookEntry {
+        char device;
+        uint32_t first, last;        // inclusive trigger range
+        Hook hook;
+    };
+    struct PendingPress {
+        PressSpec spec;
+        std::vector<uint16_t> wave;  // numerical block + wave entry
+        int number = 0;
+    };
+
+    void InitMemory();
+    void TickLocked(int64_t now);
+    void PublishStatus();
+    void RefreshClock();
+    int64_t UnitSeconds() const;                 // seconds of the unit's clock (as UTC fields)
+    void Bcd(int64_t seconds, uint16_t out[3]) const;
+    bool Fire(FaultChance &c);
+    void RunHooks(char device, uint32_t first, uint32_t last);
+    bool Refused(char device, uint32_t first, uint32_t last) const;
+
+    void BuildWave(const PressSpec &spec, int index, std::vector<uint16_t> &wave);
+    int PressLocked(const PressSpec &spec);
+    void RaisePostJudge(PendingPress &&p);
+    void FinishPostJudge(int16_t result);
+    void Commit(const PressSpec &spec, std::vector<uint16_t> &wave);
+    void AdvanceRing(uint32_t pointerWord, int count, uint32_t ringStart, uint32_t entryWords,
+                     const uint16_t *entry, uint32_t entryLength, int areaPointerWord, uint64_t *lost,
+                     uint32_t legacyReadWord);
+
+    // Hooks
+    void HookClockSet(char, uint32_t, uint32_t);
+    void HookReset(char, uint32_t, uint32_t);
+    void HookMailbox(char, uint32_t, uint32_t);
+    void HookCommand(char, uint32_t, uint32_t);
+    void HookPostJudgeClear(char, uint32_t, uint32_t);
+    void HookAreaAck(char, uint32_t, uint32_t);
+    void HookRestoreDone(char, uint32_t, uint32_t);
+    void HookResetToZero(char, uint32_t, uint32_t);
+    void CompleteCommand();
+    void CompleteMailbox();
+
+    const int number_;
+    const Profile profile_;
+    const UnitSite site_;
+    IClock &clock_;
+    const std::vector<ExpChannel> channels_;
+
+    std::mutex mutex_;
+    UnitMemory mem_;
+    std::mt19937 rng_;
+    std::vector<HookEntry> hooks_;
+    UnitFaults faults_;
+    UnitBehaviour behaviour_;
+    UnitStats stats_;
+
+    // Facts of the state machine
+    bool running_ = false, standby_ = false, origin_ = false, battery_ = false;
+    int program_ = 1;
+    int error_ = 0, sub_ = 0, step_ = 0;
+
+    // Clock: unit seconds = wallStart_ + (now - clockStart_) / 1000 + clockOffset_
+    int64_t wallStart_ = 0;
+    int64_t clockStart_ = 0;
+    int64_t clockOffset_ = 0;
+
+    int resultIndex_ = 0;
+    uint64_t pressCount_ = 0;
+
+    // Handshakes in progress
+    std::optional<int64_t> commandDue_;
+    uint16_t commandCode_ = 0;
+    bool commandRefuse_ = false;
+    std::optional<int64_t> mailboxDue_;
+    std::optional<PendingPress> postJudge_;
+    int64_t postJudgeDeadline_ = 0;
+    std::deque<PressSpec> queued_;
+
+    // Automatic pressing
+    bool autoOn_ = false;
+    int autoPeriodMs_ = 0, autoJitterMs_ = 0, autoPostJudge_ = 0;
+    JudgeMix autoMix_;
+    int64_t autoDue_ = 0;
+
+    std::array<std::array<uint16_t, 8>, kMailboxItems> items_{};
+
+    std::optional<Outgoing> held_;   // late answer waiting for the next one
+};
+
+}  // namespace unitemu

@@ -1,0 +1,151 @@
+#pragma once
+// Plain records of the unit emulator: profiles, pressings, faults, options, figures.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace unitemu {
+
+// Controller generations the emulator can stand in for.
+//   V101    type word 10105: 60-word results, older amplifier, no maintenance
+//   V102    type word 10260: 80-word results, version word D000010 = 10200
+//   V102Old type word 10244: 80-word results, below the fieldbus static-item limit
+enum class Profile { V101, V102, V102Old };
+
+const char *ProfileName(Profile p);
+bool ParseProfile(const std::string &text, Profile &out);
+int16_t ProfileTypeWord(Profile p);
+bool ProfileIs80Word(Profile p);
+
+// One selectable extra wave channel, as listed in the PC's wave-channel file
+// ("code, scale index, name"). Scale index 0 stores 16.16, 1..4 value x 1/10/100/1000.
+struct ExpChannel {
+    int code = 0;
+    int scaleIndex = 0;
+    std::string name;
+};
+
+// Judge flags of a pressing (numerical word 50, low byte).
+enum JudgeFlag : uint8_t { kJudgeAlarm = 0x01, kJudgeStop = 0x02, kJudgeOk = 0x04, kJudgeNg = 0x08 };
+
+// What one pressing looks like. Values are in engineering units; the unit scales them.
+struct PressSpec {
+    int program = 1;                 // 1..31
+    uint8_t judgeFlags = kJudgeOk;
+    uint32_t judgeCode = 0;          // high 16 bits minus-NG, low 16 bits plus-NG
+    uint16_t itemEnable = 0x0003;    // bit i = item i judged
+    int judgeTable = 1;              // 1..32
+    int zoneTable = 0;               // 0 = none, 1..31
+    int samples = 200;               // 0..1000
+    int samplingMs = 1;
+    int exp1 = -1, exp2 = -1;        // channel codes; -1 = the unit's R047145 choice
+    int postJudge = 0;               // 1..255: ask the PC to judge the wave (80-word units)
+    int lastStep = 3;                // 1..128
+    double peakLoad = 12.34;         // kN
+    double peakStroke = 45.67;       // mm
+    double cycleTime = 1.234;        // s
+    double zeroValue = 0.0;
+    std::string modelType = "MODEL-A";
+    std::string serialNo;            // empty: "SN" + index
+    std::string workPos = "POS1";
+};
+
+// A fault that fires with a probability, or on the next k occasions (next wins).
+struct FaultChance {
+    double probability = 0.0;
+    int next = 0;
+    bool Armed() const { return probability > 0.0 || next > 0; }
+};
+
+struct AddressRange {
+    char device = 'R';
+    uint32_t first = 0;
+    uint32_t last = 0;               // inclusive
+};
+
+// Misbehaviour on request, per unit. All off by default.
+struct UnitFaults {
+    // Frames
+    FaultChance dropRequest;         // the frame is lost before the unit sees it
+    FaultChance dropAnswer;          // the unit acts but its answer is lost
+    FaultChance lateAnswer;          // the answer is held and sent just before the next answer
+    FaultChance duplicateAnswer;     // the answer goes out twice
+    FaultChance badChecksum;         // read answers carry a wrong checksum
+    FaultChance wrongStation;        // read answers carry station + 1
+    FaultChance wrongSequence;       // answers carry sequence + 1
+    FaultChance badLength;           // read answers carry one extra word (L = 2n + 2)
+    FaultChance otherAddress;        // the answer leaves from 127.b.c.254 instead of the unit
+    int delayMs = 0;                 // every answer waits this long (real time) ...
+    int jitterMs = 0;                // ... plus 0..jitter
+    bool nakAllWrites = false;
+    std::vector<AddressRange> nakRanges;   // writes touching these are refused
+    bool offline = false;            // the unit hears nothing, broadcasts included
+    // Handshakes
+    bool commandBusyForever = false; // C000324 keeps the code
+    bool refuseAllCommands = false;
+    std::set<int> refuseCommands;    // these codes end in a refusal code
+    bool mailboxBusyForever = false; // C000214 keeps its request
+    std::set<int> refuseItems;       // mailbox items answered with 0xFFFF
+    // Post-judge request edge values (-1 = real value)
+    int postJudgeCount = -1;         // sample count raised (0, > 1000)
+    int postJudgeNumber = -1;        // request number raised (e.g. 0x8000)
+    bool strictAreaClear = false;    // a 0 at D000143 clears area 0 only (literal behaviour)
+};
+
+// Ordinary options of a unit (not faults).
+struct UnitBehaviour {
+    int commandDelayMs = 100;        // C000324 completes after this (unit clock); 0 = in the write
+    int mailboxDelayMs = 0;          // C000214 completes after this; 0 = in the write
+    uint16_t refusalCode = 0xFFFF;   // what C000324 shows for a refused command
+    bool verifyCheckBytes = false;   // refuse calibration entries with a bad check byte
+    bool strictNet = false;          // ignore frames whose network byte is not ours
+    int waveEvery = 1;               // record a wave every k pressings (1 = lock-step)
+    int postJudgeDefaultWaitMs = 3000;   // used when R000691 holds 0
+};
+
+// Mix of judgements for automatic pressing (weights).
+struct JudgeMix {
+    int ok = 90;
+    int ng = 8;
+    int alarm = 2;
+};
+
+struct UnitStats {
+    // Frames in
+    uint64_t readsIn = 0, writesIn = 0, broadcastsIn = 0;
+    uint64_t badFrames = 0;          // failed the frame check: ignored
+    uint64_t wrongStation = 0;       // not ours: ignored
+    uint64_t wrongNet = 0;           // strict-net: ignored
+    uint64_t badReadAddress = 0;     // read outside memory: ignored
+    uint64_t droppedRequests = 0, offlineIgnored = 0;
+    uint64_t bytesIn = 0;
+    // Frames out
+    uint64_t readAnswers = 0, acks = 0, naks = 0;
+    uint64_t droppedAnswers = 0, lateAnswers = 0, duplicateAnswers = 0;
+    uint64_t bytesOut = 0;
+    // Unit activity
+    uint64_t pressings = 0, waves = 0, ngWaves = 0;
+    uint64_t lostNumerical[4] = {0, 0, 0, 0};   // entries the PC can no longer see, per area
+    uint64_t lostWaves[4] = {0, 0, 0, 0};
+    uint64_t pointerAcks = 0;        // area acknowledge flag taken
+    uint64_t commands = 0, commandsDone = 0, commandsRefused = 0;
+    uint64_t mailboxRequests = 0, mailboxDone = 0, mailboxRefused = 0;
+    uint64_t postJudgeRequests = 0, postJudgeAnswers = 0, postJudgeTimeouts = 0;
+    uint64_t resets = 0, clockSets = 0, alarms = 0;
+
+    UnitStats &operator+=(const UnitStats &o);
+};
+
+// One datagram seen or sent by the emulator.
+struct FrameLogEntry {
+    int64_t timeMs = 0;              // steady clock, real time
+    int unit = 0;                    // 0 for the broadcast socket
+    bool outgoing = false;
+    uint32_t peerAddress = 0;        // host order
+    uint16_t peerPort = 0;
+    uint16_t localPort = 0;
+    std::vector<uint8_t> bytes;
+};
+
+}  // namespace unitemu
