@@ -29,7 +29,8 @@ bool ParseIntegerConversion(const QString &text, int at, int *length, QByteArray
     const int n = text.size();
     int i = at + 1;
     QByteArray s("%");
-    while (i < n && QStringLiteral("-+ #0").contains(text[i]))
+    // No blank flag: "100% done" is text, not a conversion.
+    while (i < n && QStringLiteral("-+#0").contains(text[i]))
         s += text[i++].toLatin1();
     int width = 0;
     while (i < n && IsDigit(text[i])) {
