@@ -1,0 +1,5 @@
+# Result collection: decoding, ring and status on word arrays; the poll and the receive threads
+# against the in-process emulator; the ring and status hand-off under four producers.
+varomek_test(test_link_collection LABEL link
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CollectionDecodeTest.cpp
+  LIBS varomek_link)
