@@ -1,0 +1,120 @@
+#include "Udp.h"
+
+#include "SendPolicy.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+TUdp::~TUdp() { Close(); }
+
+bool TUdp::ParseAddress(const char *text, uint32_t *hostOrder)
+{
+    if (!text)
+        return false;
+    in_addr addr{};
+    // inet_pton takes exactly four decimal octets: no "255.255.255.255" out of junk text.
+    if (inet_pton(AF_INET, text, &addr) != 1)
+        return false;
+    if (hostOrder)
+        *hostOrder = ntohl(addr.s_addr);
+    return true;
+}
+
+bool TUdp::Open(int port)
+{
+    Close();
+    if (port < 0 || port > 65535)
+        return false;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<uint16_t>(port));
+    if (bindAddress_.empty()) {
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+    } else {
+        uint32_t host = 0;
+        if (!ParseAddress(bindAddress_.c_str(), &host))
+            return false;
+        local.sin_addr.s_addr = htonl(host);
+    }
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    port_ = port;
+    return true;
+}
+
+void TUdp::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    port_ = 0;
+}
+
+bool TUdp::Send(const char *address, const uint8_t *bytes, int length)
+{
+    if (fd_ < 0 || !bytes || length < 0)
+        return false;
+    uint32_t host = 0;
+    if (!ParseAddress(address, &host))
+        return false;
+    if (!SendPolicy::Allows(host)) {
+        SendPolicy::CountRefusal();
+        return false;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port_));
+    to.sin_addr.s_addr = htonl(host);
+    ssize_t sent;
+    do {
+        sent = ::sendto(fd_, bytes, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr *>(&to),
+                        sizeof to);
+    } while (sent < 0 && errno == EINTR);
+    if (sent != length)
+        return false;
+    lastDestination_ = host;
+    return true;
+}
+
+bool TUdp::WaitReadable(int ms)
+{
+    if (fd_ < 0)
+        return false;
+    pollfd p{fd_, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, ms < 0 ? 0 : ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & POLLIN);
+}
+
+int TUdp::Receive(uint8_t *buffer, int size, int waitMs, uint32_t *source)
+{
+    if (fd_ < 0)
+        return -1;
+    if (!WaitReadable(waitMs))
+        return 0;
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    ssize_t got;
+    do {
+        got = ::recvfrom(fd_, buffer, size > 0 ? static_cast<size_t>(size) : 0, MSG_DONTWAIT,
+                         reinterpret_cast<sockaddr *>(&from), &fromLen);
+    } while (got < 0 && errno == EINTR);
+    // A socket error counts as no answer, like a time-out.
+    if (got < 0)
+        return 0;
+    if (source)
+        *source = ntohl(from.sin_addr.s_addr);
+    return static_cast<int>(got);
+}

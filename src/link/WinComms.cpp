@@ -1,0 +1,383 @@
+#include "WinComms.h"
+
+#include "CommaText.h"
+#include "IniFile.h"
+#include "ProgramFolder.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+thread_local int gLastCode = LINK_OTHER;
+
+const QString kTWinComms = QStringLiteral("TWinComms");
+const QString kPortArray = QStringLiteral("PortArray");
+const QString kCommunication = QStringLiteral("Communication");
+
+// One decimal octet 0..255, digits only.
+bool ParseOctet(const QString &text, int *out)
+{
+    if (text.isEmpty() || text.size() > 3)
+        return false;
+    int value = 0;
+    for (QChar ch : text) {
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return false;
+        value = value * 10 + (ch.unicode() - '0');
+    }
+    if (value > 255)
+        return false;
+    *out = value;
+    return true;
+}
+}
+
+constexpr int TWinComms::DefaultPorts[kLineCount];
+
+TLinkSettings ReadLinkSettings()
+{
+    TLinkSettings s;
+    s.SettingsFile = MainSettingsFile();
+    TMemIniFile ini(s.SettingsFile);
+    s.RetryCount = ini.ReadInteger(kTWinComms, QStringLiteral("RetryCount"), 3);
+    s.Timeout = ini.ReadInteger(kTWinComms, QStringLiteral("Timeout"), 50);
+    s.NumeCount = ini.ReadInteger(kTWinComms, QStringLiteral("VMK_VMKNumeCount"), 2700);
+    s.WaveCount = ini.ReadInteger(kTWinComms, QStringLiteral("VMK_VMKWaveCount"), 25);
+    for (int k = 0; k < kLineCount; ++k)
+        s.Ports[k] = ini.ReadInteger(kPortArray, QString::number(k + 1), TWinComms::DefaultPorts[k]);
+    s.LanAddress = ini.ReadString(kCommunication, QStringLiteral("LAN_IPAddress"),
+                                  QString::asprintf("192.168.%d.*", TWinComms::BaseThirdOctet));
+    s.LocalAddress = ini.ReadString(kCommunication, QStringLiteral("LocalAddress"), QString());
+    // The lines of the communication table, read by the same rule as the settings object reads
+    // them (a value that is not a line 0..3 means line 0); the program hands its own table over.
+    s.Communication.GroupIndex = ini.ReadInteger(kCommunication, QStringLiteral("GroupIndex"), 0);
+    if (s.Communication.GroupIndex < 0 || s.Communication.GroupIndex > 15)
+        s.Communication.GroupIndex = 0;
+    for (int n = 1; n <= kUnitCount; ++n) {
+        const QStringList fields =
+            CommaTextSplit(ini.ReadString(kCommunication, QString::asprintf("%2.2d", n), QStringLiteral("0")));
+        bool ok = false;
+        const int line = fields.value(0).trimmed().toInt(&ok);
+        s.Communication.Unit[n - 1].Line = ok && line >= 0 && line < kLineCount ? line : 0;
+    }
+    ini.WriteInteger(kTWinComms, QStringLiteral("RetryCount"), s.RetryCount);
+    ini.WriteInteger(kTWinComms, QStringLiteral("Timeout"), s.Timeout);
+    ini.WriteInteger(kTWinComms, QStringLiteral("VMK_VMKNumeCount"), s.NumeCount);
+    ini.WriteInteger(kTWinComms, QStringLiteral("VMK_VMKWaveCount"), s.WaveCount);
+    if (!ini.ValueExists(kCommunication, QStringLiteral("LocalAddress")))
+        ini.WriteString(kCommunication, QStringLiteral("LocalAddress"), QString());
+    ini.UpdateFile();
+
+    const bool debug = TIniFile(ProgramFolder::File(QStringLiteral("Forms.din")))
+                           .ReadBool(QStringLiteral("Main"), QStringLiteral("MainMenu_Debug"), false);
+    s.WaveChannelFile = ProgramFolder::File(debug ? QStringLiteral("WaveSelect.dls") : QStringLiteral("WaveSelect_s.dls"));
+    return s;
+}
+
+std::vector<TWaveChannel> LoadWaveChannels(const QString &fileName)
+{
+    std::vector<TWaveChannel> list;
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return list;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.startsWith(QLatin1Char(';')) || line.size() < 10)
+            continue;
+        // Commas and blanks outside quotes both separate fields.
+        const QStringList fields = CommaTextSplit(line);
+        bool ok = false;
+        const int code = fields.value(0).toInt(&ok);
+        if (!ok || code < 0)
+            continue;
+        TWaveChannel c;
+        c.Code = code;
+        c.Scale = fields.size() > 1 ? fields.at(1).toInt() : 0;
+        c.Name = fields.value(2);
+        list.push_back(c);
+    }
+    return list;
+}
+
+TWinComms::TWinComms(const TLinkSettings &settings, IClock &clock) : clock_(clock), settings_(settings)
+{
+    for (int k = 0; k < LineCount; ++k) {
+        lines_[k] = std::make_unique<TWinSocket>(clock_);
+        lines_[k]->SetRetry(settings_.RetryCount + 1, settings_.Timeout);
+        lines_[k]->SetBindAddress(settings_.LocalAddress.trimmed().toStdString());
+    }
+    numeCount_ = settings_.NumeCount;
+    waveCount_ = settings_.WaveCount;
+    SetCommunication(settings_.Communication);
+    SetLanAddress(settings_.LanAddress);
+    waveChannels_ = LoadWaveChannels(settings_.WaveChannelFile);
+}
+
+TWinComms::~TWinComms() { CloseSockets(); }
+
+void TWinComms::SetCommunication(const STCOMMUNICATION &table)
+{
+    for (int n = 1; n <= kUnitCount; ++n) {
+        const int line = table.Unit[n - 1].Line;
+        lineOfUnit_[n].store(ValidLine(line) ? line : 0);
+    }
+    groupIndex_.store(table.GroupIndex);
+    ApplyAddress();
+}
+
+int TWinComms::LineOfUnit(int unit, int *groupOctet) const
+{
+    if (groupOctet)
+        *groupOctet = groupIndex_.load() + BaseThirdOctet;
+    if (unit >= 1 && unit <= kUnitCount)
+        return lineOfUnit_[unit].load();
+    return 0;
+}
+
+TWinSocket *TWinComms::Line(int line) { return ValidLine(line) ? lines_[line].get() : nullptr; }
+
+bool TWinComms::IsLineOpen(int line) const { return ValidLine(line) && lines_[line]->IsOpen(); }
+
+int TWinComms::Port(int line) const { return ValidLine(line) ? settings_.Ports[line] : 0; }
+
+bool TWinComms::OpenSockets()
+{
+    int users[LineCount] = {};
+    for (int n = 1; n <= kUnitCount; ++n)
+        ++users[lineOfUnit_[n].load()];
+    users[0] = users[0] > 0 ? users[0] : 1;
+    bool all = true;
+    for (int k = 0; k < LineCount; ++k) {
+        if (users[k] == 0)
+            continue;
+        // Never under a transfer of this line.
+        if (!AcquireLine(k)) {
+            all = false;
+            continue;
+        }
+        if (!lines_[k]->IsOpen() && !lines_[k]->Open(settings_.Ports[k]))
+            all = false;
+        ReleaseLine(k);
+    }
+    return all;
+}
+
+void TWinComms::CloseSockets()
+{
+    for (int k = 0; k < LineCount; ++k) {
+        if (!lines_[k]->IsOpen())
+            continue;
+        if (AcquireLine(k)) {
+            lines_[k]->Close();
+            ReleaseLine(k);
+        }
+    }
+}
+
+bool TWinComms::AcquireLine(int line)
+{
+    if (!ValidLine(line))
+        return false;
+    LineState &st = lineState_[line];
+    st.requests.fetch_add(1);
+    const int64_t start = clock_.NowMs();
+    for (;;) {
+        if (st.mutex.try_lock())
+            return true;
+        if (clock_.NowMs() - start >= HandOffLimitMs) {
+            st.requests.fetch_sub(1);
+            return false;
+        }
+        clock_.SleepMs(1);
+    }
+}
+
+void TWinComms::ReleaseLine(int line)
+{
+    if (!ValidLine(line))
+        return;
+    LineState &st = lineState_[line];
+    st.mutex.unlock();
+    st.requests.fetch_sub(1);
+}
+
+bool TWinComms::WaitLineIdle(int line)
+{
+    if (!AcquireLine(line))
+        return false;
+    ReleaseLine(line);
+    return true;
+}
+
+bool TWinComms::BeginPoll(int line)
+{
+    if (!ValidLine(line))
+        return false;
+    LineState &st = lineState_[line];
+    if (st.requests.load() > 0 || !st.mutex.try_lock())
+        return false;
+    // A screen request that came between the look and the lock goes first.
+    if (st.requests.load() > 0) {
+        st.mutex.unlock();
+        return false;
+    }
+    st.polling.store(true);
+    return true;
+}
+
+void TWinComms::EndPoll(int line)
+{
+    if (!ValidLine(line))
+        return;
+    lineState_[line].polling.store(false);
+    lineState_[line].mutex.unlock();
+}
+
+bool TWinComms::IsLineRequested(int line) const { return ValidLine(line) && lineState_[line].requests.load() > 0; }
+
+bool TWinComms::IsLinePolling(int line) const { return ValidLine(line) && lineState_[line].polling.load(); }
+
+int TWinComms::LastCode() { return gLastCode; }
+
+bool TWinComms::Transfer(bool write, int unit, int index, int count, const char *address, uint16_t *words)
+{
+    gLastCode = LINK_OTHER;
+    if (!(unit >= 1 && unit <= kUnitCount) && !(write && unit == TWinSocket::BroadcastUnit))
+        return false;
+    const int line = LineOfUnit(unit);
+    if (!AcquireLine(line)) {
+        gLastCode = -1;
+        return false;
+    }
+    TWinSocket &s = *lines_[line];
+    const int code = write ? s.WriteWords(unit, count, address, words, index)
+                           : s.ReadWords(unit, count, address, words, index);
+    ReleaseLine(line);
+    gLastCode = code;
+    return code == LINK_OK;
+}
+
+bool TWinComms::WriteWords(int unit, int index, int count, const char *address, const uint16_t *words)
+{
+    return Transfer(true, unit, index, count, address, const_cast<uint16_t *>(words));
+}
+
+bool TWinComms::ReadWords(int unit, int index, int count, const char *address, uint16_t *words)
+{
+    return Transfer(false, unit, index, count, address, words);
+}
+
+bool TWinComms::ParseLanAddress(const QString &text, int *a, int *b, int *c, int *d)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    int v[4] = {};
+    for (int i = 0; i < 3; ++i)
+        if (!ParseOctet(parts.at(i), &v[i]))
+            return false;
+    if (parts.at(3) == QLatin1String("*"))
+        v[3] = 999;
+    else if (!ParseOctet(parts.at(3), &v[3]))
+        return false;
+    if (a)
+        *a = v[0];
+    if (b)
+        *b = v[1];
+    if (c)
+        *c = v[2];
+    if (d)
+        *d = v[3];
+    return true;
+}
+
+bool TWinComms::ComposeLanAddress(int a, int b, int c, int groupIndex, QString *text)
+{
+    if (a < 0 || a > 255 || b < 0 || b > 255 || c < 0 || groupIndex < 0 || c + groupIndex > 255)
+        return false;
+    if (text)
+        *text = QString::asprintf("%d.%d.%d.*", a, b, c + groupIndex);
+    return true;
+}
+
+bool TWinComms::ReadLanAddress(int *a, int *b, int *d, int *c) const
+{
+    QString text;
+    if (!settings_.SettingsFile.isEmpty()) {
+        text = TIniFile(settings_.SettingsFile)
+                   .ReadString(kCommunication, QStringLiteral("LAN_IPAddress"),
+                               QString::asprintf("192.168.%d.*", BaseThirdOctet));
+    } else {
+        std::lock_guard<std::mutex> lock(lanMutex_);
+        text = lanAddress_;
+    }
+    return ParseLanAddress(text, a, b, c, d);
+}
+
+bool TWinComms::SetLanAddress(const QString &text)
+{
+    {
+        std::lock_guard<std::mutex> lock(lanMutex_);
+        lanAddress_ = text;
+    }
+    ApplyAddress();
+    int a = 0;
+    return ParseLanAddress(text, &a, nullptr, nullptr, nullptr);
+}
+
+void TWinComms::ApplyAddress()
+{
+    QString text;
+    {
+        std::lock_guard<std::mutex> lock(lanMutex_);
+        text = lanAddress_;
+    }
+    int a = -1, b = -1, c = -1, d = 0;
+    // A refused address leaves the lines without one: nothing is sent anywhere.
+    if (!ParseLanAddress(text, &a, &b, &c, &d))
+        a = b = c = -1;
+    const int group = groupIndex_.load() + BaseThirdOctet;
+    for (auto &line : lines_)
+        if (line)
+            line->SetAddress(group, a, b, c);
+}
+
+bool TWinComms::TransferPortArray(int ports[kLineCount], int direction)
+{
+    if (direction != 0 && direction != 1)
+        return false;
+    const QString file = settings_.SettingsFile;
+    if (direction == 0) {
+        if (!file.isEmpty()) {
+            TIniFile ini(file);
+            for (int k = 0; k < kLineCount; ++k)
+                ports[k] = ini.ReadInteger(kPortArray, QString::number(k + 1), ports[k]);
+        }
+        return true;
+    }
+    if (!file.isEmpty()) {
+        TMemIniFile ini(file);
+        for (int k = 0; k < kLineCount; ++k)
+            ini.WriteInteger(kPortArray, QString::number(k + 1), ports[k]);
+        if (!ini.UpdateFile())
+            return false;
+    }
+    for (int k = 0; k < kLineCount; ++k)
+        settings_.Ports[k] = ports[k];
+    return true;
+}
+
+bool TWinComms::FindWaveChannel(int code, int *scale, QString *name) const
+{
+    for (const TWaveChannel &c : waveChannels_) {
+        if (c.Code == code) {
+            if (scale)
+                *scale = c.Scale;
+            if (name)
+                *name = c.Name;
+            return true;
+        }
+    }
+    return false;
+}

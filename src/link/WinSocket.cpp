@@ -1,0 +1,328 @@
+#include "WinSocket.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+constexpr uint8_t SYN = 0x16, STX = 0x02, ETX = 0x03, ACK = 0x06, NAK = 0x15;
+constexpr int MaxAnswerLength = 1012;
+
+int64_t SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void PutHeader(uint8_t *out, int station, int network, uint8_t sequence, int length, char command,
+               char letter, uint32_t address, int count)
+{
+    out[0] = out[1] = out[2] = SYN;
+    out[3] = STX;
+    out[4] = static_cast<uint8_t>(station);
+    out[5] = static_cast<uint8_t>(network);
+    out[6] = sequence;
+    out[7] = static_cast<uint8_t>(length >> 8);
+    out[8] = static_cast<uint8_t>(length);
+    out[9] = static_cast<uint8_t>(command);
+    out[10] = static_cast<uint8_t>(letter);
+    out[11] = static_cast<uint8_t>(address >> 24);
+    out[12] = static_cast<uint8_t>(address >> 16);
+    out[13] = static_cast<uint8_t>(address >> 8);
+    out[14] = static_cast<uint8_t>(address);
+    out[15] = static_cast<uint8_t>(count >> 8);
+    out[16] = static_cast<uint8_t>(count);
+}
+}
+
+TWinSocket::TWinSocket(IClock &clock) : clock_(clock) {}
+
+void TWinSocket::SetRetry(int attempts, int timeoutMs)
+{
+    attempts_.store(attempts < 1 ? 1 : attempts);
+    timeoutMs_.store(timeoutMs < 0 ? 0 : timeoutMs);
+}
+
+bool TWinSocket::SetAddress(int groupValue, int a, int b, int c)
+{
+    groupValue_.store(groupValue);
+    const bool valid = a >= 0 && a <= 255 && b >= 0 && b <= 255 && c >= 0 && c <= 255;
+    octetA_.store(a);
+    octetB_.store(b);
+    octetC_.store(c);
+    addressValid_.store(valid);
+    return valid;
+}
+
+uint8_t TWinSocket::Checksum(const uint8_t *frame, int etxOffset)
+{
+    unsigned sum = 0;
+    for (int i = 3; i <= etxOffset; ++i)
+        sum += frame[i];
+    return static_cast<uint8_t>(sum);
+}
+
+bool TWinSocket::CheckFrame(uint8_t *frame, int length, bool write)
+{
+    if (!frame || length < 11)
+        return false;
+    const int L = (frame[7] << 8) | frame[8];
+    if (L < 1 || L > MaxAnswerLength || 11 + L > length)
+        return false;
+    if (write)
+        frame[10 + L] = Checksum(frame, 9 + L);
+    return frame[0] == SYN && frame[1] == SYN && frame[2] == SYN && frame[3] == STX &&
+           frame[9 + L] == ETX && frame[10 + L] == Checksum(frame, 9 + L);
+}
+
+int TWinSocket::BuildReadFrame(uint8_t *out, int station, int network, uint8_t sequence, char letter,
+                               uint32_t address, int count)
+{
+    PutHeader(out, station, network, sequence, 8, 'R', letter, address, count);
+    out[17] = ETX;
+    out[18] = Checksum(out, 17);
+    return 19;
+}
+
+int TWinSocket::BuildWriteFrame(uint8_t *out, int station, int network, uint8_t sequence, char letter,
+                                uint32_t address, int count, const uint16_t *words)
+{
+    PutHeader(out, station, network, sequence, 2 * count + 8, 'W', letter, address, count);
+    for (int i = 0; i < count; ++i) {
+        out[17 + 2 * i] = static_cast<uint8_t>(words[i] >> 8);
+        out[18 + 2 * i] = static_cast<uint8_t>(words[i]);
+    }
+    out[17 + 2 * count] = ETX;
+    out[18 + 2 * count] = Checksum(out, 17 + 2 * count);
+    return 19 + 2 * count;
+}
+
+int TWinSocket::ClassifyWriteAnswer(const uint8_t *reply, int length, uint8_t sequence)
+{
+    if (length <= 0)
+        return LINK_TIMEOUT;
+    if (length == 2 && reply[0] == ACK && reply[1] == sequence)
+        return LINK_OK;
+    if (reply[0] == NAK)
+        return LINK_NAK;
+    if (length >= 2 && reply[1] != sequence)
+        return LINK_SEQUENCE;
+    return LINK_OTHER;
+}
+
+int TWinSocket::ClassifyReadAnswer(const uint8_t *answer, int length, int station, uint8_t sequence,
+                                   int count)
+{
+    if (length <= 0)
+        return LINK_TIMEOUT;
+    // The answer must carry exactly the words asked for: every frame of a call has the same
+    // sequence byte, so a late answer to an earlier frame would otherwise pass for this one.
+    if (!CheckFrame(const_cast<uint8_t *>(answer), length, false) ||
+        ((answer[7] << 8) | answer[8]) != 2 * count)
+        return LINK_CHECK;
+    if (answer[6] != sequence)
+        return LINK_SEQUENCE;
+    if (answer[4] != station)
+        return LINK_STATION;
+    return LINK_OK;
+}
+
+bool TWinSocket::ParseWordAddress(const char *text, char *letter, uint32_t *number)
+{
+    if (!text || text[0] < 'A' || text[0] > 'Z')
+        return false;
+    uint32_t value = 0;
+    int digits = 0;
+    for (const char *p = text + 1; *p; ++p) {
+        if (*p < '0' || *p > '9' || ++digits > 9)
+            return false;
+        value = value * 10 + static_cast<uint32_t>(*p - '0');
+    }
+    if (digits == 0)
+        return false;
+    if (letter)
+        *letter = text[0];
+    if (number)
+        *number = value;
+    return true;
+}
+
+void TWinSocket::Drain(int ms)
+{
+    if (!IsOpen())
+        return;
+    if (ms <= 0) {
+        for (int i = 0; i < 20; ++i)
+            Receive(drain_, sizeof drain_, 0);
+        return;
+    }
+    const int64_t start = clock_.NowMs();
+    for (;;) {
+        while (Receive(drain_, sizeof drain_, 0) > 0) {
+        }
+        const int64_t left = ms - (clock_.NowMs() - start);
+        if (left <= 0)
+            break;
+        clock_.SleepMs(left < 10 ? left : 10);
+    }
+}
+
+int TWinSocket::WaitAnswer(uint8_t *buffer, int size, uint32_t destination)
+{
+    // The answer time-out is network time, not one of the fixed waits: it runs on the real
+    // clock. Datagrams from any other address are dropped and the wait goes on.
+    const int64_t deadline = SteadyMs() + timeoutMs_.load();
+    for (;;) {
+        int64_t left = deadline - SteadyMs();
+        if (left < 0)
+            left = 0;
+        uint32_t source = 0;
+        const int got = Receive(buffer, size, static_cast<int>(left), &source);
+        if (got < 0)
+            return 0;
+        if (got > 0 && source == destination)
+            return got;
+        if (got == 0 && left == 0)
+            return 0;
+    }
+}
+
+int TWinSocket::WriteWords(int unit, int count, const char *address, const uint16_t *words, int index)
+{
+    return Transfer(true, unit, count, address, const_cast<uint16_t *>(words), index);
+}
+
+int TWinSocket::ReadWords(int unit, int count, const char *address, uint16_t *words, int index)
+{
+    return Transfer(false, unit, count, address, words, index);
+}
+
+int TWinSocket::Broadcast(int count, char letter, uint32_t start, const uint16_t *words)
+{
+    char destination[32];
+    std::snprintf(destination, sizeof destination, "%d.%d.255.255", octetA_.load(), octetB_.load());
+    const int attempts = attempts_.load();
+    int code = LINK_OTHER;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const int length = BuildWriteFrame(frame_, BroadcastUnit, octetC_.load(), writeSequence_, letter,
+                                           start, count, words);
+        Drain(0);
+        if (Send(destination, frame_, length))
+            return LINK_OK;
+        code = LINK_SEND;
+        const int pause = errorPause_.load();
+        if (pause > 0)
+            Drain(pause);
+        else
+            std::this_thread::yield();
+    }
+    return code;
+}
+
+int TWinSocket::Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index)
+{
+    char letter = 0;
+    uint32_t number = 0;
+    if (count < 1 || !words || index < 1 || !ParseWordAddress(address, &letter, &number))
+        return LINK_OTHER;
+    const uint64_t start64 = number + static_cast<uint64_t>(count) * static_cast<uint64_t>(index - 1);
+    if (start64 + static_cast<uint64_t>(count) > 0xFFFFFFFFull)
+        return LINK_OTHER;
+    const uint32_t start = static_cast<uint32_t>(start64);
+    const bool broadcast = unit == BroadcastUnit;
+    if (broadcast ? (!write || count > MaxFrameWords) : (unit < 1 || unit > 32))
+        return LINK_OTHER;   // a broadcast carries one frame and gets no answer
+    if (!addressValid_.load() || !IsOpen())
+        return LINK_SEND;
+    if (broadcast)
+        return Broadcast(count, letter, start, words);
+
+    char destinationText[32];
+    std::snprintf(destinationText, sizeof destinationText, "%d.%d.%d.%d", octetA_.load(), octetB_.load(),
+                  octetC_.load(), unit);
+    uint32_t destination = 0;
+    ParseAddress(destinationText, &destination);
+
+    const uint8_t sequence = write ? writeSequence_ : readSequence_;
+    const int network = octetC_.load();
+    const int attempts = attempts_.load();
+    const int frames = (count - 1) / MaxFrameWords + 1;
+    int code = LINK_OTHER;
+    int failed = 0;
+    for (int f = 0; f < frames; ++f) {
+        const int n = count - f * MaxFrameWords < MaxFrameWords ? count - f * MaxFrameWords : MaxFrameWords;
+        uint16_t *part = words + static_cast<size_t>(f) * MaxFrameWords;
+        const uint32_t frameAddress = start + static_cast<uint32_t>(f) * MaxFrameWords;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            const int length = write
+                ? BuildWriteFrame(frame_, unit, network, sequence, letter, frameAddress, n, part)
+                : BuildReadFrame(frame_, unit, network, sequence, letter, frameAddress, n);
+            Drain(0);
+            if (!Send(destinationText, frame_, length)) {
+                code = LINK_SEND;
+            } else {
+                std::this_thread::yield();
+                if (write) {
+                    const int got = WaitAnswer(reply_, sizeof reply_, destination);
+                    code = ClassifyWriteAnswer(reply_, got, sequence);
+                } else {
+                    const int got = WaitAnswer(frame_, sizeof frame_, destination);
+                    code = ClassifyReadAnswer(frame_, got, unit, sequence, n);
+                    if (code == LINK_OK)
+                        for (int i = 0; i < n; ++i)
+                            part[i] = static_cast<uint16_t>((frame_[9 + 2 * i] << 8) | frame_[10 + 2 * i]);
+                }
+            }
+            if (code == LINK_OK) {
+                std::this_thread::yield();
+                break;
+            }
+            ++failed;
+            const int pause = errorPause_.load();
+            if (pause > 0)
+                Drain(pause);
+            else
+                std::this_thread::yield();
+        }
+        if (code != LINK_OK)
+            break;
+    }
+    if (code == LINK_OK && failed > 0)
+        revivals_.fetch_add(1);
+    if (write)
+        ++writeSequence_;
+    else
+        ++readSequence_;
+    return code;
+}
+
+void TWinSocket::CountRead(int code)
+{
+    if (code >= 0 && code < CounterCount)
+        readCounts_[code].fetch_add(1);
+}
+
+void TWinSocket::CountWrite(int code)
+{
+    if (code >= 0 && code < CounterCount)
+        writeCounts_[code].fetch_add(1);
+}
+
+int32_t TWinSocket::ReadCount(int code) const
+{
+    return code >= 0 && code < CounterCount ? readCounts_[code].load() : 0;
+}
+
+int32_t TWinSocket::WriteCount(int code) const
+{
+    return code >= 0 && code < CounterCount ? writeCounts_[code].load() : 0;
+}
+
+void TWinSocket::ResetCounters()
+{
+    for (int i = 0; i < CounterCount; ++i) {
+        readCounts_[i].store(0);
+        writeCounts_[i].store(0);
+    }
+    revivals_.store(0);
+}

@@ -1,0 +1,150 @@
+#pragma once
+// Line to one group of units: frames word reads and writes, retries, counts what failed.
+// Not safe for concurrent use: TWinComms hands each line to one user at a time.
+#include "Clock.h"
+#include "Udp.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Result codes of a line transfer (also the rows of the thread debug window).
+enum TLinkCode : int {
+    LINK_OK = 0,
+    LINK_SEND = 1,       // "Write": the datagram could not be sent (closed line, refused address)
+    LINK_TIMEOUT = 2,    // "Timeout"
+    LINK_CHECK = 3,      // "Checksum": SYN, STX, length, ETX or checksum wrong
+    LINK_SEQUENCE = 4,   // "Frame": another sequence byte
+    LINK_STATION = 5,    // "Spindle": another station
+    LINK_NAK = 6,        // "NAK": the unit refused the write
+    LINK_OTHER = 7,      // "Other": not tried, or an answer of no other kind
+};
+
+class TWinSocket : public TUdp {
+public:
+    static constexpr int MaxFrameWords = 502;
+    static constexpr int MaxWriteFrameBytes = 19 + 2 * MaxFrameWords;   // 1,023
+    static constexpr int MaxReadAnswerBytes = 11 + 2 * MaxFrameWords;   // 1,015
+    static constexpr int BroadcastUnit = 255;
+    static constexpr int CounterCount = 10;
+
+    explicit TWinSocket(IClock &clock = SystemClock());
+
+    void SetRetry(int attempts, int timeoutMs);
+    void SetErrorPause(int ms) { errorPause_.store(ms < 0 ? 0 : ms); }
+    // Octets of the units' network (c is also the frame's network byte) and the group value,
+    // which is kept but never sent. False, and the line sends nothing, when an octet lies
+    // outside 0..255.
+    bool SetAddress(int groupValue, int a, int b, int c);
+    bool HasAddress() const { return addressValid_.load(); }
+
+    // count words (at least 1) between words[] and the unit's memory from the address text
+    // ("R047210") plus count x (index - 1); a code of TLinkCode, 0 = success. Unit 1..32, or
+    // 255 for a write to all units (one frame, no answer).
+    int WriteWords(int unit, int count, const char *address, const uint16_t *words, int index);
+    int ReadWords(int unit, int count, const char *address, uint16_t *words, int index);
+
+    // Discards arriving datagrams: 0 = 20 immediate checks, t > 0 = for t milliseconds.
+    void Drain(int ms);
+
+    // Frame check of an answer; with write it first stores the checksum of a request frame.
+    static bool CheckFrame(uint8_t *frame, int length, bool write);
+    static uint8_t Checksum(const uint8_t *frame, int etxOffset);   // sum of bytes 3..ETX
+
+    // Frame codec, kept apart so it can be checked byte for byte.
+    static int BuildReadFrame(uint8_t *out, int station, int network, uint8_t sequence, char letter,
+                              uint32_t address, int count);
+    static int BuildWriteFrame(uint8_t *out, int station, int network, uint8_t sequence, char letter,
+                               uint32_t address, int count, const uint16_t *words);
+    // Code of a write reply (length 0 = nothing came).
+    static int ClassifyWriteAnswer(const uint8_t *reply, int length, uint8_t sequence);
+    // Code of a read answer for count words of station; words stored only when it is 0.
+    static int ClassifyReadAnswer(const uint8_t *answer, int length, int station, uint8_t sequence,
+                                  int count);
+    // "R047210" -> 'R', 47210. Letter A..Z, then 1..9 decimal digits.
+    static bool ParseWordAddress(const char *text, char *letter, uint32_t *number);
+
+    // Counters: read and write results of the polls by code, calls revived after a failure.
+    void CountRead(int code);
+    void CountWrite(int code);
+    int32_t ReadCount(int code) const;
+    int32_t WriteCount(int code) const;
+    int32_t RevivalCount() const { return revivals_.load(); }
+    void ResetCounters();
+
+    uint8_t ReadSequence() const { return readSequence_; }
+    uint8_t WriteSequence() const { return writeSequence_; }
+    int Attempts() const { return attempts_.load(); }
+    int TimeoutMs() const { return timeoutMs_.load(); }
+    int ErrorPauseMs() const { return errorPause_.load(); }
+    int GroupValue() const { return groupValue_.load(); }
+    int OctetA() const { return octetA_.load(); }
+    int OctetB() const { return octetB_.load(); }
+    int OctetC() const { return octetC_.load(); }
+    IClock &Clock() const { return clock_; }
+
+    // ---- unit poll (collection) ----
+    // The receive thread's visit of one unit (code in WinSocketPoll.cpp). Runs only while the line
+    // is marked as polling. Ring pointers, counts and table numbers from the unit are checked
+    // before they address anything; a bad one is counted and never used.
+    enum { POLL_FAILED = -1, POLL_NOTHING = 0, POLL_RESULT = 1, POLL_POSTJUDGE = 2 };
+    struct TPollResult {
+        int Kind = POLL_NOTHING;    // POLL_*
+        int PostJudgeNumber = 0;    // the unit's request number with POLL_POSTJUDGE
+    };
+    // layout: 0 = 80-word, 1 = 60-word; kind: 0 none, 1 numerical, 2 wave 2 ch, 3 wave 4 ch.
+    TPollResult PollUnit(int unit, const char *areaStatusAddress, bool postjudgeUse,
+                         struct STUNITSTATUS &status, struct STRAWRESULT &raw, int layout, int kind);
+    void DecodeStatus60(int unit, int pointerCode, struct STUNITSTATUS &status);
+    void DecodeStatus80(int unit, int blockCode, struct STUNITSTATUS &status);
+    void ReadErrorDetail(int unit, struct STUNITSTATUS &status);
+    void CopyPollBuffer(struct STRAWRESULT &raw) const;
+    // PJWAVE_BAD_COUNT: the unit's sample count is 0 or above 1,000; nothing further was read.
+    enum { PJWAVE_OK = 0, PJWAVE_FAILED = 1, PJWAVE_BAD_COUNT = 2 };
+    int ReadPostJudgeWave(int unit, struct VMKWAVE &wave);
+    // Result word to "D008890", then 0 to the request word (word 13 of the area block in use).
+    bool WritePostJudgeResult(int unit, int16_t result, const char *requestClearAddress);
+    // number 1..31; false for any other or a failed read.
+    bool ReadZoneBlock(int unit, struct STZONETABLEPC &table, int number);
+    // Unit values refused by the polls (pointers, table numbers, sample counts).
+    int32_t BadValueCount() const { return badValues_.load(); }
+    void ResetBadValueCount() { badValues_.store(0); }
+    static constexpr int NumeRing80 = 2700, NumeRing60 = 3600, WaveRing = 25;
+
+private:
+    int PollRead(int unit, int count, const char *address, uint16_t *words, int index);
+    int PollWrite(int unit, int count, const char *address, const uint16_t *words, int index);
+    TPollResult Poll80(int unit, const char *area, bool postjudgeUse, struct STUNITSTATUS &status,
+                       struct STRAWRESULT &raw, int kind);
+    TPollResult Poll60(int unit, struct STUNITSTATUS &status, struct STRAWRESULT &raw, int kind);
+    uint16_t statusBlock_[14] = {};     // 80-word area block, or the 60-word pointer words
+    uint16_t pollBuffer_[8176] = {};    // 60-word layout's result words
+    uint16_t postJudgeWords_[4000] = {};
+    uint16_t zoneWords_[518] = {};
+    std::atomic<int32_t> badValues_{0};
+
+public:
+    // ---- end unit poll ----
+
+private:
+    int Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index);
+    int Broadcast(int count, char letter, uint32_t start, const uint16_t *words);
+    int WaitAnswer(uint8_t *buffer, int size, uint32_t destination);
+
+    IClock &clock_;
+    std::atomic<int> attempts_{3};
+    std::atomic<int> timeoutMs_{50};
+    std::atomic<int> errorPause_{500};
+    std::atomic<int> groupValue_{0};
+    std::atomic<int> octetA_{-1};
+    std::atomic<int> octetB_{-1};
+    std::atomic<int> octetC_{-1};
+    std::atomic<bool> addressValid_{false};
+    uint8_t writeSequence_ = 0;
+    uint8_t readSequence_ = 0;
+    uint8_t frame_[MaxWriteFrameBytes + 77] = {};   // request being built, then the read answer
+    uint8_t reply_[22] = {};                        // answer of a write
+    uint8_t drain_[256] = {};                       // discarded datagrams
+    std::atomic<int32_t> readCounts_[CounterCount] = {};
+    std::atomic<int32_t> writeCounts_[CounterCount] = {};
+    std::atomic<int32_t> revivals_{0};
+};

@@ -1,0 +1,4 @@
+# The framed line, the controller access object and the conversions.
+varomek_test(link_line_test LABEL link
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LineFrameTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LineSocketTest.cpp
+  LIBS varomek_link)
