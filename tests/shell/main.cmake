@@ -5,3 +5,6 @@ varomek_test(test_shell_main_logic LABEL shell
           ${CMAKE_CURRENT_LIST_DIR}/CollectionTickTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/FormsIniTest.cpp
   LIBS varomek_shell)
+varomek_test(test_shell_main_window LABEL shell GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FakeMainHost.h
+  LIBS varomek_shell_ui)

@@ -1,0 +1,128 @@
+#pragma once
+// A main-window host that records what the window asked of the program.
+#include "MainHost.h"
+
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <deque>
+#include <stdexcept>
+
+struct FakeCollection : ICollectionSteps {
+    struct Result { TResultKey key; int samples = 500; };
+    std::deque<Result> ring;
+    Result work;
+    QList<TResultKey> stored;
+    int failStores = 0;
+    bool throwOnTake = false;
+    int64_t dropped = 0;
+    int PendingCount() override { return int(ring.size()); }
+    int64_t DroppedCount() override { return dropped; }
+    void Take() override
+    {
+        if (throwOnTake)
+            throw std::runtime_error("ring broken");
+        work = ring.front();
+        ring.pop_front();
+    }
+    TResultKey WorkKey() override { return work.key; }
+    int WorkSampleCount() override { return work.samples; }
+    bool StoreResult(const QDateTime &) override
+    {
+        if (failStores > 0) {
+            --failStores;
+            return false;
+        }
+        stored << work.key;
+        return true;
+    }
+    void PushResultHistory() override {}
+    void WriteNumericalCsv(const QDateTime &) override {}
+    void UpdateNumericalView() override {}
+    void UpdateWorkMonitor() override {}
+    void PushWaveHistory() override {}
+    void WriteWaveCsv(const QDateTime &) override {}
+    void WriteSampleCsv() override {}
+    void UpdateWaveMonitor(int) override {}
+    void UpdateMultiWave(int) override {}
+    bool NumericalCsvOn() override { return false; }
+    bool WaveCsvOn() override { return false; }
+    bool SampleCsvOn() override { return false; }
+    bool DiskCheckOn() override { return diskCheck; }
+    int StopSizeMB() override { return 100; }
+    bool FreeSpaceMB(int64_t *f) override { *f = freeMB; return true; }
+    QDateTime Now() override { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); }
+    bool diskCheck = false;
+    int64_t freeMB = 1000;
+};
+
+struct FakeMainHost : IMainHost {
+    QStringList calls;
+    QList<int> messages;
+    bool answerYes = true;
+    bool socketsOpen = true;
+    bool throwOnCreate = false;
+    QString dataFolder;
+    QString runDataFolder;
+    bool postjudge = false;
+    QString loadUnit = QStringLiteral("N");
+    Maintenance maintenance;
+    FakeCollection collection;
+    QMap<int, TStatusEntry> status;
+    QSet<int> enabled;
+    QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(9, 30));
+
+    void CreateGlobalObjects() override
+    {
+        calls << "create";
+        if (throwOnCreate)
+            throw std::runtime_error("settings file unreadable");
+    }
+    void CreateResultRing() override { calls << "ring"; }
+    void DestroyGlobalObjects() override { calls << "destroy"; }
+    void ApplyLanguage(QWidget *) override { calls << "language"; }
+    QString LanguageText(const QString &, const QString &, const QString &def) override { return def; }
+    bool Message(int number, TMessageKind) override
+    {
+        messages << number;
+        return answerYes;
+    }
+    bool OpenSockets() override { calls << "open"; return socketsOpen; }
+    bool ReadLanAddress(int *a, int *b, int *c, int *d) override
+    {
+        *a = 127; *b = 9; *c = 55; *d = 999;
+        return true;
+    }
+    void StartCollection() override { calls << "start"; }
+    void StopCollection() override { calls << "stop"; }
+    void PrepareThreads() override { calls << "prepare"; }
+    QString DataFolder() override { return runDataFolder.isEmpty() ? dataFolder : runDataFolder; }
+    void UseDataFolderForThisRun(const QString &f) override { runDataFolder = f; }
+    bool PostjudgeUse() override { return postjudge; }
+    void SetPostjudgeUse(bool on) override { postjudge = on; calls << QStringLiteral("postjudge %1").arg(on); }
+    QString LoadUnit(int, const QString &text) override
+    {
+        if (text.isEmpty())
+            return loadUnit;
+        loadUnit = text;
+        return QString();
+    }
+    QString ShortDateFormat() override { return QStringLiteral("yyyy/mm/dd"); }
+    Maintenance MaintenanceSettings() override { return maintenance; }
+    void DeleteOldDataFiles() override { calls << "housekeeping"; }
+    ICollectionSteps &Collection() override { return collection; }
+    QDateTime Now() override { return now; }
+    void OpenDocument(const QString &path) override { calls << "open " + path; }
+    bool UnitStatus(int unit, TStatusEntry *e) override
+    {
+        if (!status.contains(unit))
+            return false;
+        *e = status[unit];
+        return true;
+    }
+    bool UnitEnabled(int unit) override { return enabled.contains(unit); }
+    QString ErrorText(const QString &category, int code) override
+    {
+        return QStringLiteral("%1 %2").arg(category).arg(code);
+    }
+};

@@ -1,0 +1,415 @@
+#include "FakeClock.h"
+#include "FakeMainHost.h"
+#include "IniFile.h"
+#include "MainMenuModel.h"
+#include "TempFolder.h"
+#include "VMKMasterCStartDisp.h"
+#include "VMKMasterMain.h"
+#include "WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A child window that counts its close handlers.
+class TTestWindow : public QWidget {
+public:
+    explicit TTestWindow(const QString &name, int *closes = nullptr) : closes_(closes) { setObjectName(name); }
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (closes_)
+            ++*closes_;
+        e->accept();
+    }
+private:
+    int *closes_;
+};
+
+class TCProg : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCProg(int number) { setObjectName(QStringLiteral("CProg%1").arg(number)); setWindowTitle(objectName()); }
+};
+
+namespace {
+struct MainFixture : ::testing::Test {
+    TempProgramFolder folder;
+    FakeMainHost host;
+    FakeClock clock;
+    std::unique_ptr<TMain> main;
+    QStringList exceptions;
+
+    void SetUp() override
+    {
+        WindowRegistry().Clear();
+        host.dataFolder = folder.Path() + QStringLiteral("/MyData/");
+        TMain::ShowException = [this](const QString &t) { exceptions << t; };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        WindowRegistry().Clear();
+    }
+    void Start(bool idle = true)
+    {
+        main = std::make_unique<TMain>(host, clock);
+        main->show();
+        if (idle)
+            main->FormIdle();
+    }
+    // Registers a test window for a tag, kept through the registry's own pointer.
+    void RegisterTest(int tag, const QString &name, int *closes = nullptr, int *creates = nullptr)
+    {
+        WindowRegistry().Register(tag, [name, closes, creates](QWidget *) {
+            if (creates)
+                ++*creates;
+            return new TTestWindow(name, closes);
+        });
+    }
+    int SubWindowCount() const { return main->MdiArea()->subWindowList().size(); }
+};
+}
+
+TEST_F(MainFixture, FirstStartWithoutFormsFile)
+{
+    Start();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int outW = screen->geometry().width() - screen->availableGeometry().width();
+    const int outH = screen->geometry().height() - screen->availableGeometry().height();
+    EXPECT_EQ(main->width(), 1024 - outW);
+    EXPECT_EQ(main->height(), 768 - outH);
+    EXPECT_FALSE(main->DebugMenuVisible());
+    EXPECT_EQ(main->Timer(2)->interval(), 400);
+    EXPECT_FALSE(main->Timer(2)->isActive());
+    EXPECT_TRUE(main->Timer(1)->isActive());
+    EXPECT_TRUE(main->Timer(3)->isActive());
+    EXPECT_TRUE(main->ToolBar()->isVisible());
+    // Empty caption text: one blank after the base caption.
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Varomek  Ver1.02.87 "));
+    EXPECT_EQ(host.calls.mid(0, 4), (QStringList{"create", "language", "ring", "open"}));
+    EXPECT_TRUE(host.calls.contains("prepare"));
+    EXPECT_FALSE(host.calls.contains("start"));
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("127.9.55.*"));
+    EXPECT_EQ(main->PanelText(0), QStringLiteral("2026/12/17 09:30"));
+    EXPECT_TRUE(QDir(folder.File("MyData")).exists());
+    EXPECT_TRUE(QDir(folder.File("Program")).exists());
+    EXPECT_TRUE(QDir(folder.File("Tool")).exists());
+    EXPECT_EQ(host.messages, QList<int>{102});
+    for (int tag : {2110, 5070, 5080, 8120, 8130, 3090, 8160})
+        EXPECT_FALSE(main->MenuAction(tag)->isVisible()) << tag;
+    EXPECT_FALSE(main->MenuAction(5020)->isVisible());
+    main.reset();
+    EXPECT_EQ(host.calls.last(), QStringLiteral("destroy"));
+}
+
+TEST_F(MainFixture, FailedSocketsAndUnusableDataFolder)
+{
+    host.socketsOpen = false;
+    host.dataFolder = QStringLiteral("/proc/no-such/dir/");
+    Start();
+    EXPECT_EQ(host.messages, (QList<int>{11, 102}));
+    // The fallback is for this run; the configured folder is never replaced by it.
+    EXPECT_EQ(host.runDataFolder, folder.File("Data") + QStringLiteral("/"));
+    EXPECT_EQ(host.dataFolder, QStringLiteral("/proc/no-such/dir/"));
+    EXPECT_TRUE(QDir(folder.File("Data")).exists());
+}
+
+TEST_F(MainFixture, StartUpFailureEscapesTheConstructor)
+{
+    host.throwOnCreate = true;
+    EXPECT_THROW(TMain(host, clock), std::runtime_error);
+}
+
+TEST_F(MainFixture, CloseWhileMaximisedOrMinimisedStoresState1)
+{
+    for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized}) {
+        Start();
+        main->resize(700, 500);
+        main->move(11, 22);
+        main->close();          // normal: geometry written
+        main->setWindowState(state);
+        main->close();
+        TIniFile ini(folder.File("Forms.din"));
+        EXPECT_EQ(ini.ReadInteger("Main", "WindowState", -1), 1) << state;
+        EXPECT_EQ(ini.ReadInteger("Main", "FormWidth", -1), 700) << state;
+        main.reset();
+        Start();
+        EXPECT_TRUE(main->windowState() & Qt::WindowMaximized) << state;
+        main.reset();
+        QFile::remove(folder.File("Forms.din"));
+    }
+}
+
+TEST_F(MainFixture, StartDisplaySwitchesCollectionOnAndOpensWindows)
+{
+    TStartDisplaySettings s;
+    s.Collect = s.Numerical = s.Wave = s.MultiWave = s.WorkMonitor = true;
+    s.CaptionString = QStringLiteral("Line 3");
+    s.Write();
+    QStringList opened;
+    for (int tag : {2010, 2020, 2090, 2100})
+        WindowRegistry().Register(tag, [tag, &opened](QWidget *) {
+            opened << QString::number(tag);
+            return new TTestWindow(QStringLiteral("W%1").arg(tag));
+        });
+    Start();
+    EXPECT_TRUE(main->IsChecked(MainMenuModel::TAG_COLLECT));
+    EXPECT_TRUE(main->Timer(2)->isActive());
+    EXPECT_TRUE(host.calls.contains("start"));
+    EXPECT_FALSE(host.calls.contains("prepare"));
+    auto *button = qobject_cast<QToolButton *>(
+        main->ToolBar()->widgetForAction(main->MenuAction(MainMenuModel::TAG_COLLECT)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(opened, (QStringList{"2010", "2020", "2090", "2100"}));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Varomek  Ver1.02.87 Line 3"));
+    // The tool-bar button switches it off through the same action.
+    button->click();
+    EXPECT_FALSE(main->IsChecked(MainMenuModel::TAG_COLLECT));
+    EXPECT_FALSE(main->Timer(2)->isActive());
+    EXPECT_EQ(host.calls.last(), QStringLiteral("stop"));
+}
+
+TEST_F(MainFixture, PostJudgeIsOneCheckableAction)
+{
+    host.postjudge = true;
+    Start();
+    QAction *action = main->MenuAction(MainMenuModel::TAG_POSTJUDGE);
+    EXPECT_TRUE(action->isChecked());
+    auto *button = qobject_cast<QToolButton *>(main->ToolBar()->widgetForAction(action));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isChecked());
+    button->click();
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_FALSE(host.postjudge);
+    main->ClickMenuItem(MainMenuModel::TAG_POSTJUDGE);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(host.postjudge);
+}
+
+TEST_F(MainFixture, DispatchRules)
+{
+    int creates = 0, ioCreates = 0;
+    RegisterTest(2040, "CIOmo", nullptr, &ioCreates);
+    WindowRegistry().Register(4010, [&ioCreates](QWidget *) {
+        ++ioCreates;
+        return new TTestWindow(QStringLiteral("CIOmoManual"));
+    });
+    RegisterTest(8010, "AMemory", nullptr, &creates);
+    RegisterTest(4020, "CMoto");
+    RegisterTest(3020, "CMope");
+    Start();
+    EXPECT_FALSE(main->MenuAction(1010)->isEnabled());      // no window registered for it
+    EXPECT_TRUE(main->MenuAction(2040)->isEnabled());
+
+    // One shared I/O pointer: the window keeps the mode it was created in.
+    main->ClickMenuItem(4010);
+    main->ClickMenuItem(2040);
+    EXPECT_EQ(ioCreates, 1);
+    EXPECT_EQ(SubWindowCount(), 1);
+    EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("CIOmoManual"));
+
+    // Hidden Debug menu: its tags do nothing, also when dispatched directly.
+    main->MenuItemClick(8010);
+    EXPECT_FALSE(main->ClickMenuItem(8010));
+    EXPECT_EQ(creates, 0);
+    main->MenuItemClick(2000);          // a menu header does nothing
+    main->MenuItemClick(1050);
+    EXPECT_EQ(SubWindowCount(), 1);
+
+    // Motor rule.
+    main->ClickMenuItem(4020);
+    EXPECT_TRUE(main->IsOtherMotorFormOpen(nullptr));
+    main->ClickMenuItem(3020);
+    EXPECT_EQ(host.messages.last(), 147);
+    EXPECT_EQ(SubWindowCount(), 2);
+    host.messages.clear();
+    main->ClickMenuItem(4020);          // the open one comes back
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_EQ(SubWindowCount(), 2);
+}
+
+TEST_F(MainFixture, BackupViewIsReplacedByANormalWindow)
+{
+    int normalCreates = 0;
+    QPointer<QWidget> backupView;
+    WindowRegistry().Register(3030, [&normalCreates](QWidget *) {
+        ++normalCreates;
+        return new TTestWindow(QStringLiteral("CTabl"));
+    }, [&backupView]() -> QWidget * { return backupView.data(); });
+    Start();
+    // The backup window opened a view of its image (Tag 1000).
+    auto *view = new TTestWindow(QStringLiteral("CTabl"));
+    view->setProperty("Tag", 1000);
+    backupView = view;
+    main->ShowChild(view);
+    main->ClickMenuItem(3030);
+    EXPECT_TRUE(backupView.isNull());
+    EXPECT_EQ(normalCreates, 1);
+}
+
+TEST_F(MainFixture, AllCloseAsksOnlyTheNamedWindows)
+{
+    int waveCloses = 0, progCloses = 0;
+    RegisterTest(2020, "CWave", &waveCloses);
+    Start();
+    main->ClickMenuItem(2020);
+    auto *editor = new TTestWindow(QStringLiteral("CProg1"), &progCloses);
+    main->ShowChild(editor);
+    EXPECT_EQ(SubWindowCount(), 2);
+    main->ClickMenuItem(MainMenuModel::TAG_ALL_CLOSE);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(waveCloses, 1);
+    EXPECT_EQ(progCloses, 0);
+    EXPECT_EQ(SubWindowCount(), 0);
+    EXPECT_EQ(WindowRegistry().Window(2020), nullptr);
+}
+
+TEST_F(MainFixture, EditorsGetTheSmallestFreeNumber)
+{
+    WindowRegistry().RegisterEditor([](QWidget *, int number) { return new TCProg(number); });
+    Start();
+    auto clickNew = [this] {
+        main->ClickMenuItem(MainMenuModel::TAG_EDITOR);
+        QAction *item = main->EditorPopup()->actions().first();
+        EXPECT_EQ(item->text(), QStringLiteral("New"));
+        item->trigger();
+    };
+    clickNew();
+    clickNew();
+    clickNew();
+    QStringList names;
+    for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+        names << sub->widget()->objectName();
+    EXPECT_EQ(names, (QStringList{"CProg1", "CProg2", "CProg3"}));
+    // Editor 1 closes; the next "New" takes number 1 again, not 3.
+    main->MdiArea()->subWindowList().first()->widget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    clickNew();
+    EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("CProg1"));
+    // The pop-up lists the open editors by caption; their item brings one back.
+    main->ClickMenuItem(MainMenuModel::TAG_EDITOR);
+    EXPECT_EQ(main->EditorPopup()->actions().size(), 2 + 3);
+}
+
+TEST_F(MainFixture, StatusBarShowsCollectingUnits)
+{
+    host.enabled = {4};
+    host.status[4] = TStatusEntry{3, 38, 0x1F, 2, 0};
+    Start();
+    main->Timer1Timer();
+    EXPECT_TRUE(main->PanelText(2).isEmpty());      // Collect off: nothing shown
+    main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
+    main->Timer1Timer();
+    EXPECT_EQ(main->PanelText(2), QStringLiteral("04"));
+    EXPECT_EQ(main->PanelText(3), QStringLiteral("Alarm"));
+    EXPECT_EQ(main->PanelText(5), QStringLiteral(" (AL.1F): MR-J3Alarm 31"));
+    main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
+    EXPECT_TRUE(main->PanelText(3).isEmpty());
+}
+
+TEST_F(MainFixture, CollectionTimerStoresRetriesAndStopsOnDiskSpace)
+{
+    Start();
+    main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
+    for (int i = 1; i <= 5; ++i)
+        host.collection.ring.push_back({TResultKey{i, i, 46000.0 + i}, 100});
+    host.collection.failStores = 1;
+    host.collection.dropped = 2;
+    main->Timer2Timer();
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("Store NG Lost 2"));
+    EXPECT_TRUE(main->Timer(2)->isActive());
+    main->Timer2Timer();
+    EXPECT_EQ(host.collection.stored.size(), 5);
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("Lost 2"));
+    host.collection.diskCheck = true;
+    host.collection.freeMB = 99;
+    main->Timer2Timer();
+    EXPECT_FALSE(main->IsChecked(MainMenuModel::TAG_COLLECT));
+    EXPECT_FALSE(main->Timer(2)->isActive());
+}
+
+TEST_F(MainFixture, ExceptionInACollectionTickSwitchesCollectOff)
+{
+    Start();
+    main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
+    host.collection.ring.push_back({TResultKey{1, 1, 1.0}, 0});
+    host.collection.throwOnTake = true;
+    main->Timer2Timer();
+    EXPECT_FALSE(main->IsChecked(MainMenuModel::TAG_COLLECT));
+    EXPECT_EQ(exceptions, QStringList{"ring broken"});
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("Store NG"));
+}
+
+TEST_F(MainFixture, HelpLoadUnitAndBars)
+{
+    host.loadUnit = QStringLiteral("kN");
+    Start();
+    EXPECT_TRUE(main->IsChecked(MainMenuModel::TAG_KN));
+    main->ClickMenuItem(MainMenuModel::TAG_N);
+    EXPECT_EQ(host.loadUnit, QStringLiteral("N"));
+    EXPECT_FALSE(main->IsChecked(MainMenuModel::TAG_KN));
+    main->ClickMenuItem(9010);
+    EXPECT_EQ(host.calls.last(), QStringLiteral("open ") + folder.File("Help/help.html"));
+    main->ClickMenuItem(MainMenuModel::TAG_TOOLBAR);
+    EXPECT_FALSE(main->ToolBar()->isVisible());
+    main->close();
+    EXPECT_EQ(TIniFile(folder.File("Forms.din")).ReadString("Main", "Toolbar", "x"), QStringLiteral("0"));
+    EXPECT_EQ(main->FindMenuItem(QStringLiteral("collect"), main->MenuOf(6000)),
+              main->MenuAction(MainMenuModel::TAG_COLLECT));
+    EXPECT_EQ(main->FindMenuItem(QStringLiteral("Data collect"), main->MenuOf(6000)), nullptr);
+}
+
+TEST_F(MainFixture, MidnightHousekeeping)
+{
+    host.maintenance.regularTime = true;
+    Start();
+    host.now = QDateTime(QDate(2026, 12, 18), QTime(0, 0, 1));
+    for (int i = 0; i < 6; ++i)
+        main->Timer3Timer();
+    EXPECT_EQ(host.calls.count("housekeeping"), 1);
+}
+
+TEST_F(MainFixture, StartDisplayWindow)
+{
+    Start();
+    main->ClickMenuItem(MainMenuModel::TAG_START_DISPLAY);
+    ASSERT_FALSE(CStartDisp.isNull());
+    CStartDisp->CheckBox_Collect_->setChecked(true);
+    CStartDisp->Edit_Caption_->setText(QStringLiteral("Press line"));
+    CStartDisp->BitBtnClick(2);            // Cancel: nothing written
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(CStartDisp.isNull());
+    EXPECT_FALSE(TIniFile(folder.File("Forms.din")).SectionExists("StartDisplay"));
+    EXPECT_TRUE(TIniFile(folder.File("Forms.din")).SectionExists("CStartDisp"));
+
+    main->ClickMenuItem(MainMenuModel::TAG_START_DISPLAY);
+    ASSERT_FALSE(CStartDisp.isNull());
+    EXPECT_FALSE(CStartDisp->CheckBox_Collect_->isChecked());
+    CStartDisp->CheckBox_Collect_->setChecked(true);
+    CStartDisp->CheckBox_WorkMonitor_->setChecked(true);
+    CStartDisp->BitBtnClick(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Varomek  Ver1.02.87 "));
+    TStartDisplaySettings s;
+    s.Read();
+    EXPECT_TRUE(s.Collect);
+    EXPECT_TRUE(s.WorkMonitor);
+    EXPECT_FALSE(s.Numerical);
+}
+
+#include "MainWindowTest.moc"
