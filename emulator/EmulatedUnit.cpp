@@ -496,6 +496,11 @@ int EmulatedUnit::PressLocked(const PressSpec &spec)
     resultIndex_ = (resultIndex_ + 1) & 0xFFFF;
     if (resultIndex_ == 0)
         resultIndex_ = 1;
+    // The unit ran this program: the status words show it.
+    if (program_ != std::clamp(spec.program, 1, 31)) {
+        program_ = std::clamp(spec.program, 1, 31);
+        PublishStatus();
+    }
     std::vector<uint16_t> wave;
     BuildWave(spec, resultIndex_, wave);
     if (Is80Word() && (spec.postJudge != 0 || faults_.postJudgeNumber > 0)) {

@@ -1,0 +1,587 @@
+#include "UnitEmulatorConsole.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace unitemu {
+
+namespace {
+
+std::vector<std::string> Split(const std::string &line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w)
+        out.push_back(w);
+    return out;
+}
+
+bool ToInt(const std::string &s, long lo, long hi, int &out)
+{
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 0);
+    if (*end != '\0' || v < lo || v > hi)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ToDouble(const std::string &s, double &out)
+{
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return *end == '\0';
+}
+
+bool ToBool(const std::string &s, bool &out)
+{
+    if (s == "on" || s == "1" || s == "yes") out = true;
+    else if (s == "off" || s == "0" || s == "no") out = false;
+    else return false;
+    return true;
+}
+
+// "0.05" = probability, "next3" = the next three times, "off" = never.
+bool ToChance(const std::string &s, FaultChance &out)
+{
+    if (s == "off") {
+        out = FaultChance{};
+        return true;
+    }
+    if (s.rfind("next", 0) == 0) {
+        int k;
+        if (!ToInt(s.substr(4), 0, 1000000, k))
+            return false;
+        out.next = k;
+        return true;
+    }
+    double p;
+    if (!ToDouble(s, p) || p < 0.0 || p > 1.0)
+        return false;
+    out.probability = p;
+    return true;
+}
+
+bool SplitKeyValue(const std::string &arg, std::string &key, std::string &value)
+{
+    const size_t eq = arg.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return false;
+    key = arg.substr(0, eq);
+    value = arg.substr(eq + 1);
+    return true;
+}
+
+// The units a command names: a number, a list ("1-4,7") or "all".
+bool UnitsOf(UnitEmulator &emu, const std::string &text, std::vector<int> &units, std::string &error)
+{
+    if (text == "all") {
+        units = emu.Units();
+        return true;
+    }
+    if (!ParseNumberList(text, 1, 32, units)) {
+        error = "bad unit \"" + text + "\"\n";
+        return false;
+    }
+    for (int u : units)
+        if (!emu.HasUnit(u)) {
+            error = "unit " + std::to_string(u) + " is not emulated\n";
+            return false;
+        }
+    return true;
+}
+
+std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 2)
+        return "usage: press UNIT [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] "
+               "[stroke=MM] [jt=N] [zt=N] [step=N] [exp1=C] [exp2=C]\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    PressSpec spec;
+    for (size_t i = 2; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v);
+        if (ok && k == "prog") ok = ToInt(v, 1, 31, spec.program);
+        else if (ok && k == "judge") {
+            std::string j = v;
+            std::transform(j.begin(), j.end(), j.begin(), ::toupper);
+            if (j == "OK") spec.judgeFlags = kJudgeOk;
+            else if (j == "NG") { spec.judgeFlags = kJudgeNg; spec.judgeCode = 0x00000002; }
+            else if (j == "ALARM") spec.judgeFlags = kJudgeAlarm;
+            else if (j == "STOP") spec.judgeFlags = kJudgeStop;
+            else ok = false;
+        }
+        else if (ok && k == "pj") ok = ToInt(v, 0, 255, spec.postJudge);
+        else if (ok && k == "samples") ok = ToInt(v, 0, 1000, spec.samples);
+        else if (ok && k == "load") ok = ToDouble(v, spec.peakLoad);
+        else if (ok && k == "stroke") ok = ToDouble(v, spec.peakStroke);
+        else if (ok && k == "jt") ok = ToInt(v, 1, 32, spec.judgeTable);
+        else if (ok && k == "zt") ok = ToInt(v, 0, 31, spec.zoneTable);
+        else if (ok && k == "step") ok = ToInt(v, 1, 128, spec.lastStep);
+        else if (ok && k == "exp1") ok = ToInt(v, 0, 255, spec.exp1);
+        else if (ok && k == "exp2") ok = ToInt(v, 0, 255, spec.exp2);
+        else ok = false;
+        if (!ok)
+            return "bad press option \"" + w[i] + "\"\n";
+    }
+    std::string out;
+    for (int u : units) {
+        const int index = emu.Unit(u).Press(spec);
+        out += "unit " + std::to_string(u) + (index ? " pressing index " + std::to_string(index) : " pressing queued behind post-judge") + "\n";
+    }
+    return out;
+}
+
+std::string CommandAlarm(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    int code = 0, sub = 0, step = 0;
+    if (w.size() < 3 || !ToInt(w[2], 0, 65535, code))
+        return "usage: alarm UNIT CODE [sub=N] [step=N]   (CODE 0 clears)\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    for (size_t i = 3; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v);
+        if (ok && k == "sub") ok = ToInt(v, 0, 65535, sub);
+        else if (ok && k == "step") ok = ToInt(v, 0, 128, step);
+        else ok = false;
+        if (!ok)
+            return "bad alarm option \"" + w[i] + "\"\n";
+    }
+    for (int u : units)
+        emu.Unit(u).SetAlarm(code, sub, step);
+    return code ? "alarm " + std::to_string(code) + " raised\n" : "alarm cleared\n";
+}
+
+std::string CommandState(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() != 3)
+        return "usage: state UNIT initial|running|standby|origin|battery\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    EmulatedUnit::State s;
+    if (w[2] == "initial") s = EmulatedUnit::State::Initial;
+    else if (w[2] == "running") s = EmulatedUnit::State::Running;
+    else if (w[2] == "standby") s = EmulatedUnit::State::Standby;
+    else if (w[2] == "origin") s = EmulatedUnit::State::Origin;
+    else if (w[2] == "battery") s = EmulatedUnit::State::Battery;
+    else return "unknown state \"" + w[2] + "\"\n";
+    for (int u : units)
+        emu.Unit(u).SetState(s);
+    return "state " + w[2] + "\n";
+}
+
+std::string CommandDump(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    char device;
+    uint32_t address;
+    int count = 1;
+    if (w.size() < 3 || !ParseAddressText(w[2], device, address) || (w.size() > 3 && !ToInt(w[3], 1, 4096, count)))
+        return "usage: dump UNIT ADDRESS [COUNT]   e.g. dump 5 R047210 6\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    if (!UnitMemory::Contains(device, address, uint32_t(count)))
+        return "outside the unit's memory\n";
+    std::string out;
+    char buf[64];
+    for (int u : units) {
+        const auto words = emu.Unit(u).ReadWords(device, address, uint32_t(count));
+        for (int i = 0; i < count; ++i) {
+            if (i % 8 == 0) {
+                std::snprintf(buf, sizeof buf, "%s%02d %c%06u:", i ? "\n" : "", u, device, address + uint32_t(i));
+                out += buf;
+            }
+            std::snprintf(buf, sizeof buf, " %5u", words[size_t(i)]);
+            out += buf;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string CommandWrite(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    char device;
+    uint32_t address;
+    if (w.size() < 4 || !ParseAddressText(w[2], device, address))
+        return "usage: write UNIT ADDRESS VALUE...\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    std::vector<uint16_t> words;
+    for (size_t i = 3; i < w.size(); ++i) {
+        int v;
+        if (!ToInt(w[i], -32768, 65535, v))
+            return "bad value \"" + w[i] + "\"\n";
+        words.push_back(static_cast<uint16_t>(v));
+    }
+    for (int u : units)
+        if (!emu.Unit(u).WriteWords(device, address, words, true))
+            return "outside the unit's memory\n";
+    return "written\n";
+}
+
+std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 3)
+        return "usage: fault UNIT key=value...  (drop, drop-answer, late, dup, badsum, station, seq, length,\n"
+               "  other = probability or nextK; delay, jitter = ms; nak = all|off|R000100-R000200;\n"
+               "  offline, cmd-busy, mbx-busy, strict-area = on|off; cmd-refuse = CODE|all|off;\n"
+               "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; clear)\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    for (int u : units) {
+        UnitFaults f = emu.Unit(u).Faults();
+        for (size_t i = 2; i < w.size(); ++i) {
+            if (w[i] == "clear") {
+                f = UnitFaults{};
+                continue;
+            }
+            std::string k, v;
+            bool ok = SplitKeyValue(w[i], k, v);
+            if (!ok) {
+            } else if (k == "drop") ok = ToChance(v, f.dropRequest);
+            else if (k == "drop-answer") ok = ToChance(v, f.dropAnswer);
+            else if (k == "late") ok = ToChance(v, f.lateAnswer);
+            else if (k == "dup") ok = ToChance(v, f.duplicateAnswer);
+            else if (k == "badsum") ok = ToChance(v, f.badChecksum);
+            else if (k == "station") ok = ToChance(v, f.wrongStation);
+            else if (k == "seq") ok = ToChance(v, f.wrongSequence);
+            else if (k == "length") ok = ToChance(v, f.badLength);
+            else if (k == "other") ok = ToChance(v, f.otherAddress);
+            else if (k == "delay") ok = ParseDurationMs(v, f.delayMs);
+            else if (k == "jitter") ok = ParseDurationMs(v, f.jitterMs);
+            else if (k == "offline") ok = ToBool(v, f.offline);
+            else if (k == "cmd-busy") ok = ToBool(v, f.commandBusyForever);
+            else if (k == "mbx-busy") ok = ToBool(v, f.mailboxBusyForever);
+            else if (k == "strict-area") ok = ToBool(v, f.strictAreaClear);
+            else if (k == "nak") {
+                if (v == "all") f.nakAllWrites = true;
+                else if (v == "off") { f.nakAllWrites = false; f.nakRanges.clear(); }
+                else {
+                    const size_t dash = v.find('-');
+                    AddressRange r;
+                    char d2;
+                    ok = dash != std::string::npos && ParseAddressText(v.substr(0, dash), r.device, r.first) &&
+                         ParseAddressText(v.substr(dash + 1), d2, r.last) && d2 == r.device && r.first <= r.last;
+                    if (ok)
+                        f.nakRanges.push_back(r);
+                }
+            } else if (k == "cmd-refuse") {
+                int code;
+                if (v == "all") f.refuseAllCommands = true;
+                else if (v == "off") { f.refuseAllCommands = false; f.refuseCommands.clear(); }
+                else if ((ok = ToInt(v, 1, 65535, code))) f.refuseCommands.insert(code);
+            } else if (k == "mbx-refuse") {
+                int item;
+                if (v == "off") f.refuseItems.clear();
+                else if ((ok = ToInt(v, 0, 65535, item))) f.refuseItems.insert(item);
+            } else if (k == "pj-count") {
+                if (v == "off") f.postJudgeCount = -1;
+                else ok = ToInt(v, 0, 65535, f.postJudgeCount);
+            } else if (k == "pj-number") {
+                if (v == "off") f.postJudgeNumber = -1;
+                else ok = ToInt(v, 0, 65535, f.postJudgeNumber);
+            } else {
+                ok = false;
+            }
+            if (!ok)
+                return "bad fault option \"" + w[i] + "\"\n";
+        }
+        emu.Unit(u).SetFaults(f);
+    }
+    return "faults set\n";
+}
+
+std::string CommandAuto(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 3)
+        return "usage: auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    if (w[2] == "off") {
+        for (int u : units)
+            emu.Unit(u).StopAutoPress();
+        return "automatic pressing off\n";
+    }
+    int period = 0, jitter = 0, pj = 0;
+    JudgeMix mix;
+    if (!ParseDurationMs(w[2], period) || period <= 0)
+        return "bad period \"" + w[2] + "\"\n";
+    for (size_t i = 3; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v);
+        if (ok && k == "jitter") ok = ParseDurationMs(v, jitter);
+        else if (ok && k == "ok") ok = ToInt(v, 0, 1000000, mix.ok);
+        else if (ok && k == "ng") ok = ToInt(v, 0, 1000000, mix.ng);
+        else if (ok && k == "alarm") ok = ToInt(v, 0, 1000000, mix.alarm);
+        else if (ok && k == "pj") ok = ToInt(v, 0, 255, pj);
+        else ok = false;
+        if (!ok)
+            return "bad auto option \"" + w[i] + "\"\n";
+    }
+    for (int u : units)
+        emu.Unit(u).AutoPress(period, jitter, mix, pj);
+    return "automatic pressing every " + std::to_string(period) + " ms\n";
+}
+
+std::string Help()
+{
+    return "commands:\n"
+           "  press UNIT [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
+           "  alarm UNIT CODE [sub=N] [step=N]      (CODE 0 clears)\n"
+           "  state UNIT initial|running|standby|origin|battery\n"
+           "  dump UNIT ADDRESS [COUNT]             e.g. dump 5 R047210 6\n"
+           "  write UNIT ADDRESS VALUE...           runs the unit's write hooks\n"
+           "  fault UNIT key=value... | clear       e.g. fault 5 drop=0.05\n"
+           "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
+           "  stats [UNIT]   sockets   help   quit\n"
+           "UNIT is a number, a list such as 1-4,7, or all.\n";
+}
+
+}  // namespace
+
+bool ParseDurationMs(const std::string &text, int &ms)
+{
+    std::string t = text;
+    int factor = 1;
+    if (t.size() > 2 && t.compare(t.size() - 2, 2, "ms") == 0) {
+        t.resize(t.size() - 2);
+    } else if (t.size() > 1 && t.back() == 's') {
+        t.pop_back();
+        factor = 1000;
+    }
+    int v;
+    if (!ToInt(t, 0, 86400000 / factor, v))
+        return false;
+    ms = v * factor;
+    return true;
+}
+
+bool ParseAddressText(const std::string &text, char &device, uint32_t &address)
+{
+    if (text.size() < 2 || text.size() > 7)
+        return false;
+    const char d = static_cast<char>(::toupper(static_cast<unsigned char>(text[0])));
+    if (d != 'C' && d != 'D' && d != 'R')
+        return false;
+    uint32_t v = 0;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + uint32_t(text[i] - '0');
+    }
+    device = d;
+    address = v;
+    return true;
+}
+
+std::string ConsoleUsage()
+{
+    return "usage: varomek-unitemu [--net 127.0.55] [--units 1-32] [--profile v101|v102|v102-old]\n"
+           "         [--unit-profile 3=v101 ...] [--ports 5004-5007] [--auto 300ms] [--jitter 50ms]\n"
+           "         [--seed N] [--wave-select FILE] [--broadcast-all-ports] [--command-delay 100ms]\n"
+           "         [--mailbox-delay 0ms] [--wave-every K] [--strict-net] [--log N] [--exit-on-eof]\n"
+           "Units answer at 127.<b>.<c>.<unit> on every port; writes to all units arrive at\n"
+           "127.<b>.255.255. Only networks inside 127.0.0.0/8 are accepted.\n" +
+           Help();
+}
+
+bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out, std::string &error)
+{
+    EmulatorConfig &cfg = out.config;
+    cfg.units.clear();
+    for (int u = 1; u <= 32; ++u)
+        cfg.units.push_back(u);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        auto value = [&](std::string &v) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--net") {
+            if (!value(v)) return false;
+            cfg.net = v;
+            const std::string why = NetRefusal(v);
+            if (!why.empty()) { error = why; return false; }
+        } else if (a == "--units") {
+            if (!value(v)) return false;
+            if (!ParseNumberList(v, 1, 32, cfg.units)) { error = "bad --units \"" + v + "\" (1..32)"; return false; }
+        } else if (a == "--profile") {
+            if (!value(v)) return false;
+            if (!ParseProfile(v, cfg.profile)) { error = "unknown profile \"" + v + "\""; return false; }
+        } else if (a == "--unit-profile") {
+            if (!value(v)) return false;
+            const size_t eq = v.find('=');
+            std::vector<int> us;
+            Profile p;
+            if (eq == std::string::npos || !ParseNumberList(v.substr(0, eq), 1, 32, us) || !ParseProfile(v.substr(eq + 1), p)) {
+                error = "bad --unit-profile \"" + v + "\" (e.g. 3-4=v101)";
+                return false;
+            }
+            for (int u : us)
+                cfg.unitProfiles[u] = p;
+        } else if (a == "--ports") {
+            if (!value(v)) return false;
+            std::vector<int> ps;
+            if (!ParseNumberList(v, 1, 65535, ps) || ps.size() > 4) { error = "bad --ports \"" + v + "\" (one to four ports)"; return false; }
+            cfg.ports.assign(ps.begin(), ps.end());
+        } else if (a == "--auto") {
+            if (!value(v)) return false;
+            if (!ParseDurationMs(v, out.autoPeriodMs)) { error = "bad --auto \"" + v + "\""; return false; }
+        } else if (a == "--jitter") {
+            if (!value(v)) return false;
+            if (!ParseDurationMs(v, out.autoJitterMs)) { error = "bad --jitter \"" + v + "\""; return false; }
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            int s;
+            if (!ToInt(v, 0, 0x7FFFFFFF, s)) { error = "bad --seed \"" + v + "\""; return false; }
+            cfg.seed = static_cast<uint32_t>(s);
+        } else if (a == "--wave-select") {
+            if (!value(v)) return false;
+            std::ifstream in(v, std::ios::binary);
+            if (!in) { error = "cannot read " + v; return false; }
+            std::stringstream ss;
+            ss << in.rdbuf();
+            cfg.expChannels = ParseExpChannels(ss.str());
+        } else if (a == "--broadcast-all-ports") {
+            cfg.broadcastOnAllPorts = true;
+        } else if (a == "--command-delay") {
+            if (!value(v)) return false;
+            if (!ParseDurationMs(v, cfg.behaviour.commandDelayMs)) { error = "bad --command-delay"; return false; }
+        } else if (a == "--mailbox-delay") {
+            if (!value(v)) return false;
+            if (!ParseDurationMs(v, cfg.behaviour.mailboxDelayMs)) { error = "bad --mailbox-delay"; return false; }
+        } else if (a == "--wave-every") {
+            if (!value(v)) return false;
+            if (!ToInt(v, 1, 1000, cfg.behaviour.waveEvery)) { error = "bad --wave-every"; return false; }
+        } else if (a == "--strict-net") {
+            cfg.behaviour.strictNet = true;
+        } else if (a == "--log") {
+            if (!value(v)) return false;
+            int n;
+            if (!ToInt(v, 0, 1000000, n)) { error = "bad --log"; return false; }
+            cfg.frameLogCapacity = size_t(n);
+        } else if (a == "--exit-on-eof") {
+            out.exitOnEof = true;
+        } else {
+            error = "unknown flag \"" + a + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FormatStats(UnitEmulator &emu, int unit)
+{
+    const UnitStats s = unit ? emu.Unit(unit).Stats() : emu.TotalStats();
+    char buf[1024];
+    uint64_t lostN = 0, lostW = 0;
+    for (int i = 0; i < 4; ++i) {
+        lostN += s.lostNumerical[i];
+        lostW += s.lostWaves[i];
+    }
+    std::snprintf(buf, sizeof buf,
+                  "%s: pressings %llu (waves %llu, NG/alarm waves %llu)\n"
+                  "  frames in: reads %llu, writes %llu, to all units %llu, ignored %llu "
+                  "(bad %llu, other station %llu, bad address %llu), dropped %llu, bytes %llu\n"
+                  "  frames out: answers %llu, ACK %llu, NAK %llu, dropped %llu, late %llu, doubled %llu, bytes %llu\n"
+                  "  pointer acks %llu, lost to overrun: numerical %llu, waves %llu\n"
+                  "  commands %llu (done %llu, refused %llu), mailbox %llu (done %llu, refused %llu)\n"
+                  "  post-judge requests %llu (answered %llu, timed out %llu), resets %llu, clock sets %llu, alarms %llu\n",
+                  unit ? ("unit " + std::to_string(unit)).c_str() : "all units",
+                  (unsigned long long)s.pressings, (unsigned long long)s.waves, (unsigned long long)s.ngWaves,
+                  (unsigned long long)s.readsIn, (unsigned long long)s.writesIn, (unsigned long long)s.broadcastsIn,
+                  (unsigned long long)(s.badFrames + s.wrongStation + s.wrongNet + s.badReadAddress),
+                  (unsigned long long)s.badFrames, (unsigned long long)s.wrongStation,
+                  (unsigned long long)s.badReadAddress, (unsigned long long)(s.droppedRequests + s.offlineIgnored),
+                  (unsigned long long)s.bytesIn, (unsigned long long)s.readAnswers, (unsigned long long)s.acks,
+                  (unsigned long long)s.naks, (unsigned long long)s.droppedAnswers, (unsigned long long)s.lateAnswers,
+                  (unsigned long long)s.duplicateAnswers, (unsigned long long)s.bytesOut,
+                  (unsigned long long)s.pointerAcks, (unsigned long long)lostN, (unsigned long long)lostW,
+                  (unsigned long long)s.commands, (unsigned long long)s.commandsDone,
+                  (unsigned long long)s.commandsRefused, (unsigned long long)s.mailboxRequests,
+                  (unsigned long long)s.mailboxDone, (unsigned long long)s.mailboxRefused,
+                  (unsigned long long)s.postJudgeRequests, (unsigned long long)s.postJudgeAnswers,
+                  (unsigned long long)s.postJudgeTimeouts, (unsigned long long)s.resets,
+                  (unsigned long long)s.clockSets, (unsigned long long)s.alarms);
+    return buf;
+}
+
+std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool &quit)
+{
+    const auto w = Split(line);
+    if (w.empty() || w[0][0] == '#')
+        return {};
+    const std::string &cmd = w[0];
+    if (cmd == "quit" || cmd == "exit") {
+        quit = true;
+        return "bye\n";
+    }
+    if (cmd == "help")
+        return Help();
+    if (cmd == "press")
+        return CommandPress(emu, w);
+    if (cmd == "alarm")
+        return CommandAlarm(emu, w);
+    if (cmd == "state")
+        return CommandState(emu, w);
+    if (cmd == "dump")
+        return CommandDump(emu, w);
+    if (cmd == "write")
+        return CommandWrite(emu, w);
+    if (cmd == "fault")
+        return CommandFault(emu, w);
+    if (cmd == "auto")
+        return CommandAuto(emu, w);
+    if (cmd == "sockets") {
+        std::string out;
+        for (const auto &s : emu.BoundSockets())
+            out += "bound " + s + "\n";
+        return out;
+    }
+    if (cmd == "stats") {
+        if (w.size() > 1) {
+            std::vector<int> units;
+            std::string error;
+            if (!UnitsOf(emu, w[1], units, error))
+                return error;
+            std::string out;
+            for (int u : units)
+                out += FormatStats(emu, u);
+            return out;
+        }
+        return FormatStats(emu, 0);
+    }
+    return "unknown command \"" + cmd + "\" (help lists them)\n";
+}
+
+}  // namespace unitemu
