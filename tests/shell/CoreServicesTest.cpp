@@ -1,6 +1,11 @@
 #include "SystemData.h"
 #include "Utils.h"
 
+#include "AtomicFile.h"
+#include "ProgramFolder.h"
+#include "Routes.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -202,4 +207,40 @@ TEST(Utils, CopiesStayInsideTheirFields)
     EXPECT_EQ(std::vector<int>(bytes, bytes + 8), (std::vector<int>{1, 2, 0, 0, 0, 0, 0xEE, 0xEE}));
     TUtils::CopyBytes(bytes, src, 6, -4);
     EXPECT_EQ(std::vector<int>(bytes, bytes + 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0xEE, 0xEE}));
+}
+
+// The settings object as the program has it: the short date format comes from its settings.
+class SystemDataDates : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetProgramBaseName(QStringLiteral("Varomek"));
+        RouteSetup::SetBackend(&routes_);
+        RouteSetup::SetAdapters(&adapters_);
+    }
+    void TearDown() override
+    {
+        RouteSetup::SetBackend(nullptr);
+        RouteSetup::SetAdapters(nullptr);
+        ProgramFolder::SetProgramBaseName(QString());
+    }
+    TempProgramFolder folder_;
+    TRecordingRouteBackend routes_;
+    TFixedAdapterSource adapters_;
+};
+
+TEST_F(SystemDataDates, FollowTheShortDateFormatSetting)
+{
+    ASSERT_TRUE(WriteFileAtomically(folder_.File("Varomek.din"),
+                                    "[System]\nShortDateFormat=d/M/yyyy\nListSeparator=;\n"));
+    TSystemData sd;
+    EXPECT_EQ(sd.DateFormat(), "d/m/yyyy");
+    EXPECT_EQ(sd.FileDateFormat(), "d-m-yyyy");
+    const double when = DateText::Encode(QDate(2023, 4, 8), QTime(7, 6, 5));
+    EXPECT_EQ(sd.FormatDateTime("ddddd hh:nn:ss", when), "8/4/2023 07:06:05");
+    EXPECT_EQ(sd.FormatDateTime(sd.FileDateFormat(), when), "8-4-2023");
+    EXPECT_EQ(sd.ListSeparator(), ";");
+    double v = 0;
+    ASSERT_TRUE(sd.ControllerDateTime(0x23, 0x04, true, 0x05, 0x06, 0x07, 0x08, &v));
+    EXPECT_EQ(v, when);
 }
