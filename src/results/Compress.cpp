@@ -4,6 +4,18 @@
 
 TCompress *Compress = nullptr;
 
+TCompress::~TCompress()
+{
+    if (deflater_) {
+        deflateEnd(deflater_);
+        delete deflater_;
+    }
+    if (inflater_) {
+        inflateEnd(inflater_);
+        delete inflater_;
+    }
+}
+
 int TCompress::Compress(const void *source, int sourceLength, int capacity, void *destination)
 {
     int packed = 0;
@@ -23,9 +35,17 @@ bool TCompress::DeflateBuffer(const void *source, int sourceLength, void *destin
         *packedLength = 0;
     if (sourceLength < 0 || capacity < 0 || (sourceLength > 0 && !source) || !destination)
         return false;
-    z_stream zs {};
-    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (!deflater_) {
+        deflater_ = new z_stream {};
+        if (deflateInit(deflater_, Z_DEFAULT_COMPRESSION) != Z_OK) {
+            delete deflater_;
+            deflater_ = nullptr;
+            return false;
+        }
+    } else if (deflateReset(deflater_) != Z_OK) {
         return false;
+    }
+    z_stream &zs = *deflater_;
     zs.next_in = static_cast<Bytef *>(const_cast<void *>(source));
     zs.avail_in = uInt(sourceLength);
     zs.next_out = static_cast<Bytef *>(destination);
@@ -33,8 +53,7 @@ bool TCompress::DeflateBuffer(const void *source, int sourceLength, void *destin
     // One call with the whole input: the stream ends here or the capacity was too small.
     const int rc = deflate(&zs, Z_FINISH);
     const int produced = int(zs.total_out);
-    const bool ended = deflateEnd(&zs) == Z_OK || rc == Z_STREAM_END;
-    if (rc != Z_STREAM_END || !ended)
+    if (rc != Z_STREAM_END)
         return false;
     if (packedLength)
         *packedLength = produced;
@@ -48,9 +67,17 @@ bool TCompress::InflateBuffer(const void *source, int sourceLength, void *destin
         *unpackedLength = 0;
     if (sourceLength <= 0 || capacity < 0 || !source || !destination)
         return false;
-    z_stream zs {};
-    if (inflateInit(&zs) != Z_OK)
+    if (!inflater_) {
+        inflater_ = new z_stream {};
+        if (inflateInit(inflater_) != Z_OK) {
+            delete inflater_;
+            inflater_ = nullptr;
+            return false;
+        }
+    } else if (inflateReset(inflater_) != Z_OK) {
         return false;
+    }
+    z_stream &zs = *inflater_;
     zs.next_in = static_cast<Bytef *>(const_cast<void *>(source));
     zs.avail_in = uInt(sourceLength);
     zs.next_out = static_cast<Bytef *>(destination);
@@ -59,7 +86,6 @@ bool TCompress::InflateBuffer(const void *source, int sourceLength, void *destin
     // beyond the capacity, a damaged byte, a wrong checksum) is a failure.
     const int rc = inflate(&zs, Z_FINISH);
     const int produced = int(zs.total_out);
-    inflateEnd(&zs);
     if (rc != Z_STREAM_END)
         return false;
     if (unpackedLength)

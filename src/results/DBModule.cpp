@@ -274,9 +274,9 @@ bool TDBModule::OpenOrCreate(const QString &path)
         // Every writing open makes sure the table is there: a failed creation or an empty file
         // left by a crash must not leave a day in which every store fails.
         bool empty = false;
-        if (sqlite3 *db = OpenConnection(path, OpenMode::Write, &empty)) {
-            EnsureSchema(db, empty);
-            sqlite3_close_v2(db);
+        if (sqlite3 *db = Acquire(path, OpenMode::Write, &empty)) {
+            const bool ok = EnsureSchema(db, empty);
+            Release(db, path, ok);
         }
     }
     return true;
@@ -285,11 +285,11 @@ bool TDBModule::OpenOrCreate(const QString &path)
 bool TDBModule::CreateDataTable(const QString &path)
 {
     bool empty = false;
-    sqlite3 *db = OpenConnection(path, OpenMode::Write, &empty);
+    sqlite3 *db = Acquire(path, OpenMode::Write, &empty);
     if (!db)
         return false;
     const bool ok = EnsureSchema(db, empty);
-    sqlite3_close_v2(db);
+    Release(db, path, ok);
     return ok;
 }
 
@@ -537,12 +537,8 @@ int TDBModule::ListRecNos(const QString &path, const TSqlStatement &condition, i
 
 bool TDBModule::RecordExists(const QString &path, const VMKNUME &result)
 {
-    MDBFIND cursor;
     TSqlStatement statement(QStringLiteral("select RecNo from Data"));
-    const bool found = TMdb::OpenQuery(PathFor(path, result), statement.Append(KeyClause(result)),
-                                       cursor);
-    TMdb::CloseQuery(cursor);
-    return found;
+    return QueryExists(PathFor(path, result), statement.Append(KeyClause(result)));
 }
 
 bool TDBModule::FindRecord(const VMKNUME &key, VMKWAVE &wave)

@@ -5,9 +5,72 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <map>
+#include <mutex>
 #include <utility>
+
+namespace {
+
+// Which file each open connection has open (device and inode when it was opened). A day file
+// deleted and made anew under the same path while a connection still had the old one open must
+// not lose its sidecars when that old connection closes.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+std::mutex gIdsMutex;
+std::map<sqlite3 *, FileId> gIds;
+
+bool StatId(const char *path, FileId *id)
+{
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0)
+        return false;
+    id->dev = st.st_dev;
+    id->ino = st.st_ino;
+    return true;
+}
+
+bool StillSameFile(sqlite3 *db)
+{
+    FileId now;
+    if (!StatId(sqlite3_db_filename(db, "main"), &now))
+        return false;
+    std::lock_guard<std::mutex> lock(gIdsMutex);
+    const auto it = gIds.find(db);
+    return it != gIds.end() && it->second.dev == now.dev && it->second.ino == now.ino;
+}
+
+void RegisterConnection(sqlite3 *db)
+{
+    FileId id;
+    StatId(sqlite3_db_filename(db, "main"), &id);
+    // Sidecars stay unless the closing connection still owns the path (MdbCloseConnection).
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    std::lock_guard<std::mutex> lock(gIdsMutex);
+    gIds[db] = id;
+}
+
+} // namespace
+
+void MdbCloseConnection(sqlite3 *db)
+{
+    if (!db)
+        return;
+    if (StillSameFile(db)) {
+        int persist = 0;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    }
+    {
+        std::lock_guard<std::mutex> lock(gIdsMutex);
+        gIds.erase(db);
+    }
+    sqlite3_close_v2(db);
+}
 
 // ---- values and statements ----
 
@@ -86,7 +149,7 @@ void MDBFIND::Release()
     if (insert)
         sqlite3_finalize(insert);
     if (connection)
-        sqlite3_close_v2(connection);
+        MdbCloseConnection(connection);
     recordset = nullptr;
     insert = nullptr;
     connection = nullptr;
@@ -218,8 +281,14 @@ sqlite3 *TMdb::OpenConnection(const QString &path, OpenMode mode, bool *empty)
         sqlite3_close_v2(db);
         return nullptr;
     }
+    RegisterConnection(db);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    // With WAL, NORMAL syncs at checkpoints instead of every commit: a crash of the program
+    // loses nothing and no crash corrupts the file; a power cut may take back the last
+    // commits before the next checkpoint. A commit with a sync each costs ~10 ms on common
+    // disks, which two commits per result could not keep up with at the required margin.
+    Exec(db, "pragma synchronous = normal");
 
     int rc = SQLITE_OK;
     const int64_t appId = QueryInt(db, "pragma application_id", &rc);
@@ -228,7 +297,7 @@ sqlite3 *TMdb::OpenConnection(const QString &path, OpenMode mode, bool *empty)
             Fail(TMdbError::NotDatabase, QStringLiteral("%1: not a day database file").arg(path));
         else
             FailSql(db, path);
-        sqlite3_close_v2(db);
+        MdbCloseConnection(db);
         return nullptr;
     }
     if (appId != MDB_APPLICATION_ID) {
@@ -237,7 +306,7 @@ sqlite3 *TMdb::OpenConnection(const QString &path, OpenMode mode, bool *empty)
             Fail(TMdbError::NotOurs,
                  QStringLiteral("%1: an SQLite file of another program, not a day database")
                      .arg(path));
-            sqlite3_close_v2(db);
+            MdbCloseConnection(db);
             return nullptr;
         }
         // An empty file (a crash right after creation): ours to fill when writing.
@@ -248,11 +317,65 @@ sqlite3 *TMdb::OpenConnection(const QString &path, OpenMode mode, bool *empty)
         if (rc != SQLITE_OK || version > MDB_USER_VERSION) {
             Fail(TMdbError::Newer,
                  QStringLiteral("%1: a day database of a later program version").arg(path));
-            sqlite3_close_v2(db);
+            MdbCloseConnection(db);
             return nullptr;
         }
     }
     return db;
+}
+
+TMdb::~TMdb()
+{
+    ReleaseKeptConnection();
+}
+
+void TMdb::ReleaseKeptConnection()
+{
+    MdbCloseConnection(kept_);
+    kept_ = nullptr;
+    keptPath_.clear();
+}
+
+sqlite3 *TMdb::Acquire(const QString &path, OpenMode mode, bool *empty)
+{
+    if (kept_ && path == keptPath_) {
+        if (StillSameFile(kept_)) {
+            ClearError();
+            if (empty)
+                *empty = false;
+            return kept_;
+        }
+        // Deleted or replaced under us: the old connection goes before anything new is made.
+        ReleaseKeptConnection();
+    }
+    return OpenConnection(path, mode, empty);
+}
+
+void TMdb::Release(sqlite3 *db, const QString &path, bool keep)
+{
+    if (!db || db == kept_)
+        return;
+    if (!keep) {
+        MdbCloseConnection(db);
+        return;
+    }
+    ReleaseKeptConnection();
+    kept_ = db;
+    keptPath_ = path;
+}
+
+bool TMdb::QueryExists(const QString &path, const TSqlStatement &statement)
+{
+    sqlite3 *db = Acquire(path, OpenMode::Read);
+    if (!db)
+        return false;
+    sqlite3_stmt *st = Prepare(db, statement);
+    int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        FailSql(db, path);
+    sqlite3_finalize(st);
+    Release(db, path, false);
+    return rc == SQLITE_ROW;
 }
 
 bool TMdb::EnsureSchema(sqlite3 *db, bool markFile)
@@ -368,13 +491,13 @@ int TMdb::CreateDatabase(const QString &path)
     ok = Exec(db, marks.constData());
     if (!ok)
         FailSql(db, path);
-    sqlite3_close_v2(db);
+    Release(db, path, ok);
     return ok ? 0 : 2;
 }
 
 bool TMdb::Execute(const QString &path, const TSqlStatement &statement)
 {
-    sqlite3 *db = OpenConnection(path, OpenMode::Write);
+    sqlite3 *db = Acquire(path, OpenMode::Write);
     if (!db)
         return false;
     sqlite3_stmt *st = Prepare(db, statement);
@@ -387,8 +510,9 @@ bool TMdb::Execute(const QString &path, const TSqlStatement &statement)
     }
     if (!ok)
         FailSql(db, path);
+    // Finalized before returning: no transaction outlives the statement.
     sqlite3_finalize(st);
-    sqlite3_close_v2(db);
+    Release(db, path, ok);
     return ok;
 }
 
@@ -398,7 +522,7 @@ int TMdb::CountRecords(const QString &path, const TSqlStatement &condition, cons
         Fail(TMdbError::Sql, QStringLiteral("%1: not a table name").arg(table));
         return -1;
     }
-    sqlite3 *db = OpenConnection(path, OpenMode::Read);
+    sqlite3 *db = Acquire(path, OpenMode::Read);
     if (!db)
         return -1;
     TSqlStatement statement(QStringLiteral("select count(*) as RecordCount from ") + table);
@@ -410,7 +534,7 @@ int TMdb::CountRecords(const QString &path, const TSqlStatement &condition, cons
     if (count < 0)
         FailSql(db, path);
     sqlite3_finalize(st);
-    sqlite3_close_v2(db);
+    Release(db, path, false);
     return count;
 }
 
@@ -612,7 +736,7 @@ bool TMdb::CheckFile(const QString &path, QStringList *report)
     sqlite3_finalize(st);
     if (column != 14)
         findings << QStringLiteral("table Data has %1 columns, not 14").arg(column);
-    sqlite3_close_v2(db);
+    MdbCloseConnection(db);
     if (report)
         *report = findings;
     return findings.isEmpty();

@@ -85,10 +85,16 @@ enum class TMdbError {
     Sql,            // the database refused a statement, a lock outlasted the wait, ...
 };
 
+// Closes a connection of ours; the WAL and shared-memory sidecars are removed by name only
+// while the path still names the file the connection has open.
+void MdbCloseConnection(sqlite3 *db);
+
 class TMdb {
 public:
     TMdb() = default;
-    virtual ~TMdb() = default;
+    virtual ~TMdb();
+    TMdb(const TMdb &) = delete;
+    TMdb &operator=(const TMdb &) = delete;
 
     // 0 when it created the file (marked as ours, journal chosen for its file system), 1 when
     // a file was already there (not opened), 2 on failure. Missing folders are created.
@@ -117,6 +123,9 @@ public:
     bool CopyRow(MDBFIND &source, MDBFIND &target);
     bool CloseTable(MDBFIND &cursor);
 
+    // Closes the connection kept to the file last written (see Acquire).
+    void ReleaseKeptConnection();
+
     // The last failure of this object's operations.
     TMdbError LastErrorCode() const { return lastError_; }
     const QString &LastError() const { return lastErrorText_; }
@@ -143,6 +152,14 @@ protected:
     sqlite3 *OpenConnection(const QString &path, OpenMode mode, bool *empty = nullptr);
     // Makes sure a writable connection's file is marked and holds table Data with its index.
     bool EnsureSchema(sqlite3 *db, bool markFile);
+    // A connection for one operation. The connection to the file last written stays open
+    // between operations (closing the last connection of a WAL file checkpoints it, which made
+    // every store pay for a checkpoint); it is reused only while the path still names the same
+    // file. Release with keep = true makes a connection the kept one.
+    sqlite3 *Acquire(const QString &path, OpenMode mode, bool *empty = nullptr);
+    void Release(sqlite3 *db, const QString &path, bool keep);
+    // True when a select on the file returns a row (no cursor stays open).
+    bool QueryExists(const QString &path, const TSqlStatement &statement);
     static sqlite3_stmt *Prepare(sqlite3 *db, const TSqlStatement &statement);
     void Fail(TMdbError code, const QString &text);
     void FailSql(sqlite3 *db, const QString &what);
@@ -153,6 +170,8 @@ protected:
     static const QStringList &DataTableSchema();
 
 private:
+    sqlite3 *kept_ = nullptr;
+    QString keptPath_;
     TMdbError lastError_ = TMdbError::None;
     QString lastErrorText_;
 };

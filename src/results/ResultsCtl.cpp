@@ -1,1 +1,170 @@
-int main() { return 0; }
+// varomek-resultsctl: the day database at work without the program.
+//   store-demo --rows N --dir D     stores N synthetic results with waves and zones
+//   count FILE [--unit U]           rows of table Data (of one unit)
+//   dump FILE [--limit N]           the rows, one line each
+//   check FILE                      integrity, and that it is one of our day files
+#include "DBModule.h"
+#include "DateText.h"
+#include "DemoResults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: varomek-resultsctl store-demo --rows N --dir D\n"
+                 "       varomek-resultsctl count FILE [--unit U]\n"
+                 "       varomek-resultsctl dump FILE [--limit N]\n"
+                 "       varomek-resultsctl check FILE\n");
+    return 2;
+}
+
+// The value after an option, or def; *ok false for a missing or non-numeric value.
+QString Option(const QStringList &args, const QString &name, const QString &def = QString())
+{
+    const int i = int(args.indexOf(name));
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
+}
+
+void Print(const QString &text, FILE *to = stdout)
+{
+    std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+}
+
+int StoreDemo(const QStringList &args)
+{
+    bool ok = false;
+    const int rows = Option(args, QStringLiteral("--rows")).toInt(&ok);
+    const QString dir = Option(args, QStringLiteral("--dir"));
+    if (!ok || rows < 0 || dir.isEmpty())
+        return Usage();
+    TDBModule db;
+    db.SetDayFiles(QDir(dir).absolutePath() + QLatin1Char('/'), QStringLiteral("yyyy-mm-dd"));
+    const double dayStart = DateText::Encode(QDate::currentDate(), QTime(6, 0));
+    auto *wave = new VMKWAVE;
+    STZONEPAIR zone;
+    MakeDemoResult(0, dayStart, WAVE_SAMPLE_MAX, wave, &zone);
+    const QString path = db.DayFileName(wave->Nume);
+    QElapsedTimer timer;
+    timer.start();
+    int stored = 0;
+    for (int i = 0; i < rows; ++i) {
+        MakeDemoResult(i, dayStart, WAVE_SAMPLE_MAX, wave, &zone);
+        if (db.StoreResult(path, *wave) && db.StoreZoneData(path, *wave, zone))
+            ++stored;
+        else
+            Print(QStringLiteral("result %1 not stored: %2").arg(i).arg(db.LastError()), stderr);
+    }
+    delete wave;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    Print(path);
+    Print(QStringLiteral("%1 results stored in %2 s (%3 per second)")
+              .arg(stored).arg(seconds, 0, 'f', 2).arg(seconds > 0 ? stored / seconds : 0.0, 0, 'f', 0));
+    return stored == rows ? 0 : 1;
+}
+
+int Count(const QStringList &args)
+{
+    if (args.size() < 2)
+        return Usage();
+    TDBModule db;
+    TSqlStatement condition;
+    const QString unit = Option(args, QStringLiteral("--unit"));
+    if (!unit.isEmpty()) {
+        bool ok = false;
+        const int u = unit.toInt(&ok);
+        if (!ok)
+            return Usage();
+        condition = TSqlStatement(QStringLiteral("where SpNo = ?"), {TSqlValue::Int(u)});
+    }
+    const int n = db.CountRecords(args[1], condition);
+    if (n < 0) {
+        Print(db.LastError(), stderr);
+        return 1;
+    }
+    Print(QString::number(n));
+    return 0;
+}
+
+int Dump(const QStringList &args)
+{
+    if (args.size() < 2)
+        return Usage();
+    bool ok = true;
+    const int limit = Option(args, QStringLiteral("--limit"), QStringLiteral("-1")).toInt(&ok);
+    if (!ok)
+        return Usage();
+    TDBModule db;
+    auto *wave = new VMKWAVE;
+    int shown = 0;
+    bool more = db.OpenQuery(args[1], TSqlStatement(QStringLiteral("order by RecNo")));
+    if (!more && db.LastErrorCode() != TMdbError::None) {
+        Print(db.LastError(), stderr);
+        db.CloseQuery();
+        delete wave;
+        return 1;
+    }
+    Print(QStringLiteral("RecNo\tSpNo\tPrNo\tIndx\tTJud\tDttm\tWaveCnt\tP.Load\tP.Stroke\tSerialNo"));
+    while (more && (limit < 0 || shown < limit)) {
+        if (db.ReadNumericalAndWave(*wave)) {
+            const VMKNUME &n = wave->Nume;
+            Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10")
+                      .arg(n.RecNo).arg(n.Spindle).arg(n.Program).arg(n.Index)
+                      .arg(uint16_t(n.Judge)).arg(TDBModule::TimestampText(n.Date))
+                      .arg(n.WaveCnt).arg(double(n.P_Load), 0, 'f', 2)
+                      .arg(double(n.P_Stroke), 0, 'f', 2)
+                      .arg(QString::fromLatin1(n.Serial_No)));
+        } else {
+            Print(QStringLiteral("row unreadable"));
+        }
+        ++shown;
+        more = db.NextRecord();
+    }
+    db.CloseQuery();
+    delete wave;
+    return 0;
+}
+
+int Check(const QStringList &args)
+{
+    if (args.size() < 2)
+        return Usage();
+    TDBModule db;
+    QStringList report;
+    if (!db.CheckFile(args[1], &report)) {
+        for (const QString &line : report)
+            Print(line, stderr);
+        return 1;
+    }
+    Print(QStringLiteral("ok: %1 rows").arg(db.CountRecords(args[1], TSqlStatement())));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return Usage();
+    const QString command = args[0];
+    if (command == QLatin1String("store-demo"))
+        return StoreDemo(args);
+    if (command == QLatin1String("count"))
+        return Count(args);
+    if (command == QLatin1String("dump"))
+        return Dump(args);
+    if (command == QLatin1String("check"))
+        return Check(args);
+    return Usage();
+}
