@@ -62,7 +62,9 @@ bool TSystemAdapterSource::ReadInterfaces(std::vector<TAdapterInfo> &out)
                 return e;
         TAdapterInfo info;
         info.name = qname;
-        info.index = static_cast<int32_t>(if_nametoindex(name));
+        // An address label ("eth0:1") belongs to its interface ("eth0").
+        const QByteArray base = QByteArray(name).split(':').first();
+        info.index = static_cast<int32_t>(if_nametoindex(base.constData()));
         out.push_back(info);
         return out.back();
     };
