@@ -68,12 +68,30 @@ namespace MessageBoxSeam {
 IMessageBox &Current() { return currentBox ? *currentBox : defaultBox; }
 void Set(IMessageBox *box) { currentBox = box; }
 
+QList<int> Buttons(int flags)
+{
+    using namespace MessageBoxResult;
+    switch (flags & MessageBoxFlags::ButtonMask) {
+    case MessageBoxFlags::OkCancel:
+        return {Ok, Cancel};
+    case MessageBoxFlags::AbortRetryIgnore:
+        return {Abort, Retry, Ignore};
+    case MessageBoxFlags::YesNoCancel:
+        return {Yes, No, Cancel};
+    case MessageBoxFlags::YesNo:
+        return {Yes, No};
+    case MessageBoxFlags::RetryCancel:
+        return {Retry, Cancel};
+    default:
+        return {Ok};
+    }
+}
+
 int DefaultAnswer(int flags)
 {
-    if ((flags & MessageBoxFlags::ButtonMask) == MessageBoxFlags::YesNo)
-        return (flags & MessageBoxFlags::DefaultMask) == MessageBoxFlags::DefaultButton2 ? MessageBoxResult::No
-                                                                                          : MessageBoxResult::Yes;
-    return MessageBoxResult::Ok;
+    const QList<int> buttons = Buttons(flags);
+    const int which = (flags & MessageBoxFlags::DefaultMask) / MessageBoxFlags::DefaultButton2;
+    return which < buttons.size() ? buttons[which] : buttons.first();
 }
 
 } // namespace MessageBoxSeam

@@ -1,17 +1,24 @@
 #pragma once
 // The message table (Message.dls beside the program): numbered message boxes. Read once at
 // start-up; the box itself comes through IMessageBox so tests answer it without a screen.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 // Box flags and answers as the message file's users have always passed and tested them.
 namespace MessageBoxFlags {
 constexpr int Ok = 0;
+constexpr int OkCancel = 1;
+constexpr int AbortRetryIgnore = 2;
+constexpr int YesNoCancel = 3;
 constexpr int YesNo = 4;
+constexpr int RetryCancel = 5;
+constexpr int IconError = 16;
 constexpr int IconQuestion = 32;
 constexpr int IconExclamation = 48;
 constexpr int IconInformation = 64;
 constexpr int DefaultButton2 = 256;
+constexpr int DefaultButton3 = 512;
 constexpr int SetForeground = 65536;
 constexpr int ButtonMask = 0x0F;
 constexpr int IconMask = 0xF0;
@@ -19,6 +26,10 @@ constexpr int DefaultMask = 0xF00;
 }
 namespace MessageBoxResult {
 constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Abort = 3;
+constexpr int Retry = 4;
+constexpr int Ignore = 5;
 constexpr int Yes = 6;
 constexpr int No = 7;
 }
@@ -36,6 +47,8 @@ public:
 namespace MessageBoxSeam {
 IMessageBox &Current();
 void Set(IMessageBox *box);          // nullptr goes back to the default-button answer
+// The answers of the buttons the flags ask for, left to right (Ok alone for unknown sets).
+QList<int> Buttons(int flags);
 int DefaultAnswer(int flags);        // the answer of the default button for these flags
 }
 

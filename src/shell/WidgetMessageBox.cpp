@@ -5,6 +5,32 @@
 #include <QPushButton>
 #include <QWidget>
 
+namespace {
+
+QMessageBox::StandardButton ButtonOf(int answer)
+{
+    switch (answer) {
+    case MessageBoxResult::Ok:
+        return QMessageBox::Ok;
+    case MessageBoxResult::Cancel:
+        return QMessageBox::Cancel;
+    case MessageBoxResult::Abort:
+        return QMessageBox::Abort;
+    case MessageBoxResult::Retry:
+        return QMessageBox::Retry;
+    case MessageBoxResult::Ignore:
+        return QMessageBox::Ignore;
+    case MessageBoxResult::Yes:
+        return QMessageBox::Yes;
+    case MessageBoxResult::No:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
+} // namespace
+
 QMessageBox *TWidgetMessageBox::Build(const QString &title, const QString &text, int flags)
 {
     auto *box = new QMessageBox(QApplication::activeWindow());
@@ -22,21 +48,18 @@ QMessageBox *TWidgetMessageBox::Build(const QString &title, const QString &text,
     case MessageBoxFlags::IconQuestion:
         box->setIcon(QMessageBox::Question);
         break;
-    case 16:
+    case MessageBoxFlags::IconError:
         box->setIcon(QMessageBox::Critical);
         break;
     default:
         break;
     }
-    if ((flags & MessageBoxFlags::ButtonMask) == MessageBoxFlags::YesNo) {
-        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box->setDefaultButton((flags & MessageBoxFlags::DefaultMask) == MessageBoxFlags::DefaultButton2
-                                  ? QMessageBox::No
-                                  : QMessageBox::Yes);
-    } else {
-        box->setStandardButtons(QMessageBox::Ok);
-        box->setDefaultButton(QMessageBox::Ok);
-    }
+    const QList<int> answers = MessageBoxSeam::Buttons(flags);
+    QMessageBox::StandardButtons buttons;
+    for (int a : answers)
+        buttons |= ButtonOf(a);
+    box->setStandardButtons(buttons);
+    box->setDefaultButton(ButtonOf(MessageBoxSeam::DefaultAnswer(flags)));
     return box;
 }
 
@@ -49,16 +72,14 @@ int TWidgetMessageBox::Show(const QString &title, const QString &text, int flags
     }
     const int answer = box->exec();
     delete box;
-    switch (answer) {
-    case QMessageBox::Yes:
-        return MessageBoxResult::Yes;
-    case QMessageBox::No:
+    for (int a : MessageBoxSeam::Buttons(flags))
+        if (ButtonOf(a) == answer)
+            return a;
+    // Closed without a button: Cancel or No where the box has one, else its only answer.
+    const QList<int> answers = MessageBoxSeam::Buttons(flags);
+    if (answers.contains(MessageBoxResult::Cancel))
+        return MessageBoxResult::Cancel;
+    if (answers.contains(MessageBoxResult::No))
         return MessageBoxResult::No;
-    case QMessageBox::Ok:
-        return MessageBoxResult::Ok;
-    default:
-        // Closed without a button (Escape): what the box's escape button would have answered.
-        return (flags & MessageBoxFlags::ButtonMask) == MessageBoxFlags::YesNo ? MessageBoxResult::No
-                                                                              : MessageBoxResult::Ok;
-    }
+    return answers.first();
 }

@@ -347,6 +347,18 @@ TEST(Msge, QuestionFlagsAndDefaultAnswers)
     EXPECT_EQ(box.shown[2].text, "%s of SP3");
 }
 
+TEST(Msge, DefaultAnswerOfEveryButtonSet)
+{
+    struct Case {
+        int flags, expect;
+    } cases[] = {
+        {0, 1}, {48 + 65536, 1}, {1, 1}, {1 + 256, 2}, {2 + 512, 5}, {3 + 256, 7}, {3 + 512, 2},
+        {4, 6}, {4 + 256, 7}, {292 + 65536, 7}, {5 + 256, 2}, {4 + 768, 6}, {9, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MessageBoxSeam::DefaultAnswer(c.flags), c.expect) << c.flags;
+}
+
 TEST(Msge, FormatFillsOnlyTheFirstIntegerConversion)
 {
     struct Case {

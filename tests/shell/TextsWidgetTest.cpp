@@ -265,6 +265,10 @@ TEST(WidgetMessageBox, BuildsButtonsAndIconFromFlags)
     EXPECT_EQ(ask->icon(), QMessageBox::Question);
     EXPECT_EQ(ask->standardButtons(), QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(ask->defaultButton(), ask->button(QMessageBox::No));
+    std::unique_ptr<QMessageBox> three(TWidgetMessageBox::Build("t", "x", 3 + 512 + 16));
+    EXPECT_EQ(three->icon(), QMessageBox::Critical);
+    EXPECT_EQ(three->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(three->defaultButton(), three->button(QMessageBox::Cancel));
 }
 
 TEST(SelectedUnitWidget, ComboBoxNumberOrText)
