@@ -243,7 +243,8 @@ int TWinSocket::Transfer(bool write, int unit, int count, const char *address, u
     uint32_t destination = 0;
     ParseAddress(destinationText, &destination);
 
-    const uint8_t sequence = write ? writeSequence_ : readSequence_;
+    uint8_t &lineSequence = write ? writeSequence_ : readSequence_;
+    uint8_t sequence = lineSequence;
     const int network = octetC_.load();
     const int attempts = attempts_.load();
     const int frames = (count - 1) / MaxFrameWords + 1;
@@ -253,6 +254,11 @@ int TWinSocket::Transfer(bool write, int unit, int count, const char *address, u
         const int n = count - f * MaxFrameWords < MaxFrameWords ? count - f * MaxFrameWords : MaxFrameWords;
         uint16_t *part = words + static_cast<size_t>(f) * MaxFrameWords;
         const uint32_t frameAddress = start + static_cast<uint32_t>(f) * MaxFrameWords;
+        // Every frame of a call carries the call's sequence byte. Once an attempt has failed, a
+        // late answer to it may still come; it would pass for the answer of the next frame, so
+        // the frames after a failure take a fresh sequence byte.
+        if (f > 0 && failed > 0)
+            sequence = ++lineSequence;
         for (int attempt = 0; attempt < attempts; ++attempt) {
             const int length = write
                 ? BuildWriteFrame(frame_, unit, network, sequence, letter, frameAddress, n, part)
@@ -289,10 +295,7 @@ int TWinSocket::Transfer(bool write, int unit, int count, const char *address, u
     }
     if (code == LINK_OK && failed > 0)
         revivals_.fetch_add(1);
-    if (write)
-        ++writeSequence_;
-    else
-        ++readSequence_;
+    ++lineSequence;
     return code;
 }
 

@@ -156,7 +156,7 @@ TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
 {
     Rig rig(126, 1, 30);
     TinyMemory mem;
-    for (uint32_t i = 0; i < 503; ++i)
+    for (uint32_t i = 0; i < 1004; ++i)
         mem.words[{'R', 20000 + i}] = static_cast<uint16_t>(0x1000 + i);
     Bytes stale;
     // Frame 0 is answered; frame 1 first gets a late copy of frame 0's answer (same sequence
@@ -174,6 +174,28 @@ TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
     EXPECT_EQ(rig.comms->Line(0)->RevivalCount(), 1);   // the late answer failed one attempt
     EXPECT_EQ(w[502], 0x1000 + 502);
     EXPECT_EQ(w[0], 0x1000);
+
+    // Two frames of one size: the first frame's first answer comes only after its retry was
+    // answered, right before the second frame's answer. It must not pass for the second frame.
+    int firstFrameRequests = 0;
+    Bytes held;
+    unit.SetScript([&](const SeenFrame &f) {
+        std::vector<Bytes> out = mem.Serve(f);
+        if (f.address() == 20000) {
+            if (++firstFrameRequests == 1) {
+                held = out[0];
+                return std::vector<Bytes>{};
+            }
+            return out;
+        }
+        if (!held.empty())
+            out.insert(out.begin(), held), held.clear();
+        return out;
+    });
+    std::vector<uint16_t> both(1004, 0);
+    ASSERT_TRUE(rig.comms->ReadWords(8, 1, 1004, "R020000", both.data()));
+    for (int i = 0; i < 1004; ++i)
+        ASSERT_EQ(both[i], 0x1000 + i) << i;
 
     // An answer with fewer words than asked passes every other check, but is refused.
     unit.SetScript([](const SeenFrame &f) { return std::vector<Bytes>{ReadAnswer(f.station(), f.seq(), {0xEEEE})}; });

@@ -2,3 +2,10 @@
 varomek_test(link_line_test LABEL link
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/LineFrameTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LineSocketTest.cpp
   LIBS varomek_link)
+
+# The same link against the emulated units.
+if(TARGET varomek_emulator)
+  varomek_test(link_line_emulator_test LABEL link
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/LineEmulatorTest.cpp
+    LIBS varomek_link varomek_emulator)
+endif()
