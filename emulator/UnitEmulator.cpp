@@ -232,16 +232,18 @@ bool UnitEmulator::Start(const EmulatorConfig &config, std::string *error)
         sockets_.push_back({fd, unit, port, addr});
         return true;
     };
-    for (const auto &[u, unit] : units_)
-        for (uint16_t port : config.ports)
-            if (!bindOne(Address(a_, b_, c_, u), port, u))
-                return false;
+    // The all-units sockets come first: the server serves sockets in this order, so a
+    // write to all units sent before a read of one unit is applied before that read.
     for (size_t i = 0; i < config.ports.size(); ++i) {
         if (i > 0 && !config.broadcastOnAllPorts)
             break;
         if (!bindOne(Address(a_, b_, 255, 255), config.ports[i], 0))
             return false;
     }
+    for (const auto &[u, unit] : units_)
+        for (uint16_t port : config.ports)
+            if (!bindOne(Address(a_, b_, c_, u), port, u))
+                return false;
     if (config.otherAddressSockets)
         for (uint16_t port : config.ports)
             if (!bindOne(Address(a_, b_, c_, 254), port, -1))
