@@ -99,6 +99,13 @@ int32_t ScaleToInt(double value, int factor)
 {
     if (std::isnan(value))
         return 0;
+    // A float holds a value of the 0.01 grid only to within its precision (2148.38 is held as
+    // 2148.3799); where that error is larger than the nudge below, the nearest grid value is
+    // the one meant.
+    const double exact = value * factor;
+    const double nearest = std::round(exact);
+    if (std::fabs(exact - nearest) <= std::fabs(exact) * 0x1p-22 && std::fabs(nearest) < 2147483647.0)
+        return int32_t(nearest);
     double d = value >= 0 ? value + 0.0001 : value - 0.0001;
     d *= factor;
     if (!(d < 2147483648.0))

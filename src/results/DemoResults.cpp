@@ -19,7 +19,7 @@ uint32_t Mix(uint32_t x)
 
 float OnGrid(double v)
 {
-    return float(std::round(v * 100.0) / 100.0);
+    return float(std::round(v * 100.0) / 100.0) + 0.0f;   // never -0
 }
 
 } // namespace

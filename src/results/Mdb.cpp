@@ -634,8 +634,9 @@ bool TMdb::OpenTable(const QString &path, MDBFIND &cursor)
         sql += QLatin1String(kDataColumns[i]) + (i < 13 ? QStringLiteral(", ") : QStringLiteral(") values ("));
     for (int i = 1; i < 14; ++i)
         sql += i < 13 ? QStringLiteral("?, ") : QStringLiteral("?)");
-    cursor.insert = Prepare(cursor.connection, TSqlStatement(sql));
-    if (!cursor.insert) {
+    // Its values are bound row by row in CopyRow.
+    if (sqlite3_prepare_v2(cursor.connection, sql.toLatin1().constData(), -1, &cursor.insert,
+                           nullptr) != SQLITE_OK) {
         FailSql(cursor.connection, path);
         cursor.Release();
         return false;

@@ -1,0 +1,201 @@
+// The numerical and wave blobs and the zlib wrapper: the stored bytes are a file format.
+#include "Compress.h"
+#include "ResultsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+struct ScaleCase {
+    double value;
+    int factor;
+    int32_t expect;
+};
+const ScaleCase kScales[] = {
+    {12.34, 100, 1234}, {-12.34, 100, -1234}, {0.0, 100, 0}, {0.004, 100, 0},
+    {-0.006, 100, 0}, {0.123, 1000, 123}, {double(2148.38f), 100, 214838},
+    {double(-9876.54f), 100, -987654}, {2148.3849, 100, 214838}, {double(0.29f), 100, 29}, {double(-0.29f), 100, -29},
+    {std::nan(""), 100, 0},
+    {std::numeric_limits<double>::infinity(), 100, std::numeric_limits<int32_t>::max()},
+    {-std::numeric_limits<double>::infinity(), 100, std::numeric_limits<int32_t>::min()},
+    {3.0e8, 100, std::numeric_limits<int32_t>::max()},
+    {-3.0e8, 100, std::numeric_limits<int32_t>::min()},
+};
+
+TEST(ResultBlobs, ScalingTable)
+{
+    for (const ScaleCase &c : kScales)
+        EXPECT_EQ(ScaleToInt(c.value, c.factor), c.expect) << c.value << " x" << c.factor;
+}
+
+TEST(ResultBlobs, NumericalBlobLayoutAndRoundTrip)
+{
+    TDBModule db;
+    auto wave = TestWave(7, 4321, 0);
+    VMKNUME &n = wave->Nume;
+    n.P_Load = 12.34f;
+    n.F_Load = -12.34f;
+    n.Cycle_time = 0.123f;
+    n.R1_Timer = 2.5f;
+    n.Judge = int16_t(0x8008);
+    n.PJ_No = 3;
+    n.PJ_Result = -2;
+    n.Utility2 = 99;        // not stored
+    std::memcpy(n.Model_Type, "ABCDEFGHIJKLMNOPQRSTUVW", 24);   // 23 characters, beyond the field
+    uint8_t buffer[300];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    ASSERT_EQ(db.ConvertNumericalBlob(n, buffer, true, sizeof buffer), NUMERICAL_BLOB_SIZE);
+    int32_t i32;
+    std::memcpy(&i32, buffer + 20, 4);
+    EXPECT_EQ(i32, 1234);
+    std::memcpy(&i32, buffer + 32, 4);
+    EXPECT_EQ(i32, -1234);
+    std::memcpy(&i32, buffer + 48, 4);
+    EXPECT_EQ(i32, 123);
+    std::memcpy(&i32, buffer + 4, 4);
+    EXPECT_EQ(i32, 7);
+    EXPECT_EQ(buffer[124 + 17], 0) << "model type keeps its NUL inside 18 bytes";
+    EXPECT_EQ(buffer[250], 0) << "the whole capacity is cleared";
+
+    VMKNUME back;
+    ASSERT_EQ(db.ConvertNumericalBlob(back, buffer, false, NUMERICAL_BLOB_SIZE), NUMERICAL_BLOB_SIZE);
+    EXPECT_EQ(back.P_Load, 12.34f);
+    EXPECT_EQ(back.F_Load, -12.34f);
+    EXPECT_EQ(back.Cycle_time, 0.123f);
+    EXPECT_EQ(back.Judge, int16_t(0x8008));
+    EXPECT_EQ(back.PJ_Result, -2);
+    EXPECT_EQ(back.Utility2, 0);
+    EXPECT_EQ(back.Index, 4321);
+    EXPECT_EQ(back.Date, n.Date);
+    EXPECT_STREQ(back.Model_Type, "ABCDEFGHIJKLMNOPQ");
+    EXPECT_STREQ(back.Serial_No, n.Serial_No);
+
+    // A blob of 184 bytes has no post-judge fields; 183 is refused.
+    VMKNUME shortBack;
+    ASSERT_EQ(db.ConvertNumericalBlob(shortBack, buffer, false, 184), NUMERICAL_BLOB_SIZE);
+    EXPECT_EQ(shortBack.PJ_No, 0);
+    EXPECT_EQ(shortBack.PJ_Result, 0);
+    EXPECT_EQ(db.ConvertNumericalBlob(shortBack, buffer, false, 183), -1);
+}
+
+TEST(ResultBlobs, WaveRoundTripsForEveryLength)
+{
+    TDBModule db;
+    std::vector<uint8_t> blob(WAVE_BLOB_SIZE);
+    for (int samples : {0, 1, 2, 1000}) {
+        auto wave = TestWave(3, 10, samples);
+        wave->Load[0] = 12.34f;   // also for n = 0: the first samples are always written
+        wave->BoxLoadUpper = 7.5f;
+        ASSERT_EQ(db.ConvertWaveBlob(*wave, blob.data(), true), WAVE_BLOB_SIZE);
+        auto back = std::make_unique<VMKWAVE>();
+        std::memset(back->Load, 0x55, sizeof back->Load);   // leftovers must not survive
+        ASSERT_EQ(db.ConvertWaveBlob(*back, blob.data(), false), int(sizeof(VMKWAVE))) << samples;
+        EXPECT_EQ(back->SampleCount, samples);
+        EXPECT_EQ(back->BoxLoadUpper, 7.5f);
+        EXPECT_EQ(back->Load[0], 12.34f);
+        const int n = std::max(samples, 1);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(back->Load[i], wave->Load[i]) << samples << " sample " << i;
+            ASSERT_EQ(back->Stroke[i], wave->Stroke[i]) << samples << " sample " << i;
+            ASSERT_EQ(back->Exp1[i], wave->Exp1[i]) << samples << " sample " << i;
+            ASSERT_EQ(back->Exp2[i], wave->Exp2[i]) << samples << " sample " << i;
+        }
+        EXPECT_EQ(back->Load[n], 0.0f) << "samples beyond the count are zero";
+    }
+}
+
+TEST(ResultBlobs, LargeStepsSurviveAndNothingDrifts)
+{
+    TDBModule db;
+    auto wave = TestWave(1, 1, 1000);
+    // Steps of 400.00 and -655.36 in load, a stroke that climbs by 0.01 a thousand times.
+    for (int i = 0; i < 1000; ++i) {
+        wave->Load[i] = (i % 2) ? 400.0f : 0.0f;
+        wave->Stroke[i] = float(std::round(i * 0.01 * 100) / 100);
+        wave->Exp1[i] = (i % 3) ? -655.36f : 0.0f;
+        wave->Exp2[i] = float(i) * 1000.0f;
+    }
+    std::vector<uint8_t> blob(WAVE_BLOB_SIZE);
+    db.ConvertWaveBlob(*wave, blob.data(), true);
+    int32_t step;
+    std::memcpy(&step, blob.data() + WAVE_HEAD_SIZE + 16, 4);
+    EXPECT_EQ(step, 40000) << "the first load step is stored as 32 bits";
+    auto back = std::make_unique<VMKWAVE>();
+    db.ConvertWaveBlob(*back, blob.data(), false);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(back->Load[i], wave->Load[i]) << i;
+        ASSERT_EQ(back->Stroke[i], wave->Stroke[i]) << i;
+        ASSERT_EQ(back->Exp1[i], wave->Exp1[i]) << i;
+        ASSERT_EQ(back->Exp2[i], wave->Exp2[i]) << i;
+    }
+}
+
+TEST(ResultBlobs, SampleCountsOutsideTheRecordAreRefusedOrClamped)
+{
+    TDBModule db;
+    auto wave = TestWave(1, 1, 1000);
+    wave->SampleCount = 1500;                // a damaged record
+    wave->Load[999] = 5.0f;
+    std::vector<uint8_t> blob(WAVE_BLOB_SIZE);
+    ASSERT_EQ(db.ConvertWaveBlob(*wave, blob.data(), true), WAVE_BLOB_SIZE);
+    auto back = std::make_unique<VMKWAVE>();
+    ASSERT_GT(db.ConvertWaveBlob(*back, blob.data(), false), 0);
+    EXPECT_EQ(back->SampleCount, 1000) << "the stored head never claims more than it carries";
+    EXPECT_EQ(back->Load[999], 5.0f);
+
+    for (int16_t bad : {int16_t(1001), int16_t(-1)}) {
+        std::memcpy(blob.data() + 196, &bad, 2);
+        EXPECT_EQ(db.ConvertWaveBlob(*back, blob.data(), false), -1) << bad;
+    }
+}
+
+TEST(Compress, RoundTripsAtChunkBoundariesAndReadsAnyZlibStream)
+{
+    TCompress zip;
+    for (int size : {0, 1, 1024, 2048, WAVE_BLOB_SIZE}) {
+        QByteArray source(size, '\0');
+        for (int i = 0; i < size; ++i)
+            source[i] = char((i * 7) % 13);
+        std::vector<uint8_t> packed(DB_WORK_BUFFER_SIZE);
+        const int n = zip.Compress(source.constData(), size, int(packed.size()), packed.data());
+        ASSERT_GT(n, 0) << size;
+        std::vector<uint8_t> back(size + 1);
+        EXPECT_EQ(zip.Decompress(packed.data(), n, size, back.data()), size);
+        EXPECT_EQ(std::memcmp(back.data(), source.constData(), size_t(size)), 0);
+    }
+    // A stream written at another level by another writer.
+    const QByteArray text(5000, 'x');
+    const QByteArray foreign = qCompress(text, 9).mid(4);
+    std::vector<uint8_t> out(5000);
+    EXPECT_EQ(zip.Decompress(foreign.constData(), int(foreign.size()), 5000, out.data()), 5000);
+}
+
+TEST(Compress, RefusesDamagedTruncatedAndOversizeStreams)
+{
+    TCompress zip;
+    QByteArray source(WAVE_BLOB_SIZE, '\0');
+    for (int i = 0; i < source.size(); ++i)
+        source[i] = char(i * 31 % 251);
+    std::vector<uint8_t> packed(DB_WORK_BUFFER_SIZE);
+    const int n = zip.Compress(source.constData(), int(source.size()), int(packed.size()), packed.data());
+    ASSERT_GT(n, 10);
+    std::vector<uint8_t> out(WAVE_BLOB_SIZE + 64, 0xEE);
+
+    EXPECT_EQ(zip.Decompress(packed.data(), n - 5, WAVE_BLOB_SIZE, out.data()), -1) << "truncated";
+    std::vector<uint8_t> damaged(packed.begin(), packed.begin() + n);
+    damaged[size_t(n / 2)] ^= 0x5A;
+    EXPECT_EQ(zip.Decompress(damaged.data(), n, WAVE_BLOB_SIZE, out.data()), -1) << "damaged byte";
+    // Content beyond the capacity is refused and nothing is written past it.
+    std::fill(out.begin(), out.end(), 0xEE);
+    EXPECT_EQ(zip.Decompress(packed.data(), n, ZONE_BLOCK_SIZE, out.data()), -1);
+    EXPECT_EQ(out[ZONE_BLOCK_SIZE], 0xEE);
+    // A destination too small for the packed form.
+    EXPECT_EQ(zip.Compress(source.constData(), int(source.size()), 100, packed.data()), -1);
+}
+
+} // namespace
