@@ -282,3 +282,9 @@ void TLanguage::Apply(QWidget *form) const
     TWidgetLanguageForm adapter(form);
     Apply(adapter);
 }
+
+void ApplyLanguage(QWidget *form)
+{
+    if (Language)
+        Language->Apply(form);
+}

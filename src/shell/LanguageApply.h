@@ -35,3 +35,6 @@ private:
     QWidget *form_;
     QList<QPointer<QObject>> components_;
 };
+
+// What every window's constructor calls on itself: the global table applied, when there is one.
+void ApplyLanguage(QWidget *form);

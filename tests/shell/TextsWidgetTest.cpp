@@ -189,6 +189,17 @@ TEST_F(LanguageFixture, SectionReachesEveryClassOfASmallWindow)
     EXPECT_EQ(w.button->property("fontCharset").toInt(), 1);   // -1 kept the default pass's charset
 }
 
+TEST_F(LanguageFixture, GlobalTableAppliedOnlyWhenThereIsOne)
+{
+    SampleWindow w("Sample");
+    ApplyLanguage(w.form.get());
+    EXPECT_EQ(w.label->text(), "design");
+    Language = lang.get();
+    ApplyLanguage(w.form.get());
+    Language = nullptr;
+    EXPECT_EQ(w.label->text(), "Label text");
+}
+
 TEST_F(LanguageFixture, UnquotedRadioItemsSplitAtBlanks)
 {
     SampleWindow w("Sample");
