@@ -36,7 +36,7 @@ const char *AreaStatusAddress(int areaNumber)
     return kTexts[AreaIndex(areaNumber)];
 }
 
-QString PostJudgeClearAddress(int areaNumber)
+QString PostJudgeRequestAddress(int areaNumber)
 {
     return QStringLiteral("D%1").arg(kAreaBlocks[AreaIndex(areaNumber)] + 13, 6, 10, QLatin1Char('0'));
 }
@@ -82,7 +82,12 @@ void TReceiveThread::Execute()
             continue;
         }
         Pass();
-        clock_.SleepMs(interval_.load());
+        // A unit that is behind is caught up without the pacing sleep, so that a slow pass
+        // (retries after a lost frame) never lets its ring overrun.
+        if (catchUp_.exchange(false))
+            std::this_thread::yield();
+        else
+            clock_.SleepMs(interval_.load());
         loops_.fetch_add(1);
     }
 }
@@ -189,6 +194,7 @@ void TReceiveThread::PassLocked()
         setup_.Ring->Put(*raw_, zone_);
         numerical_.fetch_add(1);
     }
+    catchUp_.store(r.MorePending);
     current_.store(NextUnit(unit));
     comms.EndPoll(line_);
     receives_.fetch_add(1);
@@ -217,7 +223,7 @@ void TReceiveThread::AnswerPostJudge(int unit, int number)
     int16_t result = -1;
     if (rc == TWinSocket::PJWAVE_OK && number >= 1 && number <= 255)
         result = JudgePostJudgeWave(number, *postJudgeWave_);
-    const QByteArray clear = PostJudgeClearAddress(setup_.AreaNumber).toLatin1();
+    const QByteArray clear = PostJudgeRequestAddress(setup_.AreaNumber).toLatin1();
     socket->WritePostJudgeResult(unit, result, clear.constData());
     postJudges_.fetch_add(1);
 }

@@ -61,8 +61,8 @@ struct TCollectionSetup {
 
 // "D000130", "D009250", "D009264", "D009278" for area 0..3 (area 0 for any other value).
 const char *AreaStatusAddress(int areaNumber);
-// Word 13 of that block: where a post-judge request is cleared.
-QString PostJudgeClearAddress(int areaNumber);
+// Word 13 of that block: where the unit raises its post-judge request.
+QString PostJudgeRequestAddress(int areaNumber);
 
 // Figures of one thread for the debug window.
 struct TReceiveThreadFigures {
@@ -132,6 +132,7 @@ private:
     std::atomic<bool> terminate_{false};
     std::atomic<bool> active_{false};
     std::atomic<bool> paused_{false};
+    std::atomic<bool> catchUp_{false};      // the last poll left results behind: no pacing sleep
     std::atomic<int> current_{-1};
     std::atomic<int> interval_{10};
     std::atomic<uint16_t> loops_{0};

@@ -90,6 +90,7 @@ public:
     struct TPollResult {
         int Kind = POLL_NOTHING;    // POLL_*
         int PostJudgeNumber = 0;    // the unit's request number with POLL_POSTJUDGE
+        bool MorePending = false;   // the unit holds further results behind the one fetched
     };
     // layout: 0 = 80-word, 1 = 60-word; kind: 0 none, 1 numerical, 2 wave 2 ch, 3 wave 4 ch.
     TPollResult PollUnit(int unit, const char *areaStatusAddress, bool postjudgeUse,
@@ -101,8 +102,9 @@ public:
     // PJWAVE_BAD_COUNT: the unit's sample count is 0 or above 1,000; nothing further was read.
     enum { PJWAVE_OK = 0, PJWAVE_FAILED = 1, PJWAVE_BAD_COUNT = 2 };
     int ReadPostJudgeWave(int unit, struct VMKWAVE &wave);
-    // Result word to "D008890", then 0 to the request word (word 13 of the area block in use).
-    bool WritePostJudgeResult(int unit, int16_t result, const char *requestClearAddress);
+    // Result word to "D008890", then 0 to "D000143" (where the unit takes the answer) and to
+    // word 13 of the area block in use when that is another block.
+    bool WritePostJudgeResult(int unit, int16_t result, const char *areaRequestAddress);
     // number 1..31; false for any other or a failed read.
     bool ReadZoneBlock(int unit, struct STZONETABLEPC &table, int number);
     // Unit values refused by the polls (pointers, table numbers, sample counts).

@@ -117,7 +117,9 @@ TWinSocket::TPollResult TWinSocket::Poll60(int unit, STUNITSTATUS &status, STRAW
     if (result == -1)
         return Failed();
     CopyPollBuffer(raw);
-    return {result, 0};
+    TPollResult r {result, 0};
+    r.MorePending = (numeNew && (p[1] + 1) % NumeRing60 != p[0]) || (waveNew && (p[4] + 1) % WaveRing != p[3]);
+    return r;
 }
 
 TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool postjudgeUse,
@@ -173,8 +175,8 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
         return Failed();
     if (refused)
         std::memset(raw.Words, 0, sizeof(raw.Words));
+    uint16_t ack[3] = {b[0], b[1], 1};
     if (numeNew || waveNew) {
-        uint16_t ack[3] = {b[0], b[1], 1};
         if (numeNew)
             ack[0] = uint16_t(b[0] >= NumeRing80 - 1 ? 0 : b[0] + 1);
         if (waveNew)
@@ -185,7 +187,9 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
             return Failed();
         result = POLL_RESULT;
     }
-    return {result, 0};
+    TPollResult r {result, 0};
+    r.MorePending = (numeNew && ack[0] != b[3]) || (waveNew && ack[1] != b[4]);
+    return r;
 }
 
 int TWinSocket::ReadPostJudgeWave(int unit, VMKWAVE &wave)
@@ -218,13 +222,19 @@ int TWinSocket::ReadPostJudgeWave(int unit, VMKWAVE &wave)
     return PJWAVE_OK;
 }
 
-bool TWinSocket::WritePostJudgeResult(int unit, int16_t result, const char *requestClearAddress)
+bool TWinSocket::WritePostJudgeResult(int unit, int16_t result, const char *areaRequestAddress)
 {
     const uint16_t word = uint16_t(result);
     if (PollWrite(unit, 1, "D008890", &word, 1) != 0)
         return false;
     const uint16_t zero = 0;
-    return PollWrite(unit, 1, requestClearAddress, &zero, 1) == 0;
+    if (PollWrite(unit, 1, "D000143", &zero, 1) != 0)
+        return false;
+    // A unit on another area block raises its request in that block's word 13: clear it too,
+    // or the request stays and the unit's results are never polled again.
+    if (areaRequestAddress && std::strcmp(areaRequestAddress, "D000143") != 0)
+        return PollWrite(unit, 1, areaRequestAddress, &zero, 1) == 0;
+    return true;
 }
 
 bool TWinSocket::ReadZoneBlock(int unit, STZONETABLEPC &table, int number)

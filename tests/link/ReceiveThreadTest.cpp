@@ -1,0 +1,297 @@
+// The receive threads: pacing, collection start, error reconnect, Stop, and every pressing of
+// several units collected exactly once.
+#include "CollectionRig.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+using unitemu::Profile;
+
+namespace {
+
+// Waits for a condition the threads bring about (no fixed wait: the limit only ends a hang).
+template <typename F>
+bool WaitFor(F done, int limitMs = 20000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ReceivePacing, IntervalByUnitsOnTheLine)
+{
+    CollectionRig rig(71, {}, Profile::V102, 0, 20, {}, false);
+    const int expected[] = {10, 300, 150, 100, 75, 60, 50, 42, 37, 33, 10, 10};
+    for (int n = 0; n <= 11; ++n) {
+        for (int u = 0; u < 32; ++u) {
+            rig.receive.Records[u] = STRECEIVESETTING {};
+            if (u < n)
+                rig.receive.Records[u].ReceiveSum = 1;
+        }
+        TReceiveThread thread(rig.Setup(), 0, nullptr, false);
+        thread.UpdateInterval();
+        EXPECT_EQ(thread.Interval(), expected[n]) << n;
+        EXPECT_EQ(thread.NextUnit(-1), n > 0 ? 0 : -1);
+        EXPECT_EQ(thread.Start(true), n > 0);
+    }
+    // Units of another line do not count, and a fixed interval wins.
+    TLinkSettings s;
+    s.LanAddress = QStringLiteral("127.71.55.*");
+    for (int u = 0; u < 3; ++u)
+        s.Communication.Unit[u].Line = 1;
+    TWinComms comms(s, rig.clock);
+    for (int u = 0; u < 32; ++u)
+        rig.receive.Records[u].ReceiveSum = u < 4 ? 1 : 0;
+    TCollectionSetup setup = rig.Setup();
+    setup.Comms = &comms;
+    TReceiveThread line0(setup, 0, nullptr, false);
+    line0.UpdateInterval();
+    EXPECT_EQ(line0.Interval(), 300);
+    EXPECT_EQ(line0.NextUnit(-1), 3);
+    EXPECT_EQ(line0.NextUnit(3), 3);
+    TReceiveThread line1(setup, 1, nullptr, false);
+    line1.UpdateInterval();
+    EXPECT_EQ(line1.Interval(), 100);
+    EXPECT_EQ(line1.NextUnit(2), 0);
+    setup.Settings.SpindleWaitingInterval = 25;
+    TReceiveThread fixed(setup, 1, nullptr, false);
+    fixed.UpdateInterval();
+    EXPECT_EQ(fixed.Interval(), 25);
+}
+
+TEST(ReceivePacing, PollKindFromTheReceiveRecord)
+{
+    CollectionRig rig(71, {}, Profile::V102, 0, 20, {}, false);
+    TReceiveThread thread(rig.Setup(), 0, nullptr, false);
+    rig.receive.Records[0].NumeReceive = 1;
+    rig.receive.Records[1].WaveReceive = 1;
+    rig.receive.Records[2].NumeReceive = 1;
+    rig.receive.Records[2].WaveReceive = 2;
+    EXPECT_EQ(thread.PollKindOf(0), 1);
+    EXPECT_EQ(thread.PollKindOf(1), 2);
+    EXPECT_EQ(thread.PollKindOf(2), 3);
+    EXPECT_EQ(thread.PollKindOf(3), 0);
+    EXPECT_EQ(thread.PollKindOf(32), 0);
+}
+
+TEST(CollectionStart, ControllerKindsFromTheTypeWord)
+{
+    CollectionRig rig(72, {1, 2, 3, 4}, Profile::V102);
+    ASSERT_TRUE(rig.started);
+    rig.emu.Unit(1).WriteWords('R', 10, {10205});
+    rig.emu.Unit(2).WriteWords('R', 10, {10105});
+    rig.emu.Unit(3).WriteWords('R', 10, {10244});
+    rig.receive.Records[0].Version = RESULT_LAYOUT_60;
+    rig.receive.Records[1].Version = RESULT_LAYOUT_80;
+    rig.receive.Records[2].Version = RESULT_LAYOUT_60;
+    rig.receive.Records[3].Version = 7;
+    rig.emu.Unit(4).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+    EXPECT_FALSE(ReadControllerKinds(*rig.comms, rig.receive, 0));
+    EXPECT_EQ(rig.receive.Records[0].Version, RESULT_LAYOUT_80);
+    EXPECT_EQ(rig.receive.Records[1].Version, RESULT_LAYOUT_60);
+    EXPECT_EQ(rig.receive.Records[2].Version, RESULT_LAYOUT_80);
+    EXPECT_EQ(rig.receive.Records[3].Version, 7);   // a failed read leaves it
+    // One unit only.
+    rig.emu.Unit(4).EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
+    rig.emu.Unit(2).WriteWords('R', 10, {10260});
+    EXPECT_TRUE(ReadControllerKinds(*rig.comms, rig.receive, 2));
+    EXPECT_EQ(rig.receive.Records[1].Version, RESULT_LAYOUT_80);
+    EXPECT_EQ(rig.receive.Records[3].Version, 7);
+}
+
+TEST(CollectionStart, SkipLeavesOnlyTheNewestResult)
+{
+    {
+        CollectionRig rig(73, {1}, Profile::V101);
+        ASSERT_TRUE(rig.started);
+        auto &unit = rig.emu.Unit(1);
+        unit.WriteWords('R', 47210, {0, 5});
+        unit.WriteWords('R', 47213, {0, 3});
+        EXPECT_TRUE(SkipPendingResults(*rig.comms, rig.receive, 0, 0));
+        EXPECT_EQ(unit.ReadWord('R', 47211), 3599);
+        EXPECT_EQ(unit.ReadWord('R', 47214), 24);
+        unit.WriteWords('R', 47210, {9, 5});
+        unit.WriteWords('R', 47213, {4, 4});
+        EXPECT_TRUE(SkipPendingResults(*rig.comms, rig.receive, 1, 0));
+        EXPECT_EQ(unit.ReadWord('R', 47211), 8);
+        EXPECT_EQ(unit.ReadWord('R', 47214), 4);
+    }
+    CollectionRig rig(73, {1}, Profile::V102);
+    ASSERT_TRUE(rig.started);
+    auto &unit = rig.emu.Unit(1);
+    unit.WriteWords('D', 130, {7, 3, 0, 0, 0});
+    EXPECT_TRUE(SkipPendingResults(*rig.comms, rig.receive, 0, 0));
+    EXPECT_EQ(unit.ReadWords('D', 130, 2), (std::vector<uint16_t> {2699, 24}));
+    EXPECT_EQ(unit.Stats().pointerAcks, 1u);
+    // A write pointer beyond the unit's ring is never used to compute a read pointer.
+    unit.WriteWords('D', 130, {7, 3, 0, 5000, 3});
+    EXPECT_FALSE(SkipPendingResults(*rig.comms, rig.receive, 0, 0));
+    EXPECT_EQ(unit.ReadWords('D', 130, 2), (std::vector<uint16_t> {7, 3}));
+    EXPECT_EQ(unit.Stats().pointerAcks, 1u);
+}
+
+TEST(ReceiveThreadErrors, ThirdFailedPollReconnectsAllLinesWhilePaused)
+{
+    CollectionRig rig(74, {1, 2}, Profile::V102, 0, 10, {0, 1});
+    ASSERT_TRUE(rig.started);
+    rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+    TReceiveThreadGroup group(*rig.comms, rig.clock);
+    TReceiveThread t0(rig.Setup(3, 500), 0, &group, false);
+    TReceiveThread t1(rig.Setup(3, 500), 1, &group, false);
+    ASSERT_TRUE(t0.Start(true));
+    ASSERT_TRUE(t1.Start(true));
+    std::vector<std::pair<int64_t, std::string>> seen;
+    rig.clock.onSleep = [&](int64_t ms) {
+        if (ms == 1000 || ms == 200)
+            seen.push_back({ms, std::string(t0.Figures().Paused && t1.Figures().Paused ? "paused" : "running")
+                                    + (rig.comms->IsLineOpen(0) ? " open" : " closed")});
+    };
+    const int64_t before = rig.clock.NowMs();
+    t0.Pass();
+    t0.Pass();
+    EXPECT_EQ(group.Reconnects(), 0);
+    EXPECT_EQ(t0.Figures().Errors, 2);
+    // Each failed poll drained the line for ErrorPacketClearTime.
+    EXPECT_GE(rig.clock.NowMs() - before, 1000);
+    t0.Pass();
+    EXPECT_EQ(group.Reconnects(), 1);
+    EXPECT_EQ(t0.Figures().Reconnects, 1);
+    EXPECT_EQ(t0.Figures().Errors, 0);
+    EXPECT_EQ(seen, (std::vector<std::pair<int64_t, std::string>> {{1000, "paused open"},
+                                                                    {200, "paused closed"}}));
+    EXPECT_TRUE(rig.comms->IsLineOpen(0));
+    EXPECT_TRUE(rig.comms->IsLineOpen(1));
+    EXPECT_FALSE(t0.Figures().Paused || t1.Figures().Paused);
+    EXPECT_EQ(t0.Figures().ReopenFailures, 0);
+    // A good poll clears the error counter.
+    rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
+    t0.Pass();
+    t0.Pass();
+    EXPECT_EQ(t0.Figures().Errors, 0);
+}
+
+TEST(ReceiveThreadErrors, FailedReopenIsCountedAndTheLineSkipped)
+{
+    CollectionRig rig(75, {1}, Profile::V102, 0, 10);
+    ASSERT_TRUE(rig.started);
+    rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+    TReceiveThreadGroup group(*rig.comms, rig.clock);
+    TReceiveThread t0(rig.Setup(1, 0), 0, &group, false);
+    ASSERT_TRUE(t0.Start(true));
+    // Someone takes the line's address and port while it is closed.
+    int thief = -1;
+    rig.clock.onSleep = [&](int64_t ms) {
+        if (ms != 200 || thief >= 0)
+            return;
+        thief = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(5004);
+        inet_pton(AF_INET, "127.75.0.1", &a.sin_addr);
+        EXPECT_EQ(bind(thief, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+    };
+    t0.Pass();
+    EXPECT_EQ(group.Reconnects(), 1);
+    EXPECT_FALSE(rig.comms->IsLineOpen(0));
+    EXPECT_EQ(t0.Figures().ReopenFailures, 1);
+    const auto receives = t0.Figures().Receives;
+    t0.Pass();
+    EXPECT_EQ(t0.Figures().Receives, receives);     // skipped, not polled
+    rig.clock.onSleep = nullptr;
+    close(thief);
+}
+
+TEST(ReceiveThreadStop, WaitsForTheRunningPoll)
+{
+    // A silent unit with 3 attempts of 150 ms: one poll lasts about 450 ms.
+    CollectionRig rig(76, {1}, Profile::V102, 2, 150);
+    ASSERT_TRUE(rig.started);
+    rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+    TCollectionSetup setup = rig.Setup(0, 2000);
+    TReceiveThread thread(setup, 0, nullptr, true);
+    ASSERT_TRUE(thread.Start(true));
+    ASSERT_TRUE(WaitFor([&] { return rig.comms->IsLinePolling(0); }));
+    ASSERT_TRUE(thread.Stop());
+    EXPECT_FALSE(rig.comms->IsLinePolling(0));
+    EXPECT_GE(thread.Figures().Receives, 1);
+    EXPECT_FALSE(thread.IsActive());
+    const auto receives = thread.Figures().Receives;
+    // Nothing polls after Stop: a screen gets the line at once.
+    EXPECT_TRUE(rig.comms->AcquireLine(0));
+    rig.comms->ReleaseLine(0);
+    EXPECT_EQ(thread.Figures().Receives, receives);
+    EXPECT_EQ(rig.emu.Unit(1).Stats().offlineIgnored > 0, true);
+}
+
+TEST(ReceiveThreadRun, EveryPressingOfFourUnitsOnTwoLinesCollectedOnce)
+{
+    struct Mode { const char *name; double loss; };
+    for (const Mode &mode : {Mode {"clean", 0.0}, Mode {"5% loss", 0.05}}) {
+        CollectionRig rig(77, {1, 2, 3, 4}, Profile::V102, 3, 20, {0, 0, 1, 1});
+        ASSERT_TRUE(rig.started);
+        for (int u = 1; u <= 4; ++u) {
+            rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
+            rig.emu.Unit(u).EditFaults([&](unitemu::UnitFaults &f) {
+                f.dropRequest.probability = mode.loss / 2;
+                f.dropAnswer.probability = mode.loss / 2;
+            });
+        }
+        rig.receive.Records[1].WaveReceive = 0;     // unit 2: numerical only
+        TCollectionSetup setup = rig.Setup(0, 20);
+        setup.Settings.SpindleWaitingInterval = 1;
+        setup.Clock = &SystemClock();
+        TReceiveThreadGroup group(*rig.comms);
+        TReceiveThread t0(setup, 0, &group, true);
+        TReceiveThread t1(setup, 1, &group, true);
+        ASSERT_TRUE(t0.Start(true));
+        ASSERT_TRUE(t1.Start(true));
+        const int perUnit = 12;
+        std::map<int, std::vector<int>> collected;
+        auto wave = std::make_unique<VMKWAVE>();
+        STZONEPAIR pair;
+        auto drain = [&] {
+            while (rig.ring->Take(*wave, pair)) {
+                collected[wave->Nume.Spindle].push_back(wave->Nume.Index);
+                if (wave->Nume.Spindle == 2)
+                    EXPECT_EQ(wave->SampleCount, 0);
+                else
+                    EXPECT_EQ(wave->SampleCount, 200);
+            }
+        };
+        for (int p = 0; p < perUnit; ++p) {
+            for (int u = 1; u <= 4; ++u)
+                rig.emu.Unit(u).Press({});
+            // Less than the unit's 25 waves in flight.
+            ASSERT_TRUE(WaitFor([&] {
+                drain();
+                size_t n = 0;
+                for (auto &c : collected)
+                    n += c.second.size();
+                return n == size_t(4 * (p + 1));
+            })) << mode.name << " pressing " << p;
+        }
+        t0.Stop();
+        t1.Stop();
+        drain();
+        for (int u = 1; u <= 4; ++u) {
+            const auto &got = collected[u];
+            ASSERT_EQ(got.size(), size_t(perUnit)) << mode.name << " unit " << u;
+            for (int i = 1; i < perUnit; ++i)
+                EXPECT_EQ(got[i], got[i - 1] + 1) << mode.name << " unit " << u;
+        }
+        EXPECT_EQ(rig.ring->DroppedCount(), 0u);
+    }
+}
