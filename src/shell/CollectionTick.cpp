@@ -62,9 +62,3 @@ QString TCollectionTick::StatusText(int64_t dropped) const
         text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("Lost %1").arg(dropped);
     return text;
 }
-
-QString DayDatabaseName(const QString &dataFolder, const QString &productionDateText)
-{
-    return QStringLiteral("%1%2%3.%4").arg(dataFolder, productionDateText, QStringLiteral("-SP"),
-                                            QStringLiteral("mdb"));
-}

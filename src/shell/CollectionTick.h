@@ -76,6 +76,3 @@ private:
     bool failing_ = false;
     TResultKey lastStored_[33];
 };
-
-// "%s%s%s.%s": data folder (ends in "/"), date text, "-SP", "mdb".
-QString DayDatabaseName(const QString &dataFolder, const QString &productionDateText);

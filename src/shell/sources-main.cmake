@@ -3,7 +3,8 @@ list(APPEND SHELL_SOURCES
   MainMenuModel.h MainMenuModel.cpp
   FormsIni.h FormsIni.cpp
   StatusTick.h StatusTick.cpp
-  CollectionTick.h CollectionTick.cpp)
+  CollectionTick.h CollectionTick.cpp
+  CollectionSinks.h)
 list(APPEND SHELL_UI_SOURCES
   MainHost.h
   WindowRegistry.h WindowRegistry.cpp

@@ -211,6 +211,4 @@ TEST(CollectionTick, DatabaseAndCsvGetTheCollectionTime)
     ASSERT_EQ(steps.csvTimes.size(), 2);
     EXPECT_EQ(steps.csvTimes[0], steps.now);
     EXPECT_EQ(steps.csvTimes[1], steps.now);
-    EXPECT_EQ(DayDatabaseName(QStringLiteral("/line/Data/"), QStringLiteral("2026-12-17")),
-              QStringLiteral("/line/Data/2026-12-17-SP.mdb"));
 }

@@ -1,0 +1,85 @@
+#include "DemoFolder.h"
+
+#include "FolderSetting.h"
+#include "FormsIni.h"
+#include "IniFile.h"
+#include "ProgramFolder.h"
+#include "ReceiveSetting.h"
+#include "SettingsRecords.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+bool CopyTables(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || QDir(from) == QDir(to))
+        return true;
+    bool ok = true;
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(from).relativeFilePath(path);
+        if (!(rel.endsWith(QStringLiteral(".dls")) || rel.startsWith(QStringLiteral("Help/"))))
+            continue;
+        const QString target = to + QLatin1Char('/') + rel;
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        ok = QFile::copy(path, target) && ok;
+    }
+    return ok;
+}
+}
+
+bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString oldPath = ProgramFolder::Path();
+    const QString oldBase = ProgramFolder::ProgramBaseName();
+    const QString from = o.tablesFrom.isEmpty() ? oldPath : o.tablesFrom;
+    ProgramFolder::SetPath(QDir(folder).absolutePath());
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+    bool ok = CopyTables(from, ProgramFolder::Path());
+
+    TMemIniFile ini(MainSettingsFile());
+    const QString communication = QStringLiteral("Communication");
+    ini.WriteString(communication, QStringLiteral("LAN_IPAddress"), o.net + QStringLiteral(".*"));
+    ini.WriteString(communication, QStringLiteral("LocalAddress"), o.localAddress);
+    ini.WriteInteger(communication, QStringLiteral("GroupIndex"), 0);
+    for (int n = 1; n <= 32; ++n) {
+        const int line = o.lines > 0 ? (n - 1) % o.lines : 0;
+        ini.WriteString(communication, QString::asprintf("%2.2d", n), QStringLiteral("%1,\"\",\"\"").arg(line));
+    }
+    ini.WriteInteger(QStringLiteral("ReceiveThread"), QStringLiteral("SpindleWaitingInterval"),
+                     o.spindleWaitingInterval);
+    ok = ini.UpdateFile() && ok;
+
+    FFOLDER f;
+    f.DataSave = ProgramFolder::File(QStringLiteral("Data")) + QLatin1Char('/');
+    ok = ReadWriteFolderFile(f, 1) && ok;
+
+    TReceiveSettingTable receive;
+    for (int unit : o.units) {
+        if (unit < 1 || unit > 32)
+            continue;
+        STRECEIVESETTING &r = receive.Records[unit - 1];
+        r.NumeReceive = 1;
+        r.WaveReceive = 1;          // load and stroke
+        r.Zone = 1;
+        r.ReceiveSum = r.NumeReceive + r.WaveReceive;
+        r.Version = RESULT_LAYOUT_80;
+    }
+    ok = receive.Save(TReceiveSettingTable::FileName()) && ok;
+
+    TStartDisplaySettings start;
+    start.Collect = o.collectAtStart;
+    start.CaptionString = o.caption;
+    start.Write();
+
+    ProgramFolder::SetPath(oldPath);
+    ProgramFolder::SetProgramBaseName(oldBase);
+    return ok;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// A program folder set up for emulated units on the loopback network: the network settings,
+// the receive settings enabling the units with numerical and wave collection, the data folder
+// and collection switched on by the start display.
+#include <QString>
+#include <QVector>
+
+struct TDemoFolderOptions {
+    QString net = QStringLiteral("127.0.55");       // a.b.c of the units
+    QString localAddress = QStringLiteral("127.0.0.1");
+    QVector<int> units = {1, 2, 3, 4, 5, 6, 7, 8};
+    int lines = 4;                                  // units spread over lines 0..lines-1
+    int spindleWaitingInterval = 5;                 // ms between two units of a line
+    bool collectAtStart = true;
+    QString caption = QStringLiteral("Demo line");
+    QString tablesFrom;                             // folder whose text tables and help are copied
+};
+
+// Writes the files into folder (created when missing). Points the program folder at it while it
+// writes and back at what it was afterwards. False when a file could not be written.
+bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &options);

@@ -1,0 +1,67 @@
+// varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.0.0.1] [--no-collect]
+// Writes a program folder for units of varomek-unitemu on the loopback network.
+#include "DemoFolder.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+bool ParseUnits(const QString &text, QVector<int> *units)
+{
+    units->clear();
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = true;
+        const int lo = range.value(0).trimmed().toInt(&ok1);
+        const int hi = range.size() > 1 ? range.value(1).trimmed().toInt(&ok2) : lo;
+        if (!ok1 || !ok2 || range.size() > 2 || lo < 1 || hi > 32 || lo > hi)
+            return false;
+        for (int u = lo; u <= hi; ++u)
+            units->append(u);
+    }
+    return !units->isEmpty();
+}
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("dir"), QStringLiteral("Program folder to write."));
+    const QCommandLineOption net(QStringLiteral("net"), QStringLiteral("a.b.c of the units (127.0.0.0/8)."),
+                                 QStringLiteral("net"), QStringLiteral("127.0.55"));
+    const QCommandLineOption units(QStringLiteral("units"), QStringLiteral("Units, e.g. 1-8."),
+                                   QStringLiteral("list"), QStringLiteral("1-8"));
+    const QCommandLineOption local(QStringLiteral("local"), QStringLiteral("Address the program binds."),
+                                   QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption noCollect(QStringLiteral("no-collect"), QStringLiteral("Do not collect at start."));
+    parser.addOptions({net, units, local, noCollect});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    TDemoFolderOptions o;
+    o.net = parser.value(net);
+    o.localAddress = parser.value(local);
+    o.collectAtStart = !parser.isSet(noCollect);
+    if (!o.net.startsWith(QStringLiteral("127.")) || !o.localAddress.startsWith(QStringLiteral("127."))) {
+        std::fprintf(stderr, "varomek-demofolder: the demo runs on 127.0.0.0/8 only\n");
+        return 2;
+    }
+    if (!ParseUnits(parser.value(units), &o.units)) {
+        std::fprintf(stderr, "varomek-demofolder: bad --units\n");
+        return 2;
+    }
+    o.tablesFrom = QCoreApplication::applicationDirPath();
+    const QString dir = parser.positionalArguments().first();
+    if (!WriteDemoFolder(dir, o)) {
+        std::fprintf(stderr, "varomek-demofolder: could not write %s\n", qPrintable(dir));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(dir));
+    return 0;
+}

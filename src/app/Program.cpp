@@ -1,0 +1,89 @@
+#include "Program.h"
+
+#include "Definition.h"
+#include "Msge.h"
+#include "ProgramFolder.h"
+#include "ProgramHost.h"
+#include "VMKMasterMain.h"
+#include "WidgetMessageBox.h"
+
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+
+TVaromekApplication::TVaromekApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TVaromekApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        TMain::ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        TMain::ShowException(QStringLiteral("Unknown error."));
+    }
+    return false;
+}
+
+int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main)
+{
+    try {
+        main = std::make_unique<TMain>(host);
+        return 0;
+    } catch (const std::exception &e) {
+        TMain::ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        TMain::ShowException(QStringLiteral("Unknown error during start-up."));
+    }
+    main.reset();
+    host.DestroyGlobalObjects();
+    return 1;
+}
+
+int RunVaromek(int argc, char **argv)
+{
+    TVaromekApplication app(argc, argv);
+    // Numbers in files are always written and read with ".", whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    app.setApplicationName(QStringLiteral(VMK_PRODUCT_NAME));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("Program folder (settings, data)."),
+                                    QStringLiteral("dir"));
+    const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the main window."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption shotAfter(QStringLiteral("screenshot-after"), QStringLiteral("Milliseconds before it."),
+                                       QStringLiteral("ms"), QStringLiteral("5000"));
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Close after this many ms."),
+                                       QStringLiteral("ms"));
+    parser.addOptions({folder, shot, shotAfter, quitAfter});
+    parser.process(app);
+    if (parser.isSet(folder))
+        ProgramFolder::SetPath(parser.value(folder));
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+
+    TWidgetMessageBox box;
+    MessageBoxSeam::Set(&box);
+    TProgramHost host;
+    std::unique_ptr<TMain> main;
+    if (CreateMainWindow(host, main) != 0)
+        return 1;
+    main->show();
+    if (parser.isSet(shot)) {
+        const QString file = parser.value(shot);
+        QTimer::singleShot(parser.value(shotAfter).toInt(), main.get(), [&main, file] {
+            if (!main->grab().save(file))
+                std::fprintf(stderr, "varomek: could not save %s\n", qPrintable(file));
+        });
+    }
+    if (parser.isSet(quitAfter))
+        QTimer::singleShot(parser.value(quitAfter).toInt(), main.get(), [&main] { main->close(); });
+    const int rc = app.exec();
+    main.reset();
+    MessageBoxSeam::Set(nullptr);
+    return rc;
+}

@@ -1,0 +1,320 @@
+#include "ProgramHost.h"
+
+#include "DBModule.h"
+#include "DataFiles.h"
+#include "DataManager.h"
+#include "DateText.h"
+#include "Language.h"
+#include "Msge.h"
+#include "ProgramFolder.h"
+#include "ReceiveThread.h"
+#include "ResultHistory.h"
+#include "SystemData.h"
+#include "Utils.h"
+#include "WaveUtil.h"
+#include "WinComms.h"
+
+#include <QDesktopServices>
+#include <cstring>
+#include <QUrl>
+
+TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options)
+{
+    if (!options_.csv)
+        options_.csv = &noCsv_;
+    if (!options_.views)
+        options_.views = &noViews_;
+}
+
+TProgramHost::~TProgramHost()
+{
+    // Start-up may have failed half way: free what was made.
+    DestroyGlobalObjects();
+}
+
+void TProgramHost::CreateGlobalObjects()
+{
+    created_ = true;
+    Utils = new TUtils;
+    SystemData = new TSystemData;
+    configuredDataFolder_ = SystemData->Folder_.DataSave;
+    receive_ = std::make_unique<TReceiveSettingTable>();
+    receive_->Load(TReceiveSettingTable::FileName());
+    history_ = std::make_unique<TResultHistory>();
+    work_ = std::make_unique<VMKWAVE>();
+
+    TLinkSettings link = ReadLinkSettings();
+    link.Communication = SystemData->Communication_;
+    comms_ = std::make_unique<TWinComms>(link);
+    Msge = new TMsge;
+    Language = new TLanguage;
+    WaveUtil = new TWaveUtil;
+    DBModule = new TDBModule;
+    DBModule->SetDayFiles(SystemData->Folder_.DataSave, SystemData->FileDateFormat());
+
+    // The threads keep a pointer to the ring from their creation, so it is made just before them.
+    std::vector<TWaveChannelScale> channels;
+    for (const TWaveChannel &c : comms_->WaveChannels())
+        channels.push_back(TWaveChannelScale{c.Code, c.Scale});
+    DataManager = new TDataManager(*receive_, channels);
+
+    TCollectionSetup setup;
+    setup.Comms = comms_.get();
+    setup.Ring = DataManager;
+    setup.Receive = receive_.get();
+    setup.Settings = TReceiveThreadSettings::ReadWrite(MainSettingsFile());
+    setup.PostjudgeUse = SystemData->PostjudgeUse_;
+    setup.AreaNumber = SystemData->Folder_.AreaNumber;
+    setup.Clock = options_.threadClock;
+    group_ = std::make_unique<TReceiveThreadGroup>(*comms_, options_.threadClock ? *options_.threadClock
+                                                                                 : SystemClock());
+    for (int line = 0; line < 4; ++line) {
+        threads_[line] = std::make_unique<TReceiveThread>(setup, line, group_.get());
+        group_->Add(threads_[line].get());
+    }
+}
+
+void TProgramHost::CreateResultRing()
+{
+    // Made with the threads (above), which hold it from their creation.
+}
+
+void TProgramHost::DestroyGlobalObjects()
+{
+    if (!created_)
+        return;
+    created_ = false;
+    for (auto &t : threads_)
+        t.reset();
+    group_.reset();
+    delete DataManager;
+    DataManager = nullptr;
+    delete DBModule;
+    DBModule = nullptr;
+    delete WaveUtil;
+    WaveUtil = nullptr;
+    delete Utils;
+    Utils = nullptr;
+    delete Language;
+    Language = nullptr;
+    delete Msge;
+    Msge = nullptr;
+    comms_.reset();
+    if (SystemData) {
+        // A data folder replaced at start for this run is not written back.
+        if (dataFolderReplaced_)
+            SystemData->Folder_.DataSave = configuredDataFolder_;
+        delete SystemData;
+        SystemData = nullptr;
+    }
+}
+
+void TProgramHost::ApplyLanguage(QWidget *form)
+{
+    if (Language)
+        Language->Apply(form);
+}
+
+QString TProgramHost::LanguageText(const QString &section, const QString &key, const QString &def)
+{
+    return Language ? Language->GetText(section, key, def) : def;
+}
+
+bool TProgramHost::Message(int number, TMessageKind kind)
+{
+    if (!Msge)
+        return false;
+    switch (kind) {
+    case TMessageKind::Information: Msge->Information(number); return true;
+    case TMessageKind::Warning: Msge->Warning(number); return true;
+    case TMessageKind::Question: return Msge->Question(number, false) == MessageBoxResult::Yes;
+    }
+    return false;
+}
+
+bool TProgramHost::OpenSockets() { return comms_ && comms_->OpenSockets(); }
+
+bool TProgramHost::ReadLanAddress(int *a, int *b, int *c, int *d)
+{
+    return comms_ && comms_->ReadLanAddress(a, b, d, c);
+}
+
+TReceiveThread *TProgramHost::Thread(int line) const
+{
+    return line >= 0 && line < 4 ? threads_[line].get() : nullptr;
+}
+
+void TProgramHost::StartCollection()
+{
+    ReadControllerKinds(*comms_, *receive_, 0);
+    SkipPendingResults(*comms_, *receive_, 0, SystemData->Folder_.AreaNumber);
+    for (auto &t : threads_)
+        t->Start(true);
+}
+
+void TProgramHost::StopCollection()
+{
+    for (auto &t : threads_)
+        t->Stop();
+}
+
+void TProgramHost::PrepareThreads()
+{
+    for (auto &t : threads_)
+        t->Start(false);
+}
+
+QString TProgramHost::DataFolder() { return SystemData ? SystemData->Folder_.DataSave : QString(); }
+
+void TProgramHost::UseDataFolderForThisRun(const QString &folder)
+{
+    if (!SystemData)
+        return;
+    dataFolderReplaced_ = true;
+    SystemData->Folder_.DataSave = folder;
+    if (DBModule)
+        DBModule->SetDayFiles(folder, SystemData->FileDateFormat());
+}
+
+bool TProgramHost::PostjudgeUse() { return SystemData && SystemData->PostjudgeUse_; }
+
+void TProgramHost::SetPostjudgeUse(bool on)
+{
+    if (SystemData)
+        SystemData->PostjudgeUse_ = on;
+}
+
+QString TProgramHost::LoadUnit(int mode, const QString &text)
+{
+    return SystemData ? SystemData->LoadUnit(mode, text) : QString();
+}
+
+QString TProgramHost::ShortDateFormat()
+{
+    return SystemData ? SystemData->DateFormat() : QStringLiteral("yyyy/mm/dd");
+}
+
+IMainHost::Maintenance TProgramHost::MaintenanceSettings()
+{
+    Maintenance m;
+    if (!SystemData)
+        return m;
+    const FMAINTENANCE &f = SystemData->Maintenance_;
+    m.atStart = f.AtStart != 0;
+    m.flg1 = f.Flg1 != 0;
+    m.flg2 = f.Flg2 != 0;
+    m.optimizationStarting = f.OptimizationStarting != 0;
+    m.optimizationFileType = f.OptimizationFileType;
+    m.regularTime = f.RegularTime != 0;
+    return m;
+}
+
+void TProgramHost::DeleteOldDataFiles()
+{
+    if (!SystemData)
+        return;
+    THousekeeping rules;
+    rules.Flg1 = SystemData->Maintenance_.Flg1 != 0;
+    rules.Flg2 = SystemData->Maintenance_.Flg2 != 0;
+    rules.SpecifiedDays = SystemData->Maintenance_.SpecifiedDays;
+    rules.TotalFileSize = SystemData->Maintenance_.TotalFileSize;
+    ::DeleteOldDataFiles(DataFolder(), rules, Now(), activeDayFile_,
+                         MemoListFolder(ProgramFolder::Path() + QLatin1Char('/')));
+}
+
+void TProgramHost::OptimizeMemoList(int fileType)
+{
+    TFileTypes types;
+    types.GetFileTypeInfo(0, 0, DataFolder(), ProgramFolder::Path() + QLatin1Char('/'));
+    const QString extension = types.Extension(fileType);
+    if (!extension.isEmpty())
+        ::OptimizeMemoList(MemoListFolder(ProgramFolder::Path() + QLatin1Char('/')), extension);
+}
+
+QDateTime TProgramHost::Now() { return options_.now ? options_.now() : QDateTime::currentDateTime(); }
+
+void TProgramHost::OpenDocument(const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+bool TProgramHost::UnitStatus(int unit, TStatusEntry *entry)
+{
+    if (unit < 1 || unit > 32)
+        return false;
+    for (auto &t : threads_) {
+        if (!t)
+            continue;
+        const STUNITSTATUS s = t->UnitStatus(unit - 1);
+        if (s.Valid) {
+            *entry = TStatusEntry{s.State, s.Error, s.SubCode, s.Program, s.Step};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TProgramHost::UnitEnabled(int unit) { return receive_ && receive_->IsEnabled(unit); }
+
+QString TProgramHost::ErrorText(const QString &category, int code) { return TSystemData::ErrorText(category, code); }
+
+// ---- collection ----
+
+int TProgramHost::PendingCount() { return DataManager ? DataManager->PendingCount() : 0; }
+
+int64_t TProgramHost::DroppedCount() { return DataManager ? int64_t(DataManager->DroppedCount()) : 0; }
+
+void TProgramHost::Take()
+{
+    if (!DataManager->Take(*work_, workZone_)) {
+        std::memset(static_cast<void *>(work_.get()), 0, sizeof(VMKWAVE));
+        workZone_ = STZONEPAIR{};
+    }
+}
+
+TResultKey TProgramHost::WorkKey()
+{
+    return TResultKey{work_->Nume.Spindle, work_->Nume.Index, work_->Nume.Date};
+}
+
+int TProgramHost::WorkSampleCount() { return ClampedSampleCount(*work_); }
+
+QString TProgramHost::DayDatabaseName(const QDateTime &collectionTime, const VMKNUME &nume)
+{
+    const FFOLDER &f = SystemData->Folder_;
+    const double production = productionDate_.GetProductionDate(DateText::Encode(collectionTime), nume,
+                                                                f.FileUpdateCheck != 0, f.FileUpdateTime);
+    return DayFilePath(f.DataSave, SystemData->FileDateFormat(), production);
+}
+
+bool TProgramHost::StoreResult(const QDateTime &collectionTime)
+{
+    const QString path = DayDatabaseName(collectionTime, work_->Nume);
+    if (!DBModule->StoreResult(path, *work_))
+        return false;
+    DBModule->StoreZoneData(path, *work_, workZone_);
+    activeDayFile_ = path;
+    return true;
+}
+
+void TProgramHost::PushResultHistory() { history_->PushResultHistory(work_->Nume); }
+
+void TProgramHost::WriteNumericalCsv(const QDateTime &t)
+{
+    options_.csv->WriteNumericalCsv(QString(), *work_, work_->Nume, t);
+}
+
+void TProgramHost::UpdateNumericalView() { options_.views->UpdateNumericalView(); }
+void TProgramHost::UpdateWorkMonitor() { options_.views->UpdateWorkMonitor(*work_); }
+void TProgramHost::PushWaveHistory() { history_->PushWaveHistory(*work_, workZone_); }
+void TProgramHost::WriteWaveCsv(const QDateTime &t) { options_.csv->WriteWaveCsv(*work_, t); }
+void TProgramHost::WriteSampleCsv() { options_.csv->WriteSampleCsv(*work_); }
+void TProgramHost::UpdateWaveMonitor(int unit) { options_.views->UpdateWaveMonitor(unit); }
+void TProgramHost::UpdateMultiWave(int unit) { options_.views->UpdateMultiWave(unit); }
+bool TProgramHost::NumericalCsvOn() { return SystemData->CsvSetting_.Numerical != 0; }
+bool TProgramHost::WaveCsvOn() { return SystemData->CsvSetting_.Wave != 0; }
+bool TProgramHost::SampleCsvOn() { return SystemData->CsvSetting_.SampleCSV_Use != 0; }
+bool TProgramHost::DiskCheckOn() { return SystemData->Folder_.WriteStepCheck != 0; }
+int TProgramHost::StopSizeMB() { return SystemData->Folder_.WriteStopRemainderSize; }
+
+bool TProgramHost::FreeSpaceMB(int64_t *freeMB)
+{
+    return GetDiskSpaceMB(DataFolder(), nullptr, freeMB);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The program's side of the main window: creates the global objects of every subsystem in
+// their order, frees them in theirs, and carries each collected result from the ring to the
+// day database, the histories, the CSV writers and the live windows.
+#include "CollectionSinks.h"
+#include "MainHost.h"
+#include "ProductionDate.h"
+#include "ReceiveSetting.h"
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+
+class TWinComms;
+class TReceiveThread;
+class TReceiveThreadGroup;
+class TResultHistory;
+
+struct TProgramOptions {
+    IClock *threadClock = nullptr;                    // receive threads' pacing; null = system clock
+    std::function<QDateTime()> now;                   // collection time; empty = the PC clock
+    ICsvWriters *csv = nullptr;                       // null = stand-ins
+    ILiveViews *views = nullptr;
+};
+
+class TProgramHost : public IMainHost, public ICollectionSteps {
+public:
+    explicit TProgramHost(const TProgramOptions &options = TProgramOptions());
+    ~TProgramHost() override;
+
+    // IMainHost
+    void CreateGlobalObjects() override;
+    void CreateResultRing() override;
+    void DestroyGlobalObjects() override;
+    void ApplyLanguage(QWidget *form) override;
+    QString LanguageText(const QString &section, const QString &key, const QString &def) override;
+    bool Message(int number, TMessageKind kind) override;
+    bool OpenSockets() override;
+    bool ReadLanAddress(int *a, int *b, int *c, int *d) override;
+    void StartCollection() override;
+    void StopCollection() override;
+    void PrepareThreads() override;
+    QString DataFolder() override;
+    void UseDataFolderForThisRun(const QString &folder) override;
+    bool PostjudgeUse() override;
+    void SetPostjudgeUse(bool on) override;
+    QString LoadUnit(int mode, const QString &text) override;
+    QString ShortDateFormat() override;
+    Maintenance MaintenanceSettings() override;
+    void DeleteOldDataFiles() override;
+    void OptimizeMemoList(int fileType) override;
+    ICollectionSteps &Collection() override { return *this; }
+    QDateTime Now() override;
+    void OpenDocument(const QString &path) override;
+    bool UnitStatus(int unit, TStatusEntry *entry) override;
+    bool UnitEnabled(int unit) override;
+    QString ErrorText(const QString &category, int code) override;
+
+    // ICollectionSteps
+    int PendingCount() override;
+    int64_t DroppedCount() override;
+    void Take() override;
+    TResultKey WorkKey() override;
+    int WorkSampleCount() override;
+    bool StoreResult(const QDateTime &collectionTime) override;
+    void PushResultHistory() override;
+    void WriteNumericalCsv(const QDateTime &collectionTime) override;
+    void UpdateNumericalView() override;
+    void UpdateWorkMonitor() override;
+    void PushWaveHistory() override;
+    void WriteWaveCsv(const QDateTime &collectionTime) override;
+    void WriteSampleCsv() override;
+    void UpdateWaveMonitor(int unit) override;
+    void UpdateMultiWave(int unit) override;
+    bool NumericalCsvOn() override;
+    bool WaveCsvOn() override;
+    bool SampleCsvOn() override;
+    bool DiskCheckOn() override;
+    int StopSizeMB() override;
+    bool FreeSpaceMB(int64_t *freeMB) override;
+
+    // The day database of a result collected at collectionTime: the file of its production date.
+    QString DayDatabaseName(const QDateTime &collectionTime, const VMKNUME &nume);
+    TWinComms *Comms() const { return comms_.get(); }
+    TReceiveThread *Thread(int line) const;
+    const TResultHistory *History() const { return history_.get(); }
+    const TReceiveSettingTable &Receive() const { return *receive_; }
+
+private:
+    TProgramOptions options_;
+    TNoCsvWriters noCsv_;
+    TNoLiveViews noViews_;
+    std::unique_ptr<TWinComms> comms_;
+    std::unique_ptr<TReceiveSettingTable> receive_;
+    std::unique_ptr<TReceiveThreadGroup> group_;
+    std::unique_ptr<TReceiveThread> threads_[4];
+    std::unique_ptr<TResultHistory> history_;
+    std::unique_ptr<VMKWAVE> work_;
+    STZONEPAIR workZone_ {};
+    TProductionDate productionDate_;
+    QString configuredDataFolder_;      // restored before the settings are written back
+    bool dataFolderReplaced_ = false;
+    QString activeDayFile_;
+    bool created_ = false;
+};
