@@ -1,6 +1,7 @@
-// The link's speed on loopback against the emulated units, each figure beside a plain UDP
-// ping-pong of the same datagram sizes. The ratio (plain time / link time) is the figure; above
-// 0.7 means the framing, checks and hand-off cost little next to the network itself.
+// The link's speed on loopback, each figure beside a plain UDP ping-pong of the same datagram
+// sizes. The ratio (plain time / link time) is the figure. "LinkBare" runs the link against a
+// peer that only answers, so the ratio is the link's own cost (aim: above 0.7); "Link" runs it
+// against the emulated unit, whose own work on each frame is part of that figure.
 #include "UnitEmulator.h"
 #include "WinComms.h"
 
@@ -93,6 +94,77 @@ private:
     std::thread thread_;
 };
 
+// A unit that does nothing but answer: every read request gets a correct answer of zero words.
+// The link against it, beside the plain ping-pong, shows what the link itself costs.
+class FramingPeer {
+public:
+    FramingPeer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in s = Address("127.152.55.1", 5004);
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr *>(&s), sizeof s) == 0;
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FramingPeer()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    void Run()
+    {
+        uint8_t in[1100];
+        uint8_t out[1100] = {0x16, 0x16, 0x16, 0x02};
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            if (::recvfrom(fd_, in, sizeof in, 0, reinterpret_cast<sockaddr *>(&from), &len) < 19 || in[9] != 'R')
+                continue;
+            const int n = (in[15] << 8) | in[16];
+            const int L = 2 * n;
+            out[4] = in[4];
+            out[5] = in[5];
+            out[6] = in[6];
+            out[7] = static_cast<uint8_t>(L >> 8);
+            out[8] = static_cast<uint8_t>(L);
+            std::fill(out + 9, out + 9 + L, 0);
+            out[9 + L] = 0x03;
+            out[10 + L] = static_cast<uint8_t>(0x02 + out[4] + out[5] + out[6] + out[7] + out[8] + 0x03);
+            ::sendto(fd_, out, static_cast<size_t>(11 + L), 0, reinterpret_cast<sockaddr *>(&from), len);
+        }
+    }
+    int fd_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+struct BareRig {
+    BareRig()
+    {
+        TLinkSettings s;
+        s.LanAddress = "127.152.55.*";
+        s.LocalAddress = "127.152.0.1";
+        comms = std::make_unique<TWinComms>(s);
+        ok = peer.Ok() && comms->OpenSockets();
+    }
+    FramingPeer peer;
+    std::unique_ptr<TWinComms> comms;
+    bool ok = false;
+};
+
+BareRig &Bare()
+{
+    static BareRig rig;
+    return rig;
+}
+
 // The emulated unit and the link to it, shared by the link benchmarks.
 struct LinkRig {
     LinkRig()
@@ -183,6 +255,25 @@ static void BM_Link_OneWordReads(benchmark::State &state)
 }
 BENCHMARK(BM_Link_OneWordReads)->UseRealTime()->MinTime(1.0);
 
+static void BM_LinkBare_OneWordReads(benchmark::State &state)
+{
+    BareRig &rig = Bare();
+    if (!rig.ok) {
+        state.SkipWithError("sockets not available");
+        return;
+    }
+    uint16_t w = 0;
+    int failures = 0;
+    const double t0 = NowUs();
+    for (auto _ : state)
+        failures += rig.comms->ReadWords(1, 1, 1, "R047210", &w) ? 0 : 1;
+    const double mean = (NowUs() - t0) / double(state.iterations());
+    state.counters["per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["failures"] = failures;
+    Ratio(state, "one", mean);
+}
+BENCHMARK(BM_LinkBare_OneWordReads)->UseRealTime()->MinTime(1.0);
+
 static void BM_Plain_BlockPingPong(benchmark::State &state)
 {
     PlainPeer peer;
@@ -223,6 +314,30 @@ static void BM_Link_BlockRead8196(benchmark::State &state)
     Ratio(state, "block", sum / double(us.size()));
 }
 BENCHMARK(BM_Link_BlockRead8196)->UseRealTime()->MinTime(1.0);
+
+static void BM_LinkBare_BlockRead8196(benchmark::State &state)
+{
+    BareRig &rig = Bare();
+    if (!rig.ok) {
+        state.SkipWithError("sockets not available");
+        return;
+    }
+    std::vector<uint16_t> block(kBlockWords);
+    std::vector<double> us;
+    int failures = 0;
+    for (auto _ : state) {
+        const double t = NowUs();
+        failures += rig.comms->ReadWords(1, 1, kBlockWords, "R266000", block.data()) ? 0 : 1;
+        us.push_back(NowUs() - t);
+    }
+    double sum = 0;
+    for (double v : us)
+        sum += v;
+    state.counters["failures"] = failures;
+    Percentiles(state, us);
+    Ratio(state, "block", sum / double(us.size()));
+}
+BENCHMARK(BM_LinkBare_BlockRead8196)->UseRealTime()->MinTime(1.0);
 
 // With 5% of requests lost: every loss costs the answer time-out (50 ms) and the error pause
 // (500 ms, the line's default), so the figure is dominated by those waits by design.

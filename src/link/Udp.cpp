@@ -102,7 +102,8 @@ int TUdp::Receive(uint8_t *buffer, int size, int waitMs, uint32_t *source)
 {
     if (fd_ < 0)
         return -1;
-    if (!WaitReadable(waitMs))
+    // With no wait the non-blocking receive below is the whole check.
+    if (waitMs > 0 && !WaitReadable(waitMs))
         return 0;
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;

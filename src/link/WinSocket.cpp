@@ -152,8 +152,9 @@ void TWinSocket::Drain(int ms)
     if (!IsOpen())
         return;
     if (ms <= 0) {
-        for (int i = 0; i < 20; ++i)
-            Receive(drain_, sizeof drain_, 0);
+        // Up to 20 checks; an empty socket ends the drain at once.
+        for (int i = 0; i < 20 && Receive(drain_, sizeof drain_, 0) > 0; ++i) {
+        }
         return;
     }
     const int64_t start = clock_.NowMs();
