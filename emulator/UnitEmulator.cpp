@@ -481,8 +481,9 @@ void UnitEmulator::Send(int fd, const Outgoing &o, int unit, uint16_t localPort)
     to.sin_family = AF_INET;
     to.sin_port = htons(o.toPort);
     to.sin_addr.s_addr = htonl(o.toAddress);
-    ::sendto(fd, o.bytes.data(), o.bytes.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    // Logged first: whoever receives the answer may look at the log at once.
     Log(unit, true, o.toAddress, o.toPort, localPort, o.bytes.data(), o.bytes.size());
+    ::sendto(fd, o.bytes.data(), o.bytes.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
 }
 
 }  // namespace unitemu

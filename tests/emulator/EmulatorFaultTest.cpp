@@ -1,0 +1,225 @@
+// Every fault option of a unit, over loopback where the wire shows it.
+#include "FakeClock.h"
+#include "RawClient.h"
+#include "UnitEmulator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace unitemu;
+
+namespace {
+
+struct FaultBench {
+    FakeClock clock;
+    UnitEmulator emu;
+    explicit FaultBench(int t)
+    {
+        EmulatorConfig cfg;
+        cfg.net = "127." + std::to_string(t) + ".55";
+        cfg.units = {1, 2};
+        cfg.clock = &clock;
+        cfg.tickMs = 1000;
+        EXPECT_TRUE(emu.Start(cfg));
+    }
+    void Fault(const std::function<void(UnitFaults &)> &f) { emu.Unit(1).EditFaults(f); }
+};
+
+// Waits for a condition the emulator's thread brings about (bounded against a hang).
+bool WaitFor(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 20000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return done();
+}
+
+std::vector<uint8_t> NextDatagram(RawClient &pc)
+{
+    std::vector<uint8_t> got;
+    EXPECT_TRUE(pc.Receive(got));
+    return got;
+}
+
+}  // namespace
+
+TEST(EmulatorFaults, LostRequestsAndLostAnswers)
+{
+    FaultBench b(70);
+    RawClient pc(70);
+    // A lost request: nothing happens at all.
+    b.Fault([](UnitFaults &f) { f.dropRequest.next = 1; });
+    const uint16_t v = 77;
+    pc.SendToUnit(1, EncodeWriteRequest(1, 55, 0, 'D', 6, &v, 1));
+    // A lost answer: the write happens, the ACK never comes.
+    b.Fault([](UnitFaults &f) { f.dropAnswer.next = 1; });
+    pc.SendToUnit(1, EncodeWriteRequest(1, 55, 1, 'D', 7, &v, 1));
+    pc.SendToUnit(1, EncodeReadRequest(1, 55, 2, 'D', 6, 2));
+    const auto got = NextDatagram(pc);
+    Answer a;
+    ASSERT_TRUE(ParseReadAnswer(got.data(), got.size(), a));
+    EXPECT_EQ(a.seq, 2);
+    EXPECT_EQ(a.words, (std::vector<uint16_t>{0, 77}));
+    EXPECT_FALSE(pc.Pending());
+    const UnitStats s = b.emu.Unit(1).Stats();
+    EXPECT_EQ(s.droppedRequests, 1u);
+    EXPECT_EQ(s.droppedAnswers, 1u);
+}
+
+TEST(EmulatorFaults, AnswersBentOnTheWire)
+{
+    FaultBench b(71);
+    RawClient pc(71);
+    const uint16_t typeWord = 10260;
+    const auto good = EncodeReadAnswer(1, 55, 5, &typeWord, 1);
+    struct Case {
+        const char *name;
+        std::function<void(UnitFaults &)> set;
+        std::function<void(const std::vector<uint8_t> &)> check;
+    };
+    const Case cases[] = {
+        {"bad checksum", [](UnitFaults &f) { f.badChecksum.next = 1; },
+         [&](const std::vector<uint8_t> &g) {
+             Answer a;
+             EXPECT_FALSE(ParseReadAnswer(g.data(), g.size(), a));
+             EXPECT_EQ(std::vector<uint8_t>(g.begin(), g.end() - 1), std::vector<uint8_t>(good.begin(), good.end() - 1));
+         }},
+        {"wrong station", [](UnitFaults &f) { f.wrongStation.next = 1; },
+         [](const std::vector<uint8_t> &g) {
+             Answer a;
+             ASSERT_TRUE(ParseReadAnswer(g.data(), g.size(), a));
+             EXPECT_EQ(a.station, 2);
+         }},
+        {"wrong sequence", [](UnitFaults &f) { f.wrongSequence.next = 1; },
+         [](const std::vector<uint8_t> &g) {
+             Answer a;
+             ASSERT_TRUE(ParseReadAnswer(g.data(), g.size(), a));
+             EXPECT_EQ(a.seq, 6);
+         }},
+        {"L not 2n", [](UnitFaults &f) { f.badLength.next = 1; },
+         [](const std::vector<uint8_t> &g) {
+             Answer a;
+             ASSERT_TRUE(ParseReadAnswer(g.data(), g.size(), a));   // still a valid frame
+             EXPECT_EQ(a.length, 4);
+             EXPECT_EQ(a.words, (std::vector<uint16_t>{10260, 0}));
+         }},
+    };
+    for (const auto &c : cases) {
+        b.Fault(c.set);
+        pc.SendToUnit(1, EncodeReadRequest(1, 55, 5, 'R', 10, 1));
+        const auto got = NextDatagram(pc);
+        SCOPED_TRACE(c.name);
+        c.check(got);
+        // One shot: the next answer is sound again.
+        pc.SendToUnit(1, EncodeReadRequest(1, 55, 5, 'R', 10, 1));
+        EXPECT_EQ(NextDatagram(pc), good) << c.name;
+    }
+    // A write's ACK with another sequence byte.
+    b.Fault([](UnitFaults &f) { f.wrongSequence.next = 1; });
+    pc.SetSeq(9);
+    EXPECT_EQ(pc.Write(1, 'D', 6, {1}), (std::vector<uint8_t>{0x06, 10}));
+}
+
+TEST(EmulatorFaults, LateDuplicateAndStrayAnswers)
+{
+    FaultBench b(72);
+    RawClient pc(72);
+    // Late: the answer is held and goes out just ahead of the unit's next answer.
+    b.Fault([](UnitFaults &f) { f.lateAnswer.next = 1; });
+    pc.SendToUnit(1, EncodeReadRequest(1, 55, 0, 'R', 10, 1));
+    ASSERT_TRUE(WaitFor([&] { return b.emu.Unit(1).Stats().readsIn == 1; }));
+    // Had it gone out, it would come before unit 2's answer, sent later by the same thread.
+    pc.SendToUnit(2, EncodeReadRequest(2, 55, 1, 'R', 10, 1));
+    std::vector<std::pair<int, int>> order;   // (station, seq)
+    auto take = [&] {
+        Answer a;
+        auto g = NextDatagram(pc);
+        ASSERT_TRUE(ParseReadAnswer(g.data(), g.size(), a));
+        order.emplace_back(a.station, a.seq);
+    };
+    take();
+    pc.SendToUnit(1, EncodeReadRequest(1, 55, 2, 'R', 11, 1));
+    take();
+    take();
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{2, 1}, {1, 0}, {1, 2}}));
+    EXPECT_EQ(b.emu.Unit(1).Stats().lateAnswers, 1u);
+    // Duplicate: the same bytes twice.
+    b.Fault([](UnitFaults &f) { f.duplicateAnswer.next = 1; });
+    pc.SetSeq(3);
+    EXPECT_EQ(pc.Write(1, 'D', 6, {1}), (std::vector<uint8_t>{0x06, 3}));
+    EXPECT_EQ(NextDatagram(pc), (std::vector<uint8_t>{0x06, 3}));
+    // From another loopback address.
+    b.Fault([](UnitFaults &f) { f.otherAddress.next = 1; });
+    pc.SendToUnit(1, EncodeReadRequest(1, 55, 4, 'R', 10, 1));
+    std::vector<uint8_t> got;
+    uint32_t from = 0;
+    ASSERT_TRUE(pc.Receive(got, &from));
+    EXPECT_EQ(from, RawClient::Addr(72, 55, 254));
+    pc.SendToUnit(1, EncodeReadRequest(1, 55, 5, 'R', 10, 1));
+    ASSERT_TRUE(pc.Receive(got, &from));
+    EXPECT_EQ(from, RawClient::Addr(72, 55, 1));
+}
+
+TEST(EmulatorFaults, DelayedAnswerArrivesLater)
+{
+    FaultBench b(73);
+    RawClient pc(73);
+    b.Fault([](UnitFaults &f) { f.delayMs = 250; });
+    std::vector<uint16_t> w;
+    pc.SendToUnit(1, EncodeReadRequest(1, 55, 0, 'R', 10, 1));
+    // Unit 2 is not delayed: its answer overtakes unit 1's.
+    pc.SendToUnit(2, EncodeReadRequest(2, 55, 1, 'R', 10, 1));
+    Answer a;
+    auto g = NextDatagram(pc);
+    ASSERT_TRUE(ParseReadAnswer(g.data(), g.size(), a));
+    EXPECT_EQ(a.station, 2);
+    g = NextDatagram(pc);
+    ASSERT_TRUE(ParseReadAnswer(g.data(), g.size(), a));
+    EXPECT_EQ(a.station, 1);
+}
+
+TEST(EmulatorFaults, OfflineUnitHearsNothing)
+{
+    FaultBench b(74);
+    RawClient pc(74);
+    b.Fault([](UnitFaults &f) { f.offline = true; });
+    const uint16_t v = 5;
+    pc.SendToUnit(1, EncodeReadRequest(1, 55, 0, 'R', 10, 1));
+    pc.SendBroadcast(EncodeWriteRequest(255, 55, 0, 'D', 6, &v, 1));
+    EXPECT_EQ(pc.Word(2, 'D', 6), 5);   // unit 2 took the broadcast; the only answer is unit 2's
+    EXPECT_FALSE(pc.Pending());
+    EXPECT_EQ(b.emu.Unit(1).ReadWord('D', 6), 0);
+    EXPECT_EQ(b.emu.Unit(1).Stats().offlineIgnored, 2u);
+    b.Fault([](UnitFaults &f) { f.offline = false; });
+    EXPECT_EQ(pc.Word(1, 'R', 10), 10260);
+}
+
+TEST(EmulatorFaults, ProbabilitiesFollowTheSeed)
+{
+    // Straight into the unit: no sockets needed to count outcomes.
+    FakeClock clock;
+    auto run = [&](uint32_t seed) {
+        EmulatedUnit u(1, Profile::V102, UnitSite{127, 75, 55, {5004}}, clock, seed, {});
+        UnitFaults f;
+        f.dropRequest.probability = 0.25;
+        f.duplicateAnswer.probability = 0.5;
+        u.SetFaults(f);
+        const auto frame = EncodeReadRequest(1, 55, 0, 'R', 10, 1);
+        size_t out = 0;
+        for (int i = 0; i < 2000; ++i) {
+            std::vector<Outgoing> o;
+            u.HandleDatagram(frame.data(), frame.size(), RawClient::Addr(75, 0, 1), 5004, false, o);
+            out += o.size();
+        }
+        return std::make_pair(u.Stats(), out);
+    };
+    const auto [s, out] = run(7);
+    EXPECT_NEAR(double(s.droppedRequests), 500.0, 80.0);
+    EXPECT_NEAR(double(s.duplicateAnswers), 750.0, 100.0);
+    EXPECT_EQ(out, s.readAnswers + s.duplicateAnswers);
+    EXPECT_EQ(run(7).first.droppedRequests, s.droppedRequests);   // same seed, same run
+}
