@@ -1,0 +1,156 @@
+// The command line and line commands of varomek-unitemu, in-process and as a program.
+#include "RawClient.h"
+#include "UnitEmulatorConsole.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+
+using namespace unitemu;
+
+TEST(EmulatorConsole, ReadsTheFlags)
+{
+    ConsoleOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseConsoleArgs({"--net", "127.0.55", "--units", "1-4", "--profile", "v101", "--ports", "5004-5007",
+                                  "--auto", "300ms", "--seed", "42", "--unit-profile", "3-4=v102-old",
+                                  "--command-delay", "2s"},
+                                 o, error))
+        << error;
+    EXPECT_EQ(o.config.units, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(o.config.profile, Profile::V101);
+    EXPECT_EQ(o.config.unitProfiles.at(3), Profile::V102Old);
+    EXPECT_EQ(o.config.ports, (std::vector<uint16_t>{5004, 5005, 5006, 5007}));
+    EXPECT_EQ(o.autoPeriodMs, 300);
+    EXPECT_EQ(o.config.seed, 42u);
+    EXPECT_EQ(o.config.behaviour.commandDelayMs, 2000);
+
+    ConsoleOptions d;
+    ASSERT_TRUE(ParseConsoleArgs({}, d, error));
+    EXPECT_EQ(d.config.units.size(), 32u);
+    EXPECT_EQ(d.config.net, "127.0.55");
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--net", "192.168.55"}, {"--net", "127.0.0"}, {"--units", "0-3"}, {"--units", "5-33"},
+        {"--ports", "5004-5008"}, {"--profile", "v103"}, {"--auto", "fast"}, {"--auto"}, {"--bogus"},
+        {"--unit-profile", "3"},
+    };
+    for (const auto &args : bad) {
+        ConsoleOptions x;
+        std::string why;
+        EXPECT_FALSE(ParseConsoleArgs(args, x, why)) << args[0];
+        EXPECT_FALSE(why.empty()) << args[0];
+    }
+}
+
+TEST(EmulatorConsole, LineCommandsActOnTheUnits)
+{
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = "127.80.55";
+    cfg.units = {5, 6};
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    EXPECT_NE(ExecuteConsoleLine(emu, "press 5 prog=3 judge=NG", quit).find("index 1"), std::string::npos);
+    EXPECT_EQ(emu.Unit(5).ReadWords('R', 47210, 1)[0], 1);
+    EXPECT_EQ(emu.Unit(5).ReadWord('R', 47193), 1);              // NG ring
+    EXPECT_EQ(emu.Unit(5).ReadWord('D', 140) >> 8, 3);           // program in area word 10
+    ExecuteConsoleLine(emu, "alarm 5 38 sub=12", quit);
+    EXPECT_EQ(emu.Unit(5).ReadWord('D', 137), 38);
+    EXPECT_EQ(emu.Unit(5).ReadWord('C', 760), 12);
+    ExecuteConsoleLine(emu, "state all battery", quit);
+    EXPECT_EQ(emu.Unit(6).ReadWord('D', 12), 99);
+    EXPECT_EQ(ExecuteConsoleLine(emu, "dump 5 R047210 6", quit), "05 R047210:     1     0     0     1     0     0\n");
+    ExecuteConsoleLine(emu, "fault 5 drop=0.05 late=next2 nak=R000100-R000199 cmd-refuse=12 pj-number=32768", quit);
+    const UnitFaults f = emu.Unit(5).Faults();
+    EXPECT_DOUBLE_EQ(f.dropRequest.probability, 0.05);
+    EXPECT_EQ(f.lateAnswer.next, 2);
+    ASSERT_EQ(f.nakRanges.size(), 1u);
+    EXPECT_EQ(f.nakRanges[0].last, 199u);
+    EXPECT_EQ(f.refuseCommands.count(12), 1u);
+    EXPECT_EQ(f.postJudgeNumber, 32768);
+    ExecuteConsoleLine(emu, "fault 5 clear", quit);
+    EXPECT_FALSE(emu.Unit(5).Faults().dropRequest.Armed());
+    ExecuteConsoleLine(emu, "write 5 C000324 3", quit);
+    EXPECT_EQ(emu.Unit(5).Stats().commands, 1u);                 // hooks ran
+    EXPECT_NE(ExecuteConsoleLine(emu, "stats 5", quit).find("pressings 1"), std::string::npos);
+    // Mistakes are told, never acted on.
+    for (const char *line : {"press 7", "press 5 prog=40", "dump 5 X000001 2", "fault 5 drop=2", "state 5 asleep",
+                             "alarm 5", "frobnicate", "auto 5 never"}) {
+        const std::string out = ExecuteConsoleLine(emu, line, quit);
+        EXPECT_FALSE(out.empty()) << line;
+    }
+    EXPECT_EQ(emu.Unit(5).Stats().pressings, 1u);
+    EXPECT_FALSE(quit);
+    ExecuteConsoleLine(emu, "quit", quit);
+    EXPECT_TRUE(quit);
+}
+
+// The program itself: prints its sockets, serves frames, and "stats" shows them.
+TEST(EmulatorConsole, ProgramServesAndReports)
+{
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::execl(UNITEMU_PROGRAM, UNITEMU_PROGRAM, "--net", "127.81.55", "--units", "1-4", "--profile", "v102",
+                "--auto", "500ms", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    std::string text;
+    auto readUntil = [&](const std::string &marker) {
+        while (text.find(marker) == std::string::npos) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0)
+                return false;
+            char buf[4096];
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            text.append(buf, size_t(n));
+        }
+        return true;
+    };
+    ASSERT_TRUE(readUntil("units, profile")) << text;
+    EXPECT_NE(text.find("bound 127.81.55.1:5004 unit 1"), std::string::npos);
+    EXPECT_NE(text.find("bound 127.81.55.4:5007 unit 4"), std::string::npos);
+    EXPECT_NE(text.find("bound 127.81.255.255:5004"), std::string::npos);
+    {
+        RawClient pc(81);
+        EXPECT_EQ(pc.Word(2, 'R', 10), 10260);
+    }
+    const std::string commands = "press 3\nstats\nquit\n";
+    ASSERT_EQ(::write(in[1], commands.data(), commands.size()), ssize_t(commands.size()));
+    ASSERT_TRUE(readUntil("bye")) << text;
+    EXPECT_NE(text.find("reads 1,"), std::string::npos) << text;
+    EXPECT_NE(text.find("answers 1,"), std::string::npos) << text;
+    EXPECT_NE(text.find("pressings "), std::string::npos) << text;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(in[1]);
+    ::close(out[0]);
+
+    // Off loopback it refuses to start.
+    const pid_t bad = ::fork();
+    ASSERT_GE(bad, 0);
+    if (bad == 0) {
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        ::execl(UNITEMU_PROGRAM, UNITEMU_PROGRAM, "--net", "10.81.55", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::waitpid(bad, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
