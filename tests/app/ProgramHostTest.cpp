@@ -1,0 +1,64 @@
+// The program host on a test folder, without units: what it keeps and what it writes back.
+#include "DemoFolder.h"
+#include "FolderSetting.h"
+#include "ProgramFolder.h"
+#include "ProgramHost.h"
+#include "SystemData.h"
+#include "TempFolder.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+struct HostFixture : ::testing::Test {
+    TempProgramFolder folder;
+    void SetUp() override
+    {
+        ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+        TDemoFolderOptions o;
+        o.net = QStringLiteral("127.82.55");
+        o.localAddress = QStringLiteral("127.82.0.1");
+        ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
+    }
+    void TearDown() override { ProgramFolder::SetProgramBaseName(QString()); }
+};
+}
+
+TEST_F(HostFixture, FallbackDataFolderIsNotWrittenBack)
+{
+    {
+        TProgramHost host;
+        host.CreateGlobalObjects();
+        const QString configured = host.DataFolder();
+        EXPECT_EQ(configured, folder.File("Data/"));
+        host.UseDataFolderForThisRun(folder.File("Elsewhere/"));
+        EXPECT_EQ(host.DataFolder(), folder.File("Elsewhere/"));
+        host.DestroyGlobalObjects();
+    }
+    FFOLDER f;
+    ReadWriteFolderFile(f, 0);
+    EXPECT_EQ(f.DataSave, folder.File("Data/"));
+}
+
+TEST_F(HostFixture, ProductionDateChoosesTheDayFile)
+{
+    // Day change at 06:00: a result collected at 05:59 belongs to the day before.
+    FFOLDER f;
+    ReadWriteFolderFile(f, 0);
+    f.FileUpdateCheck = 1;
+    f.FileUpdateTime = 6;
+    ReadWriteFolderFile(f, 1);
+    TProgramHost host;
+    host.CreateGlobalObjects();
+    VMKNUME nume {};
+    nume.Spindle = 1;
+    EXPECT_EQ(host.DayDatabaseName(QDateTime(QDate(2026, 12, 18), QTime(5, 59)), nume),
+              folder.File("Data/2026-12-17-SP.db"));
+    EXPECT_EQ(host.DayDatabaseName(QDateTime(QDate(2026, 12, 18), QTime(7, 0)), nume),
+              folder.File("Data/2026-12-18-SP.db"));
+    EXPECT_TRUE(host.UnitEnabled(3));
+    EXPECT_FALSE(host.UnitEnabled(9));
+    int a = 0, b = 0, c = 0, d = 0;
+    ASSERT_TRUE(host.ReadLanAddress(&a, &b, &c, &d));
+    EXPECT_EQ(QString("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QStringLiteral("127.82.55.999"));
+}
