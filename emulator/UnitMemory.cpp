@@ -78,6 +78,21 @@ void UnitMemory::Read(char device, uint32_t address, uint16_t *out, uint32_t cou
         std::copy_n(d_.begin() + address, count, out);
         return;
     }
+    if (device == 'R' && Contains('R', address, count)) {
+        // Page by page: a 502-word read touches at most two pages.
+        uint32_t done = 0;
+        while (done < count) {
+            const uint32_t a = address + done;
+            const uint32_t inPage = std::min(count - done, kPageWords - a % kPageWords);
+            const auto &page = rPages_[a / kPageWords];
+            if (page)
+                std::copy_n(page->begin() + a % kPageWords, inPage, out + done);
+            else
+                std::fill_n(out + done, inPage, uint16_t(0));
+            done += inPage;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         out[i] = Get(device, address + i);
 }

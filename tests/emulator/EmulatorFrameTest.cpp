@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace unitemu;
@@ -116,6 +117,19 @@ TEST(EmulatorMemory, UnwrittenReadsZeroAndBoundsHold)
     m.SetLong('D', 8308, -12345);
     EXPECT_EQ(m.GetLong('D', 8308), -12345);
     EXPECT_EQ(m.Get('D', 8308), 0xFFFF);   // high word first
+
+    // Block reads across pages, one of them never written.
+    m.Set('R', 4095, 1);
+    m.Set('R', 4096, 2);
+    m.Set('R', 3 * 4096, 3);
+    std::vector<uint16_t> block(3 * 4096 + 2, 0xFFFF);
+    m.Read('R', 4094, block.data(), static_cast<uint32_t>(block.size()));
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[1], 1);
+    EXPECT_EQ(block[2], 2);
+    EXPECT_EQ(block[4096 + 2], 0);            // page 2: never made
+    EXPECT_EQ(block[2 * 4096 + 2], 3);
+    EXPECT_EQ(std::count(block.begin(), block.end(), 0xFFFF), 0);
 
     EXPECT_TRUE(UnitMemory::Contains('C', 9999, 1));
     EXPECT_FALSE(UnitMemory::Contains('C', 9999, 2));
