@@ -8,6 +8,7 @@
 #include "WidgetMessageBox.h"
 
 #include <QCommandLineParser>
+#include <QPainter>
 #include <QTimer>
 
 #include <clocale>
@@ -43,6 +44,26 @@ int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main)
     return 1;
 }
 
+namespace {
+// The window as the user sees it, its caption drawn above it (no window manager draws one under
+// a bare X server or offscreen).
+QImage CaptureMainWindow(QWidget *window)
+{
+    const QPixmap body = window->grab();
+    const int bar = 26;
+    QImage image(body.width(), body.height() + bar, QImage::Format_RGB32);
+    image.fill(window->palette().color(QPalette::Highlight));
+    QPainter p(&image);
+    p.setPen(window->palette().color(QPalette::HighlightedText));
+    QFont f = window->font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(8, 0, body.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+    p.drawPixmap(0, bar, body);
+    return image;
+}
+}
+
 int RunVaromek(int argc, char **argv)
 {
     TVaromekApplication app(argc, argv);
@@ -76,7 +97,7 @@ int RunVaromek(int argc, char **argv)
     if (parser.isSet(shot)) {
         const QString file = parser.value(shot);
         QTimer::singleShot(parser.value(shotAfter).toInt(), main.get(), [&main, file] {
-            if (!main->grab().save(file))
+            if (!CaptureMainWindow(main.get()).save(file))
                 std::fprintf(stderr, "varomek: could not save %s\n", qPrintable(file));
         });
     }
