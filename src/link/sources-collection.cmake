@@ -5,3 +5,9 @@ list(APPEND LINK_SOURCES
   DataManager.h DataManager.cpp
   WinSocketPoll.cpp
   ReceiveThread.h ReceiveThread.cpp)
+
+# varomek-collectdemo: the four threads against emulated units, with figures every second.
+if(TARGET varomek_emulator OR EXISTS ${CMAKE_SOURCE_DIR}/emulator/CMakeLists.txt)
+  add_executable(varomek-collectdemo ${CMAKE_CURRENT_LIST_DIR}/tools/CollectDemo.cpp)
+  target_link_libraries(varomek-collectdemo PRIVATE varomek_link varomek_emulator)
+endif()
