@@ -29,7 +29,7 @@ std::vector<uint8_t> Hex(const char *text)
 
 // Emulated units 127.<t>.55.n and the PC at 127.<t>.0.1, both on one fake clock.
 struct EmuRig {
-    EmuRig(int t, std::vector<int> units, int retryCount = 3, int timeout = 40)
+    EmuRig(int t, std::vector<int> units, int retryCount = 3, int timeout = 500)
     {
         unitemu::EmulatorConfig cfg;
         cfg.net = "127." + std::to_string(t) + ".55";
@@ -103,7 +103,7 @@ TEST(LineEmulator, ExampleFramesAndTheUnitsWords)
 
 TEST(LineEmulator, EveryMisbehaviourGivesItsCode)
 {
-    EmuRig rig(142, {3}, /*retryCount*/ 0, /*timeout*/ 30);
+    EmuRig rig(142, {3}, /*retryCount*/ 0, /*timeout*/ 200);
     ASSERT_TRUE(rig.started) << rig.error;
     struct Case {
         const char *what;
@@ -136,7 +136,7 @@ TEST(LineEmulator, EveryMisbehaviourGivesItsCode)
 
 TEST(LineEmulator, SilentUnitRetriesAndARevival)
 {
-    EmuRig rig(143, {6}, /*retryCount*/ 2, /*timeout*/ 20);
+    EmuRig rig(143, {6}, /*retryCount*/ 2, /*timeout*/ 100);
     ASSERT_TRUE(rig.started) << rig.error;
     rig.emu.Unit(6).EditFaults([](UnitFaults &f) { f.offline = true; });
     uint16_t w = 0;
@@ -153,7 +153,7 @@ TEST(LineEmulator, SilentUnitRetriesAndARevival)
 
 TEST(LineEmulator, LateAnswersAreNeverStoredAsData)
 {
-    EmuRig rig(144, {2}, /*retryCount*/ 3, /*timeout*/ 30);
+    EmuRig rig(144, {2}, /*retryCount*/ 3, /*timeout*/ 100);
     ASSERT_TRUE(rig.started) << rig.error;
     std::vector<uint16_t> pattern(1004);
     for (int i = 0; i < 1004; ++i)

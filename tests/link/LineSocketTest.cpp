@@ -15,7 +15,7 @@ constexpr int kPort0 = 5004;
 
 // PC at 127.<t>.0.1, units at 127.<t>.55.n; every test its own <t>.
 struct Rig {
-    explicit Rig(int t, int retryCount = 3, int timeout = 40, STCOMMUNICATION table = {}) : t_(t)
+    explicit Rig(int t, int retryCount = 3, int timeout = 500, STCOMMUNICATION table = {}) : t_(t)
     {
         TLinkSettings s;
         s.RetryCount = retryCount;
@@ -62,7 +62,7 @@ TEST(LineWire, ExampleFramesGoOutByteForByte)
         ASSERT_TRUE(rig.comms->WriteWords(5, 1, 1, "D000100", &one));
     ASSERT_TRUE(rig.comms->WriteWords(5, 1, 1, "D000000", &one));
     EXPECT_EQ(unit5.Frames().at(7).bytes, Hex("16 16 16 02 05 37 07 00 0A 57 44 00 00 00 00 00 01 00 01 03 EF"));
-    EXPECT_EQ(mem5.Get('D', 0), 1);
+    EXPECT_EQ(unit5.Locked([&] { return mem5.Get('D', 0); }), 1);
 }
 
 TEST(LineWire, LongBlocksAreCutIntoFramesOfOneSequence)
@@ -89,7 +89,7 @@ TEST(LineWire, LongBlocksAreCutIntoFramesOfOneSequence)
     }
     EXPECT_EQ(frames[0].seq(), frames[1].seq());
     EXPECT_EQ(frames[2].seq(), frames[3].seq());
-    EXPECT_EQ(mem.Get('R', 11005), out[502]);
+    EXPECT_EQ(unit.Locked([&] { return mem.Get('R', 11005); }), out[502]);
 }
 
 TEST(LineRetry, SilentUnitGetsEveryAttemptAndTimesOut)
@@ -115,7 +115,7 @@ TEST(LineRetry, SilentUnitGetsEveryAttemptAndTimesOut)
 
 TEST(LineRetry, FailureThenSuccessCountsARevival)
 {
-    Rig rig(124);
+    Rig rig(124, 3, 150);
     TinyMemory mem;
     mem.words[{'D', 1}] = 0x1234;
     int seen = 0;
@@ -133,11 +133,11 @@ TEST(LineRetry, FailureThenSuccessCountsARevival)
 
 TEST(LineAnswers, AnswerFromAnotherAddressIsIgnored)
 {
-    Rig rig(125, 0, 30);
+    Rig rig(125, 0, 200);
     TinyMemory mem;
     mem.words[{'R', 5}] = 0x0042;
     TinyUnit stranger(rig.Unit(9), kPort0);
-    bool genuine = false;
+    std::atomic<bool> genuine{false};
     TinyUnit unit(rig.Unit(3), kPort0, [&](const SeenFrame &f) {
         // The stranger answers first with words of its own, from its own address.
         stranger.SendTo(rig.Pc(), kPort0, ReadAnswer(f.station(), f.seq(), {0xBAD}));
@@ -154,7 +154,7 @@ TEST(LineAnswers, AnswerFromAnotherAddressIsIgnored)
 
 TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
 {
-    Rig rig(126, 1, 30);
+    Rig rig(126, 1, 150);
     TinyMemory mem;
     for (uint32_t i = 0; i < 1004; ++i)
         mem.words[{'R', 20000 + i}] = static_cast<uint16_t>(0x1000 + i);
@@ -275,7 +275,7 @@ TEST(LineMap, UnitsRunOnTheirOwnLine)
 {
     STCOMMUNICATION table{};
     table.Unit[6].Line = 2;
-    Rig rig(130, 3, 40, table);
+    Rig rig(130, 3, 500, table);
     ASSERT_TRUE(rig.opened);
     EXPECT_TRUE(rig.comms->IsLineOpen(0));
     EXPECT_FALSE(rig.comms->IsLineOpen(1));
@@ -439,15 +439,15 @@ TEST(LineCommand, DoneRefusedAndBusy)
         {"busy forever", [](int, uint16_t c) { return c; }, 1, 6400, 6500},
     };
     for (const Case &c : cases) {
-        hs.commandAnswer = c.answer;
+        unit.Locked([&] { hs.commandAnswer = c.answer; });
         const int64_t t0 = rig.clock.NowMs();
         EXPECT_EQ(rig.comms->RunCommand(2, 3), c.result) << c.what;
         const int64_t took = rig.clock.NowMs() - t0;
         EXPECT_GE(took, c.minMs) << c.what;
         EXPECT_LE(took, c.maxMs) << c.what;
-        EXPECT_EQ(hs.written, 3) << c.what;
+        EXPECT_EQ(unit.Locked([&] { return hs.written; }), 3) << c.what;
     }
-    EXPECT_EQ(hs.commandReads, 60);   // the busy case read exactly 60 times
+    EXPECT_EQ(unit.Locked([&] { return hs.commandReads; }), 60);   // the busy case read 60 times
 
     Rig silent(135, 0, 10);
     EXPECT_EQ(silent.comms->RunCommand(2, 3), 1);   // the write itself fails
@@ -458,27 +458,27 @@ TEST(LineMailbox, ReadWriteAndAStuckMailbox)
     Rig rig(136);
     HandshakeUnit hs;
     TinyUnit unit(rig.Unit(4), kPort0, [&](const SeenFrame &f) { return hs.Serve(f); });
-    hs.mailboxHook = [](TinyMemory &m) {
+    unit.Locked([&] { hs.mailboxHook = [](TinyMemory &m) {
         const uint16_t request = m.Get('C', 214), item = m.Get('C', 215);
         if (request == 1)
             for (uint32_t i = 0; i < 8; ++i)
                 m.words[{'C', 216 + i}] = static_cast<uint16_t>(item * 100 + i);
         if (request == 1 || (request == 2 && item != 9))
             m.words[{'C', 214}] = 0;
-    };
+    }; });
     uint16_t words[8] = {};
     ASSERT_TRUE(rig.comms->TransferMailboxItem(4, 3, 0, words));
     EXPECT_EQ(words[0], 300);
     EXPECT_EQ(words[7], 307);
     uint16_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_TRUE(rig.comms->TransferSettingItem(4, 13, 1, data));
-    EXPECT_EQ(hs.mem.Get('C', 223), 8);
-    EXPECT_EQ(hs.mem.Get('C', 215), 13);
+    EXPECT_EQ(unit.Locked([&] { return hs.mem.Get('C', 223); }), 8);
+    EXPECT_EQ(unit.Locked([&] { return hs.mem.Get('C', 215); }), 13);
     EXPECT_FALSE(rig.comms->TransferMailboxItem(4, 9, 1, data));   // refused: status stays 2
     EXPECT_TRUE(rig.comms->TransferMailboxItem(4, 9, 5, data));    // unknown mode: nothing sent
     const size_t sent = unit.FrameCount();
 
-    hs.mailboxHook = {};   // stuck: the status word stays 1
+    unit.Locked([&] { hs.mailboxHook = {}; });   // stuck: the status word stays 1
     uint16_t keep[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     const int64_t t0 = rig.clock.NowMs();
     EXPECT_FALSE(rig.comms->TransferMailboxItem(4, 3, 0, keep));

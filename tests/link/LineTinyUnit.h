@@ -107,6 +107,12 @@ public:
         return frames_;
     }
     size_t FrameCount() const { return Frames().size(); }
+    // Runs f under the lock the script runs under: for state a test shares with its script.
+    template <class F> auto Locked(F f) -> decltype(f())
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        return f();
+    }
     // Sends a datagram from this unit's socket to any address and port.
     void SendTo(const std::string &address, int port, const Bytes &b)
     {
