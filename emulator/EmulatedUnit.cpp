@@ -128,6 +128,8 @@ void EmulatedUnit::InitMemory()
     m.Set('C', 7, Is80Word() ? 102 : 101);                    // software version
     m.Set('C', 19, static_cast<uint16_t>(((number_ / 10) << 4) | (number_ % 10)));   // ID switches
     m.Set('R', kPostJudgeWait, static_cast<uint16_t>(behaviour_.postJudgeDefaultWaitMs));
+    if (Is80Word())
+        m.Set('D', 10, 10200);                                // version word (below 10200: "Version difference")
 
     // Tool record: valid, named.
     m.Set('R', 680, 1);
@@ -270,7 +272,8 @@ void EmulatedUnit::PublishStatus()
     m.Set('D', 1, bits);
     m.Set('D', 2, static_cast<uint16_t>(error_));
     m.Set('D', 8, running_ ? 0x0010 : 0);
-    m.Set('D', 10, Is80Word() ? 10200 : static_cast<uint16_t>(program_));
+    if (!Is80Word())
+        m.Set('D', 10, static_cast<uint16_t>(program_));   // 80-word: the version word, set once
     m.Set('D', 12, batteryCode);
     // Detail words.
     m.Set('C', 339, error_ == 16 ? static_cast<uint16_t>(sub_) : 0);

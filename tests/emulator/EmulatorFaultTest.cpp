@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 using namespace unitemu;
@@ -218,6 +219,22 @@ TEST(EmulatorFaults, ProbabilitiesFollowTheSeed)
         return std::make_pair(u.Stats(), out);
     };
     const auto [s, out] = run(7);
+    // Delay with jitter: every answer waits delay + 0..jitter, and not always the same.
+    {
+        EmulatedUnit u(1, Profile::V102, UnitSite{127, 75, 55, {5004}}, clock, 3, {});
+        u.EditFaults([](UnitFaults &f) { f.delayMs = 20; f.jitterMs = 10; });
+        const auto frame = EncodeReadRequest(1, 55, 0, 'R', 10, 1);
+        std::set<int> seen;
+        for (int i = 0; i < 200; ++i) {
+            std::vector<Outgoing> o;
+            u.HandleDatagram(frame.data(), frame.size(), RawClient::Addr(75, 0, 1), 5004, false, o);
+            ASSERT_EQ(o.size(), 1u);
+            EXPECT_GE(o[0].delayMs, 20);
+            EXPECT_LE(o[0].delayMs, 30);
+            seen.insert(o[0].delayMs);
+        }
+        EXPECT_GT(seen.size(), 5u);
+    }
     EXPECT_NEAR(double(s.droppedRequests), 500.0, 80.0);
     EXPECT_NEAR(double(s.duplicateAnswers), 750.0, 100.0);
     EXPECT_EQ(out, s.readAnswers + s.duplicateAnswers);

@@ -262,8 +262,12 @@ TEST(EmulatorServer, PressingAdvancesEveryAreaBlockOfAnEightyWordUnit)
     EXPECT_EQ(ReadOrDie(pc, 9, 'D', 9264, 5), (std::vector<uint16_t>{3, 3, 0, 3, 3}));
     EXPECT_EQ(ReadOrDie(pc, 9, 'D', 130, 2), (std::vector<uint16_t>{0, 0}));
     EXPECT_EQ(e.emu.Unit(9).Stats().pointerAcks, 1u);
-    // Status and version word.
+    // Version word: the unit keeps what a test puts there (10100 makes "Version difference").
     EXPECT_EQ(ReadOrDie(pc, 9, 'D', 10, 1)[0], 10200);
+    e.emu.Unit(9).WriteWords('D', 10, {10100});
+    e.emu.Unit(9).SetState(EmulatedUnit::State::Standby);
+    e.emu.Unit(9).Press({});
+    EXPECT_EQ(ReadOrDie(pc, 9, 'D', 10, 1)[0], 10100);
 }
 
 TEST(EmulatorServer, RingsWrapAndOverrunIsCounted)
@@ -423,6 +427,10 @@ TEST(EmulatorServer, CommandRegisterCompletesRefusesOrNeverFinishes)
     EXPECT_EQ(pc.Word(3, 'C', 324), 3);
     EXPECT_EQ(e.emu.Unit(1).Stats().commandsDone, 1u);
     EXPECT_EQ(e.emu.Unit(2).Stats().commandsRefused, 1u);
+    e.emu.Unit(3).EditFaults([](UnitFaults &f) { f.commandBusyForever = false; f.refuseAllCommands = true; });
+    EXPECT_TRUE(pc.WriteAcked(3, 'C', 324, {20}));
+    e.clock.Advance(100);
+    EXPECT_EQ(pc.Word(3, 'C', 324), 0xFFFF);
     // Unit 2 still completes codes it does not refuse; a retried write restarts the delay.
     EXPECT_TRUE(pc.WriteAcked(2, 'C', 324, {15}));
     e.clock.Advance(60);
@@ -479,6 +487,13 @@ TEST(EmulatorServer, MailboxItemsReadWriteAndRefusals)
     for (const auto &s : e.emu.BoundSockets())
         EXPECT_EQ(s.rfind("127.57.", 0), 0u) << s;
     EXPECT_EQ(pc.Word(2, 'R', 10), 10260);   // still answering where it was
+
+    // Items refused on purpose.
+    e.emu.Unit(2).EditFaults([](UnitFaults &f) { f.refuseItems = {3}; });
+    EXPECT_TRUE(pc.WriteAcked(2, 'C', 214, {1, 3}));
+    EXPECT_EQ(pc.Word(2, 'C', 214), 0xFFFF);
+    EXPECT_EQ(e.emu.Unit(2).Stats().mailboxRefused, 3u);   // with the two above
+    e.emu.Unit(2).EditFaults([](UnitFaults &f) { f.refuseItems.clear(); });
 
     // A delay keeps the request visible until the unit clock passes it; busy never clears.
     UnitBehaviour b;
