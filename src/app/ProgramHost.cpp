@@ -269,6 +269,12 @@ void TProgramHost::Take()
     }
 }
 
+void TProgramHost::LoadWorkRecord(const VMKWAVE &wave, const STZONEPAIR &zone)
+{
+    *work_ = wave;
+    workZone_ = zone;
+}
+
 TResultKey TProgramHost::WorkKey()
 {
     return TResultKey{work_->Nume.Spindle, work_->Nume.Index, work_->Nume.Date};

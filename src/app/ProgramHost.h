@@ -81,6 +81,8 @@ public:
 
     // The day database of a result collected at collectionTime: the file of its production date.
     QString DayDatabaseName(const QDateTime &collectionTime, const VMKNUME &nume);
+    // Puts a result into the work record as Take would (benchmarks feed results without a ring).
+    void LoadWorkRecord(const VMKWAVE &wave, const STZONEPAIR &zone);
     TWinComms *Comms() const { return comms_.get(); }
     TReceiveThread *Thread(int line) const;
     const TResultHistory *History() const { return history_.get(); }

@@ -62,3 +62,28 @@ TEST_F(HostFixture, ProductionDateChoosesTheDayFile)
     ASSERT_TRUE(host.ReadLanAddress(&a, &b, &c, &d));
     EXPECT_EQ(QString("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QStringLiteral("127.82.55.999"));
 }
+
+#include "../shell/FakeMainHost.h"
+#include "Program.h"
+#include "VMKMasterMain.h"
+
+TEST(ProgramEntry, FailedStartUpGivesExitCode1)
+{
+    TempProgramFolder folder;
+    FakeMainHost host;
+    host.throwOnCreate = true;
+    QStringList shown;
+    auto old = TMain::ShowException;
+    TMain::ShowException = [&shown](const QString &t) { shown << t; };
+    std::unique_ptr<TMain> main;
+    EXPECT_EQ(CreateMainWindow(host, main), 1);
+    EXPECT_EQ(main, nullptr);
+    EXPECT_EQ(shown, QStringList{"settings file unreadable"});
+    EXPECT_EQ(host.calls.last(), QStringLiteral("destroy"));   // what was made is freed
+
+    FakeMainHost good;
+    EXPECT_EQ(CreateMainWindow(good, main), 0);
+    EXPECT_NE(main, nullptr);
+    main.reset();
+    TMain::ShowException = old;
+}
