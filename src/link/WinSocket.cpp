@@ -268,7 +268,7 @@ int TWinSocket::Transfer(bool write, int unit, int count, const char *address, u
             if (!Send(destinationText, frame_, length)) {
                 code = LINK_SEND;
             } else {
-                std::this_thread::yield();
+                // Waiting for the answer gives the processor away; no extra yield is needed.
                 if (write) {
                     const int got = WaitAnswer(reply_, sizeof reply_, destination);
                     code = ClassifyWriteAnswer(reply_, got, sequence);
@@ -280,10 +280,8 @@ int TWinSocket::Transfer(bool write, int unit, int count, const char *address, u
                             part[i] = static_cast<uint16_t>((frame_[9 + 2 * i] << 8) | frame_[10 + 2 * i]);
                 }
             }
-            if (code == LINK_OK) {
-                std::this_thread::yield();
+            if (code == LINK_OK)
                 break;
-            }
             ++failed;
             const int pause = errorPause_.load();
             if (pause > 0)
