@@ -92,6 +92,8 @@ TEST_F(MainFixture, FirstStartWithoutFormsFile)
     const int outH = screen->geometry().height() - screen->availableGeometry().height();
     EXPECT_EQ(main->width(), 1024 - outW);
     EXPECT_EQ(main->height(), 768 - outH);
+    EXPECT_EQ(main->x(), (screen->geometry().width() - main->width() - outW) / 2);
+    EXPECT_EQ(main->y(), (screen->geometry().height() - main->height() - outH) / 2);
     EXPECT_FALSE(main->DebugMenuVisible());
     EXPECT_EQ(main->Timer(2)->interval(), 400);
     EXPECT_FALSE(main->Timer(2)->isActive());
