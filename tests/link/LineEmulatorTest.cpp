@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <functional>
 #include <memory>
 
@@ -269,4 +273,37 @@ TEST(LineEmulator, NothingLeavesForAnAddressOutsideLoopback)
     EXPECT_GT(SendPolicy::RefusedCount(), refused);
     EXPECT_TRUE(rig.emu.FrameLog().empty());
     EXPECT_EQ(rig.emu.Unit(3).ReadWord('D', 0), 0);
+}
+
+TEST(LineEmulator, LinkCliReadsAndWritesTheUnitsWords)
+{
+    unitemu::UnitEmulator emu;
+    unitemu::EmulatorConfig cfg;
+    cfg.net = "127.149.55";
+    cfg.units = {3};
+    std::string error;
+    ASSERT_TRUE(emu.Start(cfg, &error)) << error;
+    ASSERT_TRUE(emu.Unit(3).WriteWords('R', 47210, {5, 3, 0, 2, 2, 0}));
+
+    QTemporaryDir folder;
+    QFile settings(folder.filePath("varomek.din"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Communication]\nLAN_IPAddress=127.149.55.*\nLocalAddress=127.149.0.1\n");
+    settings.close();
+    auto run = [&](const QStringList &args, QString *out) {
+        QProcess p;
+        p.start(VAROMEK_LINKCLI, QStringList{"--folder", folder.path()} + args);
+        if (!p.waitForFinished(30000))
+            return -1;
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString out;
+    ASSERT_EQ(run({"read", "3", "R047210", "6"}, &out), 0);
+    EXPECT_EQ(out, "R047210      5 0x0005\nR047211      3 0x0003\nR047212      0 0x0000\n"
+                   "R047213      2 0x0002\nR047214      2 0x0002\nR047215      0 0x0000\n");
+    ASSERT_EQ(run({"write", "3", "R047212", "0x1234", "77"}, &out), 0);
+    EXPECT_EQ(emu.Unit(3).ReadWords('R', 47212, 2), (std::vector<uint16_t>{0x1234, 77}));
+    EXPECT_EQ(run({"read", "33", "R047210", "6"}, &out), 2);   // no such unit: nothing sent
+    emu.Stop();
 }

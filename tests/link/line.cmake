@@ -9,3 +9,7 @@ if(TARGET varomek_emulator)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/LineEmulatorTest.cpp
     LIBS varomek_link varomek_emulator)
 endif()
+if(TARGET link_line_emulator_test)
+  add_dependencies(link_line_emulator_test varomek-linkcli)
+  target_compile_definitions(link_line_emulator_test PRIVATE VAROMEK_LINKCLI="$<TARGET_FILE:varomek-linkcli>")
+endif()
