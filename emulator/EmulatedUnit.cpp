@@ -113,7 +113,11 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
         {'D', kAreaBlocks[2] + 2, kAreaBlocks[2] + 2, &EmulatedUnit::HookAreaAck},
         {'D', kAreaBlocks[3] + 2, kAreaBlocks[3] + 2, &EmulatedUnit::HookAreaAck},
         {'D', 294, 294, &EmulatedUnit::HookRestoreDone},
-        {'D', 8588, 8588, &EmulatedUnit::HookResetToZero},   // origin-return stop taken
+        {'D', 8588, 8588, &EmulatedUnit::HookOriginStop},
+        {'C', 118, 119, &EmulatedUnit::HookRemoteInputs},
+        {'D', 51, 51, &EmulatedUnit::HookMultiUnitBlock},    // word 33 of the block at D000018
+        {'D', 8594, 8594, &EmulatedUnit::HookVoltageWave},
+        {'C', 114, 114, &EmulatedUnit::HookFieldbusQuery},
     };
     InitMemory();
 }
@@ -284,8 +288,10 @@ void EmulatedUnit::PublishStatus()
     const uint16_t in = m.Get('C', 119);
     const bool blocked = running_ || origin_ || error_ != 0;
     m.Set('C', 119, static_cast<uint16_t>(blocked ? (in | 0x80) : (in & ~0x80)));
-    m.Set('C', 167, running_ ? static_cast<uint16_t>(m.Get('C', 167) | 0x10)
-                             : static_cast<uint16_t>(m.Get('C', 167) & ~0x10));
+    // Remote output "started" (C000166-167 bit 4): on while running and for a hold time after.
+    const bool started = running_ || holdDue_.has_value();
+    m.Set('C', 167, started ? static_cast<uint16_t>(m.Get('C', 167) | 0x10)
+                            : static_cast<uint16_t>(m.Get('C', 167) & ~0x10));
     if (!Is80Word())
         return;
     for (uint32_t base : kAreaBlocks) {
@@ -437,6 +443,26 @@ void EmulatedUnit::TickLocked(int64_t now)
         for (uint32_t base : kAreaBlocks)
             mem_.Set('D', base + 13, 0);
         FinishPostJudge(-2);
+    }
+    if (runDue_ && now >= *runDue_)
+        EndRun();
+    if (holdDue_ && now >= *holdDue_) {
+        holdDue_.reset();
+        PublishStatus();
+    }
+    if (originDue_ && now >= *originDue_) {
+        originDue_.reset();
+        origin_ = false;
+        PublishStatus();
+    }
+    if (voltageDue_ && now >= *voltageDue_)
+        RecordVoltageWave();
+    if (fieldbusDue_ && now >= *fieldbusDue_) {
+        fieldbusDue_.reset();
+        // The addresses in use are the configured ones (R000016/018/020).
+        for (uint32_t i = 0; i < 6; ++i)
+            mem_.Set('C', 800 + i, mem_.Get('R', 16 + i));
+        mem_.Set('C', 114, 0);
     }
     if (autoOn_ && now >= autoDue_ && !postJudge_) {
         const int total = std::max(1, autoMix_.ok + autoMix_.ng + autoMix_.alarm);
@@ -986,6 +1012,132 @@ void EmulatedUnit::HookResetToZero(char device, uint32_t first, uint32_t last)
 {
     for (uint32_t a = first; a <= last; ++a)
         mem_.Set(device, a, 0);
+}
+
+}  // namespace unitemu
+
+namespace unitemu {
+
+// ---------------------------------------------------------------- remote run control
+
+void EmulatedUnit::HookRemoteInputs(char, uint32_t, uint32_t)
+{
+    // Inputs act only under remote enable; the start is latched on the write itself
+    // because the PC drops the enable right after.
+    if (mem_.Get('D', 0) != 1)
+        return;
+    const uint32_t in = (uint32_t(mem_.Get('C', 118)) << 16) | mem_.Get('C', 119);
+    if (in & 0x01)
+        StopRun();
+    else if (in & 0x08)
+        StartRun(static_cast<int>((in >> 8) & 0xFF));
+    else if ((in & 0x04) && !running_ && !origin_) {
+        origin_ = true;
+        originDue_ = clock_.NowMs() + behaviour_.originMs;
+        ++stats_.originReturns;
+        PublishStatus();
+    }
+}
+
+void EmulatedUnit::HookMultiUnitBlock(char, uint32_t, uint32_t)
+{
+    // Arrives three times by broadcast: a start while running is ignored.
+    if (mem_.Get('D', 51) != 1 || mem_.Get('D', 0) != 1)
+        return;
+    const uint16_t word = mem_.Get('D', 18 + uint32_t(number_ - 1));
+    if ((word & 0xFF) == 8)
+        StartRun((word >> 8) & 31);
+    else if (word == 1)
+        StopRun();
+}
+
+void EmulatedUnit::StartRun(int program)
+{
+    if (running_ || origin_ || error_ != 0)
+        return;   // C000119 bit 7 already says so
+    running_ = true;
+    if (program >= 1 && program <= 31)
+        program_ = program;
+    mem_.Set('D', 8598, static_cast<uint16_t>((program_ << 8) | 1));
+    runDue_ = clock_.NowMs() + behaviour_.runMs;
+    holdDue_.reset();
+    ++stats_.remoteStarts;
+    PublishStatus();
+}
+
+void EmulatedUnit::StopRun()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    runDue_.reset();
+    holdDue_ = clock_.NowMs() + behaviour_.startHoldMs;
+    ++stats_.remoteStops;
+    PublishStatus();
+}
+
+void EmulatedUnit::EndRun()
+{
+    runDue_.reset();
+    running_ = false;
+    holdDue_ = clock_.NowMs() + behaviour_.startHoldMs;
+    PressSpec spec;
+    spec.program = program_;
+    mem_.Set('D', 8598, static_cast<uint16_t>((program_ << 8) | spec.lastStep));
+    PublishStatus();
+    PressLocked(spec);
+}
+
+void EmulatedUnit::HookOriginStop(char, uint32_t, uint32_t)
+{
+    if (mem_.Get('D', 8588) == 0)
+        return;
+    if (origin_) {
+        origin_ = false;
+        originDue_.reset();
+        PublishStatus();
+    }
+    mem_.Set('D', 8588, 0);
+}
+
+// ---------------------------------------------------------------- recorded monitors
+
+void EmulatedUnit::HookVoltageWave(char, uint32_t, uint32_t)
+{
+    if (mem_.Get('D', 8594) != 1)
+        return;
+    if (behaviour_.voltageWaveDelayMs <= 0)
+        RecordVoltageWave();
+    else
+        voltageDue_ = clock_.NowMs() + behaviour_.voltageWaveDelayMs;
+}
+
+void EmulatedUnit::RecordVoltageWave()
+{
+    voltageDue_.reset();
+    constexpr uint32_t kBase = 536000;
+    constexpr int kSamples = 1000;
+    mem_.Set('R', kBase, 1);
+    mem_.Set('R', kBase + 1, kSamples);
+    uint16_t bcd[3];
+    Bcd(UnitSeconds(), bcd);
+    mem_.Write('R', kBase + 2, bcd, 3);
+    // w5 is the unit's voltage wave setting and stays as set; w6..7 unused.
+    for (int i = 0; i < kSamples; ++i) {
+        const double v = 48.0 + 1.5 * std::sin(6.283185307 * i / 100.0);
+        mem_.SetLong('R', kBase + 8 + 2u * uint32_t(i), static_cast<int32_t>(v * 65536.0));
+    }
+    ++stats_.voltageWaves;
+    mem_.Set('D', 8594, 0);
+}
+
+void EmulatedUnit::HookFieldbusQuery(char, uint32_t, uint32_t)
+{
+    if (mem_.Get('C', 114) != 1)
+        return;
+    fieldbusDue_ = clock_.NowMs() + std::max(0, behaviour_.fieldbusQueryDelayMs);
+    if (behaviour_.fieldbusQueryDelayMs <= 0)
+        TickLocked(clock_.NowMs());
 }
 
 }  // namespace unitemu

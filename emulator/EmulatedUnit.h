@@ -155,6 +155,15 @@ private:
     void HookAreaAck(char, uint32_t, uint32_t);
     void HookRestoreDone(char, uint32_t, uint32_t);
     void HookResetToZero(char, uint32_t, uint32_t);
+    void HookRemoteInputs(char, uint32_t, uint32_t);
+    void HookMultiUnitBlock(char, uint32_t, uint32_t);
+    void HookOriginStop(char, uint32_t, uint32_t);
+    void HookVoltageWave(char, uint32_t, uint32_t);
+    void HookFieldbusQuery(char, uint32_t, uint32_t);
+    void StartRun(int program);
+    void StopRun();
+    void EndRun();
+    void RecordVoltageWave();
     void CompleteCommand();
     void CompleteMailbox();
 
@@ -190,6 +199,7 @@ private:
     uint16_t commandCode_ = 0;
     bool commandRefuse_ = false;
     std::optional<int64_t> mailboxDue_;
+    std::optional<int64_t> runDue_, holdDue_, originDue_, voltageDue_, fieldbusDue_;
     std::optional<PendingPress> postJudge_;
     int64_t postJudgeDeadline_ = 0;
     std::deque<PressSpec> queued_;

@@ -503,7 +503,7 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
 std::string FormatStats(UnitEmulator &emu, int unit)
 {
     const UnitStats s = unit ? emu.Unit(unit).Stats() : emu.TotalStats();
-    char buf[1024];
+    char buf[1400];
     uint64_t lostN = 0, lostW = 0;
     for (int i = 0; i < 4; ++i) {
         lostN += s.lostNumerical[i];
@@ -516,7 +516,8 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   "  frames out: answers %llu, ACK %llu, NAK %llu, dropped %llu, late %llu, doubled %llu, bytes %llu\n"
                   "  pointer acks %llu, lost to overrun: numerical %llu, waves %llu\n"
                   "  commands %llu (done %llu, refused %llu), mailbox %llu (done %llu, refused %llu)\n"
-                  "  post-judge requests %llu (answered %llu, timed out %llu), resets %llu, clock sets %llu, alarms %llu\n",
+                  "  post-judge requests %llu (answered %llu, timed out %llu), resets %llu, clock sets %llu, alarms %llu\n"
+                  "  remote starts %llu, stops %llu, origin returns %llu, voltage waves %llu\n",
                   unit ? ("unit " + std::to_string(unit)).c_str() : "all units",
                   (unsigned long long)s.pressings, (unsigned long long)s.waves, (unsigned long long)s.ngWaves,
                   (unsigned long long)s.readsIn, (unsigned long long)s.writesIn, (unsigned long long)s.broadcastsIn,
@@ -532,7 +533,9 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   (unsigned long long)s.mailboxDone, (unsigned long long)s.mailboxRefused,
                   (unsigned long long)s.postJudgeRequests, (unsigned long long)s.postJudgeAnswers,
                   (unsigned long long)s.postJudgeTimeouts, (unsigned long long)s.resets,
-                  (unsigned long long)s.clockSets, (unsigned long long)s.alarms);
+                  (unsigned long long)s.clockSets, (unsigned long long)s.alarms,
+                  (unsigned long long)s.remoteStarts, (unsigned long long)s.remoteStops,
+                  (unsigned long long)s.originReturns, (unsigned long long)s.voltageWaves);
     return buf;
 }
 

@@ -57,6 +57,8 @@ UnitStats &UnitStats::operator+=(const UnitStats &o)
     postJudgeRequests += o.postJudgeRequests; postJudgeAnswers += o.postJudgeAnswers;
     postJudgeTimeouts += o.postJudgeTimeouts;
     resets += o.resets; clockSets += o.clockSets; alarms += o.alarms;
+    remoteStarts += o.remoteStarts; remoteStops += o.remoteStops; originReturns += o.originReturns;
+    voltageWaves += o.voltageWaves;
     return *this;
 }
 

@@ -102,6 +102,11 @@ struct UnitBehaviour {
     bool strictNet = false;          // ignore frames whose network byte is not ours
     int waveEvery = 1;               // record a wave every k pressings (1 = lock-step)
     int postJudgeDefaultWaitMs = 3000;   // used when R000691 holds 0
+    int runMs = 300;                 // a remote-started run lasts this long, then presses
+    int startHoldMs = 200;           // the "started" output stays on this long after a run
+    int originMs = 1000;             // an origin return lasts this long
+    int voltageWaveDelayMs = 1000;   // D008594 = 1 -> wave recorded after this
+    int fieldbusQueryDelayMs = 500;  // C000114 = 1 -> addresses shown after this
 };
 
 // Mix of judgements for automatic pressing (weights).
@@ -133,6 +138,7 @@ struct UnitStats {
     uint64_t mailboxRequests = 0, mailboxDone = 0, mailboxRefused = 0;
     uint64_t postJudgeRequests = 0, postJudgeAnswers = 0, postJudgeTimeouts = 0;
     uint64_t resets = 0, clockSets = 0, alarms = 0;
+    uint64_t remoteStarts = 0, remoteStops = 0, originReturns = 0, voltageWaves = 0;
 
     UnitStats &operator+=(const UnitStats &o);
 };

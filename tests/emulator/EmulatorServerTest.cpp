@@ -711,3 +711,86 @@ TEST(EmulatorServer, RefusesEveryNetworkOffLoopback)
     for (const auto &s : first.BoundSockets())
         EXPECT_EQ(s.rfind("127.67.", 0), 0u) << s;
 }
+
+TEST(EmulatorServer, RemoteStartRunsAProgramAndPresses)
+{
+    Emu e;
+    ASSERT_TRUE(e.Start(76, {1, 2}));
+    RawClient pc(76);
+    // Inputs without remote enable do nothing.
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 118, {0, (3 << 8) | 0x08}));
+    EXPECT_EQ(pc.Word(1, 'D', 1), 0);
+    // With it, the start is latched on the write.
+    EXPECT_TRUE(pc.WriteAcked(1, 'D', 0, {1}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 118, {0, (3 << 8) | 0x08}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'D', 0, {0}));
+    EXPECT_EQ(pc.Word(1, 'D', 1), 0x8000);
+    EXPECT_EQ(pc.Word(1, 'D', 8) & 0x10, 0x10);
+    EXPECT_EQ(pc.Word(1, 'C', 167) & 0x10, 0x10);
+    EXPECT_EQ(pc.Word(1, 'C', 119) & 0x80, 0x80);
+    EXPECT_EQ(pc.Word(1, 'D', 140) >> 8, 3);
+    EXPECT_EQ(pc.Word(1, 'D', 8598), 0x0301);
+    // The run ends with a pressing; the started output holds a while longer.
+    e.clock.Advance(300);
+    EXPECT_EQ(pc.Word(1, 'D', 1), 0);
+    EXPECT_EQ(pc.Word(1, 'R', 47210), 1);
+    EXPECT_EQ(pc.Word(1, 'R', 50000), (1 << 8) | 3);
+    EXPECT_EQ(pc.Word(1, 'C', 167) & 0x10, 0x10);
+    e.clock.Advance(200);
+    EXPECT_EQ(pc.Word(1, 'C', 167) & 0x10, 0);
+
+    // Stop ends a run without a pressing.
+    EXPECT_TRUE(pc.WriteAcked(1, 'D', 0, {1}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 118, {0, (2 << 8) | 0x08}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 118, {0, 0x01}));
+    EXPECT_EQ(pc.Word(1, 'D', 1), 0);
+    e.clock.Advance(1000);
+    EXPECT_EQ(pc.Word(1, 'R', 47210), 1);
+    // Origin return, stopped through D008588.
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 118, {0, 0x04}));
+    EXPECT_EQ(pc.Word(1, 'D', 1), 0x0200);
+    EXPECT_TRUE(pc.WriteAcked(1, 'D', 8588, {1}));
+    EXPECT_EQ(pc.Word(1, 'D', 1), 0);
+    EXPECT_EQ(pc.Word(1, 'D', 8588), 0);
+    // No start under an alarm.
+    e.emu.Unit(1).SetAlarm(16, 1);
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 118, {0, (2 << 8) | 0x08}));
+    EXPECT_EQ(pc.Word(1, 'D', 1), 0);
+
+    // The multi-unit block arrives by broadcast three times: unit 2 starts once.
+    std::vector<uint16_t> block(34, 0);
+    block[1] = (5 << 8) | 8;
+    block[33] = 1;
+    const uint16_t one = 1;
+    pc.SendBroadcast(EncodeWriteRequest(255, 55, 0, 'D', 0, &one, 1));
+    for (int i = 0; i < 3; ++i)
+        pc.SendBroadcast(EncodeWriteRequest(255, 55, 0, 'D', 18, block.data(), 34));
+    EXPECT_EQ(pc.Word(2, 'D', 1), 0x8000);
+    EXPECT_EQ(pc.Word(2, 'D', 9260) >> 8, 5);
+    EXPECT_EQ(e.emu.Unit(2).Stats().remoteStarts, 1u);
+    EXPECT_EQ(e.emu.Unit(1).Stats().remoteStarts, 2u);   // the two runs above; its block word was 0
+}
+
+TEST(EmulatorServer, VoltageWaveAndFieldbusQueryComplete)
+{
+    Emu e;
+    ASSERT_TRUE(e.Start(77, {1}));
+    RawClient pc(77);
+    EXPECT_TRUE(pc.WriteAcked(1, 'D', 8594, {1}));
+    e.clock.Advance(999);
+    EXPECT_EQ(pc.Word(1, 'D', 8594), 1);
+    e.clock.Advance(1);
+    EXPECT_EQ(pc.Word(1, 'D', 8594), 0);
+    const auto head = ReadOrDie(pc, 1, 'R', 536000, 10);
+    EXPECT_NE(head[0], 0);
+    EXPECT_EQ(head[1], 1000);
+    EXPECT_EQ(head[5], 1);                                  // the setting word is kept
+    EXPECT_EQ(Long(head, 8) / 65536, 48);                   // first sample, 16.16
+
+    e.emu.Unit(1).WriteWords('R', 16, {0xC0A8, 0x000A, 0xFFFF, 0xFF00, 0xC0A8, 0x0001});
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 114, {1}));
+    EXPECT_EQ(pc.Word(1, 'C', 114), 1);
+    e.clock.Advance(500);
+    EXPECT_EQ(pc.Word(1, 'C', 114), 0);
+    EXPECT_EQ(ReadOrDie(pc, 1, 'C', 800, 6), (std::vector<uint16_t>{0xC0A8, 0x000A, 0xFFFF, 0xFF00, 0xC0A8, 0x0001}));
+}
