@@ -530,13 +530,20 @@ int EmulatedUnit::PressLocked(const PressSpec &spec)
         program_ = std::clamp(spec.program, 1, 31);
         PublishStatus();
     }
+    const bool askPostJudge = Is80Word() && (spec.postJudge > 0 || faults_.postJudgeNumber > 0);
+    PressSpec s = spec;
+    if (askPostJudge) {
+        // A request never carries 0 samples or a number of 0x8000 or more (fault options aside).
+        s.samples = std::max(s.samples, 1);
+        s.postJudge = std::clamp(s.postJudge, 1, 0x7FFF);
+    }
     std::vector<uint16_t> wave;
-    BuildWave(spec, resultIndex_, wave);
-    if (Is80Word() && (spec.postJudge != 0 || faults_.postJudgeNumber > 0)) {
+    BuildWave(s, resultIndex_, wave);
+    if (askPostJudge) {
         PendingPress p;
-        p.spec = spec;
+        p.spec = s;
         p.wave = std::move(wave);
-        p.number = spec.postJudge;
+        p.number = s.postJudge;
         RaisePostJudge(std::move(p));
     } else {
         Commit(spec, wave);

@@ -400,6 +400,19 @@ TEST(EmulatorServer, PostJudgeFaultOptions)
     EXPECT_EQ(ReadOrDie(pc, 3, 'D', 143, 1)[0], 0);
     EXPECT_EQ(ReadOrDie(pc, 3, 'D', 9263, 1)[0], 3);
     EXPECT_EQ(ReadOrDie(pc, 3, 'R', 47210, 1)[0], 1);
+    // Without a fault option the request never shows 0 samples or a number >= 0x8000.
+    Emu plain;
+    ASSERT_TRUE(plain.Start(78, {1}, Profile::V102));
+    PressSpec odd;
+    odd.postJudge = 300;       // above 255: the PC answers -1, but the unit may ask
+    odd.samples = 0;
+    plain.emu.Unit(1).Press(odd);
+    EXPECT_EQ(plain.emu.Unit(1).ReadWord('D', 279), 1);
+    EXPECT_EQ(plain.emu.Unit(1).ReadWord('D', 143), 300);
+    odd.postJudge = 0x9000;
+    plain.emu.Unit(1).WriteWords('D', 143, {0}, true);
+    plain.emu.Unit(1).Press(odd);
+    EXPECT_EQ(plain.emu.Unit(1).ReadWord('D', 143), 0x7FFF);
     // A 60-word unit never raises the request.
     Emu sixty;
     ASSERT_TRUE(sixty.Start(55, {1}, Profile::V101));
