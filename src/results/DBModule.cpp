@@ -277,27 +277,16 @@ bool TDBModule::OpenOrCreate(const QString &path)
         CreateDataTable(path);
         return false;
     }
-    if (created == 1) {
-        // Every writing open makes sure the table is there: a failed creation or an empty file
-        // left by a crash must not leave a day in which every store fails.
-        bool empty = false;
-        if (sqlite3 *db = Acquire(path, OpenMode::Write, &empty)) {
-            const bool ok = EnsureSchema(db, empty);
-            Release(db, path, ok);
-        }
-    }
+    // Every writing open makes sure the table is there: a failed creation or an empty file
+    // left by a crash must not leave a day in which every store fails.
+    if (created == 1)
+        EnsureDataTable(path);
     return true;
 }
 
 bool TDBModule::CreateDataTable(const QString &path)
 {
-    bool empty = false;
-    sqlite3 *db = Acquire(path, OpenMode::Write, &empty);
-    if (!db)
-        return false;
-    const bool ok = EnsureSchema(db, empty);
-    Release(db, path, ok);
-    return ok;
+    return EnsureDataTable(path);
 }
 
 TSqlStatement TDBModule::InsertStatement(const VMKNUME &result, int waveCount, int packedWave,
@@ -355,6 +344,8 @@ bool TDBModule::StoreResult(const QString &path, const VMKWAVE &wave)
     const QString file = PathFor(path, wave.Nume);
     if (OpenOrCreate(file) && RecordExists(file, wave.Nume))
         return true;
+    if (LastErrorCode() != TMdbError::None)
+        OpenOrCreate(file);   // the test failed, not just found nothing: look at the table again
     Busy(true);
     const bool ok = Insert(file, &wave, wave.Nume);
     Busy(false);
@@ -366,6 +357,8 @@ bool TDBModule::StoreNumerical(const QString &path, const VMKNUME &result)
     const QString file = PathFor(path, result);
     if (OpenOrCreate(file) && RecordExists(file, result))
         return true;
+    if (LastErrorCode() != TMdbError::None)
+        OpenOrCreate(file);
     Busy(true);
     const bool ok = Insert(file, nullptr, result);
     Busy(false);
@@ -395,7 +388,7 @@ bool TDBModule::StoreWave(const QString &path, const VMKWAVE &wave)
 bool TDBModule::StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone)
 {
     const QString file = PathFor(path, wave.Nume);
-    if (!OpenOrCreate(file) || !RecordExists(file, wave.Nume))
+    if (!OpenOrCreate(file))
         return false;
     if (zone.Lower.Count < 2 || zone.Upper.Count < 2)
         return false;
@@ -406,7 +399,9 @@ bool TDBModule::StoreZoneData(const QString &path, const VMKWAVE &wave, const ST
         TSqlStatement update(QStringLiteral("update Data set ZoneData = ?"),
                              {TSqlValue::Bytes(QByteArray::fromRawData(
                                  reinterpret_cast<const char *>(packed_), packed))});
-        ok = Execute(file, update.Append(KeyClause(wave.Nume)));
+        // An update that finds no row of the result's key stores nothing: false, as a failed
+        // existence test would give.
+        ok = ExecuteCount(file, update.Append(KeyClause(wave.Nume))) > 0;
     }
     Busy(false);
     return ok;

@@ -216,6 +216,20 @@ bool HasDataTable(sqlite3 *db, bool *ok)
     return n > 0;
 }
 
+// Page size and journal are chosen once, while the file is still empty. Pages of 16 KB hold a
+// whole row with its compressed wave, so reading a row never follows a chain of overflow pages.
+void SetUpNewFile(sqlite3 *db)
+{
+    Exec(db, "pragma page_size = 16384");
+    const QString file = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    const char *journal = TMdb::IsNetworkFileSystem(file) ? "pragma journal_mode = delete"
+                                                          : "pragma journal_mode = wal";
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, journal, -1, &st, nullptr) == SQLITE_OK)
+        sqlite3_step(st);
+    sqlite3_finalize(st);
+}
+
 QString NearestExistingFolder(const QString &path)
 {
     QFileInfo info(path);
@@ -241,7 +255,10 @@ const QStringList &TMdb::DataTableSchema()
                        "WorkPosName text, Dttm text, WaveCnt integer, Numerical blob, "
                        "Wave blob, ZoneData blob)"),
         // The duplicate test before every insert looks a key up here, not in the whole day.
-        QStringLiteral("create index if not exists DataKey on Data (SpNo, Indx, Dttm)"),
+        // The other plain columns ride along, so a count or a search on any of them reads
+        // this index and never the rows with their waves.
+        QStringLiteral("create index if not exists DataKey on Data (SpNo, Indx, Dttm, PrNo, TJud, "
+                       "StationNo, WaveCnt, ModelType, SerialNo, WorkPosName)"),
     };
     return schema;
 }
@@ -331,6 +348,10 @@ TMdb::~TMdb()
 
 void TMdb::ReleaseKeptConnection()
 {
+    for (sqlite3_stmt *st : std::as_const(keptStatements_))
+        sqlite3_finalize(st);
+    keptStatements_.clear();
+    keptSchemaOk_ = false;
     MdbCloseConnection(kept_);
     kept_ = nullptr;
     keptPath_.clear();
@@ -371,17 +392,40 @@ bool TMdb::QueryExists(const QString &path, const TSqlStatement &statement)
         return false;
     sqlite3_stmt *st = Prepare(db, statement);
     int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         FailSql(db, path);
-    sqlite3_finalize(st);
+        if (db == kept_)
+            keptSchemaOk_ = false;
+    }
+    Finish(db, st);
     Release(db, path, false);
     return rc == SQLITE_ROW;
 }
 
+bool TMdb::EnsureDataTable(const QString &path)
+{
+    bool empty = false;
+    sqlite3 *db = Acquire(path, OpenMode::Write, &empty);
+    if (!db)
+        return false;
+    // The kept connection looked at the table when it was made; a failed statement on it
+    // clears that, so a table lost under it is made again on the next writing open.
+    if (db == kept_ && keptSchemaOk_)
+        return true;
+    const bool ok = EnsureSchema(db, empty);
+    Release(db, path, ok);
+    if (ok && db == kept_)
+        keptSchemaOk_ = true;
+    return ok;
+}
+
 bool TMdb::EnsureSchema(sqlite3 *db, bool markFile)
 {
-    bool ok = false;
-    const bool hasTable = HasDataTable(db, &ok);
+    sqlite3_stmt *st = Prepare(db, TSqlStatement(QStringLiteral(
+        "select count(*) from sqlite_master where type = 'table' and name = 'Data'")));
+    const bool ok = st && sqlite3_step(st) == SQLITE_ROW;
+    const bool hasTable = ok && sqlite3_column_int(st, 0) > 0;
+    Finish(db, st);
     if (!ok) {
         FailSql(db, QStringLiteral("schema"));
         return false;
@@ -389,14 +433,7 @@ bool TMdb::EnsureSchema(sqlite3 *db, bool markFile)
     if (hasTable && !markFile)
         return true;
     if (markFile) {
-        // The journal is chosen once, while the file is still empty.
-        const QString file = QString::fromUtf8(sqlite3_db_filename(db, "main"));
-        const char *journal = IsNetworkFileSystem(file) ? "pragma journal_mode = delete"
-                                                        : "pragma journal_mode = wal";
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, journal, -1, &st, nullptr) == SQLITE_OK)
-            sqlite3_step(st);
-        sqlite3_finalize(st);
+        SetUpNewFile(db);
     }
     if (!Exec(db, "begin immediate")) {
         FailSql(db, QStringLiteral("schema"));
@@ -427,17 +464,29 @@ sqlite3_stmt *TMdb::Prepare(sqlite3 *db, const TSqlStatement &statement)
         return nullptr;
     const QByteArray sql = statement.Text().toUtf8();
     sqlite3_stmt *st = nullptr;
-    const char *tail = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, &tail) != SQLITE_OK)
-        return nullptr;
-    // One statement only, with exactly as many values as it has places for them.
-    const bool trailing = tail && !QByteArray(tail).trimmed().isEmpty();
-    const auto &values = statement.Values();
-    if (!st || trailing || sqlite3_bind_parameter_count(st) != int(values.size())) {
-        sqlite3_finalize(st);
-        return nullptr;
+    // The store's few statements are kept; one-off conditions are not collected without end.
+    const bool cached = db == kept_ && (keptStatements_.contains(sql) || keptStatements_.size() < 32);
+    if (cached)
+        st = keptStatements_.value(sql, nullptr);
+    if (!st) {
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()),
+                               cached ? SQLITE_PREPARE_PERSISTENT : 0, &st, &tail) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        // One statement only.
+        if (!st || (tail && !QByteArray(tail).trimmed().isEmpty())) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        if (cached)
+            keptStatements_.insert(sql, st);
     }
-    for (int i = 0; i < int(values.size()); ++i) {
+    // Exactly as many values as the statement has places for them.
+    const auto &values = statement.Values();
+    bool ok = sqlite3_bind_parameter_count(st) == int(values.size());
+    for (int i = 0; ok && i < int(values.size()); ++i) {
         const TSqlValue &v = values[size_t(i)];
         int rc = SQLITE_OK;
         switch (v.kind()) {
@@ -449,17 +498,31 @@ sqlite3_stmt *TMdb::Prepare(sqlite3 *db, const TSqlStatement &statement)
                                    SQLITE_TRANSIENT);
             break;
         case TSqlValue::Blob:
-            // The statement outlives no value: it runs while the caller's values still exist.
+            // The statement runs and is finished while the caller's values still exist.
             rc = sqlite3_bind_blob(st, i + 1, v.ToBytes().constData(), int(v.ToBytes().size()),
                                    SQLITE_STATIC);
             break;
         }
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return nullptr;
-        }
+        ok = rc == SQLITE_OK;
+    }
+    if (!ok) {
+        Finish(db, st);
+        return nullptr;
     }
     return st;
+}
+
+void TMdb::Finish(sqlite3 *db, sqlite3_stmt *st)
+{
+    if (!st)
+        return;
+    if (db && db == kept_ && keptStatements_.key(st).size() > 0) {
+        // Reset ends the statement's transaction; the bindings go so no buffer is referenced.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return;
+    }
+    sqlite3_finalize(st);
 }
 
 // ---- operations ----
@@ -479,13 +542,7 @@ int TMdb::CreateDatabase(const QString &path)
         return 2;
     // Marks and journal only; the table is the caller's (CreateDataTable).
     bool ok = true;
-    const QString file = QString::fromUtf8(sqlite3_db_filename(db, "main"));
-    const char *journal = IsNetworkFileSystem(file) ? "pragma journal_mode = delete"
-                                                    : "pragma journal_mode = wal";
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, journal, -1, &st, nullptr) == SQLITE_OK)
-        sqlite3_step(st);
-    sqlite3_finalize(st);
+    SetUpNewFile(db);
     const QByteArray marks = QStringLiteral("pragma application_id = %1; pragma user_version = %2")
                                  .arg(MDB_APPLICATION_ID).arg(MDB_USER_VERSION).toLatin1();
     ok = Exec(db, marks.constData());
@@ -497,9 +554,14 @@ int TMdb::CreateDatabase(const QString &path)
 
 bool TMdb::Execute(const QString &path, const TSqlStatement &statement)
 {
+    return ExecuteCount(path, statement) >= 0;
+}
+
+int TMdb::ExecuteCount(const QString &path, const TSqlStatement &statement)
+{
     sqlite3 *db = Acquire(path, OpenMode::Write);
     if (!db)
-        return false;
+        return -1;
     sqlite3_stmt *st = Prepare(db, statement);
     bool ok = false;
     if (st) {
@@ -508,12 +570,16 @@ bool TMdb::Execute(const QString &path, const TSqlStatement &statement)
         }
         ok = rc == SQLITE_DONE;
     }
-    if (!ok)
+    const int changes = ok ? sqlite3_changes(db) : -1;
+    if (!ok) {
         FailSql(db, path);
-    // Finalized before returning: no transaction outlives the statement.
-    sqlite3_finalize(st);
+        if (db == kept_)
+            keptSchemaOk_ = false;   // the next writing open looks at the table again
+    }
+    // Finished before returning: no transaction outlives the statement.
+    Finish(db, st);
     Release(db, path, ok);
-    return ok;
+    return changes;
 }
 
 int TMdb::CountRecords(const QString &path, const TSqlStatement &condition, const QString &table)
@@ -533,7 +599,7 @@ int TMdb::CountRecords(const QString &path, const TSqlStatement &condition, cons
         count = int(sqlite3_column_int64(st, 0));
     if (count < 0)
         FailSql(db, path);
-    sqlite3_finalize(st);
+    Finish(db, st);
     Release(db, path, false);
     return count;
 }
@@ -544,6 +610,9 @@ bool TMdb::OpenQuery(const QString &path, const TSqlStatement &statement, MDBFIN
     cursor.connection = OpenConnection(path, OpenMode::Read);
     if (!cursor.connection)
         return false;
+    // A walk reads through a map of the file instead of a system call per page. Only cursors
+    // map: a writer's map would be remade on every growth of the file.
+    Exec(cursor.connection, "pragma mmap_size = 268435456");
     cursor.recordset = Prepare(cursor.connection, statement);
     if (!cursor.recordset) {
         FailSql(cursor.connection, path);

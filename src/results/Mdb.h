@@ -2,6 +2,7 @@
 // The whole access to day database files (SQLite 3): one connection per operation, cursors
 // that whoever walks them owns, every failure a result (false, -1) and never a message.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -101,6 +102,8 @@ public:
     int CreateDatabase(const QString &path);
     // Runs one statement on a writable connection to an existing file of ours.
     bool Execute(const QString &path, const TSqlStatement &statement);
+    // The same, giving the number of rows the statement changed, or -1.
+    int ExecuteCount(const QString &path, const TSqlStatement &statement);
     // Rows of a table for a condition, or -1. The table name must be a plain identifier.
     int CountRecords(const QString &path, const TSqlStatement &condition, const QString &table);
 
@@ -152,6 +155,8 @@ protected:
     sqlite3 *OpenConnection(const QString &path, OpenMode mode, bool *empty = nullptr);
     // Makes sure a writable connection's file is marked and holds table Data with its index.
     bool EnsureSchema(sqlite3 *db, bool markFile);
+    // A writing open that makes sure the file is marked and holds table Data.
+    bool EnsureDataTable(const QString &path);
     // A connection for one operation. The connection to the file last written stays open
     // between operations (closing the last connection of a WAL file checkpoints it, which made
     // every store pay for a checkpoint); it is reused only while the path still names the same
@@ -160,7 +165,10 @@ protected:
     void Release(sqlite3 *db, const QString &path, bool keep);
     // True when a select on the file returns a row (no cursor stays open).
     bool QueryExists(const QString &path, const TSqlStatement &statement);
-    static sqlite3_stmt *Prepare(sqlite3 *db, const TSqlStatement &statement);
+    // Compiles a statement and binds its values; on the kept connection statements are
+    // compiled once and reused. Finish resets a reused statement and finalizes any other.
+    sqlite3_stmt *Prepare(sqlite3 *db, const TSqlStatement &statement);
+    void Finish(sqlite3 *db, sqlite3_stmt *st);
     void Fail(TMdbError code, const QString &text);
     void FailSql(sqlite3 *db, const QString &what);
     void ClearError() { lastError_ = TMdbError::None; lastErrorText_.clear(); }
@@ -172,6 +180,8 @@ protected:
 private:
     sqlite3 *kept_ = nullptr;
     QString keptPath_;
+    QHash<QByteArray, sqlite3_stmt *> keptStatements_;
+    bool keptSchemaOk_ = false;
     TMdbError lastError_ = TMdbError::None;
     QString lastErrorText_;
 };

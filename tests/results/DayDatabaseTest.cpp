@@ -110,12 +110,15 @@ TEST_F(DayDatabase, EveryWritingOpenEndsWithATable)
     EXPECT_EQ(Count(path_), 1);
     EXPECT_TRUE(db_.CheckFile(path_, nullptr));
 
-    // A file of ours whose table went missing.
+    // A file of ours whose table went missing, with and without the kept connection.
     const QString other = dir_.filePath(QStringLiteral("other.db"));
     ASSERT_TRUE(db_.StoreResult(other, *wave));
-    db_.ReleaseKeptConnection();
     ASSERT_TRUE(RawSql(other, "drop table Data"));
     EXPECT_TRUE(db_.StoreResult(other, *TestWave(1, 2, 10)));
+    EXPECT_EQ(Count(other), 1);
+    db_.ReleaseKeptConnection();
+    ASSERT_TRUE(RawSql(other, "drop table Data"));
+    EXPECT_TRUE(db_.StoreResult(other, *TestWave(1, 3, 10)));
     EXPECT_EQ(Count(other), 1);
 }
 
