@@ -404,3 +404,13 @@ bool SkipPendingResults(TWinComms &comms, const TReceiveSettingTable &receive, i
     }
     return all;
 }
+
+bool ReplaceReceiveRecords(TReceiveSettingTable &table, const TReceiveSettingTable &records,
+                           TReceiveThread *const *threads, int count)
+{
+    for (int k = 0; k < count; ++k)
+        if (threads[k] && threads[k]->IsActive())
+            return false;
+    std::memcpy(table.Records, records.Records, sizeof(table.Records));
+    return true;
+}

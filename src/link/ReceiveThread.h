@@ -173,3 +173,8 @@ bool ReadControllerKinds(TWinComms &comms, TReceiveSettingTable &receive, int un
 // stored before collection started is still collected. The units' fixed ring sizes are used.
 bool SkipPendingResults(TWinComms &comms, const TReceiveSettingTable &receive, int unit,
                         int areaNumber);
+
+// The receive settings window's OK: the 32 records the threads read are replaced only while
+// none of the given threads polls. False, and nothing replaced, while one is active.
+bool ReplaceReceiveRecords(TReceiveSettingTable &table, const TReceiveSettingTable &records,
+                           TReceiveThread *const *threads, int count);

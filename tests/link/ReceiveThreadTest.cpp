@@ -87,6 +87,23 @@ TEST(ReceivePacing, PollKindFromTheReceiveRecord)
     EXPECT_EQ(thread.PollKindOf(32), 0);
 }
 
+TEST(ReceivePacing, RecordsAreReplacedOnlyWhileStopped)
+{
+    CollectionRig rig(71, {}, Profile::V102, 0, 20, {}, false);
+    rig.receive.Records[0].ReceiveSum = 1;
+    TReceiveThread t0(rig.Setup(), 0, nullptr, false);
+    TReceiveThread *threads[] = {&t0, nullptr};
+    TReceiveSettingTable next;
+    next.Records[5].ReceiveSum = 2;
+    ASSERT_TRUE(t0.Start(true));
+    EXPECT_FALSE(ReplaceReceiveRecords(rig.receive, next, threads, 2));
+    EXPECT_TRUE(rig.receive.IsEnabled(1));
+    ASSERT_TRUE(t0.Stop());
+    EXPECT_TRUE(ReplaceReceiveRecords(rig.receive, next, threads, 2));
+    EXPECT_FALSE(rig.receive.IsEnabled(1));
+    EXPECT_TRUE(rig.receive.IsEnabled(6));
+}
+
 TEST(CollectionStart, ControllerKindsFromTheTypeWord)
 {
     CollectionRig rig(72, {1, 2, 3, 4}, Profile::V102);
