@@ -47,7 +47,11 @@ bool TDataManager::Put(const STRAWRESULT &raw, const STZONETABLEPC &zone)
     if (c == 0)
         return false;
     if (c == 1) {
-        slot.SampleCount = 0;       // WaveCnt keeps the unit's count
+        // Without its wave: no samples (a record's samples beyond its count are 0), no zone.
+        // WaveCnt keeps the unit's count.
+        slot.SampleCount = 0;
+        for (float *channel : {slot.Load, slot.Stroke, slot.Exp1, slot.Exp2})
+            std::memset(channel, 0, sizeof(slot.Load));
         std::memset(&lines, 0, sizeof(lines));
     } else {
         kWaveUtil.ZoneTableToLines(zone, lines);

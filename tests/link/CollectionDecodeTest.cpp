@@ -300,9 +300,12 @@ TEST(ResultRing, ClassificationDecidesWhatEnters)
     STZONEPAIR pair;
 
     // Numerical only: no samples, empty zone lines, the unit's count kept in WaveCnt.
-    ASSERT_TRUE(ring.Put(*Raw(1, 1, 5), ZoneOf(3, 3)));
+    auto numeRaw = Raw(1, 1, 5);
+    PutLong(numeRaw->Words + STRAWRESULT::kLoad, 500);
+    ASSERT_TRUE(ring.Put(*numeRaw, ZoneOf(3, 3)));
     ASSERT_TRUE(ring.Take(*wave, pair));
     EXPECT_EQ(wave->SampleCount, 0);
+    EXPECT_FLOAT_EQ(wave->Load[0], 0.0f);
     EXPECT_EQ(wave->Nume.WaveCnt, 5);
     EXPECT_EQ(pair.Lower.Count, 0);
     EXPECT_EQ(pair.Upper.Count, 0);
