@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kT = 90;   // this benchmark's second octet
+constexpr int kT = 250;   // this benchmark's second octet
 
 uint32_t Addr(int c, int d) { return (127u << 24) | (uint32_t(kT) << 16) | (uint32_t(c) << 8) | uint32_t(d); }
 

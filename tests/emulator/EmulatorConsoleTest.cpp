@@ -49,7 +49,7 @@ TEST(EmulatorConsole, LineCommandsActOnTheUnits)
 {
     UnitEmulator emu;
     EmulatorConfig cfg;
-    cfg.net = "127.80.55";
+    cfg.net = "127.240.55";
     cfg.units = {5, 6};
     ASSERT_TRUE(emu.Start(cfg));
     bool quit = false;
@@ -101,7 +101,7 @@ TEST(EmulatorConsole, ProgramServesAndReports)
         ::dup2(out[1], 1);
         ::close(in[1]);
         ::close(out[0]);
-        ::execl(UNITEMU_PROGRAM, UNITEMU_PROGRAM, "--net", "127.81.55", "--units", "1-4", "--profile", "v102",
+        ::execl(UNITEMU_PROGRAM, UNITEMU_PROGRAM, "--net", "127.241.55", "--units", "1-4", "--profile", "v102",
                 "--auto", "500ms", static_cast<char *>(nullptr));
         ::_exit(127);
     }
@@ -122,11 +122,11 @@ TEST(EmulatorConsole, ProgramServesAndReports)
         return true;
     };
     ASSERT_TRUE(readUntil("units, profile")) << text;
-    EXPECT_NE(text.find("bound 127.81.55.1:5004 unit 1"), std::string::npos);
-    EXPECT_NE(text.find("bound 127.81.55.4:5007 unit 4"), std::string::npos);
-    EXPECT_NE(text.find("bound 127.81.255.255:5004"), std::string::npos);
+    EXPECT_NE(text.find("bound 127.241.55.1:5004 unit 1"), std::string::npos);
+    EXPECT_NE(text.find("bound 127.241.55.4:5007 unit 4"), std::string::npos);
+    EXPECT_NE(text.find("bound 127.241.255.255:5004"), std::string::npos);
     {
-        RawClient pc(81);
+        RawClient pc(241);
         EXPECT_EQ(pc.Word(2, 'R', 10), 10260);
     }
     const std::string commands = "press 3\nstats\nquit\n";
@@ -148,7 +148,7 @@ TEST(EmulatorConsole, ProgramServesAndReports)
         const int devnull = ::open("/dev/null", O_WRONLY);
         ::dup2(devnull, 1);
         ::dup2(devnull, 2);
-        ::execl(UNITEMU_PROGRAM, UNITEMU_PROGRAM, "--net", "10.81.55", static_cast<char *>(nullptr));
+        ::execl(UNITEMU_PROGRAM, UNITEMU_PROGRAM, "--net", "10.241.55", static_cast<char *>(nullptr));
         ::_exit(127);
     }
     ::waitpid(bad, &status, 0);

@@ -50,8 +50,8 @@ std::vector<uint8_t> NextDatagram(RawClient &pc)
 
 TEST(EmulatorFaults, LostRequestsAndLostAnswers)
 {
-    FaultBench b(70);
-    RawClient pc(70);
+    FaultBench b(230);
+    RawClient pc(230);
     // A lost request: nothing happens at all.
     b.Fault([](UnitFaults &f) { f.dropRequest.next = 1; });
     const uint16_t v = 77;
@@ -73,8 +73,8 @@ TEST(EmulatorFaults, LostRequestsAndLostAnswers)
 
 TEST(EmulatorFaults, AnswersBentOnTheWire)
 {
-    FaultBench b(71);
-    RawClient pc(71);
+    FaultBench b(231);
+    RawClient pc(231);
     const uint16_t typeWord = 10260;
     const auto good = EncodeReadAnswer(1, 55, 5, &typeWord, 1);
     struct Case {
@@ -127,8 +127,8 @@ TEST(EmulatorFaults, AnswersBentOnTheWire)
 
 TEST(EmulatorFaults, LateDuplicateAndStrayAnswers)
 {
-    FaultBench b(72);
-    RawClient pc(72);
+    FaultBench b(232);
+    RawClient pc(232);
     // Late: the answer is held and goes out just ahead of the unit's next answer.
     b.Fault([](UnitFaults &f) { f.lateAnswer.next = 1; });
     pc.SendToUnit(1, EncodeReadRequest(1, 55, 0, 'R', 10, 1));
@@ -159,16 +159,16 @@ TEST(EmulatorFaults, LateDuplicateAndStrayAnswers)
     std::vector<uint8_t> got;
     uint32_t from = 0;
     ASSERT_TRUE(pc.Receive(got, &from));
-    EXPECT_EQ(from, RawClient::Addr(72, 55, 254));
+    EXPECT_EQ(from, RawClient::Addr(232, 55, 254));
     pc.SendToUnit(1, EncodeReadRequest(1, 55, 5, 'R', 10, 1));
     ASSERT_TRUE(pc.Receive(got, &from));
-    EXPECT_EQ(from, RawClient::Addr(72, 55, 1));
+    EXPECT_EQ(from, RawClient::Addr(232, 55, 1));
 }
 
 TEST(EmulatorFaults, DelayedAnswerArrivesLater)
 {
-    FaultBench b(73);
-    RawClient pc(73);
+    FaultBench b(233);
+    RawClient pc(233);
     b.Fault([](UnitFaults &f) { f.delayMs = 250; });
     std::vector<uint16_t> w;
     pc.SendToUnit(1, EncodeReadRequest(1, 55, 0, 'R', 10, 1));
@@ -185,8 +185,8 @@ TEST(EmulatorFaults, DelayedAnswerArrivesLater)
 
 TEST(EmulatorFaults, OfflineUnitHearsNothing)
 {
-    FaultBench b(74);
-    RawClient pc(74);
+    FaultBench b(234);
+    RawClient pc(234);
     b.Fault([](UnitFaults &f) { f.offline = true; });
     const uint16_t v = 5;
     pc.SendToUnit(1, EncodeReadRequest(1, 55, 0, 'R', 10, 1));
@@ -204,7 +204,7 @@ TEST(EmulatorFaults, ProbabilitiesFollowTheSeed)
     // Straight into the unit: no sockets needed to count outcomes.
     FakeClock clock;
     auto run = [&](uint32_t seed) {
-        EmulatedUnit u(1, Profile::V102, UnitSite{127, 75, 55, {5004}}, clock, seed, {});
+        EmulatedUnit u(1, Profile::V102, UnitSite{127, 235, 55, {5004}}, clock, seed, {});
         UnitFaults f;
         f.dropRequest.probability = 0.25;
         f.duplicateAnswer.probability = 0.5;
@@ -213,7 +213,7 @@ TEST(EmulatorFaults, ProbabilitiesFollowTheSeed)
         size_t out = 0;
         for (int i = 0; i < 2000; ++i) {
             std::vector<Outgoing> o;
-            u.HandleDatagram(frame.data(), frame.size(), RawClient::Addr(75, 0, 1), 5004, false, o);
+            u.HandleDatagram(frame.data(), frame.size(), RawClient::Addr(235, 0, 1), 5004, false, o);
             out += o.size();
         }
         return std::make_pair(u.Stats(), out);
@@ -221,13 +221,13 @@ TEST(EmulatorFaults, ProbabilitiesFollowTheSeed)
     const auto [s, out] = run(7);
     // Delay with jitter: every answer waits delay + 0..jitter, and not always the same.
     {
-        EmulatedUnit u(1, Profile::V102, UnitSite{127, 75, 55, {5004}}, clock, 3, {});
+        EmulatedUnit u(1, Profile::V102, UnitSite{127, 235, 55, {5004}}, clock, 3, {});
         u.EditFaults([](UnitFaults &f) { f.delayMs = 20; f.jitterMs = 10; });
         const auto frame = EncodeReadRequest(1, 55, 0, 'R', 10, 1);
         std::set<int> seen;
         for (int i = 0; i < 200; ++i) {
             std::vector<Outgoing> o;
-            u.HandleDatagram(frame.data(), frame.size(), RawClient::Addr(75, 0, 1), 5004, false, o);
+            u.HandleDatagram(frame.data(), frame.size(), RawClient::Addr(235, 0, 1), 5004, false, o);
             ASSERT_EQ(o.size(), 1u);
             EXPECT_GE(o[0].delayMs, 20);
             EXPECT_LE(o[0].delayMs, 30);

@@ -46,9 +46,9 @@ int32_t Long(const std::vector<uint16_t> &w, size_t at) { return static_cast<int
 TEST(EmulatorServer, ReadsSixWordsOfThePointerBlock)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(41, {3}, Profile::V101));
+    ASSERT_TRUE(e.Start(201, {3}, Profile::V101));
     e.emu.Unit(3).Press({});
-    RawClient pc(41);
+    RawClient pc(201);
     ASSERT_TRUE(pc.Bound());
     const auto w = ReadOrDie(pc, 3, 'R', 47210, 6);
     EXPECT_EQ(w[0], 1);   // numerical next write
@@ -61,8 +61,8 @@ TEST(EmulatorServer, ReadsSixWordsOfThePointerBlock)
 TEST(EmulatorServer, WriteIsAckedStoredAndReadBack)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(42, {5}));
-    RawClient pc(42);
+    ASSERT_TRUE(e.Start(202, {5}));
+    RawClient pc(202);
     pc.SetSeq(7);
     const auto reply = pc.Write(5, 'D', 18, {0x0308, 1, 0xFFFF});
     ASSERT_EQ(reply, (std::vector<uint8_t>{0x06, 0x07}));
@@ -80,9 +80,9 @@ TEST(EmulatorServer, WriteIsAckedStoredAndReadBack)
 TEST(EmulatorServer, RefusedWritesAreNakedAndChangeNothing)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(43, {2}));
+    ASSERT_TRUE(e.Start(203, {2}));
     e.emu.Unit(2).EditFaults([](UnitFaults &f) { f.nakRanges.push_back({'R', 400, 499}); });
-    RawClient pc(43);
+    RawClient pc(203);
     struct Case {
         const char *name;
         char device;
@@ -115,8 +115,8 @@ TEST(EmulatorServer, RefusedWritesAreNakedAndChangeNothing)
 TEST(EmulatorServer, BadFramesOtherStationsAndBadReadsGetSilence)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(44, {3, 4}));
-    RawClient pc(44);
+    ASSERT_TRUE(e.Start(204, {3, 4}));
+    RawClient pc(204);
     auto badSum = EncodeReadRequest(3, 55, 1, 'R', 47210, 6);
     badSum.back() ^= 0xFF;
     pc.SendToUnit(3, badSum);
@@ -147,8 +147,8 @@ TEST(EmulatorServer, BadFramesOtherStationsAndBadReadsGetSilence)
 TEST(EmulatorServer, StrictNetIgnoresOtherNetworkBytes)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(45, {1}));
-    RawClient pc(45);
+    ASSERT_TRUE(e.Start(205, {1}));
+    RawClient pc(205);
     // Default: the network byte is not examined.
     pc.SendToUnit(1, EncodeReadRequest(1, 99, 0, 'R', 10, 1));
     std::vector<uint8_t> got;
@@ -167,10 +167,10 @@ TEST(EmulatorServer, StrictNetIgnoresOtherNetworkBytes)
 TEST(EmulatorServer, BroadcastIsAppliedToEveryUnitAndNeverAnswered)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(46, {1, 2, 3}));
+    ASSERT_TRUE(e.Start(206, {1, 2, 3}));
     for (int u : {1, 2, 3})
         e.emu.Unit(u).SetAlarm(16, 2);
-    RawClient pc(46);
+    RawClient pc(206);
     std::vector<uint16_t> block(34, 0);
     block[1] = (3 << 8) | 8;
     block[33] = 1;
@@ -201,7 +201,7 @@ TEST(EmulatorServer, BroadcastIsAppliedToEveryUnitAndNeverAnswered)
 TEST(EmulatorServer, PressingFillsTheSixtyWordRings)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(47, {6}, Profile::V101));
+    ASSERT_TRUE(e.Start(207, {6}, Profile::V101));
     PressSpec ok;
     ok.program = 3;
     PressSpec ng = ok;
@@ -209,7 +209,7 @@ TEST(EmulatorServer, PressingFillsTheSixtyWordRings)
     ng.judgeCode = 0x00010002;
     e.emu.Unit(6).Press(ok);
     e.emu.Unit(6).Press(ng);
-    RawClient pc(47);
+    RawClient pc(207);
     const auto ptr = ReadOrDie(pc, 6, 'R', 47210, 6);
     EXPECT_EQ(ptr[0], 2);
     EXPECT_EQ(ptr[3], 2);
@@ -239,10 +239,10 @@ TEST(EmulatorServer, PressingFillsTheSixtyWordRings)
 TEST(EmulatorServer, PressingAdvancesEveryAreaBlockOfAnEightyWordUnit)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(48, {9}, Profile::V102));
+    ASSERT_TRUE(e.Start(208, {9}, Profile::V102));
     for (int i = 0; i < 3; ++i)
         e.emu.Unit(9).Press({});
-    RawClient pc(48);
+    RawClient pc(208);
     for (uint32_t base : kAreas) {
         const auto a = ReadOrDie(pc, 9, 'D', base, 14);
         EXPECT_EQ(a[3], 3) << base;
@@ -273,7 +273,7 @@ TEST(EmulatorServer, PressingAdvancesEveryAreaBlockOfAnEightyWordUnit)
 TEST(EmulatorServer, RingsWrapAndOverrunIsCounted)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(49, {1, 2}, Profile::V102));
+    ASSERT_TRUE(e.Start(209, {1, 2}, Profile::V102));
     e.emu.Unit(2).SetBehaviour([] { UnitBehaviour b; return b; }());
     EmulatedUnit &u = e.emu.Unit(1);
     // 80-word: next write 2,699 with every area reading at 0 -> 2,699 unread; this pressing
@@ -293,7 +293,7 @@ TEST(EmulatorServer, RingsWrapAndOverrunIsCounted)
     EXPECT_EQ(u.Stats().lostNumerical[0], 2700u);
 
     Emu sixty;
-    ASSERT_TRUE(sixty.Start(50, {1}, Profile::V101));
+    ASSERT_TRUE(sixty.Start(210, {1}, Profile::V101));
     EmulatedUnit &v = sixty.emu.Unit(1);
     v.WriteWords('R', 47210, {3599, 5});   // read pointer 5: not an overrun
     v.Press({});
@@ -306,13 +306,13 @@ TEST(EmulatorServer, RingsWrapAndOverrunIsCounted)
 TEST(EmulatorServer, WavesCarryTheConfiguredExpChannels)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(51, {1}, Profile::V102, {{5, 0, "Torque"}, {7, 3, "Temp"}}));
+    ASSERT_TRUE(e.Start(211, {1}, Profile::V102, {{5, 0, "Torque"}, {7, 3, "Temp"}}));
     PressSpec p;
     p.samples = 5;
     p.exp1 = 5;
     p.exp2 = 7;
     e.emu.Unit(1).Press(p);
-    RawClient pc(51);
+    RawClient pc(211);
     const auto head = ReadOrDie(pc, 1, 'R', 266000 + 176, 12);
     EXPECT_EQ(head[2], 5);
     EXPECT_EQ(head[3], 0x0507);
@@ -330,14 +330,14 @@ TEST(EmulatorServer, WavesCarryTheConfiguredExpChannels)
 TEST(EmulatorServer, PostJudgeRequestIsAnsweredThroughTheClearWord)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(52, {4}, Profile::V102));
+    ASSERT_TRUE(e.Start(212, {4}, Profile::V102));
     PressSpec p;
     p.postJudge = 7;
     p.samples = 300;
     EmulatedUnit &u = e.emu.Unit(4);
     u.Press(p);
     u.Press({});   // waits behind the request
-    RawClient pc(52);
+    RawClient pc(212);
     for (uint32_t base : kAreas)
         EXPECT_EQ(ReadOrDie(pc, 4, 'D', base + 13, 1)[0], 7) << base;
     EXPECT_EQ(ReadOrDie(pc, 4, 'D', 279, 1)[0], 300);
@@ -362,7 +362,7 @@ TEST(EmulatorServer, PostJudgeRequestIsAnsweredThroughTheClearWord)
 TEST(EmulatorServer, PostJudgeTimesOutAfterTheUnitsWait)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(53, {4}, Profile::V102));
+    ASSERT_TRUE(e.Start(213, {4}, Profile::V102));
     EmulatedUnit &u = e.emu.Unit(4);
     u.WriteWords('R', 691, {1500});
     PressSpec p;
@@ -383,7 +383,7 @@ TEST(EmulatorServer, PostJudgeTimesOutAfterTheUnitsWait)
 TEST(EmulatorServer, PostJudgeFaultOptions)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(54, {1, 2, 3}, Profile::V102));
+    ASSERT_TRUE(e.Start(214, {1, 2, 3}, Profile::V102));
     e.emu.Unit(1).EditFaults([](UnitFaults &f) { f.postJudgeCount = 0; });
     e.emu.Unit(2).EditFaults([](UnitFaults &f) { f.postJudgeCount = 1001; f.postJudgeNumber = 0x8000; });
     e.emu.Unit(3).EditFaults([](UnitFaults &f) { f.strictAreaClear = true; });
@@ -395,14 +395,14 @@ TEST(EmulatorServer, PostJudgeFaultOptions)
     EXPECT_EQ(e.emu.Unit(2).ReadWord('D', 279), 1001);
     EXPECT_EQ(e.emu.Unit(2).ReadWord('D', 9263), 0x8000);
     // Strict: the PC's clear at D000143 leaves areas 1..3 asking (the literal behaviour).
-    RawClient pc(54);
+    RawClient pc(214);
     EXPECT_TRUE(pc.WriteAcked(3, 'D', 143, {0}));
     EXPECT_EQ(ReadOrDie(pc, 3, 'D', 143, 1)[0], 0);
     EXPECT_EQ(ReadOrDie(pc, 3, 'D', 9263, 1)[0], 3);
     EXPECT_EQ(ReadOrDie(pc, 3, 'R', 47210, 1)[0], 1);
     // Without a fault option the request never shows 0 samples or a number >= 0x8000.
     Emu plain;
-    ASSERT_TRUE(plain.Start(78, {1}, Profile::V102));
+    ASSERT_TRUE(plain.Start(238, {1}, Profile::V102));
     PressSpec odd;
     odd.postJudge = 300;       // above 255: the PC answers -1, but the unit may ask
     odd.samples = 0;
@@ -415,7 +415,7 @@ TEST(EmulatorServer, PostJudgeFaultOptions)
     EXPECT_EQ(plain.emu.Unit(1).ReadWord('D', 143), 0x7FFF);
     // A 60-word unit never raises the request.
     Emu sixty;
-    ASSERT_TRUE(sixty.Start(55, {1}, Profile::V101));
+    ASSERT_TRUE(sixty.Start(215, {1}, Profile::V101));
     sixty.emu.Unit(1).Press(p);
     EXPECT_FALSE(sixty.emu.Unit(1).PostJudgePending());
     EXPECT_EQ(sixty.emu.Unit(1).ReadWord('R', 47210), 1);
@@ -424,10 +424,10 @@ TEST(EmulatorServer, PostJudgeFaultOptions)
 TEST(EmulatorServer, CommandRegisterCompletesRefusesOrNeverFinishes)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(56, {1, 2, 3}));
+    ASSERT_TRUE(e.Start(216, {1, 2, 3}));
     e.emu.Unit(2).EditFaults([](UnitFaults &f) { f.refuseCommands = {12}; });
     e.emu.Unit(3).EditFaults([](UnitFaults &f) { f.commandBusyForever = true; });
-    RawClient pc(56);
+    RawClient pc(216);
     for (int u : {1, 2, 3})
         EXPECT_TRUE(pc.WriteAcked(u, 'C', 324, {static_cast<uint16_t>(u == 2 ? 12 : 3)}));
     e.clock.Advance(99);
@@ -463,12 +463,12 @@ TEST(EmulatorServer, CommandRegisterCompletesRefusesOrNeverFinishes)
 TEST(EmulatorServer, MailboxItemsReadWriteAndRefusals)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(57, {2}));
-    RawClient pc(57);
+    ASSERT_TRUE(e.Start(217, {2}));
+    RawClient pc(217);
     // Item 3: the unit's own address and ports (bytes exchanged).
     EXPECT_TRUE(pc.WriteAcked(2, 'C', 214, {1, 3}));
     EXPECT_EQ(ReadOrDie(pc, 2, 'C', 214, 10),
-              (std::vector<uint16_t>{0, 3, 127, 57, 55, 0x8C13, 0x8D13, 0x8E13, 0x8F13, 0}));
+              (std::vector<uint16_t>{0, 3, 127, 217, 55, 0x8C13, 0x8D13, 0x8E13, 0x8F13, 0}));
     // Memo item: written, then read back.
     const std::vector<uint16_t> memo = {2, 13, 0x4241, 0x4443, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020};
     EXPECT_TRUE(pc.WriteAcked(2, 'C', 214, memo));
@@ -498,7 +498,7 @@ TEST(EmulatorServer, MailboxItemsReadWriteAndRefusals)
     EXPECT_EQ(pc.Word(2, 'C', 214), 0);
     EXPECT_EQ(e.emu.Unit(2).MailboxItem(3)[0], 192);
     for (const auto &s : e.emu.BoundSockets())
-        EXPECT_EQ(s.rfind("127.57.", 0), 0u) << s;
+        EXPECT_EQ(s.rfind("127.217.", 0), 0u) << s;
     EXPECT_EQ(pc.Word(2, 'R', 10), 10260);   // still answering where it was
 
     // Items refused on purpose.
@@ -525,12 +525,12 @@ TEST(EmulatorServer, MailboxItemsReadWriteAndRefusals)
 TEST(EmulatorServer, CalibrationCheckBytesAreVerifiedOnRequest)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(58, {1}));
+    ASSERT_TRUE(e.Start(218, {1}));
     UnitBehaviour b;
     b.verifyCheckBytes = true;
     b.mailboxDelayMs = 0;
     e.emu.Unit(1).SetBehaviour(b);
-    RawClient pc(58);
+    RawClient pc(218);
     auto item = e.emu.Unit(1).MailboxItem(4);
     std::vector<uint16_t> frame = {2, 4};
     frame.insert(frame.end(), item.begin(), item.end());
@@ -544,9 +544,9 @@ TEST(EmulatorServer, CalibrationCheckBytesAreVerifiedOnRequest)
 TEST(EmulatorServer, StatusFactsAppearInAllThreePlaces)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(59, {1}, Profile::V102));
+    ASSERT_TRUE(e.Start(219, {1}, Profile::V102));
     EmulatedUnit &u = e.emu.Unit(1);
-    RawClient pc(59);
+    RawClient pc(219);
     u.SetProgram(5);
     u.SetState(EmulatedUnit::State::Running);
     EXPECT_EQ(pc.Word(1, 'D', 1), 0x8000);
@@ -606,7 +606,7 @@ TEST(EmulatorServer, ProfilesShowTheirIdentity)
         {Profile::V102, 10260, 10200},
         {Profile::V102Old, 10244, 10200},
     };
-    int t = 60;
+    int t = 220;
     for (const auto &c : cases) {
         Emu e;
         ASSERT_TRUE(e.Start(t, {12}, c.profile));
@@ -622,8 +622,8 @@ TEST(EmulatorServer, ProfilesShowTheirIdentity)
 TEST(EmulatorServer, ClockIsSetAndKeepsRunning)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(63, {1}));
-    RawClient pc(63);
+    ASSERT_TRUE(e.Start(223, {1}));
+    RawClient pc(223);
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 10, {0x3001, 0x0131, 0x0509}));   // 1 Jan 2030 23:05:09
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 9, {1}));
     EXPECT_EQ(pc.Word(1, 'C', 9), 0);
@@ -640,11 +640,11 @@ TEST(EmulatorServer, ClockIsSetAndKeepsRunning)
 TEST(EmulatorServer, RestoreDoneTakesTheRewrittenPointers)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(64, {1}));
+    ASSERT_TRUE(e.Start(224, {1}));
     EmulatedUnit &u = e.emu.Unit(1);
     for (int i = 0; i < 4; ++i)
         u.Press({});
-    RawClient pc(64);
+    RawClient pc(224);
     // A restore writes zeros into the ring pointers, then D000294 = 1.
     EXPECT_TRUE(pc.WriteAcked(1, 'R', 47210, {0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(pc.WriteAcked(1, 'D', 294, {1}));
@@ -659,7 +659,7 @@ TEST(EmulatorServer, RestoreDoneTakesTheRewrittenPointers)
 TEST(EmulatorServer, AutomaticPressingFollowsTheUnitClock)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(65, {1, 2}));
+    ASSERT_TRUE(e.Start(225, {1, 2}));
     e.emu.Unit(1).AutoPress(300, 0, JudgeMix{0, 1, 0});
     e.clock.Advance(299);
     e.emu.Tick();
@@ -680,8 +680,8 @@ TEST(EmulatorServer, AutomaticPressingFollowsTheUnitClock)
 TEST(EmulatorServer, FrameLogHoldsWhatCameAndWent)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(66, {1}));
-    RawClient pc(66);
+    ASSERT_TRUE(e.Start(226, {1}));
+    RawClient pc(226);
     pc.Word(1, 'R', 10);
     const auto log = e.emu.FrameLog();
     ASSERT_EQ(log.size(), 2u);
@@ -690,7 +690,7 @@ TEST(EmulatorServer, FrameLogHoldsWhatCameAndWent)
     EXPECT_TRUE(log[1].outgoing);
     const uint16_t type = 10260;
     EXPECT_EQ(log[1].bytes, EncodeReadAnswer(1, 55, 0, &type, 1));
-    EXPECT_EQ(log[1].peerAddress, RawClient::Addr(66, 0, 1));
+    EXPECT_EQ(log[1].peerAddress, RawClient::Addr(226, 0, 1));
     e.emu.ClearFrameLog();
     EXPECT_TRUE(e.emu.FrameLog().empty());
 }
@@ -711,7 +711,7 @@ TEST(EmulatorServer, RefusesEveryNetworkOffLoopback)
     // Bad units and a port already taken leave nothing bound either.
     UnitEmulator emu;
     EmulatorConfig cfg;
-    cfg.net = "127.67.55";
+    cfg.net = "127.227.55";
     cfg.units = {0};
     EXPECT_FALSE(emu.Start(cfg));
     cfg.units = {1};
@@ -722,14 +722,14 @@ TEST(EmulatorServer, RefusesEveryNetworkOffLoopback)
     EXPECT_NE(why.find("bind"), std::string::npos) << why;
     EXPECT_TRUE(emu.BoundSockets().empty());
     for (const auto &s : first.BoundSockets())
-        EXPECT_EQ(s.rfind("127.67.", 0), 0u) << s;
+        EXPECT_EQ(s.rfind("127.227.", 0), 0u) << s;
 }
 
 TEST(EmulatorServer, RemoteStartRunsAProgramAndPresses)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(76, {1, 2}));
-    RawClient pc(76);
+    ASSERT_TRUE(e.Start(236, {1, 2}));
+    RawClient pc(236);
     // Inputs without remote enable do nothing.
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 118, {0, (3 << 8) | 0x08}));
     EXPECT_EQ(pc.Word(1, 'D', 1), 0);
@@ -787,8 +787,8 @@ TEST(EmulatorServer, RemoteStartRunsAProgramAndPresses)
 TEST(EmulatorServer, VoltageWaveAndFieldbusQueryComplete)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(77, {1}));
-    RawClient pc(77);
+    ASSERT_TRUE(e.Start(237, {1}));
+    RawClient pc(237);
     EXPECT_TRUE(pc.WriteAcked(1, 'D', 8594, {1}));
     e.clock.Advance(999);
     EXPECT_EQ(pc.Word(1, 'D', 8594), 1);
