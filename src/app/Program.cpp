@@ -17,16 +17,21 @@
 
 TVaromekApplication::TVaromekApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
-bool TVaromekApplication::notify(QObject *receiver, QEvent *event)
+bool DeliverGuarded(const std::function<bool()> &deliver)
 {
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const std::exception &e) {
         TMain::ShowException(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         TMain::ShowException(QStringLiteral("Unknown error."));
     }
     return false;
+}
+
+bool TVaromekApplication::notify(QObject *receiver, QEvent *event)
+{
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
 }
 
 int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main)

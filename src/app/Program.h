@@ -3,6 +3,7 @@
 // creation of the main window, and the command line.
 #include <QApplication>
 
+#include <functional>
 #include <memory>
 
 class IMainHost;
@@ -14,6 +15,9 @@ public:
     // An exception from a handler is shown in a box and the loop goes on.
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// Runs one delivery; an exception from it is shown (TMain::ShowException) and gives false.
+bool DeliverGuarded(const std::function<bool()> &deliver);
 
 // Creates the main window. An exception while it is created is shown and gives exit code 1.
 int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main);

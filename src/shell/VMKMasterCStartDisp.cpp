@@ -60,7 +60,10 @@ TCStartDisp::TCStartDisp(QWidget *owner) : QWidget(owner)
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
-    resize(194, 252);
+    // Single border, minimise and close only.
+    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(194, 252);
     CStartDisp = this;
     if (Main)
         Main->ApplyLanguage(this);

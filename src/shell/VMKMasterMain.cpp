@@ -453,7 +453,12 @@ void TMain::ShowChild(QWidget *w)
     }
     auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
     if (!sub) {
-        sub = mdiArea_->addSubWindow(w);
+        // A window that asks for its own frame buttons (hint flags) gets them on its MDI frame.
+        const Qt::WindowFlags hints = w->windowFlags()
+                                      & (Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                         | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                                         | Qt::WindowCloseButtonHint);
+        sub = mdiArea_->addSubWindow(w, hints ? (hints | Qt::SubWindow) : Qt::WindowFlags());
         sub->setAttribute(Qt::WA_DeleteOnClose);
         // A window that closes itself takes its frame with it.
         connect(w, &QObject::destroyed, sub, &QObject::deleteLater);

@@ -87,3 +87,15 @@ TEST(ProgramEntry, FailedStartUpGivesExitCode1)
     main.reset();
     TMain::ShowException = old;
 }
+
+TEST(ProgramEntry, AnExceptionFromAHandlerIsShownAndTheLoopGoesOn)
+{
+    QStringList shown;
+    auto old = TMain::ShowException;
+    TMain::ShowException = [&shown](const QString &t) { shown << t; };
+    EXPECT_FALSE(DeliverGuarded([]() -> bool { throw std::runtime_error("grid index out of range"); }));
+    EXPECT_FALSE(DeliverGuarded([]() -> bool { throw 42; }));
+    EXPECT_TRUE(DeliverGuarded([] { return true; }));
+    EXPECT_EQ(shown, (QStringList{"grid index out of range", "Unknown error."}));
+    TMain::ShowException = old;
+}
