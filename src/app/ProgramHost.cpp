@@ -39,7 +39,7 @@ void TProgramHost::CreateGlobalObjects()
     SystemData = new TSystemData;
     configuredDataFolder_ = SystemData->Folder_.DataSave;
     receive_ = std::make_unique<TReceiveSettingTable>();
-    receive_->Load(TReceiveSettingTable::FileName());
+    receiveLoaded_ = receive_->Load(TReceiveSettingTable::FileName());
     history_ = std::make_unique<TResultHistory>();
     work_ = std::make_unique<VMKWAVE>();
 
@@ -100,6 +100,10 @@ void TProgramHost::DestroyGlobalObjects()
     delete Msge;
     Msge = nullptr;
     comms_.reset();
+    // The receive settings go back with the other settings (collection start may have set a
+    // unit's result layout); a file that could not be read is not replaced by zeros.
+    if (receive_ && receiveLoaded_)
+        receive_->Save(TReceiveSettingTable::FileName());
     if (SystemData) {
         // A data folder replaced at start for this run is not written back.
         if (dataFolderReplaced_)

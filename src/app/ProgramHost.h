@@ -104,4 +104,5 @@ private:
     bool dataFolderReplaced_ = false;
     QString activeDayFile_;
     bool created_ = false;
+    bool receiveLoaded_ = false;
 };
