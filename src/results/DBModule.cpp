@@ -477,7 +477,8 @@ bool TDBModule::ReadRecord(const QString &path, int recNo, STZONEPAIR *zone, VMK
     }
     std::memset(static_cast<void *>(&wave), 0, sizeof wave);
     bool ok = DecodeRow(wave.Nume, cursor) && ReadWavePart(cursor, wave);
-    if (ok && zone) {
+    // Zone lines travel with waves: a row without a wave leaves the caller's block alone.
+    if (ok && zone && wave.Nume.WaveCnt != 0) {
         std::memset(static_cast<void *>(zone), 0, sizeof *zone);
         const int n = FieldBlob("ZoneData", work_, DB_WORK_BUFFER_SIZE, cursor);
         if (n < 0)

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -275,9 +276,13 @@ TEST_F(DayDatabase, CopiesRowsByteForByteIntoAnotherFile)
     ASSERT_TRUE(db_.ReadRecord(target, 4, &zb, *b)) << "the copy gets a new RecNo";
     EXPECT_EQ(std::memcmp(a->Load, b->Load, sizeof a->Load), 0);
     EXPECT_EQ(std::memcmp(&za, &zb, sizeof za), 0);
+    STZONEPAIR cleared = TestZone(7);
+    ASSERT_TRUE(db_.ReadRecord(target, 2, &cleared, *b));
+    EXPECT_EQ(cleared.Lower.Count, 0) << "an empty ZoneData beside a wave reads as zeros";
     STZONEPAIR untouched = TestZone(7);
     ASSERT_TRUE(db_.ReadRecord(target, 3, &untouched, *b));
-    EXPECT_EQ(untouched.Lower.Count, 0) << "an empty ZoneData reads as zeros";
+    EXPECT_EQ(b->SampleCount, 0);
+    EXPECT_EQ(untouched.Lower.Count, 2) << "a row without a wave leaves the zone block alone";
 }
 
 TEST_F(DayDatabase, ADayFileDeletedUnderTheKeptConnectionLosesNothing)
@@ -309,6 +314,59 @@ TEST_F(DayDatabase, DeletingADayFileTakesItsSidecars)
     QFile(path_ + QStringLiteral("-shm")).open(QIODevice::Append);
     EXPECT_TRUE(TMdb::DeleteDatabaseFile(path_));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Mdb, CreateDatabaseMakesFoldersAndLeavesAnExistingFileAlone)
+{
+    QTemporaryDir dir;
+    TMdb mdb;
+    const QString path = dir.filePath(QStringLiteral("a/b/c.db"));
+    EXPECT_EQ(mdb.CreateDatabase(path), 0);
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    const QString text = dir.filePath(QStringLiteral("x.db"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not ours");
+    f.close();
+    EXPECT_EQ(mdb.CreateDatabase(text), 1);
+    EXPECT_EQ(QFileInfo(text).size(), 8);
+    MDBFIND never;
+    EXPECT_FALSE(mdb.CloseQuery(never));
+}
+
+TEST(ResultsCtl, StoresCountsChecksAndRefuses)
+{
+    QTemporaryDir dir;
+    auto run = [](const QStringList &args, QString *out) {
+        QProcess p;
+        p.start(QStringLiteral(VAROMEK_RESULTSCTL), args);
+        p.waitForFinished(60000);
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString out;
+    ASSERT_EQ(run({QStringLiteral("store-demo"), QStringLiteral("--rows"), QStringLiteral("200"),
+                   QStringLiteral("--dir"), dir.path()}, &out), 0) << out.toStdString();
+    const QString file = out.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(file.endsWith(QStringLiteral("-SP.db"))) << out.toStdString();
+    EXPECT_EQ(run({QStringLiteral("count"), file}, &out), 0);
+    EXPECT_EQ(out, QStringLiteral("200"));
+    EXPECT_EQ(run({QStringLiteral("count"), file, QStringLiteral("--unit"), QStringLiteral("32")}, &out), 0);
+    EXPECT_EQ(out, QStringLiteral("6"));
+    EXPECT_EQ(run({QStringLiteral("check"), file}, &out), 0);
+    EXPECT_EQ(out, QStringLiteral("ok: 200 rows"));
+    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("--limit"), QStringLiteral("2")}, &out), 0);
+    EXPECT_EQ(out.count(QLatin1Char('\n')), 2) << "a head line and two rows";
+
+    const QString foreign = dir.filePath(QStringLiteral("foreign.db"));
+    ASSERT_TRUE(RawSql(foreign, "create table t (x)"));
+    EXPECT_EQ(run({QStringLiteral("count"), foreign}, &out), 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("not a day database"))) << out.toStdString();
+    EXPECT_EQ(run({QStringLiteral("check"), foreign}, &out), 1);
 }
 
 } // namespace
