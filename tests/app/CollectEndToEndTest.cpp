@@ -1,6 +1,9 @@
 // The program collecting from 32 emulated units: every pressing reaches the day database once,
 // with its wave and zone lines.
+#include "DataManager.h"
 #include "DemoFolder.h"
+#include "IniFile.h"
+#include "SettingsRecords.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
 #include "TempFolder.h"
@@ -127,6 +130,67 @@ TEST(CollectEndToEnd, EveryPressingOf32UnitsIsStoredOnce)
     EXPECT_EQ(d.withZone, d.rows);
     for (int u = 1; u <= 32; ++u)
         EXPECT_EQ(d.perUnit.count(u) ? d.perUnit.at(u) : 0, 10) << "unit " << u;
+    ProgramFolder::SetProgramBaseName(QString());
+    WindowRegistry().Clear();
+}
+
+// Frames lost on the way to the units: an acknowledgement that never arrives makes a unit send
+// the same result again; it is stored once all the same.
+TEST(CollectEndToEnd, ResentResultsAreStoredOnce)
+{
+    TempProgramFolder folder;
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+    TDemoFolderOptions o;
+    o.net = QStringLiteral("127.83.55");
+    o.localAddress = QStringLiteral("127.83.0.1");
+    o.units = {1, 2, 3, 4};
+    o.spindleWaitingInterval = 1;
+    ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
+    {
+        TIniFile ini(MainSettingsFile());
+        ini.WriteInteger(QStringLiteral("TWinComms"), QStringLiteral("RetryCount"), 0);
+        ini.WriteInteger(QStringLiteral("ReceiveThread"), QStringLiteral("ErrorPacketClearTime"), 0);
+        ini.WriteInteger(QStringLiteral("ReceiveThread"), QStringLiteral("ReceiveErrorInterval"), 0);
+    }
+    unitemu::EmulatorConfig cfg;
+    cfg.net = "127.83.55";
+    cfg.units = {1, 2, 3, 4};
+    cfg.seed = 7;
+    unitemu::UnitEmulator emu;
+    std::string error;
+    ASSERT_TRUE(emu.Start(cfg, &error)) << error;
+
+    WindowRegistry().Clear();
+    TProgramHost host;
+    {
+        TMain main(host);
+        main.show();
+        main.FormIdle();
+        ASSERT_TRUE(main.IsChecked(6011));
+        for (int u = 1; u <= 4; ++u)
+            emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.dropRequest.probability = 0.15; });
+        unitemu::PressSpec spec;
+        spec.samples = 20;
+        for (int round = 0; round < 10; ++round) {
+            for (int u = 1; u <= 4; ++u)
+                emu.Unit(u).Press(spec);
+            Pump(300);
+        }
+        for (int u = 1; u <= 4; ++u)
+            emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.dropRequest.probability = 0; });
+        QElapsedTimer limit;
+        limit.start();
+        while (ReadDayFile(folder.File("Data/")).rows < 40 && limit.elapsed() < 30000)
+            Pump(200);
+        Pump(1000);
+        // Results entered the ring more often than there were pressings: the units sent again.
+        EXPECT_GT(DataManager->EnteredCount(), 40u);
+        main.close();
+    }
+    emu.Stop();
+    const DayFile d = ReadDayFile(folder.File("Data/"));
+    EXPECT_EQ(d.rows, 40);
+    EXPECT_EQ(d.distinctKeys, d.rows);
     ProgramFolder::SetProgramBaseName(QString());
     WindowRegistry().Clear();
 }
