@@ -141,6 +141,8 @@ int main(int argc, char **argv)
     }
     if (!opt.folder.isEmpty())
         ProgramFolder::SetPath(opt.folder);
+    // The program's own settings file (varomek.din) of that folder.
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
 
     // The emulator, when in-process.
     unitemu::ConsoleOptions emuOpt;
