@@ -69,6 +69,8 @@ TReceiveThread::~TReceiveThread()
     active_.store(false);
     if (thread_.joinable())
         thread_.join();
+    if (group_)
+        group_->Remove(this);
 }
 
 void TReceiveThread::Execute()
@@ -288,6 +290,14 @@ void TReceiveThreadGroup::Add(TReceiveThread *thread)
     const int line = thread->Line();
     if (line >= 0 && line < 4)
         threads_[line] = thread;
+}
+
+void TReceiveThreadGroup::Remove(TReceiveThread *thread)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto &t : threads_)
+        if (t == thread)
+            t = nullptr;
 }
 
 bool TReceiveThreadGroup::Reconnect()

@@ -151,6 +151,7 @@ public:
     explicit TReceiveThreadGroup(TWinComms &comms, IClock &clock = SystemClock())
         : comms_(comms), clock_(clock) {}
     void Add(TReceiveThread *thread);
+    void Remove(TReceiveThread *thread);
     // Pauses every thread, waits 1,000 ms, closes every socket (each line taken from its user
     // first), waits 200 ms, reopens them and resumes the threads. Returns OpenSockets' result;
     // a thread whose line stays closed counts it.
