@@ -133,28 +133,41 @@ std::vector<ExpChannel> ParseExpChannels(const std::string &text)
             line.pop_back();
         if (line.empty() || line[0] == ';' || line.size() < 10)
             continue;
-        // Fields are separated by commas or blanks outside quotes.
+        // Comma text: items separated by a comma or by blanks; two commas in a row give an
+        // empty item; an item that starts with a quote runs to the closing quote.
         std::vector<std::string> fields;
-        std::string cur;
-        bool quoted = false, any = false;
-        for (char ch : line) {
-            if (ch == '"') {
-                quoted = !quoted;
-                any = true;
-            } else if (!quoted && (ch == ',' || ch == ' ' || ch == '\t')) {
-                if (any || ch == ',')
-                    fields.push_back(cur);
-                cur.clear();
-                any = false;
+        size_t i = 0;
+        auto blank = [&](size_t k) { return k < line.size() && static_cast<unsigned char>(line[k]) <= ' '; };
+        while (blank(i))
+            ++i;
+        while (i < line.size()) {
+            std::string item;
+            if (line[i] == '"') {
+                for (++i; i < line.size(); ++i) {
+                    if (line[i] == '"') {
+                        if (i + 1 < line.size() && line[i + 1] == '"') {
+                            item += '"';
+                            ++i;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    item += line[i];
+                }
             } else {
-                cur += ch;
-                any = true;
+                while (i < line.size() && line[i] != ',' && !blank(i))
+                    item += line[i++];
+            }
+            fields.push_back(item);
+            while (blank(i))
+                ++i;
+            if (i < line.size() && line[i] == ',') {
+                ++i;
+                while (blank(i))
+                    ++i;
             }
         }
-        if (any)
-            fields.push_back(cur);
-        fields.erase(std::remove_if(fields.begin(), fields.end(), [](const std::string &f) { return f.empty(); }),
-                     fields.end());
         ExpChannel ch;
         if (fields.empty() || !ParseInt(fields[0], ch.code) || ch.code > 127)
             continue;

@@ -397,6 +397,18 @@ bool ParseAddressText(const std::string &text, char &device, uint32_t &address)
     return true;
 }
 
+bool LoadExpChannelFile(const std::string &path, ConsoleOptions &out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out.config.expChannels = ParseExpChannels(ss.str());
+    out.waveSelectFile = path;
+    return true;
+}
+
 std::string ConsoleUsage()
 {
     return "usage: varomek-unitemu [--net 127.0.55] [--units 1-32] [--profile v101|v102|v102-old]\n"
@@ -467,11 +479,7 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
             cfg.seed = static_cast<uint32_t>(s);
         } else if (a == "--wave-select") {
             if (!value(v)) return false;
-            std::ifstream in(v, std::ios::binary);
-            if (!in) { error = "cannot read " + v; return false; }
-            std::stringstream ss;
-            ss << in.rdbuf();
-            cfg.expChannels = ParseExpChannels(ss.str());
+            if (!LoadExpChannelFile(v, out)) { error = "cannot read " + v; return false; }
         } else if (a == "--broadcast-all-ports") {
             cfg.broadcastOnAllPorts = true;
         } else if (a == "--command-delay") {

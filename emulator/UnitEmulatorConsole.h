@@ -14,7 +14,11 @@ struct ConsoleOptions {
     int autoJitterMs = 0;
     bool exitOnEof = false;
     bool help = false;
+    std::string waveSelectFile;  // the channel list read, if any
 };
+
+// Reads a wave-channel file into out.config.expChannels; false when it cannot be read.
+bool LoadExpChannelFile(const std::string &path, ConsoleOptions &out);
 
 // Reads the flags (argv[0] excluded). False with a message on a bad flag or value.
 bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out, std::string &error);

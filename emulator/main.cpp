@@ -30,6 +30,16 @@ int main(int argc, char **argv)
         std::fputs(unitemu::ConsoleUsage().c_str(), stdout);
         return 0;
     }
+    if (opt.waveSelectFile.empty()) {
+        // Like the PC, take the channel list beside the program when there is one.
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) {
+            std::string dir(self, size_t(n));
+            dir.resize(dir.find_last_of('/') + 1);
+            unitemu::LoadExpChannelFile(dir + "WaveSelect_s.dls", opt);
+        }
+    }
     unitemu::UnitEmulator emu;
     if (!emu.Start(opt.config, &error)) {
         std::fprintf(stderr, "varomek-unitemu: %s\n", error.c_str());
@@ -39,6 +49,8 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, OnSignal);
     for (const auto &s : emu.BoundSockets())
         std::printf("bound %s\n", s.c_str());
+    if (!opt.waveSelectFile.empty())
+        std::printf("%zu Exp channels from %s\n", opt.config.expChannels.size(), opt.waveSelectFile.c_str());
     std::printf("%zu units, profile %s, net %s\n", emu.Units().size(), unitemu::ProfileName(opt.config.profile),
                 opt.config.net.c_str());
     if (opt.autoPeriodMs > 0) {

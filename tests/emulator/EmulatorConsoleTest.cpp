@@ -154,3 +154,27 @@ TEST(EmulatorConsole, ProgramServesAndReports)
     ::waitpid(bad, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
 }
+
+TEST(EmulatorConsole, ReadsTheWaveChannelList)
+{
+    const auto list = ParseExpChannels("; comment line that is long enough\n"
+                                       "0, 3, \"Loadrate\"\r\n"
+                                       "1, 0, Speed\n"
+                                       "short\n"
+                                       "-4, 1, \"Negative code\"\n"
+                                       "x, 1, \"Not a number\"\n"
+                                       "12 2 \"Two words\" extra\n"
+                                       "200, 1, \"Code too big\"\n"
+                                       "7,  ,  \"No scale here\"\n");
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].code, 0);
+    EXPECT_EQ(list[0].scaleIndex, 3);
+    EXPECT_EQ(list[0].name, "Loadrate");
+    EXPECT_EQ(list[1].name, "Speed");
+    EXPECT_EQ(list[2].code, 12);
+    EXPECT_EQ(list[2].scaleIndex, 2);
+    EXPECT_EQ(list[2].name, "Two words");
+    EXPECT_EQ(list[3].code, 7);
+    EXPECT_EQ(list[3].scaleIndex, 0);
+    EXPECT_EQ(list[3].name, "No scale here");
+}
