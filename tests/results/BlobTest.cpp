@@ -71,7 +71,8 @@ TEST(ResultBlobs, NumericalBlobLayoutAndRoundTrip)
     EXPECT_EQ(back.PJ_Result, -2);
     EXPECT_EQ(back.Utility2, 0);
     EXPECT_EQ(back.Index, 4321);
-    EXPECT_EQ(back.Date, n.Date);
+    const double date = n.Date;   // Date sits at a 4-byte boundary in the record
+    EXPECT_EQ(double(back.Date), date);
     EXPECT_STREQ(back.Model_Type, "ABCDEFGHIJKLMNOPQ");
     EXPECT_STREQ(back.Serial_No, n.Serial_No);
 
