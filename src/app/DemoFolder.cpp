@@ -60,6 +60,7 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     FFOLDER f;
     f.DataSave = ProgramFolder::File(QStringLiteral("Data")) + QLatin1Char('/');
     ok = ReadWriteFolderFile(f, 1) && ok;
+    ok = QDir().mkpath(f.DataSave) && ok;     // made here, so the first start asks nothing
 
     TReceiveSettingTable receive;
     for (int unit : o.units) {
