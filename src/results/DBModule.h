@@ -27,6 +27,8 @@ static_assert(sizeof(STZONEPAIR) == ZONE_BLOCK_SIZE);
 // and truncated toward zero. NaN gives 0; values beyond the 32-bit range are clamped.
 int32_t ScaleToInt(double value, int factor);
 
+// A condition is a statement fragment with its bound values that follows "select ... from
+// Data": "where SpNo = ? and Dttm >= ? order by Dttm", or empty for every row.
 class TDBModule : public TMdb {
 public:
     TDBModule();                 // creates the global Compress

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
