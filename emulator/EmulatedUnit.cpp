@@ -118,6 +118,13 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
         {'D', 51, 51, &EmulatedUnit::HookMultiUnitBlock},    // word 33 of the block at D000018
         {'D', 8594, 8594, &EmulatedUnit::HookVoltageWave},
         {'C', 114, 114, &EmulatedUnit::HookFieldbusQuery},
+        {'C', 424, 424, &EmulatedUnit::HookToolRelay},
+        {'C', 772, 772, &EmulatedUnit::HookAmpPassThrough},
+        {'C', 773, 773, &EmulatedUnit::HookAmpMessage},      // word 3 of the block at C000770
+    };
+    readHooks_ = {
+        {'C', 424, 424, &EmulatedUnit::ReadHookToolRelay},
+        {'C', 366, 379, &EmulatedUnit::ReadHookCalibration},
     };
     InitMemory();
 }
@@ -744,7 +751,16 @@ bool EmulatedUnit::Refused(char device, uint32_t first, uint32_t last) const
 
 void EmulatedUnit::RunHooks(char device, uint32_t first, uint32_t last)
 {
+    writeFirst_ = first;
+    writeLast_ = last;
     for (const auto &h : hooks_)
+        if (h.device == device && first <= h.last && h.first <= last)
+            (this->*h.hook)(device, std::max(first, h.first), std::min(last, h.last));
+}
+
+void EmulatedUnit::RunReadHooks(char device, uint32_t first, uint32_t last)
+{
+    for (const auto &h : readHooks_)
         if (h.device == device && first <= h.last && h.first <= last)
             (this->*h.hook)(device, std::max(first, h.first), std::min(last, h.last));
 }
@@ -788,6 +804,7 @@ void EmulatedUnit::HandleDatagram(const uint8_t *bytes, size_t size, uint32_t fr
         }
         if (rq.device == 'C')
             RefreshClock();
+        RunReadHooks(rq.device, rq.address, rq.address + rq.count - 1);
         uint16_t words[kMaxFrameWords + 1];
         mem_.Read(rq.device, rq.address, words, rq.count);
         uint16_t count = rq.count;
@@ -1145,6 +1162,125 @@ void EmulatedUnit::HookFieldbusQuery(char, uint32_t, uint32_t)
     fieldbusDue_ = clock_.NowMs() + std::max(0, behaviour_.fieldbusQueryDelayMs);
     if (behaviour_.fieldbusQueryDelayMs <= 0)
         TickLocked(clock_.NowMs());
+}
+
+}  // namespace unitemu
+
+namespace unitemu {
+
+// ---------------------------------------------------------------- tool microcontroller relay
+
+void EmulatedUnit::HookToolRelay(char, uint32_t, uint32_t)
+{
+    const uint16_t code = mem_.Get('C', 424);
+    if (code == 0 || mem_.Get('C', 425) != 2)
+        return;   // relayed only in tool link mode
+    if (code == 2 && writeFirst_ == 424 && writeLast_ == 424 && !relayPending_ && relayRequest_[0] != 0) {
+        // "Ask again": the reply is posted once more, the right one this time.
+        PostRelayReply(false);
+        return;
+    }
+    ++stats_.relayRequests;
+    mem_.Read('C', 410, relayRequest_.data(), 6);
+    if (faults_.relayBusyForever)
+        return;
+    relayPending_ = true;
+    relayBusyLeft_ = std::max(0, faults_.relayBusyReads);
+    faults_.relayBusyReads = 0;   // one request only: the PC's next attempt gets through
+    // The PC reads back to back with no wait: the reply is ready in the write itself.
+    if (relayBusyLeft_ == 0)
+        PostRelayReply(Fire(faults_.relayMismatch));
+}
+
+void EmulatedUnit::ReadHookToolRelay(char, uint32_t, uint32_t)
+{
+    if (!relayPending_)
+        return;
+    if (relayBusyLeft_ > 0) {
+        --relayBusyLeft_;   // this read still sees the unit busy
+        return;
+    }
+    PostRelayReply(Fire(faults_.relayMismatch));
+}
+
+void EmulatedUnit::PostRelayReply(bool mismatch)
+{
+    relayPending_ = false;
+    // The tool's own protocol is not modelled: echo the message's first word and answer
+    // "OK" (PC byte order: first byte low).
+    uint16_t reply[6] = {relayRequest_[0], 0x4B4F, 0, 0, 0, 0};
+    if (mismatch)
+        reply[0] = static_cast<uint16_t>(reply[0] ^ 0xFF00);
+    mem_.Write('C', 417, reply, 6);
+    mem_.Set('C', 424, 0);
+    ++stats_.relayReplies;
+}
+
+// ---------------------------------------------------------------- servo amplifier
+
+void EmulatedUnit::HookAmpPassThrough(char, uint32_t, uint32_t)
+{
+    const uint16_t v = mem_.Get('C', 772);
+    if (v == 1)
+        ampOpen_ = true;
+    else if (v == 0)
+        ampOpen_ = false;
+    // A 2 (always written with a message) changes nothing.
+    mem_.Set('C', 772, ampOpen_ ? 2 : 0);
+}
+
+void EmulatedUnit::HookAmpMessage(char, uint32_t, uint32_t)
+{
+    if (mem_.Get('C', 773) != 1)
+        return;
+    ++stats_.ampMessages;
+    if (faults_.ampBusyForever)
+        return;
+    if (!ampOpen_ || faults_.ampRefuse) {
+        mem_.Set('C', 773, 0x00FF);
+        return;
+    }
+    const uint16_t w0 = mem_.Get('C', 770);
+    const int command = w0 >> 8, data = w0 & 0xFF;
+    std::string text;   // request text, unit order (first character high)
+    for (uint32_t a = 774; a <= 782; ++a) {
+        const uint16_t w = mem_.Get('C', a);
+        if ((w >> 8) == 0)
+            break;
+        text += static_cast<char>(w >> 8);
+        if ((w & 0xFF) == 0)
+            break;
+        text += static_cast<char>(w & 0xFF);
+    }
+    char reply[32] = "";
+    if (command == 0x33 && data >= 0x10 && data < 0x16) {
+        std::snprintf(reply, sizeof reply, "%04X", ampAlarms_[size_t(data - 0x10)]);
+    } else if (command == 0x33 && data >= 0x20 && data < 0x26) {
+        std::snprintf(reply, sizeof reply, "%04X", ampAlarms_[size_t(data - 0x20)] ? 100u * (data - 0x1F) : 0u);
+    } else if (command == 0x82 && data == 0x20 && text == "7NU8") {
+        ampAlarms_.fill(0);
+    } else if (command == 0x01 && data == 0x86) {
+        std::snprintf(reply, sizeof reply, "0000%08X", 4800u);   // 48.00 V
+    }
+    // Reply text: first character high, ended by a zero byte, at most 17 characters.
+    uint16_t words[9] = {};
+    for (size_t i = 0; i < 17 && reply[i]; ++i)
+        words[i / 2] = static_cast<uint16_t>(words[i / 2] | (static_cast<uint8_t>(reply[i]) << (i % 2 ? 0 : 8)));
+    mem_.Write('C', 774, words, 9);
+    mem_.Set('C', 773, 0);
+}
+
+// ---------------------------------------------------------------- calibration monitor
+
+void EmulatedUnit::ReadHookCalibration(char, uint32_t, uint32_t)
+{
+    if (mem_.Get('C', 365) != 1)
+        return;
+    // Four monitor values (U A, W A, DC A, DC V) and three live soft offsets, 16.16.
+    const double values[7] = {0.5, -0.5, 1.25, 48.0, 0.01, -0.01, 0.02};
+    const double ripple = 0.01 * std::uniform_int_distribution<int>(-5, 5)(rng_);
+    for (uint32_t i = 0; i < 7; ++i)
+        mem_.SetLong('C', 366 + 2 * i, static_cast<int32_t>((values[i] + (i < 4 ? ripple : 0.0)) * 65536.0));
 }
 
 }  // namespace unitemu

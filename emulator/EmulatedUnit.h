@@ -160,6 +160,13 @@ private:
     void HookOriginStop(char, uint32_t, uint32_t);
     void HookVoltageWave(char, uint32_t, uint32_t);
     void HookFieldbusQuery(char, uint32_t, uint32_t);
+    void HookToolRelay(char, uint32_t, uint32_t);
+    void HookAmpPassThrough(char, uint32_t, uint32_t);
+    void HookAmpMessage(char, uint32_t, uint32_t);
+    void ReadHookToolRelay(char, uint32_t, uint32_t);
+    void ReadHookCalibration(char, uint32_t, uint32_t);
+    void RunReadHooks(char device, uint32_t first, uint32_t last);
+    void PostRelayReply(bool mismatch);
     void StartRun(int program);
     void StopRun();
     void EndRun();
@@ -177,6 +184,7 @@ private:
     UnitMemory mem_;
     std::mt19937 rng_;
     std::vector<HookEntry> hooks_;
+    std::vector<HookEntry> readHooks_;   // run before a frame's words are read
     UnitFaults faults_;
     UnitBehaviour behaviour_;
     UnitStats stats_;
@@ -211,6 +219,14 @@ private:
     int64_t autoDue_ = 0;
 
     std::array<std::array<uint16_t, 8>, kMailboxItems> items_{};
+
+    // Tool relay and amplifier
+    bool relayPending_ = false;
+    uint32_t writeFirst_ = 0, writeLast_ = 0;   // the words the frame being handled wrote
+    int relayBusyLeft_ = 0;
+    std::array<uint16_t, 6> relayRequest_{};
+    bool ampOpen_ = false;
+    std::array<uint32_t, 6> ampAlarms_{{0x00A1, 0x0032, 0x0016, 0, 0, 0}};
 
     std::optional<Outgoing> held_;   // late answer waiting for the next one
 };

@@ -246,7 +246,8 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
         return "usage: fault UNIT key=value...  (drop, drop-answer, late, dup, badsum, station, seq, length,\n"
                "  other = probability or nextK; delay, jitter = ms; nak = all|off|R000100-R000200;\n"
                "  offline, cmd-busy, mbx-busy, strict-area = on|off; cmd-refuse = CODE|all|off;\n"
-               "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; clear)\n";
+               "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; relay-busy = READS;\n"
+               "  relay-mismatch = probability or nextK; relay-stuck, amp-busy, amp-refuse = on|off; clear)\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     for (int u : units) {
@@ -274,6 +275,11 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
             else if (k == "cmd-busy") ok = ToBool(v, f.commandBusyForever);
             else if (k == "mbx-busy") ok = ToBool(v, f.mailboxBusyForever);
             else if (k == "strict-area") ok = ToBool(v, f.strictAreaClear);
+            else if (k == "relay-busy") ok = ToInt(v, 0, 1000, f.relayBusyReads);
+            else if (k == "relay-stuck") ok = ToBool(v, f.relayBusyForever);
+            else if (k == "relay-mismatch") ok = ToChance(v, f.relayMismatch);
+            else if (k == "amp-busy") ok = ToBool(v, f.ampBusyForever);
+            else if (k == "amp-refuse") ok = ToBool(v, f.ampRefuse);
             else if (k == "nak") {
                 if (v == "all") f.nakAllWrites = true;
                 else if (v == "off") { f.nakAllWrites = false; f.nakRanges.clear(); }
@@ -511,7 +517,7 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
 std::string FormatStats(UnitEmulator &emu, int unit)
 {
     const UnitStats s = unit ? emu.Unit(unit).Stats() : emu.TotalStats();
-    char buf[1400];
+    char buf[1600];
     uint64_t lostN = 0, lostW = 0;
     for (int i = 0; i < 4; ++i) {
         lostN += s.lostNumerical[i];
@@ -525,7 +531,8 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   "  pointer acks %llu, lost to overrun: numerical %llu, waves %llu\n"
                   "  commands %llu (done %llu, refused %llu), mailbox %llu (done %llu, refused %llu)\n"
                   "  post-judge requests %llu (answered %llu, timed out %llu), resets %llu, clock sets %llu, alarms %llu\n"
-                  "  remote starts %llu, stops %llu, origin returns %llu, voltage waves %llu\n",
+                  "  remote starts %llu, stops %llu, origin returns %llu, voltage waves %llu\n"
+                  "  tool relay requests %llu (replies %llu), amplifier messages %llu\n",
                   unit ? ("unit " + std::to_string(unit)).c_str() : "all units",
                   (unsigned long long)s.pressings, (unsigned long long)s.waves, (unsigned long long)s.ngWaves,
                   (unsigned long long)s.readsIn, (unsigned long long)s.writesIn, (unsigned long long)s.broadcastsIn,
@@ -543,7 +550,9 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   (unsigned long long)s.postJudgeTimeouts, (unsigned long long)s.resets,
                   (unsigned long long)s.clockSets, (unsigned long long)s.alarms,
                   (unsigned long long)s.remoteStarts, (unsigned long long)s.remoteStops,
-                  (unsigned long long)s.originReturns, (unsigned long long)s.voltageWaves);
+                  (unsigned long long)s.originReturns, (unsigned long long)s.voltageWaves,
+                  (unsigned long long)s.relayRequests, (unsigned long long)s.relayReplies,
+                  (unsigned long long)s.ampMessages);
     return buf;
 }
 

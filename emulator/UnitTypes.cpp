@@ -59,6 +59,7 @@ UnitStats &UnitStats::operator+=(const UnitStats &o)
     resets += o.resets; clockSets += o.clockSets; alarms += o.alarms;
     remoteStarts += o.remoteStarts; remoteStops += o.remoteStops; originReturns += o.originReturns;
     voltageWaves += o.voltageWaves;
+    relayRequests += o.relayRequests; relayReplies += o.relayReplies; ampMessages += o.ampMessages;
     return *this;
 }
 

@@ -87,6 +87,11 @@ struct UnitFaults {
     std::set<int> refuseCommands;    // these codes end in a refusal code
     bool mailboxBusyForever = false; // C000214 keeps its request
     std::set<int> refuseItems;       // mailbox items answered with 0xFFFF
+    int relayBusyReads = 0;          // tool relay: the next request shows busy for this many reads
+    bool relayBusyForever = false;   // tool relay: C000424 never returns to 0
+    FaultChance relayMismatch;       // tool relay: a reply for another message (re-posted on 2)
+    bool ampBusyForever = false;     // amplifier message: word 3 stays 1
+    bool ampRefuse = false;          // amplifier message: word 3 low byte 0xFF
     // Post-judge request edge values (-1 = real value)
     int postJudgeCount = -1;         // sample count raised (0, > 1000)
     int postJudgeNumber = -1;        // request number raised (e.g. 0x8000)
@@ -139,6 +144,7 @@ struct UnitStats {
     uint64_t postJudgeRequests = 0, postJudgeAnswers = 0, postJudgeTimeouts = 0;
     uint64_t resets = 0, clockSets = 0, alarms = 0;
     uint64_t remoteStarts = 0, remoteStops = 0, originReturns = 0, voltageWaves = 0;
+    uint64_t relayRequests = 0, relayReplies = 0, ampMessages = 0;
 
     UnitStats &operator+=(const UnitStats &o);
 };

@@ -807,3 +807,85 @@ TEST(EmulatorServer, VoltageWaveAndFieldbusQueryComplete)
     EXPECT_EQ(pc.Word(1, 'C', 114), 0);
     EXPECT_EQ(ReadOrDie(pc, 1, 'C', 800, 6), (std::vector<uint16_t>{0xC0A8, 0x000A, 0xFFFF, 0xFF00, 0xC0A8, 0x0001}));
 }
+
+TEST(EmulatorServer, ToolRelayAnswersInsideTheWrite)
+{
+    Emu e;
+    ASSERT_TRUE(e.Start(239, {1}));
+    RawClient pc(239);
+    std::vector<uint16_t> request = {0x4131, 0x3233, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 7};
+    // Not in tool link mode: nothing is relayed.
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 410, request));
+    EXPECT_EQ(pc.Word(1, 'C', 424), 7);
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 425, {2}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 410, request));
+    auto reply = ReadOrDie(pc, 1, 'C', 417, 8);
+    EXPECT_EQ(reply[0], 0x4131);   // belongs to the request
+    EXPECT_EQ(reply[7], 0);        // ready
+    // Busy for two reads, then the reply.
+    e.emu.Unit(1).EditFaults([](UnitFaults &f) { f.relayBusyReads = 2; });
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 410, request));
+    EXPECT_EQ(ReadOrDie(pc, 1, 'C', 417, 8)[7], 7);
+    EXPECT_EQ(ReadOrDie(pc, 1, 'C', 417, 8)[7], 7);
+    EXPECT_EQ(ReadOrDie(pc, 1, 'C', 417, 8)[7], 0);
+    // A mismatch once; "ask again" (2) brings the right reply.
+    e.emu.Unit(1).EditFaults([](UnitFaults &f) { f.relayMismatch.next = 1; });
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 410, request));
+    reply = ReadOrDie(pc, 1, 'C', 417, 8);
+    EXPECT_NE(reply[0] >> 8, 0x41);
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 424, {2}));
+    reply = ReadOrDie(pc, 1, 'C', 417, 8);
+    EXPECT_EQ(reply[0], 0x4131);
+    EXPECT_EQ(reply[7], 0);
+    EXPECT_EQ(e.emu.Unit(1).Stats().relayRequests, 3u);
+}
+
+TEST(EmulatorServer, AmplifierPassThroughAndMessages)
+{
+    Emu e;
+    ASSERT_TRUE(e.Start(242, {1}));
+    RawClient pc(242);
+    auto message = [](int command, int data, const std::string &text) {
+        std::vector<uint16_t> m(13, 0);
+        m[0] = static_cast<uint16_t>((command << 8) | data);
+        m[2] = 2;
+        m[3] = 1;
+        for (size_t i = 0; i < text.size(); ++i)
+            m[4 + i / 2] = static_cast<uint16_t>(m[4 + i / 2] | (uint8_t(text[i]) << (i % 2 ? 0 : 8)));
+        return m;
+    };
+    auto replyText = [&] {
+        const auto w = ReadOrDie(pc, 1, 'C', 770, 13);
+        std::string t;
+        for (int i = 4; i < 13; ++i) {
+            if (!(w[i] >> 8)) break;
+            t += char(w[i] >> 8);
+            if (!(w[i] & 0xFF)) break;
+            t += char(w[i] & 0xFF);
+        }
+        return std::make_pair(w[3], t);
+    };
+    // Closed: refused.
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 770, message(0x33, 0x10, "")));
+    EXPECT_EQ(replyText().first, 0x00FF);
+    // Open: the unit shows 2; a message written with word 2 = 2 keeps it open.
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 772, {1}));
+    EXPECT_EQ(pc.Word(1, 'C', 772), 2);
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 770, message(0x33, 0x10, "")));
+    EXPECT_EQ(replyText(), std::make_pair(uint16_t(0), std::string("00A1")));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 770, message(0x01, 0x86, "")));
+    EXPECT_EQ(replyText().second.substr(4), "000012C0");   // 48.00 V x 100
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 770, message(0x82, 0x20, "7NU8")));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 770, message(0x33, 0x10, "")));
+    EXPECT_EQ(replyText().second, "0000");                  // history cleared
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 772, {0}));
+    EXPECT_EQ(pc.Word(1, 'C', 772), 0);
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 770, message(0x33, 0x11, "")));
+    EXPECT_EQ(replyText().first, 0x00FF);
+
+    // Calibration monitor: fresh values while switched on.
+    EXPECT_EQ(pc.Word(1, 'C', 372), 0);
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 365, {1}));
+    const auto cal = ReadOrDie(pc, 1, 'C', 366, 14);
+    EXPECT_NEAR(Long(cal, 6) / 65536.0, 48.0, 0.1);
+}
