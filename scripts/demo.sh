@@ -14,4 +14,9 @@ cmake --build "$BUILD_DIR" --target varomek varomek-demofolder varomek-unitemu >
 EMU=$!
 trap 'kill $EMU 2>/dev/null || true' EXIT
 echo "Units $UNITS pressing every $PERIOD on 127.0.55.*; day databases in $DEMO/Data/"
-"$BUILD_DIR/bin/varomek" --folder "$DEMO" "${@:3}"
+# The program reads its settings from its own folder: run a copy of it inside the demo folder,
+# with the text tables and help page that lie beside it.
+cp -f "$BUILD_DIR/bin/varomek" "$DEMO/varomek"
+for f in "$BUILD_DIR"/bin/*.dls; do cp -f "$f" "$DEMO/"; done
+mkdir -p "$DEMO/Help" && cp -rf "$BUILD_DIR/bin/Help/." "$DEMO/Help/"
+"$DEMO/varomek"

@@ -7,7 +7,6 @@
 #include "VMKMasterMain.h"
 #include "WidgetMessageBox.h"
 
-#include <QCommandLineParser>
 #include <QPainter>
 #include <QTimer>
 
@@ -69,27 +68,15 @@ QImage CaptureMainWindow(QWidget *window)
 }
 }
 
-int RunVaromek(int argc, char **argv)
+int RunVaromek(int argc, char **argv, const TRunOptions &options)
 {
     TVaromekApplication app(argc, argv);
     // Numbers in files are always written and read with ".", whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     app.setApplicationName(QStringLiteral(VMK_PRODUCT_NAME));
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("Program folder (settings, data)."),
-                                    QStringLiteral("dir"));
-    const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the main window."),
-                                  QStringLiteral("file"));
-    const QCommandLineOption shotAfter(QStringLiteral("screenshot-after"), QStringLiteral("Milliseconds before it."),
-                                       QStringLiteral("ms"), QStringLiteral("5000"));
-    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Close after this many ms."),
-                                       QStringLiteral("ms"));
-    parser.addOptions({folder, shot, shotAfter, quitAfter});
-    parser.process(app);
-    if (parser.isSet(folder))
-        ProgramFolder::SetPath(parser.value(folder));
+    if (!options.folder.isEmpty())
+        ProgramFolder::SetPath(options.folder);
     ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
 
     TWidgetMessageBox box;
@@ -99,15 +86,15 @@ int RunVaromek(int argc, char **argv)
     if (CreateMainWindow(host, main) != 0)
         return 1;
     main->show();
-    if (parser.isSet(shot)) {
-        const QString file = parser.value(shot);
-        QTimer::singleShot(parser.value(shotAfter).toInt(), main.get(), [&main, file] {
+    if (!options.screenshot.isEmpty()) {
+        const QString file = options.screenshot;
+        QTimer::singleShot(options.screenshotAfterMs, main.get(), [&main, file] {
             if (!CaptureMainWindow(main.get()).save(file))
                 std::fprintf(stderr, "varomek: could not save %s\n", qPrintable(file));
         });
     }
-    if (parser.isSet(quitAfter))
-        QTimer::singleShot(parser.value(quitAfter).toInt(), main.get(), [&main] { main->close(); });
+    if (options.quitAfterMs >= 0)
+        QTimer::singleShot(options.quitAfterMs, main.get(), [&main] { main->close(); });
     const int rc = app.exec();
     main.reset();
     MessageBoxSeam::Set(nullptr);

@@ -1,7 +1,9 @@
 #pragma once
-// The program entry: the application object that keeps exceptions out of the event loop, the
-// creation of the main window, and the command line.
+// The program entry: the application object that keeps exceptions out of the event loop and the
+// creation of the main window. The program itself reads no command line: only developer tools
+// (the screenshot tool) pass run options in code.
 #include <QApplication>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -22,5 +24,11 @@ bool DeliverGuarded(const std::function<bool()> &deliver);
 // Creates the main window. An exception while it is created is shown and gives exit code 1.
 int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main);
 
-// varomek [--folder DIR] [--screenshot FILE] [--screenshot-after MS] [--quit-after MS]
-int RunVaromek(int argc, char **argv);
+struct TRunOptions {
+    QString folder;              // program folder; empty = the executable's folder
+    QString screenshot;          // save a picture of the main window here
+    int screenshotAfterMs = 5000;
+    int quitAfterMs = -1;        // close the main window after this long; -1 = never
+};
+
+int RunVaromek(int argc, char **argv, const TRunOptions &options = TRunOptions());
