@@ -121,6 +121,8 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
         {'C', 424, 424, &EmulatedUnit::HookToolRelay},
         {'C', 772, 772, &EmulatedUnit::HookAmpPassThrough},
         {'C', 773, 773, &EmulatedUnit::HookAmpMessage},      // word 3 of the block at C000770
+        {'C', 483, 483, &EmulatedUnit::HookSerialLoop},
+        {'C', 1000, 1000, &EmulatedUnit::HookSerialMonitor},
     };
     readHooks_ = {
         {'C', 424, 424, &EmulatedUnit::ReadHookToolRelay},
@@ -470,6 +472,10 @@ void EmulatedUnit::TickLocked(int64_t now)
         for (uint32_t i = 0; i < 6; ++i)
             mem_.Set('C', 800 + i, mem_.Get('R', 16 + i));
         mem_.Set('C', 114, 0);
+    }
+    while (serialDue_ && now >= *serialDue_) {
+        SerialStep();
+        *serialDue_ += 100;
     }
     if (autoOn_ && now >= autoDue_ && !postJudge_) {
         const int total = std::max(1, autoMix_.ok + autoMix_.ng + autoMix_.alarm);
@@ -1281,6 +1287,57 @@ void EmulatedUnit::ReadHookCalibration(char, uint32_t, uint32_t)
     const double ripple = 0.01 * std::uniform_int_distribution<int>(-5, 5)(rng_);
     for (uint32_t i = 0; i < 7; ++i)
         mem_.SetLong('C', 366 + 2 * i, static_cast<int32_t>((values[i] + (i < 4 ? ripple : 0.0)) * 65536.0));
+}
+
+}  // namespace unitemu
+
+namespace unitemu {
+
+// ---------------------------------------------------------------- serial diagnostics
+
+void EmulatedUnit::HookSerialLoop(char, uint32_t, uint32_t)
+{
+    const uint16_t v = mem_.Get('C', 483);
+    if (v >= 1 && v <= 20) {          // direction + 1: start
+        if (!serialLoop_)
+            mem_.Fill('C', 484, 0, 2);
+        serialLoop_ = true;
+    } else if (v >= 21 && v <= 40) {  // direction + 21: stop
+        serialLoop_ = false;
+    }
+    if ((serialLoop_ || serialMonitor_) && !serialDue_)
+        serialDue_ = clock_.NowMs() + 100;
+}
+
+void EmulatedUnit::HookSerialMonitor(char, uint32_t, uint32_t)
+{
+    serialMonitor_ = mem_.Get('C', 1000) != 0;
+    if ((serialLoop_ || serialMonitor_) && !serialDue_)
+        serialDue_ = clock_.NowMs() + 100;
+}
+
+void EmulatedUnit::SerialStep()
+{
+    if (serialLoop_)
+        mem_.Set('C', 484, static_cast<uint16_t>(mem_.Get('C', 484) + 1));   // loops; errors stay 0
+    if (serialMonitor_) {
+        // Four bytes sent (ring A) and four received (ring B), first byte of a word high.
+        for (uint32_t ring = 0; ring < 2; ++ring) {
+            const uint32_t posWord = 1001 + ring, base = 1003 + 128 * ring;
+            uint16_t pos = mem_.Get('C', posWord) & 0xFF;
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t b = static_cast<uint8_t>(serialByte_++);
+                const uint32_t at = base + pos / 2;
+                const uint16_t w = mem_.Get('C', at);
+                mem_.Set('C', at, pos % 2 == 0 ? static_cast<uint16_t>((w & 0x00FF) | (b << 8))
+                                               : static_cast<uint16_t>((w & 0xFF00) | b));
+                pos = static_cast<uint16_t>((pos + 1) % 256);
+            }
+            mem_.Set('C', posWord, pos);
+        }
+    }
+    if (!serialLoop_ && !serialMonitor_)
+        serialDue_.reset();
 }
 
 }  // namespace unitemu

@@ -167,6 +167,9 @@ private:
     void ReadHookCalibration(char, uint32_t, uint32_t);
     void RunReadHooks(char device, uint32_t first, uint32_t last);
     void PostRelayReply(bool mismatch);
+    void HookSerialLoop(char, uint32_t, uint32_t);
+    void HookSerialMonitor(char, uint32_t, uint32_t);
+    void SerialStep();
     void StartRun(int program);
     void StopRun();
     void EndRun();
@@ -226,6 +229,11 @@ private:
     int relayBusyLeft_ = 0;
     std::array<uint16_t, 6> relayRequest_{};
     bool ampOpen_ = false;
+
+    // Serial loop test and serial monitor: advanced every 100 ms of unit time
+    std::optional<int64_t> serialDue_;
+    bool serialLoop_ = false, serialMonitor_ = false;
+    uint8_t serialByte_ = 0;
     std::array<uint32_t, 6> ampAlarms_{{0x00A1, 0x0032, 0x0016, 0, 0, 0}};
 
     std::optional<Outgoing> held_;   // late answer waiting for the next one

@@ -889,3 +889,22 @@ TEST(EmulatorServer, AmplifierPassThroughAndMessages)
     const auto cal = ReadOrDie(pc, 1, 'C', 366, 14);
     EXPECT_NEAR(Long(cal, 6) / 65536.0, 48.0, 0.1);
 }
+
+TEST(EmulatorServer, SerialLoopAndMonitorRunOnTheUnitClock)
+{
+    Emu e;
+    ASSERT_TRUE(e.Start(243, {1}));
+    RawClient pc(243);
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 483, {2}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 1000, {1, 0, 0}));
+    e.clock.Advance(300);
+    EXPECT_EQ(ReadOrDie(pc, 1, 'C', 484, 2), (std::vector<uint16_t>{3, 0}));
+    EXPECT_EQ(ReadOrDie(pc, 1, 'C', 1001, 2), (std::vector<uint16_t>{12, 12}));
+    const auto ringA = ReadOrDie(pc, 1, 'C', 1003, 2);
+    EXPECT_EQ(ringA[0], 0x0001);   // first byte high
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 483, {22}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 1000, {0, 0, 0}));
+    e.clock.Advance(1000);
+    EXPECT_EQ(pc.Word(1, 'C', 484), 3);
+    EXPECT_EQ(ReadOrDie(pc, 1, 'C', 1001, 2), (std::vector<uint16_t>{0, 0}));   // the PC's {ch, 0, 0}
+}
