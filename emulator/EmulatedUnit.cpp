@@ -1,6 +1,7 @@
 #include "EmulatedUnit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ctime>
 
@@ -42,7 +43,13 @@ void PutLong(std::vector<uint16_t> &v, size_t at, int32_t value)
     v[at + 1] = static_cast<uint16_t>(u & 0xFFFF);
 }
 
-int32_t Scaled(double value, double factor) { return static_cast<int32_t>(std::lround(value * factor)); }
+int32_t Scaled(double value, double factor)
+{
+    const double v = value * factor;
+    if (!(v > -2147483648.0))   // also NaN
+        return v > 0 ? INT32_MAX : INT32_MIN;
+    return v >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(std::lround(v));
+}
 
 void PutText(std::vector<uint16_t> &v, size_t at, const std::string &text, size_t words)
 {
@@ -592,7 +599,7 @@ void EmulatedUnit::BuildWave(const PressSpec &in, int index, std::vector<uint16_
     auto encodeExp = [](double v, int scaleIndex) {
         static const double kFactor[5] = {65536.0, 1.0, 10.0, 100.0, 1000.0};
         const int k = (scaleIndex >= 0 && scaleIndex <= 4) ? scaleIndex : 0;
-        return k == 0 ? static_cast<int32_t>(v * kFactor[0]) : static_cast<int32_t>(std::lround(v * kFactor[k]));
+        return Scaled(v, kFactor[k]);
     };
     const int scale1 = scaleOf(code1), scale2 = scaleOf(code2);
     const int n = s.samples;
