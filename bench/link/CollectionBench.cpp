@@ -49,7 +49,7 @@ void RunCollection(benchmark::State &state, int periodMs, int lossPermille, int 
 
     TLinkSettings link;
     link.RetryCount = 3;
-    link.Timeout = 20;
+    link.Timeout = 5;      // loopback answers take well under 1 ms
     link.LanAddress = QStringLiteral("127.78.55.*");
     link.LocalAddress = QStringLiteral("127.78.0.1");
     for (int u = 1; u <= 32; ++u)

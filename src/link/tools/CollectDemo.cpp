@@ -201,6 +201,10 @@ int main(int argc, char **argv)
             r.ReceiveSum = 3;
         }
     }
+    units.clear();
+    for (int u = 1; u <= 32; ++u)
+        if (receive.IsEnabled(u))
+            units.push_back(u);
 
     TWinComms comms(link);
     if (!comms.OpenSockets()) {
