@@ -14,6 +14,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -101,6 +102,7 @@ void RunCollection(benchmark::State &state, int periodMs, int lossPermille, int 
             pressing = false;
         });
         std::vector<double> latencies;
+        std::set<int> taken;
         auto wave = std::make_unique<VMKWAVE>();
         STZONEPAIR zone;
         Clock::time_point settle {};
@@ -108,8 +110,9 @@ void RunCollection(benchmark::State &state, int periodMs, int lossPermille, int 
             while (ring.Take(*wave, zone)) {
                 const auto now = Clock::now();
                 std::lock_guard<std::mutex> lock(mutex);
+                // Each pressing counts once: a unit that overran may hand one over twice.
                 auto it = pressedAt.find((wave->Nume.Spindle << 16) | wave->Nume.Index);
-                if (it != pressedAt.end())
+                if (it != pressedAt.end() && taken.insert(it->first).second)
                     latencies.push_back(Ms(now - it->second));
             }
             if (!pressing) {
@@ -156,6 +159,6 @@ void BM_PressPeriodSweep(benchmark::State &state)
 {
     RunCollection(state, int(state.range(0)), 0, 4);
 }
-BENCHMARK(BM_PressPeriodSweep)->Arg(200)->Arg(150)->Arg(100)->Arg(75)->Arg(50)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PressPeriodSweep)->Arg(200)->Arg(150)->Arg(100)->Arg(75)->Arg(50)->Arg(30)->Arg(20)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The receive threads: pacing, collection start, error reconnect, Stop, and every pressing of
 // several units collected exactly once.
 #include "CollectionRig.h"
+#include "IniFile.h"
+
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -85,6 +88,26 @@ TEST(ReceivePacing, PollKindFromTheReceiveRecord)
     EXPECT_EQ(thread.PollKindOf(2), 3);
     EXPECT_EQ(thread.PollKindOf(3), 0);
     EXPECT_EQ(thread.PollKindOf(32), 0);
+}
+
+TEST(ReceivePacing, SettingsSectionIsReadAndWrittenBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("varomek.din");
+    {
+        TIniFile ini(file);
+        ini.WriteInteger("ReceiveThread", "SpindleWaitingInterval", 40);
+        ini.WriteString("ReceiveThread", "ErrorReconnect", "x");
+    }
+    const TReceiveThreadSettings s = TReceiveThreadSettings::ReadWrite(file);
+    EXPECT_EQ(s.SpindleWaitingInterval, 40);
+    EXPECT_EQ(s.ErrorPacketClearTime, 2000);
+    EXPECT_EQ(s.ReceiveErrorInterval, 500);
+    EXPECT_EQ(s.ErrorReconnect, 0);
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("ReceiveThread", "ErrorPacketClearTime", ""), "2000");
+    EXPECT_EQ(ini.ReadString("ReceiveThread", "ReceiveErrorInterval", ""), "500");
+    EXPECT_EQ(ini.ReadString("ReceiveThread", "ErrorReconnect", ""), "0");
 }
 
 TEST(ReceivePacing, RecordsAreReplacedOnlyWhileStopped)

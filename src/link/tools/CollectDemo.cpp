@@ -333,11 +333,10 @@ int main(int argc, char **argv)
         t->Stop();
     take();
 
-    uint64_t expected = 0, got = 0;
+    uint64_t expected = 0;
     for (const auto &[u, last] : newest) {
         const int from = first.count(u) ? first[u] : last;
         expected += uint64_t(((last - from) & 0xFFFF) + 1);
-        got += uint64_t(collected[u].size());
     }
     const uint64_t absent = missing();
     report(opt.seconds, 0);
@@ -350,6 +349,5 @@ int main(int argc, char **argv)
         std::printf("note: the newest result of %zu units could not be read\n", units.size() - newest.size());
     std::printf("collected %llu of %llu pressings\n", (unsigned long long)(expected - absent),
                 (unsigned long long)expected);
-    (void)got;
     return absent == 0 && newest.size() == units.size() ? 0 : 1;
 }
