@@ -38,7 +38,10 @@ struct CollectionRig {
         for (size_t i = 0; i < units.size() && i < lines.size(); ++i)
             s.Communication.Unit[units[i] - 1].Line = lines[i];
         comms = std::make_unique<TWinComms>(s, clock);
-        EXPECT_TRUE(comms->OpenSockets());
+        // A rig without units talks to nobody: its lines stay closed, so such tests may run
+        // side by side on one address.
+        if (!units.empty())
+            EXPECT_TRUE(comms->OpenSockets());
         for (int u : units) {
             STRECEIVESETTING &r = receive.Records[u - 1];
             r.NumeReceive = 1;
