@@ -40,8 +40,9 @@ struct CollectionRig {
         comms = std::make_unique<TWinComms>(s, clock);
         // A rig without units talks to nobody: its lines stay closed, so such tests may run
         // side by side on one address.
-        if (!units.empty())
+        if (!units.empty()) {
             EXPECT_TRUE(comms->OpenSockets());
+        }
         for (int u : units) {
             STRECEIVESETTING &r = receive.Records[u - 1];
             r.NumeReceive = 1;
