@@ -83,8 +83,8 @@ void RunCollection(benchmark::State &state, int periodMs, int lossPermille, int 
     std::mutex mutex;
     std::map<int, Clock::time_point> pressedAt;     // unit << 16 | index
     std::atomic<bool> pressing {true};
-    unitemu::PressSpec spec;
-    spec.samples = 1000;
+    unitemu::PressSpec press;
+    press.samples = 1000;
     emu.ResetStats();
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -94,7 +94,7 @@ void RunCollection(benchmark::State &state, int periodMs, int lossPermille, int 
                 for (int u = 1; u <= 32; ++u) {
                     std::this_thread::sleep_until(start + std::chrono::microseconds(
                         int64_t(k) * periodMs * 1000 + int64_t(u) * periodMs * 1000 / 32));
-                    const int index = emu.Unit(u).Press(spec);
+                    const int index = emu.Unit(u).Press(press);
                     std::lock_guard<std::mutex> lock(mutex);
                     pressedAt[(u << 16) | index] = Clock::now();
                 }

@@ -164,8 +164,8 @@ TEST(UnitPoll, JudgeTableNumberOutsideRangeIsRefusedButAcknowledged)
     ASSERT_TRUE(rig.started);
     auto &unit = rig.emu.Unit(1);
     unit.SetState(unitemu::EmulatedUnit::State::Standby);
-    unitemu::PressSpec spec;
-    unit.Press(spec);
+    unitemu::PressSpec press;
+    unit.Press(press);
     // The stored entry names judge table 40.
     unit.WriteWords('R', 50000 + 35, {uint16_t(40)});
     SetPointers(unit, 0, 1, 0, 0);
@@ -346,10 +346,10 @@ TEST(PostJudge, SamplesBelowAndFrom700AndTheEngineAnswer)
         };
         TReceiveThread thread(setup, 0, nullptr, false);
         ASSERT_TRUE(thread.Start(true));
-        unitemu::PressSpec spec;
-        spec.samples = samples;
-        spec.postJudge = 7;
-        unit.Press(spec);
+        unitemu::PressSpec press;
+        press.samples = samples;
+        press.postJudge = 7;
+        unit.Press(press);
         ASSERT_TRUE(unit.PostJudgePending());
         rig.emu.ClearFrameLog();
         thread.Pass();
@@ -384,10 +384,10 @@ TEST(PostJudge, StandInNumberOutOfRangeAndBadCountsAnswerMinusOne)
         });
         TReceiveThread thread(rig.Setup(), 0, nullptr, false);
         ASSERT_TRUE(thread.Start(true));
-        unitemu::PressSpec spec;
-        spec.samples = 10;
-        spec.postJudge = c.number > 255 ? 5 : c.number;
-        unit.Press(spec);
+        unitemu::PressSpec press;
+        press.samples = 10;
+        press.postJudge = c.number > 255 ? 5 : c.number;
+        unit.Press(press);
         ASSERT_TRUE(unit.PostJudgePending()) << c.name;
         rig.emu.ClearFrameLog();
         thread.Pass();
@@ -414,10 +414,10 @@ TEST(PostJudge, AreaOneClearsWordThirteenOfItsOwnBlock)
     setup.AreaNumber = 1;
     TReceiveThread thread(setup, 0, nullptr, false);
     ASSERT_TRUE(thread.Start(true));
-    unitemu::PressSpec spec;
-    spec.samples = 10;
-    spec.postJudge = 9;
-    unit.Press(spec);
+    unitemu::PressSpec press;
+    press.samples = 10;
+    press.postJudge = 9;
+    unit.Press(press);
     ASSERT_NE(unit.ReadWord('D', 9250 + 13), 0);
     rig.emu.ClearFrameLog();
     thread.Pass();
@@ -448,10 +448,10 @@ TEST(PostJudge, IgnoredWhilePostjudgeUseIsOff)
     unit.Press({});     // one ordinary result first
     TReceiveThread thread(rig.Setup(0, 0, false), 0, nullptr, false);
     ASSERT_TRUE(thread.Start(true));
-    unitemu::PressSpec spec;
-    spec.samples = 10;
-    spec.postJudge = 4;
-    unit.Press(spec);
+    unitemu::PressSpec press;
+    press.samples = 10;
+    press.postJudge = 4;
+    unit.Press(press);
     ASSERT_TRUE(unit.PostJudgePending());
     rig.emu.ClearFrameLog();
     thread.Pass();
