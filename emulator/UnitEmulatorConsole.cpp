@@ -421,6 +421,7 @@ std::string ConsoleUsage()
            "         [--unit-profile 3=v101 ...] [--ports 5004-5007] [--auto 300ms] [--jitter 50ms]\n"
            "         [--seed N] [--wave-select FILE] [--broadcast-all-ports] [--command-delay 100ms]\n"
            "         [--mailbox-delay 0ms] [--wave-every K] [--strict-net] [--log N] [--exit-on-eof]\n"
+           "         [--drop P]  (every unit loses requests with probability P)\n"
            "Units answer at 127.<b>.<c>.<unit> on every port; writes to all units arrive at\n"
            "127.<b>.255.255. Only networks inside 127.0.0.0/8 are accepted.\n" +
            Help();
@@ -504,6 +505,9 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
             int n;
             if (!ToInt(v, 0, 1000000, n)) { error = "bad --log"; return false; }
             cfg.frameLogCapacity = size_t(n);
+        } else if (a == "--drop") {
+            if (!value(v)) return false;
+            if (!ToChance(v, out.dropRequest)) { error = "bad --drop \"" + v + "\" (a probability, e.g. 0.05)"; return false; }
         } else if (a == "--exit-on-eof") {
             out.exitOnEof = true;
         } else {

@@ -15,6 +15,7 @@ struct ConsoleOptions {
     bool exitOnEof = false;
     bool help = false;
     std::string waveSelectFile;  // the channel list read, if any
+    FaultChance dropRequest;     // --drop: requests lost on every unit from the start
 };
 
 // Reads a wave-channel file into out.config.expChannels; false when it cannot be read.

@@ -53,6 +53,11 @@ int main(int argc, char **argv)
         std::printf("%zu Exp channels from %s\n", opt.config.expChannels.size(), opt.waveSelectFile.c_str());
     std::printf("%zu units, profile %s, net %s\n", emu.Units().size(), unitemu::ProfileName(opt.config.profile),
                 opt.config.net.c_str());
+    for (int u : emu.Units()) {
+        unitemu::UnitFaults f = emu.Unit(u).Faults();
+        f.dropRequest = opt.dropRequest;
+        emu.Unit(u).SetFaults(f);
+    }
     if (opt.autoPeriodMs > 0) {
         for (int u : emu.Units())
             emu.Unit(u).AutoPress(opt.autoPeriodMs, opt.autoJitterMs);

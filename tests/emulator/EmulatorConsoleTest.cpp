@@ -16,7 +16,7 @@ TEST(EmulatorConsole, ReadsTheFlags)
     std::string error;
     ASSERT_TRUE(ParseConsoleArgs({"--net", "127.0.55", "--units", "1-4", "--profile", "v101", "--ports", "5004-5007",
                                   "--auto", "300ms", "--seed", "42", "--unit-profile", "3-4=v102-old",
-                                  "--command-delay", "2s"},
+                                  "--command-delay", "2s", "--drop", "0.05"},
                                  o, error))
         << error;
     EXPECT_EQ(o.config.units, (std::vector<int>{1, 2, 3, 4}));
@@ -26,6 +26,7 @@ TEST(EmulatorConsole, ReadsTheFlags)
     EXPECT_EQ(o.autoPeriodMs, 300);
     EXPECT_EQ(o.config.seed, 42u);
     EXPECT_EQ(o.config.behaviour.commandDelayMs, 2000);
+    EXPECT_DOUBLE_EQ(o.dropRequest.probability, 0.05);
 
     ConsoleOptions d;
     ASSERT_TRUE(ParseConsoleArgs({}, d, error));
@@ -35,7 +36,7 @@ TEST(EmulatorConsole, ReadsTheFlags)
     const std::vector<std::vector<std::string>> bad = {
         {"--net", "192.168.55"}, {"--net", "127.0.0"}, {"--units", "0-3"}, {"--units", "5-33"},
         {"--ports", "5004-5008"}, {"--profile", "v103"}, {"--auto", "fast"}, {"--auto"}, {"--bogus"},
-        {"--unit-profile", "3"},
+        {"--unit-profile", "3"}, {"--drop", "lots"},
     };
     for (const auto &args : bad) {
         ConsoleOptions x;
