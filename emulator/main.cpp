@@ -59,8 +59,11 @@ int main(int argc, char **argv)
         emu.Unit(u).SetFaults(f);
     }
     if (opt.autoPeriodMs > 0) {
-        for (int u : emu.Units())
+        // A unit in automatic production waits in standby between its pressings.
+        for (int u : emu.Units()) {
+            emu.Unit(u).SetStandby(true);
             emu.Unit(u).AutoPress(opt.autoPeriodMs, opt.autoJitterMs);
+        }
         std::printf("automatic pressing every %d ms\n", opt.autoPeriodMs);
     }
     std::fflush(stdout);
