@@ -139,7 +139,9 @@ int DeleteOldDataFiles(const QString &dataFolder, const THousekeeping &rules,
         for (const QFileInfo &info : dayFiles()) {
             if (info.absoluteFilePath() == active)
                 continue;
-            if (info.lastModified().toUTC().addSecs(qint64(rules.SpecifiedDays) * 86400) < now.toUTC()) {
+            // Days of the calendar in local time: a file written at noon 100 days ago is due at
+            // noon today, also when a clock change lies between.
+            if (info.lastModified().toLocalTime().addDays(rules.SpecifiedDays) < now) {
                 if (TMdb::DeleteDatabaseFile(info.filePath()))
                     ++deleted;
                 noted = true;   // a file that could not go still counts for the memo list
