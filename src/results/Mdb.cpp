@@ -319,15 +319,17 @@ sqlite3 *TMdb::OpenConnection(const QString &path, OpenMode mode, bool *empty)
         return nullptr;
     }
     if (appId != MDB_APPLICATION_ID) {
-        const int64_t pages = QueryInt(db, "pragma page_count", &rc);
-        if (rc != SQLITE_OK || appId != 0 || pages != 0) {
+        // Unmarked and holding nothing: a crash right after creation left it empty, or a
+        // power cut took the first commits (marks and table) that were still in the WAL.
+        const int64_t objects = QueryInt(db, "select count(*) from sqlite_master", &rc);
+        if (rc != SQLITE_OK || appId != 0 || objects != 0) {
             Fail(TMdbError::NotOurs,
                  QStringLiteral("%1: an SQLite file of another program, not a day database")
                      .arg(path));
             MdbCloseConnection(db);
             return nullptr;
         }
-        // An empty file (a crash right after creation): ours to fill when writing.
+        // Ours to fill when writing.
         if (empty)
             *empty = true;
     } else {

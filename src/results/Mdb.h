@@ -150,7 +150,8 @@ public:
 
 protected:
     enum class OpenMode { Read, Write, Create };
-    // Opens and checks that the file is ours (an empty file counts as ours-to-be for writing).
+    // Opens and checks that the file is ours (a file without our marks that holds nothing yet,
+    // empty or one page long, counts as ours-to-be for writing).
     // *empty tells the caller that the file has no schema yet.
     sqlite3 *OpenConnection(const QString &path, OpenMode mode, bool *empty = nullptr);
     // Makes sure a writable connection's file is marked and holds table Data with its index.

@@ -111,6 +111,15 @@ TEST_F(DayDatabase, EveryWritingOpenEndsWithATable)
     EXPECT_EQ(Count(path_), 1);
     EXPECT_TRUE(db_.CheckFile(path_, nullptr));
 
+    // A file whose first commits were lost (a power cut before the WAL reached the disk):
+    // switched to WAL, so one page long, but neither marked nor holding anything.
+    const QString unmarked = dir_.filePath(QStringLiteral("unmarked.db"));
+    ASSERT_TRUE(RawSql(unmarked, "pragma page_size = 16384; pragma journal_mode = wal"));
+    ASSERT_GT(QFileInfo(unmarked).size(), 0);
+    ASSERT_TRUE(db_.StoreResult(unmarked, *wave)) << db_.LastError().toStdString();
+    EXPECT_EQ(Count(unmarked), 1);
+    EXPECT_TRUE(db_.CheckFile(unmarked, nullptr));
+
     // A file of ours whose table went missing, with and without the kept connection.
     const QString other = dir_.filePath(QStringLiteral("other.db"));
     ASSERT_TRUE(db_.StoreResult(other, *wave));
