@@ -35,10 +35,11 @@ struct FedSteps : ICollectionSteps {
     explicit FedSteps(TProgramHost &h) : host(h) {}
     int PendingCount() override { return int(queue.size()); }
     int64_t DroppedCount() override { return 0; }
-    void Take() override
+    bool Take() override
     {
         host.LoadWorkRecord(*queue.front().first, queue.front().second);
         queue.pop_front();
+        return true;
     }
     TResultKey WorkKey() override { return host.WorkKey(); }
     int WorkSampleCount() override { return host.WorkSampleCount(); }

@@ -265,12 +265,13 @@ int TProgramHost::PendingCount() { return DataManager ? DataManager->PendingCoun
 
 int64_t TProgramHost::DroppedCount() { return DataManager ? int64_t(DataManager->DroppedCount()) : 0; }
 
-void TProgramHost::Take()
+bool TProgramHost::Take()
 {
-    if (!DataManager->Take(*work_, workZone_)) {
-        std::memset(static_cast<void *>(work_.get()), 0, sizeof(VMKWAVE));
-        workZone_ = STZONEPAIR{};
-    }
+    if (DataManager && DataManager->Take(*work_, workZone_))
+        return true;
+    std::memset(static_cast<void *>(work_.get()), 0, sizeof(VMKWAVE));
+    workZone_ = STZONEPAIR{};
+    return false;
 }
 
 void TProgramHost::LoadWorkRecord(const VMKWAVE &wave, const STZONEPAIR &zone)

@@ -59,7 +59,7 @@ public:
     // ICollectionSteps
     int PendingCount() override;
     int64_t DroppedCount() override;
-    void Take() override;
+    bool Take() override;
     TResultKey WorkKey() override;
     int WorkSampleCount() override;
     bool StoreResult(const QDateTime &collectionTime) override;

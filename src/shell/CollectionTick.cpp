@@ -7,7 +7,9 @@ TCollectionTick::Outcome TCollectionTick::Tick(ICollectionSteps &steps, bool col
     while (holding_ || steps.PendingCount() > 0) {
         const QDateTime collectionTime = steps.Now();
         if (!holding_) {
-            steps.Take();
+            // A work record left empty by a failed take is never stored as a result.
+            if (!steps.Take())
+                break;
             holding_ = true;
         }
         const TResultKey key = steps.WorkKey();

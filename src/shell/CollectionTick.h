@@ -26,7 +26,8 @@ public:
     virtual ~ICollectionSteps() = default;
     virtual int PendingCount() = 0;
     virtual int64_t DroppedCount() = 0;                // results the full ring dropped since start
-    virtual void Take() = 0;                           // oldest unread into the work record
+    // Oldest unread into the work record; false when the ring had nothing after all.
+    virtual bool Take() = 0;
     virtual TResultKey WorkKey() = 0;
     virtual int WorkSampleCount() = 0;
     // Day database of the production date; result with wave, then its zone lines.

@@ -28,9 +28,18 @@ struct FakeSteps : ICollectionSteps {
     FakeClock *clock = nullptr;
     int costMs = 0;                 // clock advance per store
 
-    int PendingCount() override { return int(ring.size()); }
     int64_t DroppedCount() override { return dropped; }
-    void Take() override { work = ring.front(); ring.pop_front(); log << "take"; }
+    int phantom = 0;                // pending results the ring no longer has when taken
+    int PendingCount() override { return int(ring.size()) + phantom; }
+    bool Take() override
+    {
+        log << "take";
+        if (ring.empty())
+            return false;
+        work = ring.front();
+        ring.pop_front();
+        return true;
+    }
     TResultKey WorkKey() override { return work.key; }
     int WorkSampleCount() override { return work.samples; }
     bool StoreResult(const QDateTime &t) override
@@ -211,4 +220,21 @@ TEST(CollectionTick, DatabaseAndCsvGetTheCollectionTime)
     ASSERT_EQ(steps.csvTimes.size(), 2);
     EXPECT_EQ(steps.csvTimes[0], steps.now);
     EXPECT_EQ(steps.csvTimes[1], steps.now);
+}
+
+// The ring said a result was pending but had none when taken: nothing is stored, and the tick
+// does not spin on the count.
+TEST(CollectionTick, FailedTakeStoresNothing)
+{
+    FakeClock clock;
+    FakeSteps steps;
+    steps.ring.push_back(R(2, 1));
+    steps.phantom = 1;
+    TCollectionTick tick(clock);
+    const auto out = tick.Tick(steps, true);
+    EXPECT_EQ(out.stored, 1);
+    EXPECT_EQ(steps.log.filter("store"), QStringList{"store 2/1"});
+    EXPECT_EQ(steps.log.count("take"), 2);
+    EXPECT_FALSE(tick.HoldingResult());
+    EXPECT_EQ(steps.log.last(), QStringLiteral("disk"));
 }

@@ -18,12 +18,13 @@ struct FakeCollection : ICollectionSteps {
     int64_t dropped = 0;
     int PendingCount() override { return int(ring.size()); }
     int64_t DroppedCount() override { return dropped; }
-    void Take() override
+    bool Take() override
     {
         if (throwOnTake)
             throw std::runtime_error("ring broken");
         work = ring.front();
         ring.pop_front();
+        return true;
     }
     TResultKey WorkKey() override { return work.key; }
     int WorkSampleCount() override { return work.samples; }
