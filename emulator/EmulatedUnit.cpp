@@ -808,6 +808,14 @@ void EmulatedUnit::HandleDatagram(const uint8_t *bytes, size_t size, uint32_t fr
         return;
     }
 
+    const int64_t now = clock_.NowMs();
+    const bool retry = rq.write && !broadcast && behaviour_.retryWindowMs > 0 && lastWrite_.valid &&
+                       lastWrite_.fromAddress == fromAddress && lastWrite_.fromPort == fromPort &&
+                       now - lastWrite_.atMs <= behaviour_.retryWindowMs &&
+                       lastWrite_.bytes.size() == size && std::equal(bytes, bytes + size, lastWrite_.bytes.begin());
+    if (!retry)
+        lastWrite_.valid = false;   // any other frame ends the chance of a retry
+
     std::vector<uint8_t> answer;
     if (!rq.write) {
         ++stats_.readsIn;
@@ -836,11 +844,26 @@ void EmulatedUnit::HandleDatagram(const uint8_t *bytes, size_t size, uint32_t fr
     } else {
         broadcast ? ++stats_.broadcastsIn : ++stats_.writesIn;
         const uint32_t last = rq.address + rq.count - 1;
-        const bool ok = UnitMemory::Contains(rq.device, rq.address, rq.count) && !Refused(rq.device, rq.address, last);
-        if (ok) {
-            for (uint16_t i = 0; i < rq.count; ++i)
-                mem_.Set(rq.device, rq.address + i, rq.Word(i));
-            RunHooks(rq.device, rq.address, last);
+        bool ok = true;
+        if (retry) {
+            // Already applied: storing it again could undo what the unit did since (a command
+            // register back to 0), and its hooks would start a command or a run twice.
+            ++stats_.retriedWrites;
+            lastWrite_.atMs = now;
+        } else {
+            ok = UnitMemory::Contains(rq.device, rq.address, rq.count) && !Refused(rq.device, rq.address, last);
+            if (ok) {
+                for (uint16_t i = 0; i < rq.count; ++i)
+                    mem_.Set(rq.device, rq.address + i, rq.Word(i));
+                RunHooks(rq.device, rq.address, last);
+                if (!broadcast) {
+                    lastWrite_.valid = true;
+                    lastWrite_.fromAddress = fromAddress;
+                    lastWrite_.fromPort = fromPort;
+                    lastWrite_.atMs = now;
+                    lastWrite_.bytes.assign(bytes, bytes + size);
+                }
+            }
         }
         if (broadcast)
             return;   // applied, never answered

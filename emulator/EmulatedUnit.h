@@ -237,6 +237,17 @@ private:
     std::array<uint32_t, 6> ampAlarms_{{0x00A1, 0x0032, 0x0016, 0, 0, 0}};
 
     std::optional<Outgoing> held_;   // late answer waiting for the next one
+
+    // The last frame the unit took, when it was a write it applied: a byte-for-byte repeat
+    // from the same sender is a retry (see UnitBehaviour::retryWindowMs).
+    struct AppliedWrite {
+        bool valid = false;
+        uint32_t fromAddress = 0;
+        uint16_t fromPort = 0;
+        int64_t atMs = 0;
+        std::vector<uint8_t> bytes;
+    };
+    AppliedWrite lastWrite_;
 };
 
 }  // namespace unitemu

@@ -531,7 +531,7 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   "%s: pressings %llu (waves %llu, NG/alarm waves %llu)\n"
                   "  frames in: reads %llu, writes %llu, to all units %llu, ignored %llu "
                   "(bad %llu, other station %llu, bad address %llu), dropped %llu, bytes %llu\n"
-                  "  frames out: answers %llu, ACK %llu, NAK %llu, dropped %llu, late %llu, doubled %llu, bytes %llu\n"
+                  "  frames out: answers %llu, ACK %llu (again for retries %llu), NAK %llu, dropped %llu, late %llu, doubled %llu, bytes %llu\n"
                   "  pointer acks %llu, lost to overrun: numerical %llu, waves %llu\n"
                   "  commands %llu (done %llu, refused %llu), mailbox %llu (done %llu, refused %llu)\n"
                   "  post-judge requests %llu (answered %llu, timed out %llu), resets %llu, clock sets %llu, alarms %llu\n"
@@ -544,6 +544,7 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   (unsigned long long)s.badFrames, (unsigned long long)s.wrongStation,
                   (unsigned long long)s.badReadAddress, (unsigned long long)(s.droppedRequests + s.offlineIgnored),
                   (unsigned long long)s.bytesIn, (unsigned long long)s.readAnswers, (unsigned long long)s.acks,
+                  (unsigned long long)s.retriedWrites,
                   (unsigned long long)s.naks, (unsigned long long)s.droppedAnswers, (unsigned long long)s.lateAnswers,
                   (unsigned long long)s.duplicateAnswers, (unsigned long long)s.bytesOut,
                   (unsigned long long)s.pointerAcks, (unsigned long long)lostN, (unsigned long long)lostW,

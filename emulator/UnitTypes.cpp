@@ -44,6 +44,7 @@ UnitStats &UnitStats::operator+=(const UnitStats &o)
     badReadAddress += o.badReadAddress; droppedRequests += o.droppedRequests;
     offlineIgnored += o.offlineIgnored; bytesIn += o.bytesIn;
     readAnswers += o.readAnswers; acks += o.acks; naks += o.naks;
+    retriedWrites += o.retriedWrites;
     droppedAnswers += o.droppedAnswers; lateAnswers += o.lateAnswers;
     duplicateAnswers += o.duplicateAnswers; bytesOut += o.bytesOut;
     pressings += o.pressings; waves += o.waves; ngWaves += o.ngWaves;

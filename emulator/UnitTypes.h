@@ -112,6 +112,11 @@ struct UnitBehaviour {
     int originMs = 1000;             // an origin return lasts this long
     int voltageWaveDelayMs = 1000;   // D008594 = 1 -> wave recorded after this
     int fieldbusQueryDelayMs = 500;  // C000114 = 1 -> addresses shown after this
+    // A write that comes again byte for byte from the same sender, as the next frame the
+    // unit gets from it and within this time, is the PC retrying after a lost answer: it
+    // is answered again but neither stored nor run through the hooks again. 0: every
+    // frame is new.
+    int retryWindowMs = 5000;
 };
 
 // Mix of judgements for automatic pressing (weights).
@@ -132,6 +137,7 @@ struct UnitStats {
     uint64_t bytesIn = 0;
     // Frames out
     uint64_t readAnswers = 0, acks = 0, naks = 0;
+    uint64_t retriedWrites = 0;      // acknowledged again without being applied again
     uint64_t droppedAnswers = 0, lateAnswers = 0, duplicateAnswers = 0;
     uint64_t bytesOut = 0;
     // Unit activity

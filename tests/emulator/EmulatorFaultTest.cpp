@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -239,4 +240,108 @@ TEST(EmulatorFaults, ProbabilitiesFollowTheSeed)
     EXPECT_NEAR(double(s.duplicateAnswers), 750.0, 100.0);
     EXPECT_EQ(out, s.readAnswers + s.duplicateAnswers);
     EXPECT_EQ(run(7).first.droppedRequests, s.droppedRequests);   // same seed, same run
+}
+
+// The PC sends a write again, byte for byte, when its answer was lost. By then the unit may
+// have finished what the first one started; the repeat must not start it over.
+TEST(EmulatorFaults, RetriedWriteIsAnsweredAgainNotAppliedAgain)
+{
+    FakeClock clock;
+    const uint32_t pcAddress = RawClient::Addr(240, 0, 1);
+    EmulatedUnit u(1, Profile::V102, UnitSite{127, 240, 55, {5004}}, clock, 1, {});
+    auto send = [&](const std::vector<uint8_t> &frame, uint16_t fromPort = 5004) {
+        std::vector<Outgoing> o;
+        u.HandleDatagram(frame.data(), frame.size(), pcAddress, fromPort, false, o);
+        return o.empty() ? std::vector<uint8_t>{} : o.front().bytes;
+    };
+    auto write = [](uint8_t seq, char device, uint32_t address, std::vector<uint16_t> words) {
+        return EncodeWriteRequest(1, 55, seq, device, address, words.data(), static_cast<uint16_t>(words.size()));
+    };
+    const std::vector<uint8_t> ack10 = {kAck, 10};
+
+    // Command register: done before the repeat arrives; the repeat is acknowledged and the
+    // register stays 0 (no second command, no code left standing).
+    const auto command = write(10, 'C', 324, {3});
+    EXPECT_EQ(send(command), ack10);   // this ACK is "lost"
+    clock.Advance(100);
+    u.Tick();
+    ASSERT_EQ(u.ReadWord('C', 324), 0);
+    clock.Advance(450);
+    EXPECT_EQ(send(command), ack10);
+    EXPECT_EQ(send(command), ack10);   // a third attempt too
+    clock.Advance(1000);
+    u.Tick();
+    EXPECT_EQ(u.ReadWord('C', 324), 0);
+    EXPECT_EQ(u.Stats().commands, 1u);
+    EXPECT_EQ(u.Stats().commandsDone, 1u);
+    EXPECT_EQ(u.Stats().retriedWrites, 2u);
+
+    // Remote start: the run is over when the repeat comes; no second run, no second pressing.
+    send(write(11, 'D', 0, {1}));
+    const auto start = write(12, 'C', 118, {0, (3 << 8) | 0x08});
+    send(start);
+    clock.Advance(300);
+    u.Tick();
+    ASSERT_EQ(u.Stats().pressings, 1u);
+    clock.Advance(250);
+    send(start);
+    clock.Advance(1000);
+    u.Tick();
+    EXPECT_EQ(u.Stats().remoteStarts, 1u);
+    EXPECT_EQ(u.Stats().pressings, 1u);
+
+    // Post-judge answer: answering the first request raises the one queued behind it; the
+    // repeated clear must not answer that one with the first one's result.
+    PressSpec pj;
+    pj.postJudge = 7;
+    u.Press(pj);
+    pj.postJudge = 8;
+    u.Press(pj);
+    send(write(13, 'D', 8890, {0x10}));
+    const auto clear = write(14, 'D', 143, {0});
+    send(clear);
+    ASSERT_EQ(u.ReadWord('D', 143), 8);
+    send(clear);
+    EXPECT_EQ(u.ReadWord('D', 143), 8);
+    EXPECT_TRUE(u.PostJudgePending());
+    EXPECT_EQ(u.Stats().postJudgeAnswers, 1u);
+
+    // Not retries: a frame came in between, another sender port, a new sequence byte, or
+    // too long a gap. Each runs the command again.
+    struct Case {
+        const char *what;
+        std::function<void()> between;
+        uint16_t port;
+        uint8_t seq;
+    };
+    const Case cases[] = {
+        {"a read in between", [&] { send(EncodeReadRequest(1, 55, 0, 'R', 10, 1)); }, 5004, 20},
+        {"another sender port", [] {}, 5005, 20},
+        {"a new call", [] {}, 5004, 21},
+        {"after the retry window", [&] { clock.Advance(5001); }, 5004, 21},
+    };
+    send(write(20, 'C', 324, {3}));
+    for (const auto &c : cases) {
+        const uint64_t before = u.Stats().commands;
+        c.between();
+        EXPECT_EQ(send(write(c.seq, 'C', 324, {3}), c.port), (std::vector<uint8_t>{kAck, c.seq})) << c.what;
+        EXPECT_EQ(u.Stats().commands, before + 1) << c.what;
+    }
+
+    // A refused write changed nothing: its repeat is judged again (and refused again).
+    u.EditFaults([](UnitFaults &f) { f.nakRanges.push_back({'R', 400, 499}); });
+    const auto refused = write(30, 'R', 450, {5});
+    EXPECT_EQ(send(refused), (std::vector<uint8_t>{kNak, 30}));
+    u.EditFaults([](UnitFaults &f) { f.nakRanges.clear(); });
+    EXPECT_EQ(send(refused), (std::vector<uint8_t>{kAck, 30}));
+    EXPECT_EQ(u.ReadWord('R', 450), 5);
+
+    // With the window at 0 every repeat is a new write (the hook fires again).
+    UnitBehaviour b = u.Behaviour();
+    b.retryWindowMs = 0;
+    u.SetBehaviour(b);
+    const uint64_t before = u.Stats().commands;
+    send(command);
+    send(command);
+    EXPECT_EQ(u.Stats().commands, before + 2);
 }
