@@ -36,6 +36,14 @@ IniDocument::Line ParseLine(const QString &raw)
     return line;
 }
 
+QString OneLine(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return t;
+}
+
 } // namespace
 
 QString IniUnquote(const QString &value)
@@ -148,15 +156,21 @@ bool IniDocument::Find(const QString &section, const QString &key, QString *valu
     return false;
 }
 
-void IniDocument::Set(const QString &section, const QString &key, const QString &value)
+void IniDocument::Set(const QString &rawSection, const QString &rawKey, const QString &rawValue)
 {
+    // A line break inside a name or value would end the line early and let the rest be read
+    // as further keys or a new section: every one becomes a blank.
+    const QString section = OneLine(rawSection);
+    const QString key = OneLine(rawKey);
+    const QString value = OneLine(rawValue);
     Line line;
     line.isKey = true;
     line.key = key;
     line.value = value;
     line.raw = key + QLatin1Char('=') + value;
-    // A value with blanks at its ends would lose them on reading: keep them inside quotes.
-    if (value != value.trimmed())
+    // A value with blanks at its ends would lose them on reading, and one enclosed in quotes
+    // would lose its quotes: keep both inside a further pair of quotes.
+    if (value != value.trimmed() || value != IniUnquote(value))
         line.raw = key + QLatin1String("=\"") + value + QLatin1Char('"');
 
     int header = SectionStart(section);

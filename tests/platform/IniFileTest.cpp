@@ -130,3 +130,32 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFile)
     EXPECT_FALSE(WriteFileAtomically(dir.filePath("missing/sub/x"), "new"));
     EXPECT_EQ(ReadText(path), QByteArray("old"));
 }
+
+TEST(IniFile, WrittenValuesReadBackAsTheyWereAndStayOnTheirLine)
+{
+    QTemporaryDir dir;
+    const QString path = WriteText(dir, "[S]\nKeep=1\n");
+    TIniFile ini(path);
+    // Values a window may hand over: quotes of their own, and line breaks that must not open a
+    // new key or section in the file.
+    struct Case { const char *key, *value, *readBack; } cases[] = {
+        {"Quoted", "\"A\"", "\"A\""},
+        {"Single", "'x'", "'x'"},
+        {"Inner", "a \"b\" c", "a \"b\" c"},
+        {"Break", "name\n[System]\nUserLevel=9", "name [System] UserLevel=9"},
+        {"Cr", "a\r\nb", "a  b"},
+    };
+    for (const auto &c : cases)
+        ASSERT_TRUE(ini.WriteString("S", c.key, c.value)) << c.key;
+    for (const auto &c : cases)
+        EXPECT_EQ(ini.ReadString("S", c.key, "<none>"), QString(c.readBack)) << c.key;
+    EXPECT_EQ(ini.ReadSections(), QStringList{"S"});
+    EXPECT_FALSE(ini.ValueExists("System", "UserLevel"));
+    EXPECT_EQ(ini.ReadString("S", "Keep", ""), QString("1"));
+
+    TMemIniFile mem(path);
+    mem.WriteString("S", "Mem", "two\nlines");
+    ASSERT_TRUE(mem.UpdateFile());
+    EXPECT_EQ(TIniFile(path).ReadString("S", "Mem", ""), QString("two lines"));
+    EXPECT_EQ(TIniFile(path).ReadSection("S").size(), 7);
+}
