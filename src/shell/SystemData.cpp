@@ -298,8 +298,12 @@ bool TSystemData::ReadWriteCommunication(STCOMMUNICATION &table, int mode)
         written = ini.UpdateFile();
     }
 
+    // Routes follow what the file holds now: after a failed write that is still the old table,
+    // whose routes were just deleted, so they come back instead of routes nobody stored.
+    const TMemIniFile held(written ? QString() : MainSettingsFile());
+    const TMemIniFile &now = written ? ini : held;
     for (int n = 1; n <= kUnitCount; ++n)
-        ChangeUnitRoute(routing, ini.ReadString(kCommunication, UnitKey(n), DefaultUnitEntry()), RouteChange::Add);
+        ChangeUnitRoute(routing, now.ReadString(kCommunication, UnitKey(n), DefaultUnitEntry()), RouteChange::Add);
     return written;
 }
 

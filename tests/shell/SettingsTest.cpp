@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <memory>
 
 namespace {
@@ -306,6 +308,20 @@ TEST_F(SettingsTest, CommunicationValuesFromTheFileAreCheckedBeforeUse)
                                           "add 127.31.55.1 metric 1 via 127.31.0.1 if 7",
                                           "add 127.31.55.2 metric 1 via 127.31.0.1 if 7",
                                           "add 127.31.55.6 metric 1 via 127.31.0.2 if 9"}));
+}
+
+TEST_F(SettingsTest, TableThatCannotBeWrittenGetsNoRoutes)
+{
+    auto sd = std::make_unique<TSystemData>();
+    // A folder where the settings file should be: the table cannot be stored.
+    ASSERT_TRUE(QDir(folder_.Path()).mkdir(QStringLiteral("Varomek.din")));
+    STCOMMUNICATION table {};
+    SetFieldText(table.Unit[2].Adapter, QStringLiteral("vmk0"));
+    EXPECT_FALSE(sd->ReadWriteCommunication(table, 1));
+    // The routes follow the file, which names no unit: none is added for the lost table.
+    EXPECT_TRUE(routes_.Log().isEmpty()) << routes_.Log().join(QLatin1Char('\n')).toStdString();
+    sd.reset();
+    ASSERT_TRUE(QDir(folder_.Path()).rmdir(QStringLiteral("Varomek.din")));
 }
 
 TEST_F(SettingsTest, HostRoutesSettingSwitchesToTheSystemBackend)
