@@ -8,7 +8,7 @@ namespace {
 
 struct ParsedFormat {
     QString prefix;       // literal text before the conversion, "%%" already made "%"
-    std::string spec;     // the checked conversion, e.g. "%-8.3f"
+    std::string pattern;     // the checked conversion, e.g. "%-8.3f"
     QString suffix;
 };
 
@@ -35,22 +35,22 @@ bool Parse(const QString &format, ParsedFormat *out)
         }
         if (haveConversion)
             return false;
-        std::string spec = "%";
+        std::string pattern = "%";
         ++i;
         while (i < n && QStringLiteral("-+ #0").contains(format[i]))
-            spec += static_cast<char>(format[i++].unicode());
+            pattern += static_cast<char>(format[i++].unicode());
         int digits = 0;
         while (i < n && IsDigit(format[i])) {
-            spec += static_cast<char>(format[i++].unicode());
+            pattern += static_cast<char>(format[i++].unicode());
             if (++digits > 2)
                 return false;
         }
         if (i < n && format[i] == QLatin1Char('.')) {
-            spec += '.';
+            pattern += '.';
             ++i;
             digits = 0;
             while (i < n && IsDigit(format[i])) {
-                spec += static_cast<char>(format[i++].unicode());
+                pattern += static_cast<char>(format[i++].unicode());
                 if (++digits > 2)
                     return false;
             }
@@ -59,9 +59,9 @@ bool Parse(const QString &format, ParsedFormat *out)
             ++i;            // "%lf" means the same as "%f"
         if (i >= n || !QStringLiteral("fFeEgG").contains(format[i]))
             return false;
-        spec += static_cast<char>(format[i++].unicode());
+        pattern += static_cast<char>(format[i++].unicode());
         out->prefix = literal;
-        out->spec = spec;
+        out->pattern = pattern;
         literal.clear();
         haveConversion = true;
     }
@@ -75,7 +75,7 @@ QString Apply(const ParsedFormat &f, double value, QChar decimalSeparator)
 {
     // Widths and precisions are at most 99, so 512 bytes hold any finite double and infinities.
     char buffer[512];
-    const int len = std::snprintf(buffer, sizeof buffer, f.spec.c_str(), value);
+    const int len = std::snprintf(buffer, sizeof buffer, f.pattern.c_str(), value);
     QString number = len < 0 ? QString() : QString::fromLatin1(buffer, std::min<int>(len, sizeof buffer - 1));
     if (decimalSeparator != QLatin1Char('.'))
         number.replace(QLatin1Char('.'), decimalSeparator);

@@ -22,9 +22,9 @@ IMessageBox *currentBox = nullptr;
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-// Parses an integer conversion at text[at] == '%'. On success gives its length and a spec
+// Parses an integer conversion at text[at] == '%'. On success gives its length and a pattern
 // made only of the characters checked here (flags, width, precision, conversion).
-bool ParseIntegerConversion(const QString &text, int at, int *length, QByteArray *spec)
+bool ParseIntegerConversion(const QString &text, int at, int *length, QByteArray *pattern)
 {
     const int n = text.size();
     int i = at + 1;
@@ -57,7 +57,7 @@ bool ParseIntegerConversion(const QString &text, int at, int *length, QByteArray
         return false;
     s += text[i].toLatin1();
     *length = i + 1 - at;
-    *spec = s;
+    *pattern = s;
     return true;
 }
 
@@ -182,13 +182,13 @@ QString TMsge::FormatText(const QString &text, int value)
     bool filled = false;
     for (int i = 0; i < text.size(); ++i) {
         int length = 0;
-        QByteArray spec;
-        if (!filled && text[i] == QLatin1Char('%') && ParseIntegerConversion(text, i, &length, &spec)) {
-            const char conv = spec.back();
+        QByteArray pattern;
+        if (!filled && text[i] == QLatin1Char('%') && ParseIntegerConversion(text, i, &length, &pattern)) {
+            const char conv = pattern.back();
             if (conv == 'd' || conv == 'i')
-                out += QString::asprintf(spec.constData(), value);
+                out += QString::asprintf(pattern.constData(), value);
             else
-                out += QString::asprintf(spec.constData(), static_cast<unsigned int>(value));
+                out += QString::asprintf(pattern.constData(), static_cast<unsigned int>(value));
             filled = true;
             i += length - 1;
             continue;
