@@ -60,6 +60,37 @@ TEST(ResultBlobs, NumericalBlobLayoutAndRoundTrip)
     std::memcpy(&i32, buffer + 4, 4);
     EXPECT_EQ(i32, 7);
     EXPECT_EQ(buffer[124 + 17], 0) << "model type keeps its NUL inside 18 bytes";
+    // The rest of the layout: codes, flags, texts, date and post-judge fields.
+    n.R1_PIO = 0xA1B2C3D4U;
+    n.JudgeCode = 0x00020001U;
+    n.ItemEnable = 0x0003U;
+    n.JudgeTableNo = 5;
+    n.ZoneTableNo = 6;
+    n.WaveCnt = 1000;
+    n.Utility1 = 42;
+    std::memcpy(n.Serial_No, "SER", 4);
+    std::memcpy(n.Work_Pos, "WP", 3);
+    ASSERT_EQ(db.ConvertNumericalBlob(n, buffer, true, sizeof buffer), NUMERICAL_BLOB_SIZE);
+    auto u32 = [&](int offset) { uint32_t v; std::memcpy(&v, buffer + offset, 4); return v; };
+    auto i16 = [&](int offset) { int16_t v; std::memcpy(&v, buffer + offset, 2); return v; };
+    EXPECT_EQ(u32(0), 0u);
+    EXPECT_EQ(u32(68), 0xA1B2C3D4U);
+    EXPECT_EQ(u32(96), 2500u) << "R1.Timer x1000";
+    EXPECT_EQ(u32(104), 0x00020001U);
+    EXPECT_EQ(u32(108), 0x0003U);
+    EXPECT_EQ(u32(112), 5u);
+    EXPECT_EQ(u32(116), 6u);
+    EXPECT_EQ(i16(120), int16_t(0x8008));
+    EXPECT_EQ(i16(122), 1000);
+    EXPECT_EQ(std::memcmp(buffer + 142, "SER", 4), 0);
+    EXPECT_EQ(u32(160), 42u);
+    EXPECT_EQ(std::memcmp(buffer + 164, "WP", 3), 0);
+    double stored = 0;
+    std::memcpy(&stored, buffer + 176, 8);
+    const double sent = n.Date;
+    EXPECT_EQ(stored, sent);
+    EXPECT_EQ(i16(184), 3);
+    EXPECT_EQ(i16(186), -2);
     EXPECT_EQ(buffer[250], 0) << "the whole capacity is cleared";
 
     VMKNUME back;
@@ -121,11 +152,24 @@ TEST(ResultBlobs, LargeStepsSurviveAndNothingDrifts)
         wave->Exp1[i] = (i % 3) ? -655.36f : 0.0f;
         wave->Exp2[i] = float(i) * 1000.0f;
     }
+    wave->SamplingInterval = 3;
     std::vector<uint8_t> blob(WAVE_BLOB_SIZE);
     db.ConvertWaveBlob(*wave, blob.data(), true);
-    int32_t step;
-    std::memcpy(&step, blob.data() + WAVE_HEAD_SIZE + 16, 4);
-    EXPECT_EQ(step, 40000) << "the first load step is stored as 32 bits";
+    auto at = [&](int offset) { int32_t v; std::memcpy(&v, blob.data() + offset, 4); return v; };
+    EXPECT_EQ(at(WAVE_HEAD_SIZE + 16), 40000) << "the first load step is stored as 32 bits";
+    // Head as in the record (sampling interval at 194, count at 196), first samples at 224,
+    // then per sample 16 bytes: load, stroke, Exp1, Exp2 steps.
+    int16_t head[2];
+    std::memcpy(head, blob.data() + 194, 4);
+    EXPECT_EQ(head[0], 3);
+    EXPECT_EQ(head[1], 1000);
+    EXPECT_EQ(at(224 + 12), 0) << "Exp2 sample 0";
+    EXPECT_EQ(at(240 + 4), 1) << "stroke step of sample 1";
+    EXPECT_EQ(at(240 + 8), -65536) << "Exp1 step of sample 1";
+    EXPECT_EQ(at(240 + 12), 100000) << "Exp2 step of sample 1";
+    EXPECT_EQ(at(240 + 16), -40000) << "load step of sample 2";
+    EXPECT_EQ(at(240 + 16 * 998 + 12), 100000) << "Exp2 step of the last sample";
+    EXPECT_EQ(WAVE_BLOB_SIZE, 240 + 16 * 999);
     auto back = std::make_unique<VMKWAVE>();
     db.ConvertWaveBlob(*back, blob.data(), false);
     for (int i = 0; i < 1000; ++i) {
