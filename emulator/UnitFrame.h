@@ -21,8 +21,7 @@ std::vector<uint8_t> EncodeReadRequest(uint8_t station, uint8_t net, uint8_t seq
 std::vector<uint8_t> EncodeWriteRequest(uint8_t station, uint8_t net, uint8_t seq, char device,
                                         uint32_t address, const uint16_t *words, uint16_t count);
 
-// Answers, as a unit sends them. lengthOverride >= 0 puts another L on the wire (extra
-// zero words are appended so the frame still passes a frame check).
+// Answers, as a unit sends them (L = 2n).
 std::vector<uint8_t> EncodeReadAnswer(uint8_t station, uint8_t net, uint8_t seq,
                                       const uint16_t *words, uint16_t count);
 std::vector<uint8_t> EncodeWriteAnswer(bool ack, uint8_t seq);

@@ -345,3 +345,36 @@ TEST(EmulatorFaults, RetriedWriteIsAnsweredAgainNotAppliedAgain)
     send(command);
     EXPECT_EQ(u.Stats().commands, before + 2);
 }
+
+// Handshakes held busy or refused on purpose: the word the PC polls shows it.
+TEST(EmulatorFaults, RelayAndAmplifierBusyOrRefused)
+{
+    FakeClock clock;
+    struct Case {
+        const char *what;
+        std::function<void(UnitFaults &)> fault;
+        uint32_t status;            // C word the PC polls
+        uint16_t expect;
+    };
+    const Case cases[] = {
+        {"relay answers", [](UnitFaults &) {}, 424, 0},
+        {"relay stuck", [](UnitFaults &f) { f.relayBusyForever = true; }, 424, 7},
+        {"amplifier answers", [](UnitFaults &) {}, 773, 0},
+        {"amplifier busy", [](UnitFaults &f) { f.ampBusyForever = true; }, 773, 1},
+        {"amplifier refuses", [](UnitFaults &f) { f.ampRefuse = true; }, 773, 0x00FF},
+    };
+    for (const auto &c : cases) {
+        EmulatedUnit u(1, Profile::V102, UnitSite{127, 240, 55, {5004}}, clock, 1, {});
+        u.EditFaults(c.fault);
+        if (c.status == 424) {
+            ASSERT_TRUE(u.WriteWords('C', 425, {2}, true));
+            ASSERT_TRUE(u.WriteWords('C', 410, {0x4131, 0x3233, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 7}, true));
+        } else {
+            ASSERT_TRUE(u.WriteWords('C', 772, {1}, true));
+            ASSERT_TRUE(u.WriteWords('C', 770, {0x3310, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true));
+        }
+        clock.Advance(10000);
+        u.Tick();
+        EXPECT_EQ(u.ReadWord('C', c.status), c.expect) << c.what;
+    }
+}
