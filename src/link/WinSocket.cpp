@@ -35,7 +35,7 @@ void PutHeader(uint8_t *out, int station, int network, uint8_t sequence, int len
 }
 }
 
-TWinSocket::TWinSocket(IClock &clock) : clock_(clock) {}
+TWinSocket::TWinSocket(IClock &clock) : clock_(clock) { address_.store(PackAddress(TAddress{})); }
 
 void TWinSocket::SetRetry(int attempts, int timeoutMs)
 {
@@ -43,15 +43,37 @@ void TWinSocket::SetRetry(int attempts, int timeoutMs)
     timeoutMs_.store(timeoutMs < 0 ? 0 : timeoutMs);
 }
 
+uint64_t TWinSocket::PackAddress(const TAddress &address)
+{
+    auto field = [](int v) { return static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(v))); };
+    return field(address.a) | field(address.b) << 16 | field(address.c) << 32 |
+           static_cast<uint64_t>(address.valid ? 1 : 0) << 48;
+}
+
+TWinSocket::TAddress TWinSocket::UnpackAddress(uint64_t packed)
+{
+    auto field = [packed](int shift) { return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(packed >> shift))); };
+    TAddress address;
+    address.a = field(0);
+    address.b = field(16);
+    address.c = field(32);
+    address.valid = ((packed >> 48) & 1) != 0;
+    return address;
+}
+
 bool TWinSocket::SetAddress(int groupValue, int a, int b, int c)
 {
     groupValue_.store(groupValue);
-    const bool valid = a >= 0 && a <= 255 && b >= 0 && b <= 255 && c >= 0 && c <= 255;
-    octetA_.store(a);
-    octetB_.store(b);
-    octetC_.store(c);
-    addressValid_.store(valid);
-    return valid;
+    TAddress address;
+    address.valid = a >= 0 && a <= 255 && b >= 0 && b <= 255 && c >= 0 && c <= 255;
+    // A refused address is kept as "none": nothing is sent until a valid one comes.
+    if (address.valid) {
+        address.a = a;
+        address.b = b;
+        address.c = c;
+    }
+    address_.store(PackAddress(address));
+    return address.valid;
 }
 
 uint8_t TWinSocket::Checksum(const uint8_t *frame, int etxOffset)
@@ -198,14 +220,14 @@ int TWinSocket::ReadWords(int unit, int count, const char *address, uint16_t *wo
     return Transfer(false, unit, count, address, words, index);
 }
 
-int TWinSocket::Broadcast(int count, char letter, uint32_t start, const uint16_t *words)
+int TWinSocket::Broadcast(const TAddress &address, int count, char letter, uint32_t start, const uint16_t *words)
 {
     char destination[32];
-    std::snprintf(destination, sizeof destination, "%d.%d.255.255", octetA_.load(), octetB_.load());
+    std::snprintf(destination, sizeof destination, "%d.%d.255.255", address.a, address.b);
     const int attempts = attempts_.load();
     int code = LINK_OTHER;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        const int length = BuildWriteFrame(frame_, BroadcastUnit, octetC_.load(), writeSequence_, letter,
+        const int length = BuildWriteFrame(frame_, BroadcastUnit, address.c, writeSequence_, letter,
                                            start, count, words);
         Drain(0);
         if (Send(destination, frame_, length))
@@ -233,20 +255,20 @@ int TWinSocket::Transfer(bool write, int unit, int count, const char *address, u
     const bool broadcast = unit == BroadcastUnit;
     if (broadcast ? (!write || count > MaxFrameWords) : (unit < 1 || unit > 32))
         return LINK_OTHER;   // a broadcast carries one frame and gets no answer
-    if (!addressValid_.load() || !IsOpen())
+    const TAddress net = UnpackAddress(address_.load());
+    if (!net.valid || !IsOpen())
         return LINK_SEND;
     if (broadcast)
-        return Broadcast(count, letter, start, words);
+        return Broadcast(net, count, letter, start, words);
 
     char destinationText[32];
-    std::snprintf(destinationText, sizeof destinationText, "%d.%d.%d.%d", octetA_.load(), octetB_.load(),
-                  octetC_.load(), unit);
+    std::snprintf(destinationText, sizeof destinationText, "%d.%d.%d.%d", net.a, net.b, net.c, unit);
     uint32_t destination = 0;
     ParseAddress(destinationText, &destination);
 
     uint8_t &lineSequence = write ? writeSequence_ : readSequence_;
     uint8_t sequence = lineSequence;
-    const int network = octetC_.load();
+    const int network = net.c;
     const int attempts = attempts_.load();
     const int frames = (count - 1) / MaxFrameWords + 1;
     int code = LINK_OTHER;

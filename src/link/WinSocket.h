@@ -35,7 +35,7 @@ public:
     // which is kept but never sent. False, and the line sends nothing, when an octet lies
     // outside 0..255.
     bool SetAddress(int groupValue, int a, int b, int c);
-    bool HasAddress() const { return addressValid_.load(); }
+    bool HasAddress() const { return UnpackAddress(address_.load()).valid; }
 
     // count words (at least 1) between words[] and the unit's memory from the address text
     // ("R047210") plus count x (index - 1); a code of TLinkCode, 0 = success. Unit 1..32, or
@@ -77,9 +77,9 @@ public:
     int TimeoutMs() const { return timeoutMs_.load(); }
     int ErrorPauseMs() const { return errorPause_.load(); }
     int GroupValue() const { return groupValue_.load(); }
-    int OctetA() const { return octetA_.load(); }
-    int OctetB() const { return octetB_.load(); }
-    int OctetC() const { return octetC_.load(); }
+    int OctetA() const { return UnpackAddress(address_.load()).a; }
+    int OctetB() const { return UnpackAddress(address_.load()).b; }
+    int OctetC() const { return UnpackAddress(address_.load()).c; }
     IClock &Clock() const { return clock_; }
 
     // ---- unit poll (collection) ----
@@ -128,8 +128,17 @@ public:
     // ---- end unit poll ----
 
 private:
+    // The octets live in one atomic word: a transfer takes all three (and whether they are
+    // valid) at once, so an address changed during a poll is never sent half old, half new.
+    struct TAddress {
+        int a = -1, b = -1, c = -1;
+        bool valid = false;
+    };
+    static uint64_t PackAddress(const TAddress &address);
+    static TAddress UnpackAddress(uint64_t packed);
+
     int Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index);
-    int Broadcast(int count, char letter, uint32_t start, const uint16_t *words);
+    int Broadcast(const TAddress &address, int count, char letter, uint32_t start, const uint16_t *words);
     int WaitAnswer(uint8_t *buffer, int size, uint32_t destination);
 
     IClock &clock_;
@@ -137,10 +146,7 @@ private:
     std::atomic<int> timeoutMs_{50};
     std::atomic<int> errorPause_{500};
     std::atomic<int> groupValue_{0};
-    std::atomic<int> octetA_{-1};
-    std::atomic<int> octetB_{-1};
-    std::atomic<int> octetC_{-1};
-    std::atomic<bool> addressValid_{false};
+    std::atomic<uint64_t> address_{0};   // set to "none" by the constructor
     uint8_t writeSequence_ = 0;
     uint8_t readSequence_ = 0;
     uint8_t frame_[MaxWriteFrameBytes + 77] = {};   // request being built, then the read answer
