@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -203,6 +204,49 @@ TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
     EXPECT_FALSE(rig.comms->ReadWords(8, 1, 502, "R020000", keep.data()));
     EXPECT_EQ(TWinComms::LastCode(), LINK_CHECK);
     EXPECT_EQ(keep, std::vector<uint16_t>(502, 0x5555));
+}
+
+TEST(LineAnswers, EveryAnswerOnTheWireGivesItsCode)
+{
+    // One attempt each; every case answers at once, so the long time-out costs nothing.
+    Rig rig(137, /*retryCount*/ 0, /*timeout*/ 5000);
+    TinyUnit unit(rig.Unit(3), kPort0);
+    ASSERT_TRUE(unit.Bound());
+    using Reply = std::function<Bytes(const SeenFrame &)>;
+    const std::vector<uint16_t> six = {1, 2, 3, 4, 5, 6};
+    auto spoil = [](Bytes b, int fromEnd, uint8_t value) {
+        b[b.size() - static_cast<size_t>(fromEnd)] = value;
+        return b;
+    };
+    struct Case { const char *what; bool write; Reply reply; int code; };
+    const std::vector<Case> cases = {
+        {"06 s", true, [](const SeenFrame &f) { return Bytes{0x06, uint8_t(f.seq())}; }, LINK_OK},
+        {"15 s", true, [](const SeenFrame &f) { return Bytes{0x15, uint8_t(f.seq())}; }, LINK_NAK},
+        {"06 x", true, [](const SeenFrame &f) { return Bytes{0x06, uint8_t(f.seq() + 1)}; }, LINK_SEQUENCE},
+        {"06 short", true, [](const SeenFrame &) { return Bytes{0x06}; }, LINK_OTHER},
+        {"06 s long", true, [](const SeenFrame &f) { return Bytes{0x06, uint8_t(f.seq()), 0x00}; }, LINK_OTHER},
+        {"good", false, [&](const SeenFrame &f) { return ReadAnswer(3, f.seq(), six); }, LINK_OK},
+        {"L = 0", false, [](const SeenFrame &f) { return ReadAnswer(3, f.seq(), {}, 0); }, LINK_CHECK},
+        {"L = 1013", false, [](const SeenFrame &f) { return ReadAnswer(3, f.seq(), std::vector<uint16_t>(506, 1), 1013); }, LINK_CHECK},
+        {"L = 2n - 2", false, [](const SeenFrame &f) { return ReadAnswer(3, f.seq(), {1, 2, 3, 4, 5}); }, LINK_CHECK},
+        {"bad ETX", false, [&](const SeenFrame &f) { return spoil(ReadAnswer(3, f.seq(), six), 2, 0x04); }, LINK_CHECK},
+        {"bad sum", false, [&](const SeenFrame &f) { Bytes b = ReadAnswer(3, f.seq(), six); return spoil(b, 1, uint8_t(b.back() + 1)); }, LINK_CHECK},
+        {"wrong sequence", false, [&](const SeenFrame &f) { return ReadAnswer(3, f.seq() + 1, six); }, LINK_SEQUENCE},
+        {"wrong station", false, [&](const SeenFrame &f) { return ReadAnswer(4, f.seq(), six); }, LINK_STATION},
+        {"both wrong", false, [&](const SeenFrame &f) { return ReadAnswer(4, f.seq() + 1, six); }, LINK_SEQUENCE},
+    };
+    for (const Case &c : cases) {
+        unit.SetScript([&c](const SeenFrame &f) { return std::vector<Bytes>{c.reply(f)}; });
+        const size_t before = unit.FrameCount();
+        uint16_t w[6] = {9, 9, 9, 9, 9, 9};
+        const bool ok = c.write ? rig.comms->WriteWords(3, 1, 6, "D000100", w)
+                                : rig.comms->ReadWords(3, 1, 6, "D000100", w);
+        EXPECT_EQ(ok, c.code == LINK_OK) << c.what;
+        EXPECT_EQ(TWinComms::LastCode(), c.code) << c.what;
+        EXPECT_EQ(unit.FrameCount(), before + 1) << c.what;   // one attempt, no retry
+        const std::vector<uint16_t> want = !c.write && c.code == LINK_OK ? six : std::vector<uint16_t>(6, 9);
+        EXPECT_EQ(std::vector<uint16_t>(w, w + 6), want) << c.what;   // data only from a good answer
+    }
 }
 
 TEST(LineBroadcast, OneDatagramToAllUnitsAndTheSequenceStays)
