@@ -223,7 +223,7 @@ void TReceiveThread::AnswerPostJudge(int unit, int number)
     if (rc == TWinSocket::PJWAVE_FAILED)
         return;     // the unit asks again at the next poll
     int16_t result = -1;
-    if (rc == TWinSocket::PJWAVE_OK && number >= 1 && number <= 255)
+    if (rc == TWinSocket::PJWAVE_OK && number >= 1 && number <= kPostJudgeNumberMax)
         result = JudgePostJudgeWave(number, *postJudgeWave_);
     const QByteArray clear = PostJudgeRequestAddress(setup_.AreaNumber).toLatin1();
     socket->WritePostJudgeResult(unit, result, clear.constData());

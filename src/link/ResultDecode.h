@@ -57,6 +57,9 @@ enum {
     DECODE_BAD_SAMPLES = 3,     // wave header sample count above 1,000
 };
 
+// Post-judge files are registered under the numbers 1..255; a unit may ask for any 16-bit value.
+constexpr int kPostJudgeNumberMax = 255;
+
 int32_t RawLong(const uint16_t *words);                 // high word first
 // Converts the unit's three BCD words; false (and 1 Jan 2000) for an invalid date or time.
 bool DecodeBcdDate(const uint16_t words[3], double *date);

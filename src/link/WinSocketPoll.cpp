@@ -130,8 +130,13 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
     DecodeStatus80(unit, code, status);
     if (code != 0)
         return Failed();
-    if (b[13] != 0 && postjudgeUse)
+    if (b[13] != 0 && postjudgeUse) {
+        // A number no post-judge file can be registered under is still answered (with -1), so
+        // that the unit clears its request, but it is counted.
+        if (b[13] > kPostJudgeNumberMax)
+            badValues_.fetch_add(1);
         return {POLL_POSTJUDGE, b[13]};
+    }
     const bool numeNew = b[0] != b[3];
     const bool waveNew = b[1] != b[4];
     if ((numeNew && b[0] >= NumeRing80) || (waveNew && b[1] >= WaveRing)) {

@@ -134,6 +134,56 @@ TEST(UnitPoll, FixedWraps)
     }
 }
 
+// At the last entries of the rings every read lands at the entry the read pointer names, in the
+// layout's own entry size, and the acknowledgements wrap to 0.
+TEST(UnitPoll, ResultAddressesAtTheLastRingEntries)
+{
+    struct Case { Profile profile; int kind; std::vector<std::string> requests; };
+    const Case cases[] = {
+        // 80-word: numerical 2699 at 50000 + 80 x 2699, its judge table 3, wave 24 at
+        // 266000 + 8,196 x 24.
+        {Profile::V102, 1, {"R D000130 14", "R R265920 80", "R R034684 96", "W D000130 3"}},
+        {Profile::V102, 2, {"R D000130 14", "R R462704 4196", "W D000130 3"}},
+        {Profile::V102, 3, {"R D000130 14", "R R462704 8196", "W D000130 3"}},
+        // 60-word: numerical 3599 at 50000 + 60 x 3599, wave 24 at 266000 + 8,176 x 24.
+        {Profile::V101, 1, {"R R047210 6", "R D000001 12", "R R265940 60", "W R047211 1", "W R047214 1"}},
+        {Profile::V101, 2, {"R R047210 6", "R D000001 12", "R R462224 4176", "W R047211 1", "W R047214 1"}},
+        {Profile::V101, 3, {"R R047210 6", "R D000001 12", "R R462224 8176", "W R047211 1", "W R047214 1"}},
+    };
+    for (const Case &c : cases) {
+        CollectionRig rig(61, {1}, c.profile);
+        ASSERT_TRUE(rig.started);
+        auto &unit = rig.emu.Unit(1);
+        unit.SetState(unitemu::EmulatedUnit::State::Standby);
+        const bool eighty = c.profile == Profile::V102;
+        const int numRead = eighty ? 2699 : 3599;
+        const std::string name = std::string(unitemu::ProfileName(c.profile)) + " kind " + std::to_string(c.kind);
+        // The stored entries name unit 1, program 1, step 1, judge table 3.
+        const int numEntry = 50000 + (eighty ? 80 : 60) * numRead;
+        const int waveEntry = 266000 + (eighty ? 8196 : 8176) * 24;
+        for (int entry : {numEntry, waveEntry}) {
+            unit.WriteWords('R', uint32_t(entry), {uint16_t(0x0101), 1, 0x2401, 0x0112, 0, 1});
+            unit.WriteWords('R', uint32_t(entry + 35), {3});
+        }
+        SetPointers(unit, numRead, 0, 24, 0);
+        rig.emu.ClearFrameLog();
+        auto raw = std::make_unique<STRAWRESULT>();
+        STUNITSTATUS status;
+        EXPECT_EQ(rig.comms->Line(0)->PollUnit(1, "D000130", true, status, *raw, eighty ? 0 : 1, c.kind).Kind,
+                  TWinSocket::POLL_RESULT) << name;
+        EXPECT_EQ(rig.Requests(), c.requests) << name;
+        VMKNUME nume;
+        EXPECT_EQ(DecodeRawNumeric(*raw, nume), DECODE_OK) << name;
+        EXPECT_EQ(rig.comms->Line(0)->BadValueCount(), 0) << name;
+        if (eighty) {
+            EXPECT_EQ(unit.ReadWords('D', 130, 2), (std::vector<uint16_t> {0, 0})) << name;
+        } else {
+            EXPECT_EQ(unit.ReadWord('R', 47211), 0) << name;
+            EXPECT_EQ(unit.ReadWord('R', 47214), 0) << name;
+        }
+    }
+}
+
 TEST(UnitPoll, ReadPointersOutsideTheRingAreNeverUsed)
 {
     for (Profile profile : {Profile::V102, Profile::V101}) {
@@ -399,6 +449,8 @@ TEST(PostJudge, StandInNumberOutOfRangeAndBadCountsAnswerMinusOne)
         EXPECT_EQ(unit.ReadWord('D', 8890), 0xFFFF) << c.name;
         EXPECT_FALSE(unit.PostJudgePending()) << c.name;
         EXPECT_EQ(requests.back(), "W D000143 1") << c.name;
+        // A number outside 1..255 and a count outside 1..1,000 are counted as bad unit values.
+        EXPECT_EQ(rig.comms->Line(0)->BadValueCount(), c.number > 255 || c.count >= 0 ? 1 : 0) << c.name;
     }
 }
 
