@@ -335,3 +335,73 @@ TEST(ReceiveThreadRun, EveryPressingOfFourUnitsOnTwoLinesCollectedOnce)
         EXPECT_EQ(rig.ring->DroppedCount(), 0u);
     }
 }
+
+// The hand-offs with the main thread while four threads poll: status records and figures read,
+// results taken, and the threads stopped and started again (as the receive settings window's OK
+// does) between pressings. Every pressing still arrives exactly once. Run also under
+// ThreadSanitizer (VAROMEK_TSAN).
+TEST(ReceiveThreadRun, FourLinesWhileTheMainThreadReadsAndRestarts)
+{
+    const std::vector<int> units = {1, 2, 3, 4, 5, 6, 7, 8};
+    CollectionRig rig(79, units, Profile::V102, 3, 20, {0, 0, 1, 1, 2, 2, 3, 3});
+    ASSERT_TRUE(rig.started);
+    for (int u : units)
+        rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
+    TCollectionSetup setup = rig.Setup(0, 0);
+    setup.Settings.SpindleWaitingInterval = 1;
+    setup.Clock = &SystemClock();
+    TReceiveThreadGroup group(*rig.comms);
+    std::unique_ptr<TReceiveThread> threads[4];
+    for (int k = 0; k < 4; ++k) {
+        threads[k] = std::make_unique<TReceiveThread>(setup, k, &group, true);
+        ASSERT_TRUE(threads[k]->Start(true));
+    }
+    std::map<int, std::vector<int>> collected;
+    auto wave = std::make_unique<VMKWAVE>();
+    STZONEPAIR pair;
+    size_t total = 0;
+    int torn = 0;
+    auto look = [&] {
+        // What the status timer and the debug window read, while the threads write it.
+        for (int k = 0; k < 4; ++k) {
+            for (int u = 0; u < 32; ++u) {
+                const STUNITSTATUS s = threads[k]->UnitStatus(u);
+                if (s.Valid && s.State != UNIT_STATE_STANDBY)
+                    ++torn;
+            }
+            const TReceiveThreadFigures f = threads[k]->Figures();
+            EXPECT_GE(f.Numerical, 0);
+        }
+        while (rig.ring->Take(*wave, pair)) {
+            collected[wave->Nume.Spindle].push_back(wave->Nume.Index);
+            ++total;
+        }
+    };
+    const int rounds = 10;
+    for (int p = 0; p < rounds; ++p) {
+        for (int u : units)
+            rig.emu.Unit(u).Press({});
+        if (p % 3 == 2) {
+            for (auto &t : threads)
+                ASSERT_TRUE(t->Stop());
+            look();
+            for (auto &t : threads)
+                ASSERT_TRUE(t->Start(true));
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            look();
+            return total == units.size() * size_t(p + 1);
+        })) << "pressing " << p;
+    }
+    for (auto &t : threads)
+        t->Stop();
+    look();
+    EXPECT_EQ(torn, 0);
+    for (int u : units) {
+        const auto &got = collected[u];
+        ASSERT_EQ(got.size(), size_t(rounds)) << "unit " << u;
+        for (int i = 1; i < rounds; ++i)
+            EXPECT_EQ(got[i], got[i - 1] + 1) << "unit " << u;
+    }
+    EXPECT_EQ(rig.ring->DroppedCount(), 0u);
+}
