@@ -195,6 +195,7 @@ bool UnitEmulator::Start(const EmulatorConfig &config, std::string *error)
         return false;
     };
     Stop();
+    units_.clear();   // a new start is a new set of units, never the last run's
     config_ = config;
     clock_ = config.clock ? config.clock : &SystemClock();
     const std::string refusal = NetRefusal(config.net);

@@ -74,7 +74,7 @@ public:
 
     // Binds every socket and starts the server thread. False (with a reason) when the
     // network is outside 127.0.0.0/8, a unit number is outside 1..32, or a bind fails;
-    // nothing is left bound then.
+    // nothing is left bound then. Every start makes its units afresh from the config.
     bool Start(const EmulatorConfig &config, std::string *error = nullptr);
     void Stop();
     bool IsRunning() const { return running_.load(); }

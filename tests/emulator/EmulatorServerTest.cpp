@@ -908,3 +908,25 @@ TEST(EmulatorServer, SerialLoopAndMonitorRunOnTheUnitClock)
     EXPECT_EQ(pc.Word(1, 'C', 484), 3);
     EXPECT_EQ(ReadOrDie(pc, 1, 'C', 1001, 2), (std::vector<uint16_t>{0, 0}));   // the PC's {ch, 0, 0}
 }
+
+TEST(EmulatorServer, StartingAgainTakesTheNewConfiguration)
+{
+    FakeClock clock;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = "127.244.55";
+    cfg.units = {1, 2};
+    cfg.clock = &clock;
+    ASSERT_TRUE(emu.Start(cfg));
+    emu.Unit(1).Press({});
+    emu.Stop();
+    cfg.net = "127.244.56";
+    cfg.units = {3};
+    cfg.profile = Profile::V101;
+    ASSERT_TRUE(emu.Start(cfg));
+    EXPECT_EQ(emu.Units(), (std::vector<int>{3}));
+    for (const auto &s : emu.BoundSockets())
+        EXPECT_EQ(s.find("127.244.55."), std::string::npos) << s;
+    EXPECT_EQ(emu.Unit(3).GetProfile(), Profile::V101);
+    EXPECT_EQ(emu.Unit(3).MailboxItem(3)[2], 56);   // its own address item names the new network
+}
