@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,16 @@ IniDocument::Line ParseLine(const QString &raw)
     line.key = t.left(eq).trimmed();
     line.value = IniUnquote(t.mid(eq + 1));
     return line;
+}
+
+// The file's bytes; true also for a missing file (nothing to keep), false for one that is there
+// but cannot be read.
+bool ReadIniBytes(const QString &path, QByteArray *bytes)
+{
+    if (ReadFileBytes(path, bytes))
+        return true;
+    bytes->clear();
+    return !QFileInfo::exists(path);
 }
 
 QString OneLine(const QString &text)
@@ -249,12 +260,15 @@ QVector<QPair<QString, QString>> IniDocument::SectionValues(const QString &secti
 
 // ---- TIniFile ----
 
-IniDocument TIniFile::Load() const
+IniDocument TIniFile::Load(bool *readable) const
 {
     IniDocument doc;
     QByteArray bytes;
-    if (ReadFileBytes(fileName_, &bytes))
+    const bool ok = ReadIniBytes(fileName_, &bytes);
+    if (ok)
         doc.Parse(QString::fromUtf8(bytes));
+    if (readable)
+        *readable = ok;
     return doc;
 }
 
@@ -295,7 +309,10 @@ double TIniFile::ReadFloat(const QString &section, const QString &key, double de
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    IniDocument doc = Load();
+    bool readable = false;
+    IniDocument doc = Load(&readable);
+    if (!readable)
+        return false;   // never replace a file whose other keys could not be read
     doc.Set(section, key, value);
     return Store(doc);
 }
@@ -339,7 +356,10 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
 
 bool TIniFile::EraseSection(const QString &section)
 {
-    IniDocument doc = Load();
+    bool readable = false;
+    IniDocument doc = Load(&readable);
+    if (!readable)
+        return false;   // never replace a file whose other keys could not be read
     if (!doc.EraseSection(section))
         return true;
     return Store(doc);
@@ -347,7 +367,10 @@ bool TIniFile::EraseSection(const QString &section)
 
 bool TIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    IniDocument doc = Load();
+    bool readable = false;
+    IniDocument doc = Load(&readable);
+    if (!readable)
+        return false;   // never replace a file whose other keys could not be read
     if (!doc.DeleteKey(section, key))
         return true;
     return Store(doc);
@@ -358,7 +381,8 @@ bool TIniFile::DeleteKey(const QString &section, const QString &key)
 TMemIniFile::TMemIniFile(const QString &fileName) : fileName_(fileName)
 {
     QByteArray bytes;
-    if (ReadFileBytes(fileName_, &bytes))
+    readable_ = ReadIniBytes(fileName_, &bytes);
+    if (readable_)
         doc_.Parse(QString::fromUtf8(bytes));
 }
 
@@ -447,6 +471,9 @@ void TMemIniFile::DeleteKey(const QString &section, const QString &key)
 
 bool TMemIniFile::UpdateFile()
 {
+    // A file that is there but could not be read would lose every key this object never saw.
+    if (!readable_)
+        return false;
     if (!WriteFileAtomically(fileName_, doc_.Text().toUtf8()))
         return false;
     modified_ = false;

@@ -66,7 +66,7 @@ public:
     bool DeleteKey(const QString &section, const QString &key);
 
 private:
-    IniDocument Load() const;
+    IniDocument Load(bool *readable = nullptr) const;   // readable: false when the file is there but unreadable
     bool Store(const IniDocument &doc) const;
     QString fileName_;
 };
@@ -91,13 +91,16 @@ public:
     bool ValueExists(const QString &section, const QString &key) const;
     void EraseSection(const QString &section);
     void DeleteKey(const QString &section, const QString &key);
-    bool UpdateFile();              // false when the file could not be written
+    // False when the file could not be written, or is there but could not be read (it is then
+    // left alone).
+    bool UpdateFile();
     bool Modified() const { return modified_; }
 
 private:
     QString fileName_;
     IniDocument doc_;
     bool modified_ = false;
+    bool readable_ = true;
 };
 
 // Numbers in files always use "." whatever the locale.

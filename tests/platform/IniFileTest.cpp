@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
 
 QString WriteText(const QTemporaryDir &dir, const char *text)
@@ -158,4 +160,38 @@ TEST(IniFile, WrittenValuesReadBackAsTheyWereAndStayOnTheirLine)
     ASSERT_TRUE(mem.UpdateFile());
     EXPECT_EQ(TIniFile(path).ReadString("S", "Mem", ""), QString("two lines"));
     EXPECT_EQ(TIniFile(path).ReadSection("S").size(), 7);
+}
+
+// The test may run as root, who reads every file: the unreadable file is then tried as a user
+// without that right. Gives the user id to go back to, or -1 when the rights cannot be dropped.
+static int DropFileRights()
+{
+    const uid_t was = geteuid();
+    if (was == 0 && seteuid(65534) != 0)
+        return -1;
+    return static_cast<int>(was);
+}
+
+TEST(IniFile, FileThatCannotBeReadIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    // The folder is open to everyone; the file is not readable by the writer.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    const QString path = WriteText(dir, "[TWinComms]\nTimeout=50\n[S]\nA=1\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const int was = DropFileRights();
+    if (was < 0)
+        GTEST_SKIP() << "running as root without the right to change the user id";
+    {
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("S", "A", 7), 7);
+        EXPECT_FALSE(ini.WriteInteger("S", "A", 2));
+        EXPECT_FALSE(ini.DeleteKey("S", "A"));
+        TMemIniFile mem(path);
+        mem.WriteInteger("S", "A", 3);
+        EXPECT_FALSE(mem.UpdateFile());
+    }
+    ASSERT_EQ(seteuid(static_cast<uid_t>(was)), 0);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadText(path), QByteArray("[TWinComms]\nTimeout=50\n[S]\nA=1\n"));
 }
