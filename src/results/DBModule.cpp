@@ -120,15 +120,19 @@ TDBModule::TDBModule()
     std::memset(work_, 0, sizeof work_);
     std::memset(packed_, 0, sizeof packed_);
     std::memset(waveBlob_, 0, sizeof waveBlob_);
-    if (!::Compress)
+    if (!::Compress) {
         ::Compress = new TCompress;
+        ownsCompress_ = true;
+    }
 }
 
 TDBModule::~TDBModule()
 {
     cursor_.Release();
-    delete ::Compress;
-    ::Compress = nullptr;
+    if (ownsCompress_) {
+        delete ::Compress;
+        ::Compress = nullptr;
+    }
 }
 
 void TDBModule::SetDayFiles(const QString &dataFolder, const QString &fileDateFormat)
@@ -331,7 +335,7 @@ bool TDBModule::Insert(const QString &path, const VMKWAVE *wave, const VMKNUME &
     if (wave && wave->SampleCount != 0) {
         waveCount = ClampedSampleCount(*wave);
         ConvertWaveBlob(const_cast<VMKWAVE &>(*wave), waveBlob_, true);
-        packed = ::Compress->Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
+        packed = zip_.Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
         if (packed < 0)
             return false;
     }
@@ -372,7 +376,7 @@ bool TDBModule::StoreWave(const QString &path, const VMKWAVE &wave)
         return false;
     Busy(true);
     ConvertWaveBlob(const_cast<VMKWAVE &>(wave), waveBlob_, true);
-    const int packed = ::Compress->Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
+    const int packed = zip_.Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
     bool ok = false;
     if (packed >= 0) {
         TSqlStatement update(QStringLiteral("update Data set WaveCnt = ?, Wave = ?"),
@@ -393,7 +397,7 @@ bool TDBModule::StoreZoneData(const QString &path, const VMKWAVE &wave, const ST
     if (zone.Lower.Count < 2 || zone.Upper.Count < 2)
         return false;
     Busy(true);
-    const int packed = ::Compress->Compress(&zone, ZONE_BLOCK_SIZE, DB_WORK_BUFFER_SIZE, packed_);
+    const int packed = zip_.Compress(&zone, ZONE_BLOCK_SIZE, DB_WORK_BUFFER_SIZE, packed_);
     bool ok = false;
     if (packed >= 0) {
         TSqlStatement update(QStringLiteral("update Data set ZoneData = ?"),
@@ -416,7 +420,7 @@ TSqlStatement TDBModule::BuildInsertSql(const VMKWAVE &wave)
     if (wave.SampleCount != 0) {
         waveCount = ClampedSampleCount(wave);
         ConvertWaveBlob(const_cast<VMKWAVE &>(wave), waveBlob_, true);
-        packed = ::Compress->Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
+        packed = zip_.Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
         if (packed < 0)
             return TSqlStatement();
     }
@@ -455,7 +459,7 @@ bool TDBModule::ReadWavePart(MDBFIND &cursor, VMKWAVE &wave)
     const int n = FieldBlob("Wave", work_, DB_WORK_BUFFER_SIZE, cursor);
     if (n <= 0)
         return false;
-    const int unpacked = ::Compress->Decompress(work_, n, WAVE_BLOB_SIZE, waveBlob_);
+    const int unpacked = zip_.Decompress(work_, n, WAVE_BLOB_SIZE, waveBlob_);
     if (unpacked != WAVE_BLOB_SIZE)
         return false;
     if (ConvertWaveBlob(wave, waveBlob_, false) < 0) {
@@ -484,7 +488,7 @@ bool TDBModule::ReadRecord(const QString &path, int recNo, STZONEPAIR *zone, VMK
         if (n < 0)
             ok = false;
         else if (n > 0) {
-            const int unpacked = ::Compress->Decompress(work_, n, ZONE_BLOCK_SIZE, zone);
+            const int unpacked = zip_.Decompress(work_, n, ZONE_BLOCK_SIZE, zone);
             if (unpacked != ZONE_BLOCK_SIZE) {
                 std::memset(static_cast<void *>(zone), 0, sizeof *zone);
                 ok = false;

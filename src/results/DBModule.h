@@ -2,6 +2,7 @@
 // The day database: one file per production day, table Data, one row per pressing with the
 // searchable columns beside three binary columns holding the whole result. The one writer of
 // these rows and the reader every window uses (global DBModule).
+#include "Compress.h"
 #include "Mdb.h"
 #include "VmkRecords.h"
 #include "ZoneRecords.h"
@@ -31,8 +32,8 @@ int32_t ScaleToInt(double value, int factor);
 // Data": "where SpNo = ? and Dttm >= ? order by Dttm", or empty for every row.
 class TDBModule : public TMdb {
 public:
-    TDBModule();                 // creates the global Compress
-    ~TDBModule() override;       // frees it
+    TDBModule();                 // creates the global Compress when there is none
+    ~TDBModule() override;       // frees it when it created it
     TDBModule(const TDBModule &) = delete;
     TDBModule &operator=(const TDBModule &) = delete;
 
@@ -98,6 +99,10 @@ private:
 
     QString dataFolder_;
     QString fileDateFormat_ = QStringLiteral("yyyy-mm-dd");
+    // The module's own zlib states: another module (a tool's reader, another thread) neither
+    // frees nor shares them. The global Compress is for other callers.
+    TCompress zip_;
+    bool ownsCompress_ = false;
     MDBFIND cursor_;                                 // the module cursor
     alignas(8) uint8_t work_[DB_WORK_BUFFER_SIZE];   // numerical blob; values read from rows
     alignas(8) uint8_t packed_[DB_WORK_BUFFER_SIZE]; // a compressed wave or zone

@@ -1,4 +1,5 @@
 // The day database on temporary folders: storing, finding, reading and refusing.
+#include "Compress.h"
 #include "ResultsTestSupport.h"
 
 #include <QDir>
@@ -308,6 +309,19 @@ TEST_F(DayDatabase, ADayFileDeletedUnderTheKeptConnectionLosesNothing)
     db_.ReleaseKeptConnection();
     EXPECT_EQ(reader.CountRecords(path_, TSqlStatement()), 6);
     EXPECT_TRUE(reader.CheckFile(path_, nullptr));
+}
+
+TEST_F(DayDatabase, ASecondModuleLeavesTheFirstWorking)
+{
+    {
+        TDBModule helper;   // e.g. a tool window's own reader
+        ASSERT_TRUE(helper.StoreResult(path_, *TestWave(1, 1, 100)));
+    }
+    EXPECT_NE(Compress, nullptr) << "the first module's compressor outlives a second module";
+    ASSERT_TRUE(db_.StoreResult(path_, *TestWave(1, 2, 100)));
+    auto back = std::make_unique<VMKWAVE>();
+    ASSERT_TRUE(db_.ReadRecord(path_, 2, nullptr, *back));
+    EXPECT_EQ(back->SampleCount, 100);
 }
 
 TEST_F(DayDatabase, DeletingADayFileTakesItsSidecars)
