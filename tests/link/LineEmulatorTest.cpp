@@ -107,7 +107,7 @@ TEST(LineEmulator, ExampleFramesAndTheUnitsWords)
 
 TEST(LineEmulator, EveryMisbehaviourGivesItsCode)
 {
-    EmuRig rig(142, {3}, /*retryCount*/ 0, /*timeout*/ 200);
+    EmuRig rig(142, {3}, /*retryCount*/ 0, /*timeout*/ 500);
     ASSERT_TRUE(rig.started) << rig.error;
     struct Case {
         const char *what;

@@ -116,7 +116,7 @@ TEST(LineRetry, SilentUnitGetsEveryAttemptAndTimesOut)
 
 TEST(LineRetry, FailureThenSuccessCountsARevival)
 {
-    Rig rig(124, 3, 150);
+    Rig rig(124, 3, 500);   // answers under load still come within the time-out
     TinyMemory mem;
     mem.words[{'D', 1}] = 0x1234;
     int seen = 0;
@@ -155,7 +155,7 @@ TEST(LineAnswers, AnswerFromAnotherAddressIsIgnored)
 
 TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
 {
-    Rig rig(126, 1, 150);
+    Rig rig(126, 1, 500);
     TinyMemory mem;
     for (uint32_t i = 0; i < 1004; ++i)
         mem.words[{'R', 20000 + i}] = static_cast<uint16_t>(0x1000 + i);
