@@ -8,6 +8,8 @@
 #include "OperationHistory.h"
 #include "ProgramFolder.h"
 
+#include <QFileInfo>
+
 QString TSystemData::ErrorText(const QString &category, int code)
 {
     const TIniFile ini(ProgramFolder::File(QStringLiteral("ErrorCode.dls")));
@@ -72,6 +74,9 @@ QString Line(const QString &when, const QString &displayText, const QString &uni
 {
     QStringList fields;
     for (QString f : {when, displayText, unitText, operationText}) {
+        // A line break would split the entry into two lines the history window cannot read.
+        f.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        f.replace(QLatin1Char('\n'), QLatin1Char(' '));
         f.replace(QLatin1Char('"'), QLatin1String("\"\""));
         fields << QLatin1Char('"') + f + QLatin1Char('"');
     }
@@ -88,7 +93,11 @@ QStringList ReadLines()
 
 bool Append(const QString &line)
 {
-    QStringList lines = ReadLines();
+    QByteArray old;
+    // A history that is there but cannot be read is kept rather than replaced by one line.
+    if (!ReadFileBytes(FilePath(), &old) && QFileInfo::exists(FilePath()))
+        return false;
+    QStringList lines = SplitTextLines(QString::fromUtf8(old));
     if (lines.size() >= kMaxLines)
         lines = lines.mid(lines.size() - (kMaxLines - 1));
     lines << line;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -522,6 +523,37 @@ TEST(OperationHistory, CaptionWithQuotesReadsBackWhole)
     ASSERT_EQ(fields.size(), 4);
     EXPECT_EQ(fields[1], caption);
     EXPECT_EQ(fields[2], "12");
+}
+
+TEST(OperationHistory, CaptionWithALineBreakStaysOneLine)
+{
+    SystemDataOnFolder s;
+    WriteHistory(s.folder, 2);
+    s.data->LogOperation(QStringLiteral("Zone\r\nTable 3"), 4, "WOH_TRANSMIT");
+    const QStringList lines = HistoryLines(s.folder);
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList fields = CommaTextSplit(lines[2]);
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[1], "Zone  Table 3");
+    EXPECT_EQ(fields[2], "04");
+}
+
+TEST(OperationHistory, HistoryThatCannotBeReadIsKept)
+{
+    SystemDataOnFolder s;
+    WriteHistory(s.folder, 300);
+    const QString path = s.folder.File("OperationHistory.txt");
+    const QByteArray before = ReadBytes(path);
+    // Root reads every file: the call is made as a user who may not read this one.
+    ASSERT_TRUE(QFile::setPermissions(s.folder.Path(), QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const uid_t was = geteuid();
+    if (was == 0 && seteuid(65534) != 0)
+        GTEST_SKIP() << "running as root without the right to change the user id";
+    s.data->LogOperation("Zone", 1, "WOH_TRANSMIT");
+    ASSERT_EQ(seteuid(was), 0);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadBytes(path), before);
 }
 
 TEST(OperationHistory, SwitchedOffNeitherReadsNorWrites)
