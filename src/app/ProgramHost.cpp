@@ -38,6 +38,7 @@ void TProgramHost::CreateGlobalObjects()
     Utils = new TUtils;
     SystemData = new TSystemData;
     configuredDataFolder_ = SystemData->Folder_.DataSave;
+    runDataFolder_.clear();
     receive_ = std::make_unique<TReceiveSettingTable>();
     receiveLoaded_ = receive_->Load(TReceiveSettingTable::FileName());
     history_ = std::make_unique<TResultHistory>();
@@ -105,8 +106,9 @@ void TProgramHost::DestroyGlobalObjects()
     if (receive_ && receiveLoaded_)
         receive_->Save(TReceiveSettingTable::FileName());
     if (SystemData) {
-        // A data folder replaced at start for this run is not written back.
-        if (dataFolderReplaced_)
+        // A data folder replaced at start for this run is not written back; one the user chose
+        // since (the folder window) is.
+        if (!runDataFolder_.isEmpty() && SystemData->Folder_.DataSave == runDataFolder_)
             SystemData->Folder_.DataSave = configuredDataFolder_;
         delete SystemData;
         SystemData = nullptr;
@@ -174,7 +176,7 @@ void TProgramHost::UseDataFolderForThisRun(const QString &folder)
 {
     if (!SystemData)
         return;
-    dataFolderReplaced_ = true;
+    runDataFolder_ = folder;
     SystemData->Folder_.DataSave = folder;
     if (DBModule)
         DBModule->SetDayFiles(folder, SystemData->FileDateFormat());

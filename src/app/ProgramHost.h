@@ -101,7 +101,7 @@ private:
     STZONEPAIR workZone_ {};
     TProductionDate productionDate_;
     QString configuredDataFolder_;      // restored before the settings are written back
-    bool dataFolderReplaced_ = false;
+    QString runDataFolder_;             // the fallback used for this run, if any
     QString activeDayFile_;
     bool created_ = false;
     bool receiveLoaded_ = false;

@@ -40,6 +40,21 @@ TEST_F(HostFixture, FallbackDataFolderIsNotWrittenBack)
     EXPECT_EQ(f.DataSave, folder.File("Data/"));
 }
 
+// The user chose a new data folder during a run that started on the fallback: that choice stays.
+TEST_F(HostFixture, DataFolderChosenAfterTheFallbackIsKept)
+{
+    {
+        TProgramHost host;
+        host.CreateGlobalObjects();
+        host.UseDataFolderForThisRun(folder.File("Elsewhere/"));
+        SystemData->Folder_.DataSave = folder.File("Chosen/");      // as the folder window does
+        host.DestroyGlobalObjects();
+    }
+    FFOLDER f;
+    ReadWriteFolderFile(f, 0);
+    EXPECT_EQ(f.DataSave, folder.File("Chosen/"));
+}
+
 TEST_F(HostFixture, ProductionDateChoosesTheDayFile)
 {
     // Day change at 06:00: a result collected at 05:59 belongs to the day before.
