@@ -97,12 +97,12 @@ TEST(CollectEndToEnd, EveryPressingOf32UnitsIsStoredOnce)
         EXPECT_EQ(main.windowTitle(), QStringLiteral("Varomek  Ver1.02.87 E2E"));
 
         // Ten rounds at a 300 ms period: every unit presses once per round.
-        unitemu::PressSpec spec;
-        spec.zoneTable = 1;
-        spec.samples = 300;
+        unitemu::PressSpec press;
+        press.zoneTable = 1;
+        press.samples = 300;
         for (int round = 0; round < 10; ++round) {
             for (int u = 1; u <= 32; ++u)
-                emu.Unit(u).Press(spec);
+                emu.Unit(u).Press(press);
             Pump(300);
         }
         uint64_t pressed = 0;
@@ -169,11 +169,11 @@ TEST(CollectEndToEnd, ResentResultsAreStoredOnce)
         ASSERT_TRUE(main.IsChecked(6011));
         for (int u = 1; u <= 4; ++u)
             emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.dropRequest.probability = 0.15; });
-        unitemu::PressSpec spec;
-        spec.samples = 20;
+        unitemu::PressSpec press;
+        press.samples = 20;
         for (int round = 0; round < 10; ++round) {
             for (int u = 1; u <= 4; ++u)
-                emu.Unit(u).Press(spec);
+                emu.Unit(u).Press(press);
             Pump(300);
         }
         for (int u = 1; u <= 4; ++u)
