@@ -54,9 +54,9 @@ bool TUdp::Open(int port)
 
 void TUdp::Close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
     port_ = 0;
 }
 
@@ -73,7 +73,7 @@ bool TUdp::Send(const char *address, const uint8_t *bytes, int length)
     }
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port_));
+    to.sin_port = htons(static_cast<uint16_t>(port_.load()));
     to.sin_addr.s_addr = htonl(host);
     ssize_t sent;
     do {
@@ -90,7 +90,7 @@ bool TUdp::WaitReadable(int ms)
 {
     if (fd_ < 0)
         return false;
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.load(), POLLIN, 0};
     int r;
     do {
         r = ::poll(&p, 1, ms < 0 ? 0 : ms);

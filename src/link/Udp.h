@@ -1,6 +1,7 @@
 #pragma once
 // One datagram socket of a line: bound to the line's port, sends every datagram to that same
 // port at the unit's address, and tells where each received datagram came from.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -39,8 +40,9 @@ public:
     static bool ParseAddress(const char *text, uint32_t *hostOrder);
 
 private:
-    int fd_ = -1;
-    int port_ = 0;
+    // Opened and closed only by the line's holder, but looked at from other threads (IsOpen).
+    std::atomic<int> fd_{-1};
+    std::atomic<int> port_{0};
     std::string bindAddress_;
     uint32_t lastDestination_ = 0;
 };

@@ -103,6 +103,7 @@ std::vector<TWaveChannel> LoadWaveChannels(const QString &fileName)
 TWinComms::TWinComms(const TLinkSettings &settings, IClock &clock) : clock_(clock), settings_(settings)
 {
     for (int k = 0; k < LineCount; ++k) {
+        ports_[k].store(settings_.Ports[k]);
         lines_[k] = std::make_unique<TWinSocket>(clock_);
         lines_[k]->SetRetry(settings_.RetryCount + 1, settings_.Timeout);
         lines_[k]->SetBindAddress(settings_.LocalAddress.trimmed().toStdString());
@@ -139,7 +140,7 @@ TWinSocket *TWinComms::Line(int line) { return ValidLine(line) ? lines_[line].ge
 
 bool TWinComms::IsLineOpen(int line) const { return ValidLine(line) && lines_[line]->IsOpen(); }
 
-int TWinComms::Port(int line) const { return ValidLine(line) ? settings_.Ports[line] : 0; }
+int TWinComms::Port(int line) const { return ValidLine(line) ? ports_[line].load() : 0; }
 
 bool TWinComms::OpenSockets()
 {
@@ -156,7 +157,7 @@ bool TWinComms::OpenSockets()
             all = false;
             continue;
         }
-        if (!lines_[k]->IsOpen() && !lines_[k]->Open(settings_.Ports[k]))
+        if (!lines_[k]->IsOpen() && !lines_[k]->Open(ports_[k].load()))
             all = false;
         ReleaseLine(k);
     }
@@ -364,7 +365,7 @@ bool TWinComms::TransferPortArray(int ports[kLineCount], int direction)
             return false;
     }
     for (int k = 0; k < kLineCount; ++k)
-        settings_.Ports[k] = ports[k];
+        ports_[k].store(ports[k]);
     return true;
 }
 

@@ -153,6 +153,7 @@ private:
     std::atomic<int> groupIndex_{0};
     mutable std::mutex lanMutex_;
     QString lanAddress_;
+    std::atomic<int> ports_[kLineCount] = {};   // line ports; changed by the port dialog, read on reopening
     int numeCount_ = 2700;
     int waveCount_ = 25;
     std::vector<TWaveChannel> waveChannels_;

@@ -322,3 +322,29 @@ TEST(LineSettings, ReadsItsSectionsAndWritesItsKeysBack)
     EXPECT_EQ(comms.Line(2)->OctetC(), 55);
     ProgramFolder::SetProgramBaseName(QString());
 }
+
+TEST(LineSettings, PortTableWrittenReadBackAndUsedOnReopening)
+{
+    TempProgramFolder folder;
+    TLinkSettings s;
+    s.SettingsFile = folder.File("Varomek.din");
+    s.LanAddress = "127.138.55.*";
+    s.LocalAddress = "127.138.0.1";
+    TWinComms comms(s);
+    EXPECT_EQ(comms.Port(0), 5004);
+    EXPECT_EQ(comms.Port(3), 5007);
+
+    int ports[kLineCount] = {6104, 6105, 6106, 6107};
+    ASSERT_TRUE(comms.TransferPortArray(ports, 1));
+    EXPECT_EQ(comms.Port(0), 6104);
+    int back[kLineCount] = {1, 2, 3, 4};
+    ASSERT_TRUE(comms.TransferPortArray(back, 0));
+    EXPECT_EQ(std::vector<int>(back, back + kLineCount), std::vector<int>(ports, ports + kLineCount));
+    EXPECT_EQ(TIniFile(s.SettingsFile).ReadString("PortArray", "4", ""), "6107");
+    EXPECT_FALSE(comms.TransferPortArray(back, 2));
+
+    ASSERT_TRUE(comms.OpenSockets());
+    EXPECT_EQ(comms.Line(0)->Port(), 6104);
+    comms.CloseSockets();
+    EXPECT_EQ(comms.Line(0)->Port(), 0);
+}
