@@ -247,3 +247,9 @@ void RegisterNetlinkRouteBackend()
     static TNetlinkRouteBackend backend;
     RouteSetup::RegisterSystemBackend(&backend);
 }
+
+namespace {
+// Only the program links this object: it offers the backend before main runs.
+[[maybe_unused]] const bool registered = (RegisterNetlinkRouteBackend(), true);
+}
+
