@@ -108,8 +108,13 @@ bool IsOurDayFile(const QString &path)
     if (header.size() < 72 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
         return false;
     const auto *h = reinterpret_cast<const uchar *>(header.constData());
-    const uint32_t id = uint32_t(h[68]) << 24 | uint32_t(h[69]) << 16 | uint32_t(h[70]) << 8 | h[71];
-    return id == uint32_t(MDB_APPLICATION_ID);
+    auto word = [h](int offset) {
+        return uint32_t(h[offset]) << 24 | uint32_t(h[offset + 1]) << 16
+            | uint32_t(h[offset + 2]) << 8 | h[offset + 3];
+    };
+    // Unmarked with no schema yet in the main file: our marks and rows are still in the WAL of
+    // a writer that was stopped before its first checkpoint.
+    return word(68) == uint32_t(MDB_APPLICATION_ID) || (word(68) == 0 && word(40) == 0);
 }
 
 int DeleteOldDataFiles(const QString &dataFolder, const THousekeeping &rules,

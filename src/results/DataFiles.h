@@ -76,5 +76,6 @@ bool GetFileInfo(const QString &path, TFileSearchRecord *out);
 // existing parent), in units of 1,048,576 bytes. Outputs may be null; untouched on failure.
 bool GetDiskSpaceMB(const QString &path, int64_t *totalMB, int64_t *freeMB);
 
-// True for an empty file or an SQLite file carrying our application id.
+// True for an empty file, an SQLite file carrying our application id, or one whose main file
+// holds nothing yet (no marks, no schema).
 bool IsOurDayFile(const QString &path);

@@ -23,16 +23,22 @@ protected:
         ASSERT_TRUE(QDir().mkpath(memo_));
     }
     // A day file of ours of `bytes` bytes (sparse), last written at `time`.
-    QString DayFile(const QString &name, qint64 bytes, const QDateTime &time, bool ours = true)
+    // A foreign file carries another application id; an unmarked one no id and no schema in
+    // the main file (all of it still in the WAL of a writer that was killed).
+    enum Kind { Ours, Foreign, ForeignUnmarked, Unmarked };
+    QString DayFile(const QString &name, qint64 bytes, const QDateTime &time, Kind kind = Ours)
     {
         const QString path = data_ + name;
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         QByteArray header(100, '\0');
         std::memcpy(header.data(), "SQLite format 3", 16);
-        const uint32_t id = ours ? uint32_t(MDB_APPLICATION_ID) : 0x12345678U;
+        const uint32_t id = kind == Ours ? uint32_t(MDB_APPLICATION_ID)
+                                         : kind == Foreign ? 0x12345678U : 0U;
         for (int i = 0; i < 4; ++i)
             header[68 + i] = char(id >> (24 - 8 * i));
+        if (kind == ForeignUnmarked)
+            header[43] = 3;   // schema cookie: the main file holds tables
         f.write(header);
         f.resize(std::max<qint64>(bytes, 100));
         f.setFileTime(time, QFileDevice::FileModificationTime);
@@ -58,15 +64,18 @@ TEST_F(Housekeeping, AgeRuleDeletesPastTheLimitOnly)
     DayFile(QStringLiteral("a.db"), 1000, now_.addDays(-100).addSecs(-1));
     DayFile(QStringLiteral("b.db"), 1000, now_.addDays(-100));
     const QString active = DayFile(QStringLiteral("c.db"), 1000, now_.addDays(-300));
-    DayFile(QStringLiteral("foreign.db"), 1000, now_.addDays(-300), false);
+    DayFile(QStringLiteral("foreign.db"), 1000, now_.addDays(-300), Foreign);
+    DayFile(QStringLiteral("foreign2.db"), 1000, now_.addDays(-300), ForeignUnmarked);
+    DayFile(QStringLiteral("killed.db"), 16384, now_.addDays(-300), Unmarked);
+    Sidecar(data_ + QStringLiteral("killed.db-wal"), 50000);
     Sidecar(data_ + QStringLiteral("a.db-wal"), 10);
     Sidecar(data_ + QStringLiteral("a.db-shm"), 10);
     THousekeeping rules;
     rules.Flg1 = true;
-    EXPECT_EQ(DeleteOldDataFiles(data_, rules, now_, active, memo_), 1);
+    EXPECT_EQ(DeleteOldDataFiles(data_, rules, now_, active, memo_), 2);
     EXPECT_EQ(Left(), (QStringList{QStringLiteral("b.db"), QStringLiteral("c.db"),
-                                   QStringLiteral("foreign.db")}))
-        << "the file being collected and a file that is not ours stay";
+                                   QStringLiteral("foreign.db"), QStringLiteral("foreign2.db")}))
+        << "the file being collected and files that are not ours stay";
 }
 
 TEST_F(Housekeeping, SizeRuleDeletesTheOldestOnePerRunCountingSidecars)
