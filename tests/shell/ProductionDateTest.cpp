@@ -10,7 +10,7 @@ namespace {
 
 VMKNUME WithSerial(const char *serial)
 {
-    VMKNUME n;
+    VMKNUME n {};
     std::strncpy(n.Serial_No, serial, sizeof n.Serial_No - 1);
     return n;
 }

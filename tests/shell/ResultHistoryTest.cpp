@@ -9,7 +9,7 @@ namespace {
 
 VMKNUME Result(int unit, int index)
 {
-    VMKNUME n;
+    VMKNUME n {};
     n.Spindle = unit;
     n.Index = index;
     return n;
