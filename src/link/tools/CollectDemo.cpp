@@ -29,12 +29,13 @@ namespace {
 const char *const kUsage =
     "usage: varomek-collectdemo [--seconds N] [--folder DIR] [--units LIST] [--timeout MS]\n"
     "                           [--retry N] [--error-pause MS] [--clear-time MS]\n"
-    "                           [--emulate [--drop P] [unitemu flags...]]\n"
+    "                           [--emulate [unitemu flags...]]\n"
     "  Without --emulate the units are those of a running varomek-unitemu, reached with the\n"
     "  program folder's settings (LAN_IPAddress, LocalAddress, PortArray, ReceiveSetting.ddt).\n"
     "  --emulate runs the emulator in this process with the flags varomek-unitemu takes\n"
     "  (e.g. --net 127.0.55 --units 1-32 --auto 300ms); its units go to lines by eight.\n"
-    "  --drop P loses each request and each answer of every emulated unit with probability P.\n"
+    "  --drop P (one of those flags) loses each request to every emulated unit with probability\n"
+    "  P, as it does in varomek-unitemu.\n"
     "  --units LIST enables these units (numerical and four-channel waves) when the receive\n"
     "  settings enable none.\n";
 
@@ -42,7 +43,6 @@ struct Options {
     int seconds = 60;
     QString folder;
     bool emulate = false;
-    double drop = 0.0;
     std::vector<int> units;
     int timeout = -1, retry = -1, errorPause = -1, clearTime = -1;
     std::vector<std::string> emulatorArgs;
@@ -63,11 +63,7 @@ bool ParseArgs(int argc, char **argv, Options &o)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (o.emulate && a == "--drop" && hasValue) {
-            o.drop = std::atof(argv[++i]);
-            if (o.drop < 0 || o.drop > 1)
-                return false;
-        } else if (o.emulate && a != "--seconds" && a != "--folder") {
+        if (o.emulate && a != "--seconds" && a != "--folder") {
             o.emulatorArgs.push_back(a);
         } else if (a == "--emulate") {
             o.emulate = true;
@@ -157,11 +153,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "varomek-collectdemo: %s\n", error.c_str());
             return 1;
         }
+        // The same loss as varomek-unitemu --drop: requests only, so a run here and one against
+        // the separate emulator lose alike.
         for (int u : emu.Units())
-            emu.Unit(u).EditFaults([&](unitemu::UnitFaults &f) {
-                f.dropRequest.probability = opt.drop;
-                f.dropAnswer.probability = opt.drop;
-            });
+            emu.Unit(u).EditFaults([&](unitemu::UnitFaults &f) { f.dropRequest = emuOpt.dropRequest; });
     }
 
     TLinkSettings link = ReadLinkSettings();
@@ -237,8 +232,11 @@ int main(int argc, char **argv)
     if (opt.emulate) {
         emu.ResetStats();
         if (emuOpt.autoPeriodMs > 0)
-            for (int u : emu.Units())
+            for (int u : emu.Units()) {
+                // As in varomek-unitemu: a unit in automatic production stands by between pressings.
+                emu.Unit(u).SetStandby(true);
                 emu.Unit(u).AutoPress(emuOpt.autoPeriodMs, emuOpt.autoJitterMs);
+            }
     }
     std::printf("collecting from %zu units for %d s (timeout %d ms, %d retries, error pause %d ms)\n",
                 units.size(), opt.seconds, link.Timeout, link.RetryCount, threadSettings.ReceiveErrorInterval);
