@@ -32,6 +32,24 @@ TEST(EmulatorFrame, ReproducesTheDocumentedFrames)
     const uint16_t words[6] = {5, 3, 0, 2, 2, 0};
     EXPECT_EQ(EncodeReadAnswer(3, 55, 0, words, 6),
               Hex("16 16 16 02 03 37 00 00 0C 00 05 00 03 00 00 00 02 00 02 00 00 03 57"));
+    // And the request side reads the documented bytes back as they were meant.
+    const auto read = Hex("16 16 16 02 03 37 00 00 08 52 52 00 00 B8 6A 00 06 03 13");
+    Request rq;
+    ASSERT_EQ(ParseRequest(read.data(), read.size(), rq), FrameStatus::Ok);
+    EXPECT_FALSE(rq.write);
+    EXPECT_EQ(rq.station, 3);
+    EXPECT_EQ(rq.net, 55);
+    EXPECT_EQ(rq.device, 'R');
+    EXPECT_EQ(rq.address, 47210u);
+    EXPECT_EQ(rq.count, 6);
+    const auto write = Hex("16 16 16 02 05 37 07 00 0A 57 44 00 00 00 00 00 01 00 01 03 EF");
+    ASSERT_EQ(ParseRequest(write.data(), write.size(), rq), FrameStatus::Ok);
+    EXPECT_TRUE(rq.write);
+    EXPECT_EQ(rq.seq, 7);
+    EXPECT_EQ(rq.device, 'D');
+    EXPECT_EQ(rq.address, 0u);
+    ASSERT_EQ(rq.count, 1);
+    EXPECT_EQ(rq.Word(0), 1);
 }
 
 TEST(EmulatorFrame, ParsesWhatItEncodes)
