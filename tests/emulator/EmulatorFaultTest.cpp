@@ -378,3 +378,23 @@ TEST(EmulatorFaults, RelayAndAmplifierBusyOrRefused)
         EXPECT_EQ(u.ReadWord('C', c.status), c.expect) << c.what;
     }
 }
+
+// Waves only every k-th pressing: the numerical and wave pointers leave lock-step (the
+// default k = 1 keeps them together).
+TEST(EmulatorFaults, WaveEveryKthPressing)
+{
+    FakeClock clock;
+    for (const int every : {1, 2, 3}) {
+        EmulatedUnit u(1, Profile::V102, UnitSite{127, 240, 55, {5004}}, clock, 1, {});
+        UnitBehaviour b = u.Behaviour();
+        b.waveEvery = every;
+        u.SetBehaviour(b);
+        for (int i = 0; i < 6; ++i)
+            u.Press({});
+        const auto ptr = u.ReadWords('R', 47210, 6);
+        EXPECT_EQ(ptr[0], 6) << every;
+        EXPECT_EQ(ptr[3], 6 / every) << every;
+        EXPECT_EQ(u.ReadWord('D', 134), 6 / every) << every;   // area 0 wave write pointer
+        EXPECT_EQ(u.Stats().waves, uint64_t(6 / every)) << every;
+    }
+}
