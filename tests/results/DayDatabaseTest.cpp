@@ -311,6 +311,54 @@ TEST_F(DayDatabase, ADayFileDeletedUnderTheKeptConnectionLosesNothing)
     EXPECT_TRUE(reader.CheckFile(path_, nullptr));
 }
 
+TEST_F(DayDatabase, StoreWaveAddsTheWaveToAStoredOrNewRow)
+{
+    // A numerical part first, its wave later; and a result whose row is not there yet.
+    auto first = TestWave(4, 1, 500);
+    ASSERT_TRUE(db_.StoreNumerical(path_, first->Nume));
+    ASSERT_TRUE(db_.StoreWave(path_, *first));
+    ASSERT_TRUE(db_.StoreWave(path_, *TestWave(4, 2, 1000)));
+    auto none = TestWave(4, 3, 0);
+    ASSERT_TRUE(db_.StoreWave(path_, *none));
+    EXPECT_EQ(Count(path_), 3);
+
+    auto back = std::make_unique<VMKWAVE>();
+    ASSERT_TRUE(db_.ReadRecord(path_, 1, nullptr, *back));
+    EXPECT_EQ(back->Nume.WaveCnt, 500);
+    EXPECT_EQ(std::memcmp(back->Stroke, first->Stroke, sizeof first->Stroke), 0);
+    ASSERT_TRUE(db_.ReadRecord(path_, 2, nullptr, *back));
+    EXPECT_EQ(back->SampleCount, 1000);
+    ASSERT_TRUE(db_.ReadRecord(path_, 3, nullptr, *back));
+    EXPECT_EQ(back->Nume.WaveCnt, 0);
+    EXPECT_EQ(back->SampleCount, 0);
+}
+
+TEST_F(DayDatabase, InsertStatementRunsOnATableCursor)
+{
+    ASSERT_FALSE(db_.OpenOrCreate(path_));
+    auto wave = TestWave(6, 60, 1000);
+    const TSqlStatement insert = db_.BuildInsertSql(*wave);
+    ASSERT_FALSE(insert.IsEmpty());
+    db_.BuildInsertSql(*TestWave(7, 70, 10));   // the statement owns its values
+
+    MDBFIND table;
+    ASSERT_TRUE(db_.OpenTable(path_, table));
+    const TSqlStatement exists = TSqlStatement(QStringLiteral("select RecNo from Data"))
+                                     .Append(db_.KeyClause(wave->Nume));
+    EXPECT_FALSE(db_.RowExists(exists, table));
+    EXPECT_TRUE(db_.ExecuteOn(table, insert));
+    EXPECT_TRUE(db_.RowExists(exists, table));
+    EXPECT_FALSE(db_.ExecuteOn(table, TSqlStatement()));
+    EXPECT_TRUE(db_.CloseTable(table));
+    EXPECT_FALSE(db_.RowExists(exists, table)) << "a closed cursor finds nothing";
+
+    auto back = std::make_unique<VMKWAVE>();
+    ASSERT_TRUE(db_.ReadRecord(path_, 1, nullptr, *back));
+    EXPECT_EQ(back->Nume.Spindle, 6);
+    EXPECT_EQ(back->Nume.Index, 60);
+    EXPECT_EQ(std::memcmp(back->Load, wave->Load, sizeof wave->Load), 0);
+}
+
 TEST_F(DayDatabase, ASecondModuleLeavesTheFirstWorking)
 {
     {
