@@ -275,7 +275,7 @@ BENCHMARK(BM_CountUnitOf100k)->Unit(benchmark::kMillisecond);
 
 void BM_CountJudgeOf100k(benchmark::State &state)
 {
-    Count(state, "where TJud = ?", 8);   // no index: every row's columns are read
+    Count(state, "where TJud = ?", 8);   // not a leading key column: the whole covering index is read
 }
 BENCHMARK(BM_CountJudgeOf100k)->Unit(benchmark::kMillisecond);
 
