@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <set>
@@ -404,4 +406,37 @@ TEST(ReceiveThreadRun, FourLinesWhileTheMainThreadReadsAndRestarts)
             EXPECT_EQ(got[i], got[i - 1] + 1) << "unit " << u;
     }
     EXPECT_EQ(rig.ring->DroppedCount(), 0u);
+}
+
+// The running loop sleeps the poll interval after every pass and visits the enabled units of its
+// line in turn: with three units and nothing new, every sleep is 100 ms and each unit is polled
+// as often as the others.
+TEST(ReceivePacing, RunningLoopSleepsTheIntervalAfterEveryPass)
+{
+    const std::vector<int> units = {1, 2, 3};
+    CollectionRig rig(80, units, Profile::V102, 0, 200);
+    ASSERT_TRUE(rig.started);
+    for (int u : units)
+        rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
+    FakeClock pace;
+    std::atomic<int> sleeps {0}, otherSleeps {0};
+    pace.onSleep = [&](int64_t ms) { ++(ms == 100 ? sleeps : otherSleeps); };
+    TCollectionSetup setup = rig.Setup();
+    setup.Clock = &pace;
+    TReceiveThread thread(setup, 0, nullptr, true);
+    ASSERT_TRUE(thread.Start(true));
+    EXPECT_EQ(thread.Interval(), 100);
+    ASSERT_TRUE(WaitFor([&] { return thread.Figures().Receives >= 30; }));
+    ASSERT_TRUE(thread.Stop());
+    const int passes = thread.Figures().Receives;
+    EXPECT_EQ(otherSleeps.load(), 0);
+    // Around Stop one sleep may still be to come, or one may follow a pass that found polling off.
+    EXPECT_GE(sleeps.load(), passes - 1);
+    EXPECT_LE(sleeps.load(), passes + 1);
+    std::vector<uint64_t> reads;
+    for (int u : units)
+        reads.push_back(rig.emu.Unit(u).Stats().readsIn);
+    const auto [low, high] = std::minmax_element(reads.begin(), reads.end());
+    EXPECT_LE(*high - *low, 1u);
+    EXPECT_GE(*low, uint64_t(passes / 3));
 }
