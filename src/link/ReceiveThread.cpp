@@ -189,7 +189,7 @@ void TReceiveThread::PassLocked()
     board_.Publish(unit, work_[unit]);
     if (r.Kind == TWinSocket::POLL_POSTJUDGE) {
         AnswerPostJudge(unit + 1, r.PostJudgeNumber);
-    } else if (r.Kind == TWinSocket::POLL_RESULT) {
+    } else if (r.Kind == TWinSocket::POLL_RESULT || r.ResultRead) {
         std::memset(&zone_, 0, sizeof(zone_));
         if (record.Zone != 0 && !socket->ReadZoneBlock(unit + 1, zone_, raw_->Words[35] >> 8))
             std::memset(&zone_, 0, sizeof(zone_));

@@ -91,6 +91,9 @@ public:
         int Kind = POLL_NOTHING;    // POLL_*
         int PostJudgeNumber = 0;    // the unit's request number with POLL_POSTJUDGE
         bool MorePending = false;   // the unit holds further results behind the one fetched
+        // With POLL_FAILED: the result was read into the raw record and only its acknowledgement
+        // failed. The unit may have taken (part of) it, so it is handed on all the same.
+        bool ResultRead = false;
     };
     // layout: 0 = 80-word, 1 = 60-word; kind: 0 none, 1 numerical, 2 wave 2 ch, 3 wave 4 ch.
     TPollResult PollUnit(int unit, const char *areaStatusAddress, bool postjudgeUse,

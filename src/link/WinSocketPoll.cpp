@@ -114,9 +114,14 @@ TWinSocket::TPollResult TWinSocket::Poll60(int unit, STUNITSTATUS &status, STRAW
         const uint16_t next = uint16_t(p[4] >= WaveRing - 1 ? 0 : p[4] + 1);
         result = PollWrite(unit, 1, "R047214", &next, 1) == 0 ? POLL_RESULT : -1;
     }
-    if (result == -1)
-        return Failed();
     CopyPollBuffer(raw);
+    if (result == -1) {
+        // The numerical pointer may already be acknowledged while the wave pointer failed: the
+        // unit would never offer this result again.
+        TPollResult failed = Failed();
+        failed.ResultRead = true;
+        return failed;
+    }
     TPollResult r {result, 0};
     r.MorePending = (numeNew && (p[1] + 1) % NumeRing60 != p[0]) || (waveNew && (p[4] + 1) % WaveRing != p[3]);
     return r;
@@ -188,8 +193,12 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
             ack[1] = uint16_t(b[1] >= WaveRing - 1 ? 0 : b[1] + 1);
         const int rc = PollWrite(unit, 3, area, ack, 1);
         // An acknowledgement answered by silence still reached the unit as a rule.
-        if (rc != LINK_OK && rc != LINK_TIMEOUT)
-            return Failed();
+        if (rc != LINK_OK && rc != LINK_TIMEOUT) {
+            // A bad answer may still follow a write the unit took: hand the result on.
+            TPollResult failed = Failed();
+            failed.ResultRead = true;
+            return failed;
+        }
         result = POLL_RESULT;
     }
     TPollResult r {result, 0};

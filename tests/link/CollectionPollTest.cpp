@@ -184,6 +184,35 @@ TEST(UnitPoll, ResultAddressesAtTheLastRingEntries)
     }
 }
 
+// A result read whole whose acknowledgement then fails is handed on all the same: the unit may
+// have taken part of it (60-word: the numerical pointer before a refused wave pointer), and a
+// result fetched again is stored once. The poll still counts as failed.
+TEST(UnitPoll, ResultReadBeforeAFailedAcknowledgementIsHandedOn)
+{
+    struct Case { Profile profile; uint32_t nakFirst, nakLast; };
+    for (const Case &c : {Case {Profile::V101, 47214, 47214}, Case {Profile::V102, 130, 132}}) {
+        CollectionRig rig(81, {1}, c.profile);
+        ASSERT_TRUE(rig.started);
+        auto &unit = rig.emu.Unit(1);
+        unit.SetState(unitemu::EmulatedUnit::State::Standby);
+        rig.receive.Records[0].WaveReceive = 0;     // numerical only
+        unit.Press({});
+        unit.EditFaults([&](unitemu::UnitFaults &f) { f.nakRanges.push_back({'D', c.nakFirst, c.nakLast}); });
+        if (c.profile == Profile::V101)
+            unit.EditFaults([&](unitemu::UnitFaults &f) { f.nakRanges.back().device = 'R'; });
+        TReceiveThread thread(rig.Setup(), 0, nullptr, false);
+        ASSERT_TRUE(thread.Start(true));
+        thread.Pass();
+        const char *name = unitemu::ProfileName(c.profile);
+        EXPECT_EQ(thread.Figures().Errors, 1) << name;
+        ASSERT_EQ(rig.ring->PendingCount(), 1) << name;
+        auto wave = std::make_unique<VMKWAVE>();
+        STZONEPAIR pair;
+        ASSERT_TRUE(rig.ring->Take(*wave, pair));
+        EXPECT_EQ(wave->Nume.Spindle, 1) << name;
+    }
+}
+
 TEST(UnitPoll, ReadPointersOutsideTheRingAreNeverUsed)
 {
     for (Profile profile : {Profile::V102, Profile::V101}) {
