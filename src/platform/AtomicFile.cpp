@@ -5,6 +5,8 @@
 
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    if (path.isEmpty())
+        return false;
     QSaveFile file(path);
     // QSaveFile refuses to replace through a read-only folder, which is what we want.
     file.setDirectWriteFallback(false);
@@ -19,6 +21,8 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes)
 
 bool ReadFileBytes(const QString &path, QByteArray *bytes)
 {
+    if (path.isEmpty())
+        return false;          // no file named: nothing to read (and no warning from the file layer)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

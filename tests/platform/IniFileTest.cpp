@@ -127,6 +127,11 @@ TEST(IniFile, MemoryFileWritesOnceOnUpdate)
 
 TEST(AtomicFile, FailedWriteLeavesTheOldFile)
 {
+    QByteArray none("untouched");
+    EXPECT_FALSE(ReadFileBytes(QString(), &none));
+    EXPECT_EQ(none, QByteArray("untouched"));
+    EXPECT_FALSE(WriteFileAtomically(QString(), "x"));
+
     QTemporaryDir dir;
     const QString path = WriteText(dir, "old");
     EXPECT_FALSE(WriteFileAtomically(dir.filePath("missing/sub/x"), "new"));
