@@ -460,6 +460,8 @@ void EmulatedUnit::TickLocked(int64_t now)
             mem_.Set('D', base + 13, 0);
         FinishPostJudge(-2);
     }
+    if (!postJudge_ && !queued_.empty())
+        PressQueued(now);
     if (runDue_ && now >= *runDue_)
         EndRun();
     if (holdDue_ && now >= *holdDue_) {
@@ -538,10 +540,16 @@ int EmulatedUnit::Press(const PressSpec &spec)
 
 int EmulatedUnit::PressLocked(const PressSpec &spec)
 {
-    if (postJudge_) {
-        queued_.push_back(spec);
+    if (postJudge_ || !queued_.empty()) {
+        queued_.push_back(spec);   // in order, behind those already waiting
+        PressQueued(clock_.NowMs());
         return 0;
     }
+    return PressNow(spec);
+}
+
+int EmulatedUnit::PressNow(const PressSpec &spec)
+{
     resultIndex_ = (resultIndex_ + 1) & 0xFFFF;
     if (resultIndex_ == 0)
         resultIndex_ = 1;
@@ -550,7 +558,7 @@ int EmulatedUnit::PressLocked(const PressSpec &spec)
         program_ = std::clamp(spec.program, 1, 31);
         PublishStatus();
     }
-    const bool askPostJudge = Is80Word() && (spec.postJudge > 0 || faults_.postJudgeNumber > 0);
+    const bool askPostJudge = AsksPostJudge(spec);
     PressSpec s = spec;
     if (askPostJudge) {
         // A request never carries 0 samples or a number of 0x8000 or more (fault options aside).
@@ -693,10 +701,23 @@ void EmulatedUnit::FinishPostJudge(int16_t result)
     p.wave[77] = static_cast<uint16_t>(p.number);
     p.wave[78] = static_cast<uint16_t>(result);
     Commit(p.spec, p.wave);
+    queuedRequestDue_ = clock_.NowMs() + std::max(0, behaviour_.postJudgeGapMs);
+    PressQueued(clock_.NowMs());
+}
+
+bool EmulatedUnit::AsksPostJudge(const PressSpec &spec) const
+{
+    return Is80Word() && (spec.postJudge > 0 || faults_.postJudgeNumber > 0);
+}
+
+void EmulatedUnit::PressQueued(int64_t now)
+{
     while (!queued_.empty() && !postJudge_) {
+        if (now < queuedRequestDue_ && AsksPostJudge(queued_.front()))
+            return;   // the next timer tick after the gap raises it
         const PressSpec next = queued_.front();
         queued_.pop_front();
-        PressLocked(next);
+        PressNow(next);
     }
 }
 

@@ -138,9 +138,12 @@ private:
     bool Refused(char device, uint32_t first, uint32_t last) const;
 
     void BuildWave(const PressSpec &spec, int index, std::vector<uint16_t> &wave);
-    int PressLocked(const PressSpec &spec);
+    int PressLocked(const PressSpec &spec);   // queues behind an open request
+    int PressNow(const PressSpec &spec);
     void RaisePostJudge(PendingPress &&p);
     void FinishPostJudge(int16_t result);
+    bool AsksPostJudge(const PressSpec &spec) const;
+    void PressQueued(int64_t now);
     void Commit(const PressSpec &spec, std::vector<uint16_t> &wave);
     void AdvanceRing(uint32_t pointerWord, int count, uint32_t ringStart, uint32_t entryWords,
                      const uint16_t *entry, uint32_t entryLength, int areaPointerWord, uint64_t *lost,
@@ -214,6 +217,7 @@ private:
     std::optional<PendingPress> postJudge_;
     int64_t postJudgeDeadline_ = 0;
     std::deque<PressSpec> queued_;
+    int64_t queuedRequestDue_ = 0;   // no queued post-judge request before this
 
     // Automatic pressing
     bool autoOn_ = false;

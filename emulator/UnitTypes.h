@@ -107,6 +107,10 @@ struct UnitBehaviour {
     bool strictNet = false;          // ignore frames whose network byte is not ours
     int waveEvery = 1;               // record a wave every k pressings (1 = lock-step)
     int postJudgeDefaultWaitMs = 3000;   // used when R000691 holds 0
+    // A pressing that waited behind an answered post-judge request and asks for one itself
+    // raises it this long after the answer: the PC clears request words right after its
+    // answer and would wipe a request raised in between.
+    int postJudgeGapMs = 100;
     int runMs = 300;                 // a remote-started run lasts this long, then presses
     int startHoldMs = 200;           // the "started" output stays on this long after a run
     int originMs = 1000;             // an origin return lasts this long

@@ -300,6 +300,8 @@ TEST(EmulatorFaults, RetriedWriteIsAnsweredAgainNotAppliedAgain)
     send(write(13, 'D', 8890, {0x10}));
     const auto clear = write(14, 'D', 143, {0});
     send(clear);
+    clock.Advance(550);   // the PC's answer time-out and error pause
+    u.Tick();
     ASSERT_EQ(u.ReadWord('D', 143), 8);
     send(clear);
     EXPECT_EQ(u.ReadWord('D', 143), 8);

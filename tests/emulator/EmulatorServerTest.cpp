@@ -930,3 +930,33 @@ TEST(EmulatorServer, StartingAgainTakesTheNewConfiguration)
     EXPECT_EQ(emu.Unit(3).GetProfile(), Profile::V101);
     EXPECT_EQ(emu.Unit(3).MailboxItem(3)[2], 56);   // its own address item names the new network
 }
+
+// A unit on area 1: the PC answers at D008890, clears D000143 and then its own area's word
+// 13. A request waiting behind the answered one must not be raised in between, or that
+// last clear wipes it before the PC ever sees it.
+TEST(EmulatorServer, NextPostJudgeRequestComesAfterThePcsClears)
+{
+    Emu e;
+    ASSERT_TRUE(e.Start(245, {2}, Profile::V102));
+    EmulatedUnit &u = e.emu.Unit(2);
+    PressSpec p;
+    p.postJudge = 7;
+    u.Press(p);
+    p.postJudge = 8;
+    u.Press(p);
+    u.Press({});   // an ordinary pressing behind both
+    RawClient pc(245);
+    EXPECT_TRUE(pc.WriteAcked(2, 'D', 8890, {0x10}));
+    EXPECT_TRUE(pc.WriteAcked(2, 'D', 143, {0}));
+    EXPECT_TRUE(pc.WriteAcked(2, 'D', 9263, {0}));
+    EXPECT_EQ(pc.Word(2, 'R', 47210), 1);   // the answered one only
+    e.clock.Advance(100);
+    EXPECT_EQ(pc.Word(2, 'D', 9263), 8);    // each frame runs the due timers first
+    EXPECT_EQ(pc.Word(2, 'D', 143), 8);
+    EXPECT_TRUE(u.PostJudgePending());
+    EXPECT_EQ(u.QueuedPressings(), 1);
+    EXPECT_TRUE(pc.WriteAcked(2, 'D', 8890, {0}));
+    EXPECT_TRUE(pc.WriteAcked(2, 'D', 143, {0}));
+    EXPECT_EQ(pc.Word(2, 'R', 47210), 3);   // the ordinary one follows the answer at once
+    EXPECT_EQ(ReadOrDie(pc, 2, 'R', 50080 + 77, 2), (std::vector<uint16_t>{8, 0}));
+}
