@@ -486,7 +486,10 @@ void EmulatedUnit::TickLocked(int64_t now)
         SerialStep();
         *serialDue_ += 100;
     }
-    if (autoOn_ && now >= autoDue_ && !postJudge_) {
+    // A pressing that asks for post-judgement keeps the gap after the last answer, like a
+    // queued one.
+    const bool autoAsks = Is80Word() && (autoPostJudge_ > 0 || faults_.postJudgeNumber > 0);
+    if (autoOn_ && now >= autoDue_ && !postJudge_ && queued_.empty() && !(autoAsks && now < queuedRequestDue_)) {
         const int total = std::max(1, autoMix_.ok + autoMix_.ng + autoMix_.alarm);
         const int pick = std::uniform_int_distribution<int>(0, total - 1)(rng_);
         PressSpec spec;

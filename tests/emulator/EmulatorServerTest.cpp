@@ -960,3 +960,23 @@ TEST(EmulatorServer, NextPostJudgeRequestComesAfterThePcsClears)
     EXPECT_EQ(pc.Word(2, 'R', 47210), 3);   // the ordinary one follows the answer at once
     EXPECT_EQ(ReadOrDie(pc, 2, 'R', 50080 + 77, 2), (std::vector<uint16_t>{8, 0}));
 }
+
+TEST(EmulatorServer, AutomaticPostJudgeRequestsKeepTheGapAfterAnAnswer)
+{
+    FakeClock clock;
+    EmulatedUnit u(1, Profile::V102, UnitSite{127, 245, 55, {5004}}, clock, 1, {});
+    u.AutoPress(50, 0, JudgeMix{1, 0, 0}, 5);
+    clock.Advance(50);
+    u.Tick();
+    ASSERT_TRUE(u.PostJudgePending());
+    u.WriteWords('D', 8890, {0}, true);
+    u.WriteWords('D', 143, {0}, true);
+    ASSERT_FALSE(u.PostJudgePending());
+    clock.Advance(99);   // the next pressing is due, but not yet its request
+    u.Tick();
+    EXPECT_FALSE(u.PostJudgePending());
+    clock.Advance(1);
+    u.Tick();
+    EXPECT_TRUE(u.PostJudgePending());
+    EXPECT_EQ(u.ReadWord('D', 9263), 5);
+}
