@@ -110,12 +110,34 @@ void TMain::FormDestroy()
     Timer1_->stop();
     Timer2_->stop();
     Timer3_->stop();
+    StorePendingResults();
     // Child windows go before the objects they use.
     for (QMdiSubWindow *sub : mdiArea_->subWindowList())
         delete sub;
     if (created_)
         host_.DestroyGlobalObjects();
     created_ = false;
+}
+
+void TMain::StorePendingResults()
+{
+    // The units have been told these results arrived: the ring is their only copy, so they are
+    // stored before it goes. A store that keeps failing ends the attempt (the day file is gone).
+    if (!created_)
+        return;
+    host_.StopCollection();
+    collection_.SetBudgetMs(10000);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (host_.Collection().PendingCount() <= 0 && !collection_.HoldingResult())
+            break;
+        try {
+            const TCollectionTick::Outcome out = collection_.Tick(host_.Collection(), false);
+            if (out.stored == 0 && out.storeFailing && pass > 0)
+                break;
+        } catch (...) {
+            break;      // nothing may escape a window's destruction
+        }
+    }
 }
 
 void TMain::ReadWriteSettings(int mode)

@@ -70,6 +70,7 @@ private:
     void FormCreate();
     void FormShow();
     void FormDestroy();
+    void StorePendingResults();     // at exit: what the ring still holds goes to the day file
     void BuildMenu();
     void BuildToolBar();
     void BuildStatusBar();

@@ -345,6 +345,23 @@ TEST_F(MainFixture, CollectionTimerStoresRetriesAndStopsOnDiskSpace)
     EXPECT_FALSE(main->Timer(2)->isActive());
 }
 
+TEST_F(MainFixture, ResultsStillInTheRingAreStoredAtExit)
+{
+    Start();
+    main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
+    for (int i = 1; i <= 3; ++i)
+        host.collection.ring.push_back({TResultKey{i, i, 46000.0 + i}, 100});
+    host.collection.failStores = 1;         // the first try fails, the retry at exit succeeds
+    host.calls.clear();
+    main.reset();
+    EXPECT_EQ(host.collection.stored.size(), 3);
+    EXPECT_TRUE(host.collection.ring.empty());
+    // The threads stop before the last results are taken, and the objects go after them.
+    ASSERT_GE(host.calls.size(), 2);
+    EXPECT_EQ(host.calls.first(), QStringLiteral("stop"));
+    EXPECT_EQ(host.calls.last(), QStringLiteral("destroy"));
+}
+
 TEST_F(MainFixture, ExceptionInACollectionTickSwitchesCollectOff)
 {
     Start();
