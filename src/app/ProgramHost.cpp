@@ -188,6 +188,10 @@ void TProgramHost::SetPostjudgeUse(bool on)
 {
     if (SystemData)
         SystemData->PostjudgeUse_ = on;
+    // Running threads answer post-judge requests by the switch as it is now.
+    for (auto &t : threads_)
+        if (t)
+            t->SetPostjudgeUse(on);
 }
 
 QString TProgramHost::LoadUnit(int mode, const QString &text)

@@ -50,6 +50,7 @@ TReceiveThread::TReceiveThread(const TCollectionSetup &setup, int line, TReceive
       raw_(new STRAWRESULT),
       postJudgeWave_(new VMKWAVE)
 {
+    postjudgeUse_.store(setup_.PostjudgeUse);
     postJudge_ = setup_.MakePostJudge ? setup_.MakePostJudge() : nullptr;
     if (!postJudge_)
         postJudge_ = std::make_unique<TNoPostJudge>();
@@ -184,7 +185,7 @@ void TReceiveThread::PassLocked()
     const STRECEIVESETTING &record = setup_.Receive->Records[unit];
     const int layout = record.Version == RESULT_LAYOUT_60 ? 1 : 0;
     const TWinSocket::TPollResult r =
-        socket->PollUnit(unit + 1, AreaStatusAddress(setup_.AreaNumber), setup_.PostjudgeUse,
+        socket->PollUnit(unit + 1, AreaStatusAddress(setup_.AreaNumber), postjudgeUse_.load(),
                          work_[unit], *raw_, layout, PollKindOf(unit));
     board_.Publish(unit, work_[unit]);
     if (r.Kind == TWinSocket::POLL_POSTJUDGE) {

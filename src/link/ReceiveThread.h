@@ -109,6 +109,9 @@ public:
     // One pass of the loop without its sleep (what the thread runs; tests call it directly).
     void Pass();
     void SetPaused(bool paused) { paused_.store(paused); }
+    // The Post judge switch of the main menu: takes effect from the next poll.
+    void SetPostjudgeUse(bool on) { postjudgeUse_.store(on); }
+    bool PostjudgeUse() const { return postjudgeUse_.load(); }
 
 private:
     friend class TReceiveThreadGroup;   // counts a line left closed by a reconnect
@@ -132,6 +135,7 @@ private:
     std::atomic<bool> terminate_{false};
     std::atomic<bool> active_{false};
     std::atomic<bool> paused_{false};
+    std::atomic<bool> postjudgeUse_{false};
     std::atomic<bool> catchUp_{false};      // the last poll left results behind: no pacing sleep
     std::atomic<int> current_{-1};
     std::atomic<int> interval_{10};

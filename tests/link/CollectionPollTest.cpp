@@ -542,4 +542,10 @@ TEST(PostJudge, IgnoredWhilePostjudgeUseIsOff)
         EXPECT_EQ(r.find("D008890"), std::string::npos) << r;
     EXPECT_TRUE(unit.PostJudgePending());
     EXPECT_EQ(thread.Figures().PostJudges, 0);
+
+    // The menu's switch reaches the running thread: the next poll answers the request.
+    thread.SetPostjudgeUse(true);
+    thread.Pass();
+    EXPECT_FALSE(unit.PostJudgePending());
+    EXPECT_EQ(thread.Figures().PostJudges, 1);
 }
