@@ -236,41 +236,35 @@ static void BM_Plain_OneWordPingPong(benchmark::State &state)
 }
 BENCHMARK(BM_Plain_OneWordPingPong)->UseRealTime()->MinTime(1.0);
 
-static void BM_Link_OneWordReads(benchmark::State &state)
+// 1-word reads through the link: against the emulator or against the bare answering peer.
+static void OneWordReads(benchmark::State &state, TWinComms *comms, const char *missing)
 {
-    LinkRig &rig = Rig();
-    if (!rig.ok) {
-        state.SkipWithError("emulator or sockets not available");
+    if (!comms) {
+        state.SkipWithError(missing);
         return;
     }
     uint16_t w = 0;
     int failures = 0;
     const double t0 = NowUs();
     for (auto _ : state)
-        failures += rig.comms->ReadWords(1, 1, 1, "R047210", &w) ? 0 : 1;
+        failures += comms->ReadWords(1, 1, 1, "R047210", &w) ? 0 : 1;
     const double mean = (NowUs() - t0) / double(state.iterations());
     state.counters["per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["failures"] = failures;
     Ratio(state, "one", mean);
+}
+
+static void BM_Link_OneWordReads(benchmark::State &state)
+{
+    LinkRig &rig = Rig();
+    OneWordReads(state, rig.ok ? rig.comms.get() : nullptr, "emulator or sockets not available");
 }
 BENCHMARK(BM_Link_OneWordReads)->UseRealTime()->MinTime(1.0);
 
 static void BM_LinkBare_OneWordReads(benchmark::State &state)
 {
     BareRig &rig = Bare();
-    if (!rig.ok) {
-        state.SkipWithError("sockets not available");
-        return;
-    }
-    uint16_t w = 0;
-    int failures = 0;
-    const double t0 = NowUs();
-    for (auto _ : state)
-        failures += rig.comms->ReadWords(1, 1, 1, "R047210", &w) ? 0 : 1;
-    const double mean = (NowUs() - t0) / double(state.iterations());
-    state.counters["per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["failures"] = failures;
-    Ratio(state, "one", mean);
+    OneWordReads(state, rig.ok ? rig.comms.get() : nullptr, "sockets not available");
 }
 BENCHMARK(BM_LinkBare_OneWordReads)->UseRealTime()->MinTime(1.0);
 
@@ -291,11 +285,11 @@ static void BM_Plain_BlockPingPong(benchmark::State &state)
 }
 BENCHMARK(BM_Plain_BlockPingPong)->UseRealTime()->MinTime(1.0);
 
-static void BM_Link_BlockRead8196(benchmark::State &state)
+// 8,196-word reads (17 frames) through the link, timed one by one for the percentiles.
+static void BlockReads(benchmark::State &state, TWinComms *comms, const char *missing)
 {
-    LinkRig &rig = Rig();
-    if (!rig.ok) {
-        state.SkipWithError("emulator or sockets not available");
+    if (!comms) {
+        state.SkipWithError(missing);
         return;
     }
     std::vector<uint16_t> block(kBlockWords);
@@ -303,7 +297,7 @@ static void BM_Link_BlockRead8196(benchmark::State &state)
     int failures = 0;
     for (auto _ : state) {
         const double t = NowUs();
-        failures += rig.comms->ReadWords(1, 1, kBlockWords, "R266000", block.data()) ? 0 : 1;
+        failures += comms->ReadWords(1, 1, kBlockWords, "R266000", block.data()) ? 0 : 1;
         us.push_back(NowUs() - t);
     }
     double sum = 0;
@@ -313,29 +307,18 @@ static void BM_Link_BlockRead8196(benchmark::State &state)
     Percentiles(state, us);
     Ratio(state, "block", sum / double(us.size()));
 }
+
+static void BM_Link_BlockRead8196(benchmark::State &state)
+{
+    LinkRig &rig = Rig();
+    BlockReads(state, rig.ok ? rig.comms.get() : nullptr, "emulator or sockets not available");
+}
 BENCHMARK(BM_Link_BlockRead8196)->UseRealTime()->MinTime(1.0);
 
 static void BM_LinkBare_BlockRead8196(benchmark::State &state)
 {
     BareRig &rig = Bare();
-    if (!rig.ok) {
-        state.SkipWithError("sockets not available");
-        return;
-    }
-    std::vector<uint16_t> block(kBlockWords);
-    std::vector<double> us;
-    int failures = 0;
-    for (auto _ : state) {
-        const double t = NowUs();
-        failures += rig.comms->ReadWords(1, 1, kBlockWords, "R266000", block.data()) ? 0 : 1;
-        us.push_back(NowUs() - t);
-    }
-    double sum = 0;
-    for (double v : us)
-        sum += v;
-    state.counters["failures"] = failures;
-    Percentiles(state, us);
-    Ratio(state, "block", sum / double(us.size()));
+    BlockReads(state, rig.ok ? rig.comms.get() : nullptr, "sockets not available");
 }
 BENCHMARK(BM_LinkBare_BlockRead8196)->UseRealTime()->MinTime(1.0);
 
