@@ -1,9 +1,17 @@
 # varomek_logic_library(name SOURCES ... LIBS ...): a subsystem's logic, Qt Core at most.
+# A subsystem whose logic has no source yet gets an interface library of the same name, so its
+# UI library and tests already link the name they will keep.
 function(varomek_logic_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC Qt6::Core ${A_LIBS})
+  if(A_SOURCES)
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC Qt6::Core ${A_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE Qt6::Core ${A_LIBS})
+  endif()
 endfunction()
 
 # varomek_ui_library(name SOURCES ... LIBS ...): a subsystem's windows.

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Configures (once) and builds into ./build with ccache when it is there.
+# Configures (once, or again when the options change) and builds into ./build with ccache when it
+# is there. Usage: scripts/build.sh [target...]  (no target: everything, tests and benchmarks too)
+# VAROMEK_CMAKE_ARGS adds configure options, e.g. "-DVAROMEK_WERROR=ON".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo ${VAROMEK_CMAKE_ARGS:-})
+STAMP="$BUILD_DIR/.configured-with"
+# A build without options keeps the configuration it finds (a run after the tests rebuilds nothing).
+if [ ! -f "$BUILD_DIR/build.ninja" ] \
+   || { [ -n "${VAROMEK_CMAKE_ARGS:-}" ] && [ "$(cat "$STAMP" 2>/dev/null)" != "${ARGS[*]}" ]; }; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja "${ARGS[@]}"
+  echo "${ARGS[*]}" > "$STAMP"
 fi
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+if [ $# -gt 0 ]; then
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target "$@"
+else
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+fi

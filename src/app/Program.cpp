@@ -6,6 +6,16 @@
 #include "ProgramHost.h"
 #include "VMKMasterMain.h"
 #include "WidgetMessageBox.h"
+#include "WindowRegistry.h"
+
+#include "ShellWindows.h"
+#include "LinkWindows.h"
+#include "ResultsWindows.h"
+#include "WavesWindows.h"
+#include "JudgementWindows.h"
+#include "ToolsWindows.h"
+#include "ProgramsWindows.h"
+#include "MaintenanceWindows.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -33,8 +43,21 @@ bool TVaromekApplication::notify(QObject *receiver, QEvent *event)
     return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
 }
 
+void RegisterWindows(TWindowRegistry &registry)
+{
+    RegisterShellWindows(registry);
+    RegisterLinkWindows(registry);
+    RegisterResultsWindows(registry);
+    RegisterWavesWindows(registry);
+    RegisterJudgementWindows(registry);
+    RegisterToolsWindows(registry);
+    RegisterProgramsWindows(registry);
+    RegisterMaintenanceWindows(registry);
+}
+
 int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main)
 {
+    RegisterWindows(WindowRegistry());
     try {
         main = std::make_unique<TMain>(host);
         return 0;

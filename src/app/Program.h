@@ -21,7 +21,11 @@ public:
 // Runs one delivery; an exception from it is shown (TMain::ShowException) and gives false.
 bool DeliverGuarded(const std::function<bool()> &deliver);
 
-// Creates the main window. An exception while it is created is shown and gives exit code 1.
+class TWindowRegistry;
+// Every subsystem's windows, in subsystem order.
+void RegisterWindows(TWindowRegistry &registry);
+
+// Creates the main window (after registering every window). An exception while it is created is shown and gives exit code 1.
 int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main);
 
 struct TRunOptions {

@@ -98,10 +98,6 @@ void TMain::FormCreate()
     host_.ApplyLanguage(this);
     BuildToolBar();
     host_.CreateResultRing();
-    if (!WindowRegistry().Has(TAG_START_DISPLAY))
-        WindowRegistry().Register(TAG_START_DISPLAY,
-                                  [](QWidget *owner) { return new TCStartDisp(owner); },
-                                  [] { return static_cast<QWidget *>(CStartDisp.data()); });
     UpdateMenuEnabled();
 }
 

@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 #include "VMKMasterCStartDisp.h"
 #include "VMKMasterMain.h"
+#include "ShellWindows.h"
 #include "WindowRegistry.h"
 
 #include <QAction>
@@ -56,6 +57,7 @@ struct MainFixture : ::testing::Test {
     void SetUp() override
     {
         WindowRegistry().Clear();
+        RegisterShellWindows(WindowRegistry());
         host.dataFolder = folder.Path() + QStringLiteral("/MyData/");
         TMain::ShowException = [this](const QString &t) { exceptions << t; };
     }

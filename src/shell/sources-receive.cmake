@@ -1,2 +1,0 @@
-# Receive settings: what the system collects from each unit.
-list(APPEND SHELL_SOURCES ReceiveSetting.h ReceiveSetting.cpp)
