@@ -100,7 +100,9 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
 
     if (!options.folder.isEmpty())
         ProgramFolder::SetPath(options.folder);
-    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+    // The main settings file is named after the program file (a copy named "press2" reads
+    // press2.din); a developer tool runs the program under the program's name instead.
+    ProgramFolder::SetProgramBaseName(options.settingsBaseName);
 
     TWidgetMessageBox box;
     MessageBoxSeam::Set(&box);

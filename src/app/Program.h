@@ -30,6 +30,7 @@ int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main);
 
 struct TRunOptions {
     QString folder;              // program folder; empty = the executable's folder
+    QString settingsBaseName;    // main settings file's base name; empty = the program file's
     QString screenshot;          // save a picture of the main window here
     int screenshotAfterMs = 5000;
     int quitAfterMs = -1;        // close the main window after this long; -1 = never

@@ -40,13 +40,16 @@ void TProgramHost::CreateGlobalObjects()
     configuredDataFolder_ = SystemData->Folder_.DataSave;
     runDataFolder_.clear();
     receive_ = std::make_unique<TReceiveSettingTable>();
-    receiveLoaded_ = receive_->Load(TReceiveSettingTable::FileName());
+    bool unreadable = false;
+    receive_->Load(TReceiveSettingTable::FileName(), &unreadable);
+    receiveWritable_ = !unreadable;
     history_ = std::make_unique<TResultHistory>();
     work_ = std::make_unique<VMKWAVE>();
 
     TLinkSettings link = ReadLinkSettings();
     link.Communication = SystemData->Communication_;
     comms_ = std::make_unique<TWinComms>(link);
+    WinComms = comms_.get();
     Msge = new TMsge;
     Language = new TLanguage;
     WaveUtil = new TWaveUtil;
@@ -100,10 +103,13 @@ void TProgramHost::DestroyGlobalObjects()
     Language = nullptr;
     delete Msge;
     Msge = nullptr;
+    if (WinComms == comms_.get())
+        WinComms = nullptr;
     comms_.reset();
-    // The receive settings go back with the other settings (collection start may have set a
-    // unit's result layout); a file that could not be read is not replaced by zeros.
-    if (receive_ && receiveLoaded_)
+    // The receive settings go back with the other settings at every end (collection start may
+    // have set a unit's result layout; a missing or wrongly sized file is written as the zeros it
+    // was read as); a file that is there but could not be read is not replaced.
+    if (receive_ && receiveWritable_)
         receive_->Save(TReceiveSettingTable::FileName());
     if (SystemData) {
         // A data folder replaced at start for this run is not written back; one the user chose

@@ -104,5 +104,5 @@ private:
     QString runDataFolder_;             // the fallback used for this run, if any
     QString activeDayFile_;
     bool created_ = false;
-    bool receiveLoaded_ = false;
+    bool receiveWritable_ = false;
 };

@@ -30,6 +30,7 @@ int main(int argc, char **argv)
         return 2;
     }
     options.quitAfterMs = options.screenshotAfterMs + 500;
+    options.settingsBaseName = QStringLiteral("varomek");
     int qtArgc = 1;
     return RunVaromek(qtArgc, argv, options);
 }

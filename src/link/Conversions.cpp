@@ -194,22 +194,25 @@ int EncodeBcdDateTime(const QDateTime &dateTime, uint16_t words[3])
 
 int TWinComms::RunCommand(int unit, int16_t code)
 {
+    const THandshakeClaim claim = Claim(unit, THandshake::Command);
+    if (!claim)
+        return 1;
     uint16_t word = static_cast<uint16_t>(code);
     if (!WriteWords(unit, 1, 1, kCommandRegister, &word))
         return 1;
-    clock_.SleepMs(kCommandFirstWaitMs);
+    if (!Wait(kCommandFirstWaitMs))
+        return 1;
     uint16_t last = static_cast<uint16_t>(code);
     for (int i = 0; i < kCommandPolls && last != 0; ++i) {
         uint16_t seen = 0;
         if (!ReadWords(unit, 1, 1, kCommandRegister, &seen)) {
-            clock_.SleepMs(kCommandPollMs);
-            if (!ReadWords(unit, 1, 1, kCommandRegister, &seen))
+            if (!Wait(kCommandPollMs) || !ReadWords(unit, 1, 1, kCommandRegister, &seen))
                 return 1;
         }
         if (seen != 0 && seen != static_cast<uint16_t>(code))
             return 2;
-        if (seen != 0)
-            clock_.SleepMs(kCommandPollMs);
+        if (seen != 0 && !Wait(kCommandPollMs))
+            return 1;
         last = seen;
     }
     return last == 0 ? 0 : 1;
@@ -221,13 +224,15 @@ bool TWinComms::TransferMailboxItem(int unit, int item, int mode, uint16_t words
         return true;
     if (unit < 1 || unit > kUnitCount || item < 0 || item > 0xFFFF)
         return false;
+    const THandshakeClaim claim = Claim(unit, THandshake::Mailbox);
+    if (!claim)
+        return false;
     uint16_t box[10] = {};
     box[1] = static_cast<uint16_t>(item);
     if (mode == 0) {
         box[0] = 1;
-        if (!WriteWords(unit, 1, 2, kMailbox, box))
+        if (!WriteWords(unit, 1, 2, kMailbox, box) || !Wait(kMailboxWaitMs))
             return false;
-        clock_.SleepMs(kMailboxWaitMs);
         uint16_t answer[10] = {};
         if (!ReadWords(unit, 1, 10, kMailbox, answer) || answer[0] != 0)
             return false;   // the caller's words stay as they were
@@ -236,9 +241,8 @@ bool TWinComms::TransferMailboxItem(int unit, int item, int mode, uint16_t words
     }
     box[0] = 2;
     std::memcpy(box + 2, words, 8 * sizeof(uint16_t));
-    if (!WriteWords(unit, 1, 10, kMailbox, box))
+    if (!WriteWords(unit, 1, 10, kMailbox, box) || !Wait(kMailboxWaitMs))
         return false;
-    clock_.SleepMs(kMailboxWaitMs);
     uint16_t status = 1;
     return ReadWords(unit, 1, 1, kMailbox, &status) && status == 0;
 }

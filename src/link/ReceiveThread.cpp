@@ -23,6 +23,9 @@ TReceiveThreadSettings TReceiveThreadSettings::ReadWrite(const QString &settings
     return s;
 }
 
+// How long a poll refused for a screen transfer waits for its turn before the pass is skipped.
+static const int kPollTurnMs = 100;
+
 static const int kAreaBlocks[4] = {130, 9250, 9264, 9278};
 
 static int AreaIndex(int areaNumber)
@@ -173,7 +176,8 @@ void TReceiveThread::Pass()
 void TReceiveThread::PassLocked()
 {
     TWinComms &comms = *setup_.Comms;
-    if (!comms.BeginPoll(line_))
+    // Behind a transfer that takes the line access after access, the poll waits for its turn.
+    if (!comms.BeginPollWaiting(line_, kPollTurnMs))
         return;
     TWinSocket *socket = comms.Line(line_);
     if (!socket->IsOpen()) {

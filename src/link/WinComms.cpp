@@ -7,8 +7,27 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <functional>
+#include <thread>
+
 namespace {
 thread_local int gLastCode = LINK_OTHER;
+// How long a screen access lets a waiting poll go first, at most.
+constexpr int64_t kPollTurnWaitMs = 200;
+thread_local ITransferScope *gScope = nullptr;
+
+bool ScopeCancelled()
+{
+    return gScope && gScope->CancelRequested();
+}
+
+uint64_t CallerOwner()
+{
+    if (gScope)
+        return gScope->Owner();
+    // Outside a job every thread is its own owner; odd, so it never equals a job's number.
+    return (std::hash<std::thread::id>()(std::this_thread::get_id()) << 1) | 1u;
+}
 
 const QString kTWinComms = QStringLiteral("TWinComms");
 const QString kPortArray = QStringLiteral("PortArray");
@@ -33,6 +52,8 @@ bool ParseOctet(const QString &text, int *out)
 }
 
 constexpr int TWinComms::DefaultPorts[kLineCount];
+
+TWinComms *WinComms = nullptr;
 
 TLinkSettings ReadLinkSettings()
 {
@@ -181,12 +202,17 @@ bool TWinComms::AcquireLine(int line)
     if (!ValidLine(line))
         return false;
     LineState &st = lineState_[line];
-    st.requests.fetch_add(1);
     const int64_t start = clock_.NowMs();
+    // A poll that asked for its turn gets it before this access (never longer than one poll's
+    // own wait; the thread clears the wish when it gives up).
+    while (st.pollWanted.load() && clock_.NowMs() - start < kPollTurnWaitMs && !ScopeCancelled())
+        clock_.SleepMs(1);
+    st.requests.fetch_add(1);
     for (;;) {
         if (st.mutex.try_lock())
             return true;
-        if (clock_.NowMs() - start >= HandOffLimitMs) {
+        // A cancelled job stops waiting for the line too.
+        if (clock_.NowMs() - start >= HandOffLimitMs || ScopeCancelled()) {
             st.requests.fetch_sub(1);
             return false;
         }
@@ -224,7 +250,26 @@ bool TWinComms::BeginPoll(int line)
         return false;
     }
     st.polling.store(true);
+    st.pollWanted.store(false);
     return true;
+}
+
+bool TWinComms::BeginPollWaiting(int line, int maxWaitMs)
+{
+    if (BeginPoll(line))
+        return true;
+    if (!ValidLine(line) || maxWaitMs <= 0)
+        return false;
+    LineState &st = lineState_[line];
+    st.pollWanted.store(true);
+    const int64_t start = clock_.NowMs();
+    while (clock_.NowMs() - start < maxWaitMs) {
+        clock_.SleepMs(1);
+        if (BeginPoll(line))
+            return true;
+    }
+    st.pollWanted.store(false);
+    return false;
 }
 
 void TWinComms::EndPoll(int line)
@@ -246,9 +291,14 @@ bool TWinComms::Transfer(bool write, int unit, int index, int count, const char 
     gLastCode = LINK_OTHER;
     if (!(unit >= 1 && unit <= kUnitCount) && !(write && unit == TWinSocket::BroadcastUnit))
         return false;
+    // A cancelled job sends nothing more; the access on the wire before it finished by its rules.
+    if (ScopeCancelled()) {
+        gLastCode = LINK_CANCELLED;
+        return false;
+    }
     const int line = LineOfUnit(unit);
     if (!AcquireLine(line)) {
-        gLastCode = -1;
+        gLastCode = ScopeCancelled() ? LINK_CANCELLED : -1;
         return false;
     }
     TWinSocket &s = *lines_[line];
@@ -381,4 +431,86 @@ bool TWinComms::FindWaveChannel(int code, int *scale, QString *name) const
         }
     }
     return false;
+}
+
+ITransferScope *TWinComms::CurrentScope() { return gScope; }
+
+void TWinComms::SetCurrentScope(ITransferScope *scope) { gScope = scope; }
+
+bool TWinComms::Wait(int64_t ms)
+{
+    if (!gScope) {
+        clock_.SleepMs(ms);
+        return true;
+    }
+    // In slices, so a cancel ends the wait within one of them.
+    constexpr int64_t kSliceMs = 10;
+    const int64_t end = clock_.NowMs() + ms;
+    for (;;) {
+        if (gScope->CancelRequested()) {
+            gLastCode = LINK_CANCELLED;
+            return false;
+        }
+        const int64_t left = end - clock_.NowMs();
+        if (left <= 0)
+            return true;
+        clock_.SleepMs(left < kSliceMs ? left : kSliceMs);
+    }
+}
+
+THandshakeClaim TWinComms::Claim(int unit, THandshake which)
+{
+    THandshakeClaim claim;
+    const int k = static_cast<int>(which);
+    if (unit < 1 || unit > kUnitCount || k < 0 || k >= kHandshakeCount)
+        return claim;
+    const uint64_t me = CallerOwner();
+    std::lock_guard<std::mutex> lock(claimsMutex_);
+    TClaim &c = claims_[unit][k];
+    if (c.depth > 0 && c.owner != me) {
+        gLastCode = LINK_HELD;
+        return claim;
+    }
+    c.owner = me;
+    ++c.depth;
+    claim.comms_ = this;
+    claim.unit_ = unit;
+    claim.which_ = which;
+    return claim;
+}
+
+bool TWinComms::IsHandshakeHeld(int unit, THandshake which) const
+{
+    const int k = static_cast<int>(which);
+    if (unit < 1 || unit > kUnitCount || k < 0 || k >= kHandshakeCount)
+        return false;
+    std::lock_guard<std::mutex> lock(claimsMutex_);
+    return claims_[unit][k].depth > 0;
+}
+
+void TWinComms::ReleaseClaim(int unit, THandshake which)
+{
+    std::lock_guard<std::mutex> lock(claimsMutex_);
+    TClaim &c = claims_[unit][static_cast<int>(which)];
+    if (c.depth > 0 && --c.depth == 0)
+        c.owner = 0;
+}
+
+THandshakeClaim &THandshakeClaim::operator=(THandshakeClaim &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        comms_ = other.comms_;
+        unit_ = other.unit_;
+        which_ = other.which_;
+        other.comms_ = nullptr;
+    }
+    return *this;
+}
+
+void THandshakeClaim::Release()
+{
+    if (comms_)
+        comms_->ReleaseClaim(unit_, which_);
+    comms_ = nullptr;
 }

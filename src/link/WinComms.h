@@ -43,6 +43,42 @@ struct TWaveChannel {
 };
 std::vector<TWaveChannel> LoadWaveChannels(const QString &fileName);
 
+// The transfer running on the calling thread, when it runs inside a transfer job: word accesses
+// and fixed waits look at its cancel, and the unit handshakes it takes are held in its name.
+class ITransferScope {
+public:
+    virtual ~ITransferScope() = default;
+    // True once the job was asked to stop (the job then notes that the cancel was met).
+    virtual bool CancelRequested() = 0;
+    virtual uint64_t Owner() const = 0;
+};
+
+// The single resources of a unit: never used by two transfers at once.
+enum class THandshake { Command, Mailbox, ToolRelay, AmpMessage };
+constexpr int kHandshakeCount = 4;
+
+class TWinComms;
+
+// A handshake held for the life of this object (the same owner may take it again inside).
+class THandshakeClaim {
+public:
+    THandshakeClaim() = default;
+    THandshakeClaim(THandshakeClaim &&other) noexcept { *this = std::move(other); }
+    THandshakeClaim &operator=(THandshakeClaim &&other) noexcept;
+    THandshakeClaim(const THandshakeClaim &) = delete;
+    THandshakeClaim &operator=(const THandshakeClaim &) = delete;
+    ~THandshakeClaim() { Release(); }
+    bool Held() const { return comms_ != nullptr; }
+    explicit operator bool() const { return Held(); }
+    void Release();
+
+private:
+    friend class TWinComms;
+    TWinComms *comms_ = nullptr;
+    int unit_ = 0;
+    THandshake which_ = THandshake::Command;
+};
+
 class TWinComms {
 public:
     static constexpr int LineCount = kLineCount;
@@ -85,6 +121,10 @@ public:
     // Thread side: true = the poll may run and holds the line until EndPoll; false at once while
     // a screen request waits for or uses the line.
     bool BeginPoll(int line);
+    // As BeginPoll, but a poll refused for a screen request asks for the next turn and tries
+    // again each millisecond for up to maxWaitMs: a transfer making one access after another
+    // lets the poll in between, so collection never starves behind it.
+    bool BeginPollWaiting(int line, int maxWaitMs);
     void EndPoll(int line);
     bool IsLineRequested(int line) const;
     bool IsLinePolling(int line) const;
@@ -135,11 +175,32 @@ public:
 
     IClock &Clock() const { return clock_; }
 
+    // ---- transfers inside a job ----
+    // The scope of the calling thread (set by a transfer job on its worker); null elsewhere.
+    static ITransferScope *CurrentScope();
+    static void SetCurrentScope(ITransferScope *scope);
+    // A fixed wait on the clock. Inside a job it ends early at Cancel: false then.
+    bool Wait(int64_t ms);
+    // Takes a handshake of unit 1..32 for the calling transfer. Not held (and LastCode LINK_HELD)
+    // when another transfer holds it: the caller fails at once, sending nothing.
+    THandshakeClaim Claim(int unit, THandshake which);
+    bool IsHandshakeHeld(int unit, THandshake which) const;
+
 private:
+    friend class THandshakeClaim;
+    void ReleaseClaim(int unit, THandshake which);
+    struct TClaim {
+        uint64_t owner = 0;
+        int depth = 0;
+    };
+    mutable std::mutex claimsMutex_;
+    TClaim claims_[kUnitCount + 1][kHandshakeCount];
+
     struct LineState {
         std::recursive_mutex mutex;     // held by a poll or a screen transfer
         std::atomic<int> requests{0};   // screen requests waiting for or using the line
         std::atomic<bool> polling{false};
+        std::atomic<bool> pollWanted{false};   // a refused poll waits for the next turn
     };
     bool ValidLine(int line) const { return line >= 0 && line < LineCount; }
     bool Transfer(bool write, int unit, int index, int count, const char *address, uint16_t *words);
@@ -158,6 +219,9 @@ private:
     int waveCount_ = 25;
     std::vector<TWaveChannel> waveChannels_;
 };
+
+// The program's one controller access object (set by the program host while it exists).
+extern TWinComms *WinComms;
 
 // BCD date-time of three unit words: (yy<<8)|mm, (dd<<8)|hour code, (mi<<8)|ss. The hour code is a
 // 12-hour clock with 20 added in the afternoon (0 -> 0x12, 12 -> 0x32, 13 -> 0x21).

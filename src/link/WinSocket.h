@@ -17,6 +17,9 @@ enum TLinkCode : int {
     LINK_STATION = 5,    // "Spindle": another station
     LINK_NAK = 6,        // "NAK": the unit refused the write
     LINK_OTHER = 7,      // "Other": not tried, or an answer of no other kind
+    // Outcomes of a screen transfer that never reach the wire (not counted by the polls):
+    LINK_CANCELLED = 8,  // the transfer's job was cancelled before this access
+    LINK_HELD = 9,       // the unit's handshake is in use by another transfer
 };
 
 class TWinSocket : public TUdp {

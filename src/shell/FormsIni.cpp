@@ -76,17 +76,25 @@ void TStartDisplaySettings::Write() const
     ini.UpdateFile();
 }
 
-void TFormPosition::Read(const QString &section)
+void TFormPosition::Read(const QString &section, bool withSize)
 {
     TIniFile ini(FormsIni::Path());
     FormTop = ini.ReadInteger(section, QStringLiteral("FormTop"), 0);
     FormLeft = ini.ReadInteger(section, QStringLiteral("FormLeft"), 0);
+    if (withSize) {
+        FormWidth = ini.ReadInteger(section, QStringLiteral("FormWidth"), FormWidth);
+        FormHeight = ini.ReadInteger(section, QStringLiteral("FormHeight"), FormHeight);
+    }
 }
 
-void TFormPosition::Write(const QString &section) const
+void TFormPosition::Write(const QString &section, bool withSize) const
 {
     TMemIniFile ini(FormsIni::Path());
     ini.WriteInteger(section, QStringLiteral("FormTop"), FormTop);
     ini.WriteInteger(section, QStringLiteral("FormLeft"), FormLeft);
+    if (withSize) {
+        ini.WriteInteger(section, QStringLiteral("FormWidth"), FormWidth);
+        ini.WriteInteger(section, QStringLiteral("FormHeight"), FormHeight);
+    }
     ini.UpdateFile();
 }

@@ -36,9 +36,11 @@ struct TStartDisplaySettings {
     void Write() const;
 };
 
-// FormTop / FormLeft of one window section (default 0).
+// FormTop / FormLeft of one window section (default 0), and FormWidth / FormHeight for windows
+// that can be resized (default: the size the fields hold when read).
 struct TFormPosition {
     int FormTop = 0, FormLeft = 0;
-    void Read(const QString &section);
-    void Write(const QString &section) const;
+    int FormWidth = 0, FormHeight = 0;
+    void Read(const QString &section, bool withSize = false);
+    void Write(const QString &section, bool withSize = false) const;
 };

@@ -29,6 +29,8 @@ public:
     virtual void StartCollection() = 0;         // controller kinds, skip pending, threads polling
     virtual void StopCollection() = 0;
     virtual void PrepareThreads() = 0;          // threads started without polling
+    // Error reset is offered only once the link can send it.
+    virtual bool CanBroadcastResetRequest() { return false; }
     virtual void BroadcastResetRequest() {}
 
     // Settings.

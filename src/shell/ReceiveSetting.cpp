@@ -4,6 +4,7 @@
 #include "ProgramFolder.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <cstring>
 
 QString TReceiveSettingTable::FileName()
@@ -11,11 +12,18 @@ QString TReceiveSettingTable::FileName()
     return ProgramFolder::File(QStringLiteral("ReceiveSetting.ddt"));
 }
 
-bool TReceiveSettingTable::Load(const QString &path)
+bool TReceiveSettingTable::Load(const QString &path, bool *unreadable)
 {
     std::memset(Records, 0, sizeof(Records));
+    if (unreadable)
+        *unreadable = false;
     QByteArray bytes;
-    if (!ReadFileBytes(path, &bytes) || bytes.size() != kReceiveSettingFileSize)
+    if (!ReadFileBytes(path, &bytes)) {
+        if (unreadable)
+            *unreadable = QFileInfo::exists(path);
+        return false;
+    }
+    if (bytes.size() != kReceiveSettingFileSize)
         return false;
     std::memcpy(Records, bytes.constData(), sizeof(Records));
     return true;

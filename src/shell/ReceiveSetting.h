@@ -48,8 +48,9 @@ struct TReceiveSettingTable {
     // ReceiveSetting.ddt in the program folder.
     static QString FileName();
     // A missing, unreadable or wrongly sized file leaves every record zero (no unit enabled);
-    // true only when the file was taken whole.
-    bool Load(const QString &path);
+    // true only when the file was taken whole. unreadable (optional) tells a file that is there
+    // but could not be read, which a later Save must not replace.
+    bool Load(const QString &path, bool *unreadable = nullptr);
     // Whole-file write through a temporary file; the records stay as they are on failure.
     bool Save(const QString &path) const;
 

@@ -4,69 +4,55 @@
 #include "VMKMasterMain.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QPointer<TCStartDisp> CStartDisp;
 
-namespace {
-const QString kSection = QStringLiteral("CStartDisp");
-
-QCheckBox *MakeCheck(QWidget *parent, QVBoxLayout *layout, const char *name, const char *caption)
+TCStartDisp::TCStartDisp(QWidget *owner) : TVmkForm(owner, QStringLiteral("CStartDisp"))
 {
-    auto *box = new QCheckBox(QString::fromLatin1(caption), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setProperty("vclClass", QStringLiteral("TCheckBox"));
-    layout->addWidget(box);
-    return box;
-}
-}
-
-TCStartDisp::TCStartDisp(QWidget *owner) : QWidget(owner)
-{
-    setObjectName(QStringLiteral("CStartDisp"));
-    setProperty("vclClass", QStringLiteral("TForm"));
     setWindowTitle(QStringLiteral("Start display"));
     setAttribute(Qt::WA_DeleteOnClose);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
     auto *layout = new QVBoxLayout(this);
-    CheckBox_Collect_ = MakeCheck(this, layout, "CheckBox_Collect", "Collect");
-    CheckBox_Numerical_ = MakeCheck(this, layout, "CheckBox_Numerical", "Numerical");
-    CheckBox_Wave_ = MakeCheck(this, layout, "CheckBox_Wave", "Wave");
-    CheckBox_MultiWave_ = MakeCheck(this, layout, "CheckBox_MultiWave", "Multi wave");
-    CheckBox_WorkMonitor_ = MakeCheck(this, layout, "CheckBox_WorkMonitor", "Work monitor");
-    auto *group = new QGroupBox(QStringLiteral("Caption"), this);
-    group->setObjectName(QStringLiteral("GroupBox1"));
-    group->setProperty("vclClass", QStringLiteral("TGroupBox"));
+    auto check = [this, layout](const char *name, const char *caption) {
+        auto *box = MakeControl<QCheckBox>(this, name, "TCheckBox", QString::fromLatin1(caption));
+        layout->addWidget(box);
+        return box;
+    };
+    CheckBox_Collect_ = check("CheckBox_Collect", "Collect");
+    CheckBox_Numerical_ = check("CheckBox_Numerical", "Numerical");
+    CheckBox_Wave_ = check("CheckBox_Wave", "Wave");
+    CheckBox_MultiWave_ = check("CheckBox_MultiWave", "Multi wave");
+    CheckBox_WorkMonitor_ = check("CheckBox_WorkMonitor", "Work monitor");
+    auto *group = MakeControl<QGroupBox>(this, "GroupBox1", "TGroupBox", QStringLiteral("Caption"));
     auto *groupLayout = new QVBoxLayout(group);
-    Edit_Caption_ = new QLineEdit(group);
-    Edit_Caption_->setObjectName(QStringLiteral("Edit_Caption"));
-    Edit_Caption_->setProperty("vclClass", QStringLiteral("TEdit"));
+    Edit_Caption_ = MakeControl<QLineEdit>(group, "Edit_Caption", "TEdit");
     groupLayout->addWidget(Edit_Caption_);
     layout->addWidget(group);
     auto *buttons = new QHBoxLayout;
     for (int tag : {1, 2}) {
-        auto *b = new QPushButton(tag == 1 ? QStringLiteral("OK") : QStringLiteral("Cancel"), this);
-        b->setObjectName(QStringLiteral("BitBtn%1").arg(tag));
-        b->setProperty("vclClass", QStringLiteral("TBitBtn"));
+        auto *b = MakeControl<QPushButton>(this, tag == 1 ? "BitBtn1" : "BitBtn2", "TBitBtn",
+                                           tag == 1 ? QStringLiteral("OK") : QStringLiteral("Cancel"));
         b->setProperty("Tag", tag);
         connect(b, &QPushButton::clicked, this, [this, tag] { BitBtnClick(tag); });
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
-    // Single border, minimise and close only.
+    // Single border, minimise and close only. The width is the window's; the height is what its
+    // controls need, so the caption edit is never squeezed.
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(194, 252);
+    setFixedWidth(194);
+    setFixedHeight(std::max(252, layout->sizeHint().height()));
     CStartDisp = this;
-    if (Main)
-        Main->ApplyLanguage(this);
+    FormCreated();
 }
 
 TCStartDisp::~TCStartDisp()
@@ -75,46 +61,9 @@ TCStartDisp::~TCStartDisp()
         CStartDisp = nullptr;
 }
 
-void TCStartDisp::showEvent(QShowEvent *e)
-{
-    QWidget::showEvent(e);
-    if (!shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 void TCStartDisp::FormShow()
 {
-    ReadWriteSettings(0);
     ReadWriteStartDisplay(0);
-}
-
-void TCStartDisp::closeEvent(QCloseEvent *e)
-{
-    FormCloseQuery();
-    e->accept();
-}
-
-void TCStartDisp::FormCloseQuery()
-{
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-    if (!(frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
-        ReadWriteSettings(1);
-}
-
-void TCStartDisp::ReadWriteSettings(int mode)
-{
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-    TFormPosition pos;
-    if (mode == 0) {
-        pos.Read(kSection);
-        frame->move(pos.FormLeft, pos.FormTop);
-    } else {
-        pos.FormTop = frame->y();
-        pos.FormLeft = frame->x();
-        pos.Write(kSection);
-    }
 }
 
 void TCStartDisp::ReadWriteStartDisplay(int mode)

@@ -1,19 +1,19 @@
 #pragma once
 // VMKMasterCStartDisp.h — the start display: what the program does by itself when it starts.
+#include "VmkForm.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class QCheckBox;
 class QLineEdit;
 
-class TCStartDisp : public QWidget {
+class TCStartDisp : public TVmkForm {
     Q_OBJECT
 public:
     explicit TCStartDisp(QWidget *owner = nullptr);
     ~TCStartDisp() override;
 
     void ReadWriteStartDisplay(int mode);
-    void ReadWriteSettings(int mode);
     void BitBtnClick(int tag);          // 1 OK, 2 Cancel
 
     QCheckBox *CheckBox_Collect_ = nullptr;
@@ -24,13 +24,7 @@ public:
     QLineEdit *Edit_Caption_ = nullptr;
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
-
-private:
-    void FormShow();
-    void FormCloseQuery();
-    bool shown_ = false;
+    void FormShow() override;
 };
 
 extern QPointer<TCStartDisp> CStartDisp;

@@ -53,10 +53,12 @@ bool HasChildren(int tag)
 }
 
 TMain::TMain(IMainHost &host, IClock &clock, QWidget *owner)
-    : QMainWindow(owner), host_(host), collection_(clock)
+    : TVmkFormT<QMainWindow>(owner, QStringLiteral("Main")), host_(host), collection_(clock)
 {
-    setObjectName(QStringLiteral("Main"));
-    setProperty("vclClass", QStringLiteral("TForm"));
+    // Section Main has keys of its own (ReadWriteSettings); the language comes from the host at
+    // its place in the creation order.
+    SetKeepsPosition(false);
+    SetLanguageApplied(false);
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("MdiArea"));
     setCentralWidget(mdiArea_);
@@ -86,7 +88,7 @@ void TMain::FormCreate()
 {
     ReadWriteSettings(0);
     Timer2_->setInterval(settings_.Timer2Interval > 0 ? settings_.Timer2Interval : 400);
-    resize(settings_.FormWidth, settings_.FormHeight);
+    ApplyOuterSize();
     move(settings_.FormLeft, settings_.FormTop);
     if (settings_.WindowState != 0)
         setWindowState(Qt::WindowMaximized);
@@ -107,7 +109,10 @@ void TMain::FormDestroy()
     Timer2_->stop();
     Timer3_->stop();
     StorePendingResults();
-    // Child windows go before the objects they use.
+    // Child windows go before the objects they use; each still open keeps its settings and has
+    // its work ended first.
+    for (IVmkForm *form : ChildForms())
+        form->CloseAtProgramEnd();
     for (QMdiSubWindow *sub : mdiArea_->subWindowList())
         delete sub;
     if (created_)
@@ -152,10 +157,11 @@ void TMain::ReadWriteSettings(int mode)
     }
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     if (normal) {
+        // The outer size, frame included, as the defaults are measured against the work area.
         settings_.FormTop = y();
         settings_.FormLeft = x();
-        settings_.FormWidth = width();
-        settings_.FormHeight = height();
+        settings_.FormWidth = frameGeometry().width();
+        settings_.FormHeight = frameGeometry().height();
     }
     settings_.Toolbar = IsChecked(TAG_TOOLBAR);
     settings_.Statusbar = IsChecked(TAG_STATUSBAR);
@@ -171,14 +177,14 @@ void TMain::BuildMenu()
     for (const TMenuEntry &e : Entries()) {
         const QString caption = QString::fromLatin1(e.caption);
         QAction *action = nullptr;
-        if (e.parentTag == 0 || HasChildren(e.tag)) {
+        if (e.flags & MF_SEPARATOR) {
+            action = menus_.value(e.parentTag)->addSeparator();
+        } else if (e.parentTag == 0 || HasChildren(e.tag)) {
             QMenu *menu = e.parentTag == 0 ? menuBar()->addMenu(caption) : menus_.value(e.parentTag)->addMenu(caption);
             menu->setObjectName(QString::fromLatin1(e.name) + QStringLiteral("_Menu"));
             connect(menu, &QMenu::aboutToShow, this, &TMain::UpdateMenuEnabled);
             menus_[e.tag] = menu;
             action = menu->menuAction();
-        } else if (e.flags & MF_SEPARATOR) {
-            action = menus_.value(e.parentTag)->addSeparator();
         } else {
             action = menus_.value(e.parentTag)->addAction(caption);
             const int tag = e.tag;
@@ -257,6 +263,7 @@ void TMain::UpdateMenuEnabled()
         case TMenuAction::ConvertData: enabled = host_.CanConvertDataFiles(); break;
         case TMenuAction::SettingRead:
         case TMenuAction::SettingWrite: enabled = host_.CanReadWriteSettingBundle(); break;
+        case TMenuAction::ErrorReset: enabled = host_.CanBroadcastResetRequest(); break;
         default: break;
         }
         it.value()->setEnabled(enabled);
@@ -265,17 +272,18 @@ void TMain::UpdateMenuEnabled()
         proof->setVisible(DebugMenuVisible());
 }
 
-void TMain::showEvent(QShowEvent *e)
+void TMain::ApplyOuterSize()
 {
-    QMainWindow::showEvent(e);
-    if (!shown_) {
-        shown_ = true;
-        FormShow();
-    }
+    // FormWidth/FormHeight hold the outer size; the frame is known once the window is shown.
+    const int frameW = frameGeometry().width() - width();
+    const int frameH = frameGeometry().height() - height();
+    resize(std::max(settings_.FormWidth - frameW, 1), std::max(settings_.FormHeight - frameH, 1));
 }
 
 void TMain::FormShow()
 {
+    if (windowState() == Qt::WindowNoState)
+        ApplyOuterSize();
     baseCaption_ = QStringLiteral(VMK_CAPTION);
     setWindowTitle(baseCaption_);
     if (!host_.OpenSockets())
@@ -346,10 +354,42 @@ void TMain::SetCaptionSuffix(const QString &suffix)
     setWindowTitle(baseCaption_ + QLatin1Char(' ') + suffix);
 }
 
-void TMain::closeEvent(QCloseEvent *e)
+QList<IVmkForm *> TMain::ChildForms() const
 {
-    ReadWriteSettings(1);       // the close query always allows the close
-    e->accept();
+    QList<IVmkForm *> forms;
+    for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+        if (IVmkForm *form = IVmkForm::Of(sub->widget()))
+            forms << form;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow())
+            if (IVmkForm *form = IVmkForm::Of(w))
+                forms << form;
+    return forms;
+}
+
+bool TMain::FormCloseQuery()
+{
+    // Work of a child window is stopped first; the close comes back once all of it has ended.
+    bool waiting = false;
+    for (IVmkForm *form : ChildForms()) {
+        if (form->WorkRunning()) {
+            form->CancelWork();
+            waiting = true;
+        }
+    }
+    if (waiting) {
+        QTimer::singleShot(50, this, [this] { close(); });
+        return false;
+    }
+    // Each child window closes as the user would close it, so its close query keeps its settings.
+    for (IVmkForm *form : ChildForms()) {
+        QWidget *w = form->FormWidget();
+        QWidget *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget()) ? w->parentWidget() : w;
+        if (frame->isVisible() && !frame->close())
+            return false;
+    }
+    ReadWriteSettings(1);
+    return true;
 }
 
 bool TMain::IsChecked(int tag) const

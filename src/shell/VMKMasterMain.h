@@ -5,6 +5,7 @@
 #include "FormsIni.h"
 #include "MainHost.h"
 #include "StatusTick.h"
+#include "VmkForm.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -20,7 +21,7 @@ class QMenu;
 class QTimer;
 class QToolBar;
 
-class TMain : public QMainWindow {
+class TMain : public TVmkFormT<QMainWindow> {
     Q_OBJECT
 public:
     // clock: the collection tick's time budget runs on it (tests pass a fake).
@@ -62,14 +63,18 @@ public:
     // Shown instead of an exception's escape (tests record it).
     static std::function<void(const QString &)> ShowException;
 
+    // Every window of the program that derives from the form base (MDI children and the windows
+    // the main window owns).
+    QList<IVmkForm *> ChildForms() const;
+
 protected:
-    void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
+    void FormShow() override;
+    bool FormCloseQuery() override;
 
 private:
     void FormCreate();
-    void FormShow();
     void FormDestroy();
+    void ApplyOuterSize();
     void StorePendingResults();     // at exit: what the ring still holds goes to the day file
     void BuildMenu();
     void BuildToolBar();
@@ -92,7 +97,6 @@ private:
     TClockTick clock_;
     TCollectionTick collection_;
     QString baseCaption_;
-    bool shown_ = false;
     bool idleDone_ = false;
     bool created_ = false;
     QMdiArea *mdiArea_ = nullptr;

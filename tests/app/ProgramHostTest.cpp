@@ -6,7 +6,13 @@
 #include "SystemData.h"
 #include "TempFolder.h"
 
+#include "IniFile.h"
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,4 +119,71 @@ TEST(ProgramEntry, AnExceptionFromAHandlerIsShownAndTheLoopGoesOn)
     EXPECT_TRUE(DeliverGuarded([] { return true; }));
     EXPECT_EQ(shown, (QStringList{"grid index out of range", "Unknown error."}));
     TMain::ShowException = old;
+}
+
+// Written at every end; zeros where the file was missing or of another size at start.
+TEST_F(HostFixture, ReceiveSettingsAreWrittenAtEveryShutdown)
+{
+    const QString path = folder.File("ReceiveSetting.ddt");
+    struct Case { const char *name; int startSize; };
+    for (const Case &c : {Case {"missing", -1}, Case {"short", 100}, Case {"long", 9217}}) {
+        QFile::remove(path);
+        if (c.startSize >= 0) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(c.startSize, '\x07'));
+        }
+        {
+            TProgramHost host;
+            host.CreateGlobalObjects();
+            EXPECT_FALSE(host.UnitEnabled(1)) << c.name;
+            host.DestroyGlobalObjects();
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(f.readAll(), QByteArray(9216, '\0')) << c.name;
+    }
+    // Something there that cannot be read is left alone.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path));
+    {
+        TProgramHost host;
+        host.CreateGlobalObjects();
+        host.DestroyGlobalObjects();
+    }
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// The main settings file is named after the program file: a copy of the program named "press2"
+// reads and writes press2.din beside it.
+TEST(ProgramFile, SettingsFileTakesTheProgramFilesName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("press2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VAROMEK_PROGRAM), program));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    {
+        QFile ini(dir.filePath(QStringLiteral("press2.din")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Communication]\nLocalAddress=127.97.0.1\nLAN_IPAddress=127.97.55.*\n");
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The link writes its own section back while the program starts.
+    QElapsedTimer t;
+    t.start();
+    bool written = false;
+    while (!written && t.elapsed() < 20000) {
+        QThread::msleep(50);
+        written = TIniFile(dir.filePath(QStringLiteral("press2.din"))).SectionExists(QStringLiteral("TWinComms"));
+    }
+    p.kill();
+    p.waitForFinished(10000);
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("varomek.din"))));
 }

@@ -97,6 +97,9 @@ struct FakeMainHost : IMainHost {
     void StartCollection() override { calls << "start"; }
     void StopCollection() override { calls << "stop"; }
     void PrepareThreads() override { calls << "prepare"; }
+    bool canReset = false;
+    bool CanBroadcastResetRequest() override { return canReset; }
+    void BroadcastResetRequest() override { calls << "reset"; }
     QString DataFolder() override { return runDataFolder.isEmpty() ? dataFolder : runDataFolder; }
     void UseDataFolderForThisRun(const QString &f) override { runDataFolder = f; }
     bool PostjudgeUse() override { return postjudge; }

@@ -92,10 +92,12 @@ TEST_F(MainFixture, FirstStartWithoutFormsFile)
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int outW = screen->geometry().width() - screen->availableGeometry().width();
     const int outH = screen->geometry().height() - screen->availableGeometry().height();
-    EXPECT_EQ(main->width(), 1024 - outW);
-    EXPECT_EQ(main->height(), 768 - outH);
-    EXPECT_EQ(main->x(), (screen->geometry().width() - main->width() - outW) / 2);
-    EXPECT_EQ(main->y(), (screen->geometry().height() - main->height() - outH) / 2);
+    // The stored size is the outer one, frame included: the default fits the work area.
+    const QRect outer = main->frameGeometry();
+    EXPECT_EQ(outer.width(), 1024 - outW);
+    EXPECT_EQ(outer.height(), 768 - outH);
+    EXPECT_EQ(outer.x(), (screen->geometry().width() - outer.width() - outW) / 2);
+    EXPECT_EQ(outer.y(), (screen->geometry().height() - outer.height() - outH) / 2);
     EXPECT_FALSE(main->DebugMenuVisible());
     EXPECT_EQ(main->Timer(2)->interval(), 400);
     EXPECT_FALSE(main->Timer(2)->isActive());
@@ -144,12 +146,14 @@ TEST_F(MainFixture, CloseWhileMaximisedOrMinimisedStoresState1)
         Start();
         main->resize(700, 500);
         main->move(11, 22);
+        const int outerWidth = main->frameGeometry().width();
         main->close();          // normal: geometry written
+        main->show();
         main->setWindowState(state);
         main->close();
         TIniFile ini(folder.File("Forms.din"));
         EXPECT_EQ(ini.ReadInteger("Main", "WindowState", -1), 1) << state;
-        EXPECT_EQ(ini.ReadInteger("Main", "FormWidth", -1), 700) << state;
+        EXPECT_EQ(ini.ReadInteger("Main", "FormWidth", -1), outerWidth) << state;
         main.reset();
         Start();
         EXPECT_TRUE(main->windowState() & Qt::WindowMaximized) << state;
@@ -434,3 +438,36 @@ TEST_F(MainFixture, StartDisplayWindow)
 }
 
 #include "MainWindowTest.moc"
+
+TEST_F(MainFixture, MenuSeparatorsAreDrawnAsSeparators)
+{
+    Start();
+    for (int menuTag : {1000, 7000}) {
+        QMenu *menu = main->MenuOf(menuTag);
+        ASSERT_NE(menu, nullptr) << menuTag;
+        int separators = 0;
+        for (QAction *a : menu->actions()) {
+            EXPECT_NE(a->text(), QStringLiteral("-")) << menuTag;
+            if (a->isSeparator()) {
+                ++separators;
+                EXPECT_EQ(a->menu(), nullptr) << menuTag;
+            }
+        }
+        EXPECT_GE(separators, 1) << menuTag;
+    }
+}
+
+TEST_F(MainFixture, ErrorResetWaitsForTheLinkToOfferIt)
+{
+    Start();
+    EXPECT_FALSE(main->MenuAction(4030)->isEnabled());
+    EXPECT_FALSE(main->ClickMenuItem(4030));
+    EXPECT_FALSE(host.calls.contains("reset"));
+    main.reset();
+    host.canReset = true;
+    Start();
+    EXPECT_TRUE(main->MenuAction(4030)->isEnabled());
+    EXPECT_TRUE(main->ClickMenuItem(4030));
+    EXPECT_TRUE(host.messages.contains(61));
+    EXPECT_TRUE(host.calls.contains("reset"));
+}

@@ -1,0 +1,244 @@
+#include "VmkForm.h"
+
+#include "FormsIni.h"
+#include "LanguageApply.h"
+#include "Progress.h"
+#include "WorkerJob.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QShowEvent>
+#include <QTimer>
+
+IVmkForm *IVmkForm::Of(QObject *object)
+{
+    return dynamic_cast<IVmkForm *>(object);
+}
+
+template <class Base>
+TVmkFormT<Base>::TVmkFormT(QWidget *owner, const QString &componentName) : Base(owner), section_(componentName)
+{
+    this->setObjectName(componentName);
+    this->setProperty("vclClass", QStringLiteral("TForm"));
+}
+
+template <class Base> TVmkFormT<Base>::~TVmkFormT()
+{
+    // The window's own part is gone before its children: no job may call back into it.
+    for (const QPointer<TWorkerJob> &job : jobs_)
+        if (job)
+            QObject::disconnect(job, nullptr, this, nullptr);
+}
+
+template <class Base> std::function<void(QWidget *)> &TVmkFormT<Base>::ShownHook()
+{
+    static std::function<void(QWidget *)> hook;
+    return hook;
+}
+
+template <class Base> void TVmkFormT<Base>::FormCreated()
+{
+    if (languageDone_ || !languageApplied_)
+        return;
+    languageDone_ = true;
+    ApplyLanguage(this);
+}
+
+template <class Base> QWidget *TVmkFormT<Base>::Frame()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(this->parentWidget()))
+        return sub;
+    return this;
+}
+
+template <class Base> void TVmkFormT<Base>::ReadFormPosition()
+{
+    QWidget *frame = Frame();
+    TFormPosition pos;
+    pos.FormWidth = frame->width();
+    pos.FormHeight = frame->height();
+    pos.Read(section_, resizable_);
+    frame->move(pos.FormLeft, pos.FormTop);
+    if (resizable_ && pos.FormWidth > 0 && pos.FormHeight > 0)
+        frame->resize(pos.FormWidth, pos.FormHeight);
+}
+
+template <class Base> void TVmkFormT<Base>::WriteFormPosition()
+{
+    QWidget *frame = Frame();
+    if (frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    TFormPosition pos;
+    pos.FormTop = frame->y();
+    pos.FormLeft = frame->x();
+    pos.FormWidth = frame->width();
+    pos.FormHeight = frame->height();
+    pos.Write(section_, resizable_);
+}
+
+template <class Base> void TVmkFormT<Base>::showEvent(QShowEvent *e)
+{
+    Base::showEvent(e);
+    if (e->spontaneous())
+        return;
+    FormCreated();
+    closeQueried_ = false;
+    if (!shown_) {
+        shown_ = true;
+        if (keepsPosition_)
+            ReadFormPosition();
+        FormShow();
+    }
+    if (ShownHook())
+        ShownHook()(this);
+}
+
+template <class Base> bool TVmkFormT<Base>::RunCloseQuery()
+{
+    if (closeQueried_)
+        return true;
+    if (!FormCloseQuery())
+        return false;
+    closeQueried_ = true;
+    if (keepsPosition_ && shown_)
+        WriteFormPosition();
+    FormClose();
+    return true;
+}
+
+template <class Base> bool TVmkFormT<Base>::DeferCloseForWork()
+{
+    if (!WorkRunning())
+        return false;
+    // Nothing is destroyed under running work: stop it, close once it has ended.
+    closePending_ = true;
+    CancelWork();
+    return true;
+}
+
+template <class Base> void TVmkFormT<Base>::closeEvent(QCloseEvent *e)
+{
+    if (DeferCloseForWork()) {
+        e->ignore();
+        return;
+    }
+    if (!RunCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    Base::closeEvent(e);
+    e->accept();
+}
+
+template <class Base> void TVmkFormT<Base>::CancelWork()
+{
+    const auto cancels = work_;
+    for (const auto &cancel : cancels)
+        if (cancel)
+            cancel();
+}
+
+template <class Base> int TVmkFormT<Base>::BeginWork(std::function<void()> cancel)
+{
+    const int id = nextWork_++;
+    work_.insert(id, std::move(cancel));
+    return id;
+}
+
+template <class Base> void TVmkFormT<Base>::EndWork(int id)
+{
+    work_.remove(id);
+    if (work_.isEmpty() && closePending_) {
+        closePending_ = false;
+        QPointer<QWidget> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->close();
+        });
+    }
+}
+
+template <class Base> void TVmkFormT<Base>::GuardJob(TWorkerJob *job, IProgressView *view)
+{
+    if (!job || job->Done())
+        return;
+    QPointer<TWorkerJob> guarded(job);
+    const int id = BeginWork([guarded] {
+        if (guarded)
+            guarded->Cancel();
+    });
+    QObject::connect(job, &TWorkerJob::Finished, this, [this, id] { EndWork(id); });
+    QObject::connect(job, &QObject::destroyed, this, [this, id] { EndWork(id); });
+    if (view)
+        job->Watch(view);
+    jobs_.append(guarded);
+}
+
+template <class Base> void TVmkFormT<Base>::CloseAtProgramEnd()
+{
+    CancelWork();
+    for (const QPointer<TWorkerJob> &job : jobs_)
+        if (job)
+            job->WaitForEnd();
+    jobs_.clear();
+    closePending_ = false;
+    if (shown_ && !closeQueried_)
+        RunCloseQuery();
+}
+
+template class TVmkFormT<QWidget>;
+template class TVmkFormT<QDialog>;
+template class TVmkFormT<QMainWindow>;
+
+void TVmkDialog::done(int result)
+{
+    if (DeferCloseForWork())
+        return;
+    if (!RunCloseQuery())
+        return;
+    QDialog::done(result);
+}
+
+namespace {
+class TPlainProgressView : public QProgressDialog, public IProgressView {
+public:
+    TPlainProgressView(QWidget *owner, const QString &title) : QProgressDialog(owner)
+    {
+        setObjectName(QStringLiteral("PlainProgress"));
+        setWindowTitle(title);
+        setLabelText(title);
+        setMinimumDuration(0);
+        setAutoClose(false);
+        setAutoReset(false);
+        setRange(0, 100);
+        setValue(0);
+        connect(this, &QProgressDialog::canceled, this, [this] {
+            if (cancel_)
+                cancel_();
+        });
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    void ShowProgress(const TProgressState &state) override
+    {
+        setRange(0, state.mainMaximum > 0 ? state.mainMaximum : 0);
+        setValue(state.mainPosition);
+        if (!state.message.isEmpty())
+            setLabelText(state.message);
+        if (!isVisible())
+            show();
+    }
+    void CloseProgress() override { close(); }
+    void SetCancelHandler(std::function<void()> cancel) override { cancel_ = std::move(cancel); }
+    QObject *ViewObject() override { return this; }
+
+private:
+    std::function<void()> cancel_;
+};
+}
+
+IProgressView *MakePlainProgressView(QWidget *owner, const QString &title)
+{
+    return new TPlainProgressView(owner, title);
+}
