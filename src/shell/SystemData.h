@@ -51,7 +51,7 @@ public:
     STCSVSETTING CsvSetting_ {};
     char WorkPositionName_[kUnitCount][16] {};  // work position n at index n-1, zero-terminated
     STCOMMUNICATION Communication_ {};
-    char AreaStatusAddress_[4][12] {};          // status block of management area 0..3
+    char AreaStatusAddress_[4][12] {};          // status block of management area 0..3 (UnitWordAddress.h)
     bool PostjudgeUse_ = true;
     bool OperationHistory_ = true;
     // free-space routine: statvfs is always there on Linux; joins with the data-file housekeeping.
