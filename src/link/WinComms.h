@@ -44,6 +44,9 @@ struct TWaveChannel {
 };
 std::vector<TWaveChannel> LoadWaveChannels(const QString &fileName);
 
+// Threads: the GUI thread, transfer jobs' worker threads and the four receive threads (their polls
+// and the reconnect) use it at once; the line hand-off gives each line to one of them at a time,
+// and the unit map, ports and LAN address are atomic or locked (ControllerFamily_ is not guarded).
 class TWinComms {
 public:
     static constexpr int LineCount = kLineCount;

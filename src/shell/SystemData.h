@@ -1,5 +1,7 @@
 #pragma once
 // The one settings-and-data object (global SystemData): created first, freed last.
+// GUI thread only: the receive threads never read it; what they need is copied into their setup
+// when they are created or handed to them while they run (PostjudgeUse, AreaNumber).
 #include <QString>
 
 #include "DisplayFormat.h"
