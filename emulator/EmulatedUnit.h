@@ -1,8 +1,13 @@
 #pragma once
 // One emulated press unit: its memory, state, rings, pressings and handshakes, and the
 // answer it gives to each frame. Everything runs under the unit's one lock, so a poll
-// never sees half a pressing.
+// never sees half a pressing. The code is split by what it serves: EmulatedUnit.cpp (memory
+// and frames), EmulatedUnitPressing.cpp (status, timers, pressings and rings),
+// EmulatedUnitHandshakes.cpp (clock, command register, mailbox and the other handshakes) and
+// EmulatedUnitPeripherals.cpp (monitors, tool relay, amplifier, serial diagnostics). The
+// memory map is UnitAddresses.h.
 #include "Clock.h"
+#include "UnitAddresses.h"
 #include "UnitFrame.h"
 #include "UnitMemory.h"
 #include "UnitTypes.h"
@@ -35,20 +40,6 @@ struct Outgoing {
 
 class EmulatedUnit {
 public:
-    // Memory map the unit keeps current.
-    static constexpr uint32_t kAreaBlocks[4] = {130, 9250, 9264, 9278};   // D, 14 words
-    static constexpr uint32_t kNumericalRing = 50000;     // R
-    static constexpr uint32_t kWaveRing = 266000;         // R
-    static constexpr uint32_t kNgWaveRing = 544200;       // R
-    static constexpr uint32_t kNumericalPointers = 47210; // R: next write, read, wrapped
-    static constexpr uint32_t kWavePointers = 47213;      // R: next write, read, wrapped
-    static constexpr uint32_t kNgPointers = 47193;        // R: next write, -, wrapped
-    static constexpr uint32_t kJudgeTables = 34492;       // R, 96 words each
-    static constexpr uint32_t kZoneTables = 503000;       // R, 518 words each
-    static constexpr uint32_t kAlarmHistory = 500000;     // R, 100 x 6 words
-    static constexpr uint32_t kAlarmPointer = 47233;      // R
-    static constexpr int kWaveCount = 25;
-    static constexpr int kNgWaveCount = 15;
     static constexpr int kMailboxItems = 32;
 
     EmulatedUnit(int number, Profile profile, const UnitSite &site, IClock &clock, uint32_t seed,
@@ -57,9 +48,15 @@ public:
     int Number() const { return number_; }
     Profile GetProfile() const { return profile_; }
     bool Is80Word() const { return ProfileIs80Word(profile_); }
-    int NumericalCount() const { return Is80Word() ? 2700 : 3600; }
-    int NumericalWords() const { return Is80Word() ? 80 : 60; }
-    int WaveWords() const { return Is80Word() ? 8196 : 8176; }
+    int NumericalCount() const
+    {
+        return Is80Word() ? addr::kNumericalCount80 : addr::kNumericalCount60;
+    }
+    int NumericalWords() const
+    {
+        return Is80Word() ? addr::kNumericalWords80 : addr::kNumericalWords60;
+    }
+    int WaveWords() const { return Is80Word() ? addr::kWaveWords80 : addr::kWaveWords60; }
 
     // --- Memory, as a test sees it (no hooks unless asked) ---
     std::vector<uint16_t> ReadWords(char device, uint32_t address, uint32_t count);
@@ -145,9 +142,9 @@ private:
     bool AsksPostJudge(const PressSpec &spec) const;
     void PressQueued(int64_t now);
     void Commit(const PressSpec &spec, std::vector<uint16_t> &wave);
-    void AdvanceRing(uint32_t pointerWord, int count, uint32_t ringStart, uint32_t entryWords,
+    void AdvanceRing(UnitWord pointerWord, int count, UnitWord ringStart, uint32_t entryWords,
                      const uint16_t *entry, uint32_t entryLength, int areaPointerWord, uint64_t *lost,
-                     uint32_t legacyReadWord);
+                     UnitWord legacyReadWord);
 
     // Hooks
     void HookClockSet(char, uint32_t, uint32_t);

@@ -1,6 +1,8 @@
 #pragma once
 // The word memory of one emulated unit: C and D as flat spaces, R as pages made on first
 // write. Memory never written reads 0. Not locked: the owning unit holds its lock.
+#include "UnitAddresses.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,14 @@ public:
     // 32-bit values, high word first.
     int32_t GetLong(char device, uint32_t address) const;
     void SetLong(char device, uint32_t address, int32_t value);
+
+    // The same by a named word of the unit's map.
+    uint16_t Get(UnitWord w) const { return Get(w.device, w.number); }
+    void Set(UnitWord w, uint16_t value) { Set(w.device, w.number, value); }
+    void Read(UnitWord w, uint16_t *out, uint32_t count) const { Read(w.device, w.number, out, count); }
+    void Write(UnitWord w, const uint16_t *in, uint32_t count) { Write(w.device, w.number, in, count); }
+    void Fill(UnitWord w, uint16_t value, uint32_t count) { Fill(w.device, w.number, value, count); }
+    void SetLong(UnitWord w, int32_t value) { SetLong(w.device, w.number, value); }
     // Text, two characters per word, first in the high byte, padded with blanks.
     void SetText(char device, uint32_t address, const std::string &text, uint32_t words);
 

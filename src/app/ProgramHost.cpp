@@ -10,6 +10,7 @@
 #include "ReceiveThread.h"
 #include "ResultHistory.h"
 #include "SystemData.h"
+#include "UnitWordAddress.h"
 #include "Utils.h"
 #include "WaveUtil.h"
 #include "WinComms.h"
@@ -198,6 +199,17 @@ void TProgramHost::SetPostjudgeUse(bool on)
     for (auto &t : threads_)
         if (t)
             t->SetPostjudgeUse(on);
+}
+
+void TProgramHost::SetAreaNumber(int area)
+{
+    // The settings keep only the four areas; the collection start reads the same value.
+    const int checked = area >= 0 && area < kAreaCount ? area : 0;
+    if (SystemData)
+        SystemData->Folder_.AreaNumber = checked;
+    for (auto &t : threads_)
+        if (t)
+            t->SetAreaNumber(checked);
 }
 
 QString TProgramHost::LoadUnit(int mode, const QString &text)

@@ -44,6 +44,7 @@ public:
     void UseDataFolderForThisRun(const QString &folder) override;
     bool PostjudgeUse() override;
     void SetPostjudgeUse(bool on) override;
+    void SetAreaNumber(int area) override;
     QString LoadUnit(int mode, const QString &text) override;
     QString ShortDateFormat() override;
     Maintenance MaintenanceSettings() override;

@@ -1,13 +1,12 @@
 // Value conversions between PC records and unit words, the BCD date-time, the command register
 // and the parameter mailbox: the conventions every typed transfer is built on.
+#include "UnitAddressMap.h"
 #include "WinComms.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-constexpr char kCommandRegister[] = "C000324";
-constexpr char kMailbox[] = "C000214";
 constexpr int kCommandFirstWaitMs = 400;
 constexpr int kCommandPollMs = 100;
 constexpr int kCommandPolls = 60;
@@ -227,21 +226,21 @@ bool TWinComms::TransferMailboxItem(int unit, int item, int mode, uint16_t words
     const THandshakeClaim claim = Claim(unit, THandshake::Mailbox);
     if (!claim)
         return false;
-    uint16_t box[10] = {};
+    uint16_t box[kMailboxWords] = {};
     box[1] = static_cast<uint16_t>(item);
     if (mode == 0) {
         box[0] = 1;
         if (!WriteWords(unit, 1, 2, kMailbox, box) || !Wait(kMailboxWaitMs))
             return false;
-        uint16_t answer[10] = {};
-        if (!ReadWords(unit, 1, 10, kMailbox, answer) || answer[0] != 0)
+        uint16_t answer[kMailboxWords] = {};
+        if (!ReadWords(unit, 1, kMailboxWords, kMailbox, answer) || answer[0] != 0)
             return false;   // the caller's words stay as they were
         std::memcpy(words, answer + 2, 8 * sizeof(uint16_t));
         return true;
     }
     box[0] = 2;
     std::memcpy(box + 2, words, 8 * sizeof(uint16_t));
-    if (!WriteWords(unit, 1, 10, kMailbox, box) || !Wait(kMailboxWaitMs))
+    if (!WriteWords(unit, 1, kMailboxWords, kMailbox, box) || !Wait(kMailboxWaitMs))
         return false;
     uint16_t status = 1;
     return ReadWords(unit, 1, 1, kMailbox, &status) && status == 0;

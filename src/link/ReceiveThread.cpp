@@ -1,6 +1,7 @@
 #include "ReceiveThread.h"
 
 #include "IniFile.h"
+#include "UnitAddressMap.h"
 #include "WinComms.h"
 
 #include <cstring>
@@ -26,22 +27,10 @@ TReceiveThreadSettings TReceiveThreadSettings::ReadWrite(const QString &settings
 // How long a poll refused for a screen transfer waits for its turn before the pass is skipped.
 static const int kPollTurnMs = 100;
 
-static const int kAreaBlocks[4] = {130, 9250, 9264, 9278};
-
-static int AreaIndex(int areaNumber)
-{
-    return areaNumber >= 0 && areaNumber <= 3 ? areaNumber : 0;
-}
 
 const char *AreaStatusAddress(int areaNumber)
 {
-    static const char *const kTexts[4] = {"D000130", "D009250", "D009264", "D009278"};
-    return kTexts[AreaIndex(areaNumber)];
-}
-
-QString PostJudgeRequestAddress(int areaNumber)
-{
-    return QStringLiteral("D%1").arg(kAreaBlocks[AreaIndex(areaNumber)] + 13, 6, 10, QLatin1Char('0'));
+    return AreaStatusBlock(areaNumber).Text();
 }
 
 TReceiveThread::TReceiveThread(const TCollectionSetup &setup, int line, TReceiveThreadGroup *group,
@@ -54,6 +43,7 @@ TReceiveThread::TReceiveThread(const TCollectionSetup &setup, int line, TReceive
       postJudgeWave_(new VMKWAVE)
 {
     postjudgeUse_.store(setup_.PostjudgeUse);
+    areaNumber_.store(setup_.AreaNumber);
     postJudge_ = setup_.MakePostJudge ? setup_.MakePostJudge() : nullptr;
     if (!postJudge_)
         postJudge_ = std::make_unique<TNoPostJudge>();
@@ -187,13 +177,15 @@ void TReceiveThread::PassLocked()
     }
     const int unit = current_.load();
     const STRECEIVESETTING &record = setup_.Receive->Records[unit];
-    const int layout = record.Version == RESULT_LAYOUT_60 ? 1 : 0;
+    const TResultLayout layout = record.Version == RESULT_LAYOUT_60 ? RESULT_LAYOUT_60 : RESULT_LAYOUT_80;
+    // One area for the whole pass: the request a poll found is cleared in the same block.
+    const int area = areaNumber_.load();
     const TWinSocket::TPollResult r =
-        socket->PollUnit(unit + 1, AreaStatusAddress(setup_.AreaNumber), postjudgeUse_.load(),
-                         work_[unit], *raw_, layout, PollKindOf(unit));
+        socket->PollUnit(unit + 1, AreaStatusAddress(area), postjudgeUse_.load(), work_[unit],
+                         *raw_, layout, PollKindOf(unit));
     board_.Publish(unit, work_[unit]);
     if (r.Kind == TWinSocket::POLL_POSTJUDGE) {
-        AnswerPostJudge(unit + 1, r.PostJudgeNumber);
+        AnswerPostJudge(unit + 1, r.PostJudgeNumber, area);
     } else if (r.Kind == TWinSocket::POLL_RESULT || r.ResultRead) {
         std::memset(&zone_, 0, sizeof(zone_));
         if (record.Zone != 0 && !socket->ReadZoneBlock(unit + 1, zone_, raw_->Words[35] >> 8))
@@ -221,17 +213,16 @@ void TReceiveThread::PassLocked()
     }
 }
 
-void TReceiveThread::AnswerPostJudge(int unit, int number)
+void TReceiveThread::AnswerPostJudge(int unit, int number, int areaNumber)
 {
     TWinSocket *socket = setup_.Comms->Line(line_);
-    const int rc = socket->ReadPostJudgeWave(unit, *postJudgeWave_);
+    const TWinSocket::TPostJudgeWaveRead rc = socket->ReadPostJudgeWave(unit, *postJudgeWave_);
     if (rc == TWinSocket::PJWAVE_FAILED)
         return;     // the unit asks again at the next poll
     int16_t result = -1;
     if (rc == TWinSocket::PJWAVE_OK && number >= 1 && number <= kPostJudgeNumberMax)
         result = JudgePostJudgeWave(number, *postJudgeWave_);
-    const QByteArray clear = PostJudgeRequestAddress(setup_.AreaNumber).toLatin1();
-    socket->WritePostJudgeResult(unit, result, clear.constData());
+    socket->WritePostJudgeResult(unit, result, PostJudgeRequestWord(areaNumber));
     postJudges_.fetch_add(1);
 }
 
@@ -336,7 +327,7 @@ bool ReadControllerKinds(TWinComms &comms, TReceiveSettingTable &receive, int un
         if ((unit != 0 && u != unit) || !receive.IsEnabled(u))
             continue;
         uint16_t word = 0;
-        if (!comms.ReadWords(u, 1, 1, "R000010", &word)) {
+        if (!comms.ReadWords(u, 1, 1, kTypeWord, &word)) {
             all = false;
             continue;
         }
@@ -356,12 +347,13 @@ static int OneBehind(int write, int ringSize)
 
 static bool Skip60(TWinComms &comms, int u)
 {
-    static const struct { const char *read, *ack; int ring; } kRings[2] = {
-        {"R047210", "R047211", TWinSocket::NumeRing60}, {"R047213", "R047214", TWinSocket::WaveRing}};
+    static const struct { const TWordAddress &pointers, &read; int ring; } kRings[2] = {
+        {kNumePointers60, kNumeReadPointer60, kNumeRingSize60},
+        {kWavePointers60, kWaveReadPointer60, kWaveRingSize}};
     bool ok = true;
     for (const auto &ring : kRings) {
-        uint16_t w[3] = {};
-        if (!comms.ReadWords(u, 1, 3, ring.read, w)) {
+        uint16_t w[3] = {};     // write pointer, read pointer, wrapped flag
+        if (!comms.ReadWords(u, 1, 3, ring.pointers, w)) {
             ok = false;
             continue;
         }
@@ -373,7 +365,7 @@ static bool Skip60(TWinComms &comms, int u)
             continue;
         }
         const uint16_t value = uint16_t(behind);
-        if (!comms.WriteWords(u, 1, 1, ring.ack, &value))
+        if (!comms.WriteWords(u, 1, 1, ring.read, &value))
             ok = false;
     }
     return ok;
@@ -381,29 +373,29 @@ static bool Skip60(TWinComms &comms, int u)
 
 static bool Skip80(TWinComms &comms, int u, int areaNumber)
 {
-    const char *area = AreaStatusAddress(areaNumber);
-    uint16_t w[5] = {};
-    if (!comms.ReadWords(u, 1, 5, area, w))
+    const TWordAddress &area = AreaStatusBlock(areaNumber);
+    uint16_t w[kAreaWaveWrite + 1] = {};
+    if (!comms.ReadWords(u, 1, kAreaWaveWrite + 1, area, w))
         return false;
     bool changed = false;
-    if (w[3] != w[0]) {
-        const int behind = OneBehind(w[3], TWinSocket::NumeRing80);
+    if (w[kAreaNumeWrite] != w[kAreaNumeRead]) {
+        const int behind = OneBehind(w[kAreaNumeWrite], kNumeRingSize80);
         if (behind < 0)
             return false;
-        w[0] = uint16_t(behind);
+        w[kAreaNumeRead] = uint16_t(behind);
         changed = true;
     }
-    if (w[4] != w[1]) {
-        const int behind = OneBehind(w[4], TWinSocket::WaveRing);
+    if (w[kAreaWaveWrite] != w[kAreaWaveRead]) {
+        const int behind = OneBehind(w[kAreaWaveWrite], kWaveRingSize);
         if (behind < 0)
             return false;
-        w[1] = uint16_t(behind);
+        w[kAreaWaveRead] = uint16_t(behind);
         changed = true;
     }
     if (!changed)
         return true;
-    w[2] = 1;
-    return comms.WriteWords(u, 1, 3, area, w);
+    w[kAreaAck] = 1;
+    return comms.WriteWords(u, 1, kAreaAckWords, area, w);
 }
 
 bool SkipPendingResults(TWinComms &comms, const TReceiveSettingTable &receive, int unit,

@@ -54,15 +54,13 @@ struct TCollectionSetup {
     const TReceiveSettingTable *Receive = nullptr;   // the 32 receive records
     TReceiveThreadSettings Settings;
     bool PostjudgeUse = false;          // MainMenu/PostjudgeUse
-    int AreaNumber = 0;                 // area status block 0..3 (folder settings)
+    int AreaNumber = 0;                 // area status block 0..3 (folder settings) at creation
     IClock *Clock = nullptr;            // pacing and reconnect waits; nullptr = the system clock
     std::function<std::unique_ptr<IPostJudgeEngine>()> MakePostJudge;   // empty = TNoPostJudge
 };
 
-// "D000130", "D009250", "D009264", "D009278" for area 0..3 (area 0 for any other value).
+// Text of the area status block of area 0..3 (area 0 for any other value), kAreaStatusBlocks.
 const char *AreaStatusAddress(int areaNumber);
-// Word 13 of that block: where the unit raises its post-judge request.
-QString PostJudgeRequestAddress(int areaNumber);
 
 // Figures of one thread for the debug window.
 struct TReceiveThreadFigures {
@@ -112,12 +110,15 @@ public:
     // The Post judge switch of the main menu: takes effect from the next poll.
     void SetPostjudgeUse(bool on) { postjudgeUse_.store(on); }
     bool PostjudgeUse() const { return postjudgeUse_.load(); }
+    // AreaNumber of the folder settings: the next poll reads and acknowledges that area's block.
+    void SetAreaNumber(int area) { areaNumber_.store(area); }
+    int AreaNumber() const { return areaNumber_.load(); }
 
 private:
     friend class TReceiveThreadGroup;   // counts a line left closed by a reconnect
     void Execute();
     void PassLocked();
-    void AnswerPostJudge(int unit, int number);
+    void AnswerPostJudge(int unit, int number, int areaNumber);
     void DrainAfterError();
 
     TCollectionSetup setup_;
@@ -136,6 +137,7 @@ private:
     std::atomic<bool> active_{false};
     std::atomic<bool> paused_{false};
     std::atomic<bool> postjudgeUse_{false};
+    std::atomic<int> areaNumber_{0};
     std::atomic<bool> catchUp_{false};      // the last poll left results behind: no pacing sleep
     std::atomic<int> current_{-1};
     std::atomic<int> interval_{10};
@@ -172,7 +174,7 @@ private:
 
 // Collection start, for all enabled units (unit 0) or one. Failed reads leave a unit as it was
 // and make the result false; the other units are still handled.
-// Result layout from the unit's type word "R000010": (value % 10000) / 100 == 2 -> 80-word.
+// Result layout from the unit's type word (kTypeWord): (value % 10000) / 100 == 2 -> 80-word.
 bool ReadControllerKinds(TWinComms &comms, TReceiveSettingTable &receive, int unit);
 // Sets each unit's read pointers one behind its write pointers, so only the newest result
 // stored before collection started is still collected. The units' fixed ring sizes are used.

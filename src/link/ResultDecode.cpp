@@ -172,7 +172,7 @@ int DecodeRawWave(const STRAWRESULT &raw, const TScaleTable &scales, VMKWAVE &wa
     return DECODE_OK;
 }
 
-void ZoneTableFromWords(const uint16_t words[518], STZONETABLEPC &table)
+void ZoneTableFromWords(const uint16_t words[kZoneTableWords], STZONETABLEPC &table)
 {
     std::memset(&table, 0, sizeof(table));
     for (int h = 0; h < 2; ++h) {

@@ -1,6 +1,7 @@
 #pragma once
 // The unit's raw words of one poll and their decoding into a VMKWAVE with zone lines. Every count
 // and number that comes from the unit is checked here before it addresses anything.
+#include "UnitAddressMap.h"
 #include "VmkRecords.h"
 #include "WaveUtil.h"
 
@@ -11,7 +12,7 @@
 // Raw result in the 80-word order, each word in PC byte order; a 32-bit value is two words,
 // high word first.
 struct STRAWRESULT {
-    static constexpr int kWords = 8196;
+    static constexpr int kWords = kWaveEntryWords80;
     static constexpr int kNumeric = 0;        // 80 words
     static constexpr int kJudgeTable = 80;    // 96 words: 16 items x 6
     static constexpr int kWaveHeader = 176;   // 12 words
@@ -25,9 +26,7 @@ struct STRAWRESULT {
 static_assert(sizeof(STRAWRESULT) == 16392);
 
 // The 60-word layout's poll buffer (words as the unit sends them).
-constexpr int kPollBufferWords = 8176;
-constexpr int kWaveBlockWords80 = 8196;
-constexpr int kWaveBlockWords60 = 8176;
+constexpr int kPollBufferWords = kWaveEntryWords60;
 
 // Maps the 60-word poll buffer into the raw result; the wave part only when the poll buffer's
 // sample count (word 158) is not 0.
@@ -69,5 +68,5 @@ int DecodeRawWave(const STRAWRESULT &raw, const TScaleTable &scales, VMKWAVE &wa
 // One extra-channel sample by its scale index.
 float DecodeExpSample(int32_t value, int scale);
 
-// A unit's 518 zone-table words in PC form. Counts are clamped to 0..64.
-void ZoneTableFromWords(const uint16_t words[518], STZONETABLEPC &table);
+// A unit's zone-table words in PC form. Counts are clamped to 0..64.
+void ZoneTableFromWords(const uint16_t words[kZoneTableWords], STZONETABLEPC &table);

@@ -36,13 +36,13 @@ void ReadUnitErrorDetail(const UnitWordReader &read, STUNITSTATUS &status)
     if (status.Error == 0) {
         status.SubCode = 0;
     } else if (status.Error == 38) {
-        if (read("C000760", 1, &word) == 0)
+        if (read(kAmplifierAlarm, 1, &word) == 0)
             status.SubCode = word;
         else
             status.State = UNIT_STATE_ERROR;
     } else if (status.State == UNIT_STATE_ALARM) {
         if (status.Error == 14) {
-            if (read("D008550", 1, &word) == 0)
+            if (read(kErrorStep, 1, &word) == 0)
                 status.Step = int(word) + 1;
             else
                 status.State = UNIT_STATE_ERROR;
@@ -60,8 +60,8 @@ void DecodeUnitStatus60(int pointerCode, const UnitWordReader &read, STUNITSTATU
         return;
     }
     ClearOldError(status);
-    uint16_t words[12] = {};
-    if (read("D000001", 12, words) != 0) {
+    uint16_t words[kStatusWords60] = {};
+    if (read(kStatusBlock60, kStatusWords60, words) != 0) {
         status.State = UNIT_STATE_ERROR;
         return;
     }
@@ -69,7 +69,7 @@ void DecodeUnitStatus60(int pointerCode, const UnitWordReader &read, STUNITSTATU
     status.SubCode = 0;
     if (status.Error == 16) {
         uint16_t sub = 0;
-        if (read("C000339", 1, &sub) != 0) {
+        if (read(kErrorSubCode16, 1, &sub) != 0) {
             status.State = UNIT_STATE_ERROR;
             return;
         }
@@ -80,8 +80,8 @@ void DecodeUnitStatus60(int pointerCode, const UnitWordReader &read, STUNITSTATU
     ReadUnitErrorDetail(read, status);
 }
 
-void DecodeUnitStatus80(int blockCode, const uint16_t block[14], const UnitWordReader &read,
-                        STUNITSTATUS &status)
+void DecodeUnitStatus80(int blockCode, const uint16_t block[kAreaBlockWords],
+                        const UnitWordReader &read, STUNITSTATUS &status)
 {
     status.Valid = 1;
     if (blockCode != 0) {
@@ -89,19 +89,20 @@ void DecodeUnitStatus80(int blockCode, const uint16_t block[14], const UnitWordR
         return;
     }
     ClearOldError(status);
-    status.State = StateFromBits(block[7] != 0, block[9], block[10] & 0xFF);
+    status.State = StateFromBits(block[kAreaError] != 0, block[kAreaStateBits],
+                                 block[kAreaProgramBattery] & 0xFF);
     if (status.State == UNIT_STATE_INITIAL) {
         uint16_t version = 0;
-        if (read("D000010", 1, &version) != 0) {
+        if (read(kVersionWord, 1, &version) != 0) {
             status.State = UNIT_STATE_ERROR;
             return;
         }
         if (version / 100 < 102)
             status.State = UNIT_STATE_VERSION;
     }
-    status.Error = block[7];
-    status.SubCode = block[8];
-    status.Program = block[10] >> 8;
+    status.Error = block[kAreaError];
+    status.SubCode = block[kAreaSubCode];
+    status.Program = block[kAreaProgramBattery] >> 8;
     ReadUnitErrorDetail(read, status);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // One unit's status as its receive thread last saw it, the decoding of the unit's status words
 // into it, and the board through which the main thread reads it whole.
+#include "UnitAddressMap.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -34,13 +36,14 @@ const char *UnitStateText(int state);
 // result code (0 = success). The poll passes one bound to its line and unit; tests pass tables.
 using UnitWordReader = std::function<int(const char *address, int count, uint16_t *words)>;
 
-// 60-word layout, given the code of the pointer read. Reads "D000001" and, for error 16,
-// "C000339", then the detail.
+// 60-word layout, given the code of the pointer read. Reads kStatusBlock60 and, for error 16,
+// kErrorSubCode16, then the detail.
 void DecodeUnitStatus60(int pointerCode, const UnitWordReader &read, STUNITSTATUS &status);
 // 80-word layout, given the code of the area block read and the 14 block words.
-void DecodeUnitStatus80(int blockCode, const uint16_t block[14], const UnitWordReader &read,
-                        STUNITSTATUS &status);
-// Sub code of error 38 from "C000760"; step of error 14 from "D008550"; error 17 is standby.
+void DecodeUnitStatus80(int blockCode, const uint16_t block[kAreaBlockWords],
+                        const UnitWordReader &read, STUNITSTATUS &status);
+// Sub code of error 38 from kAmplifierAlarm; step of error 14 from kErrorStep; error 17 is
+// standby.
 void ReadUnitErrorDetail(const UnitWordReader &read, STUNITSTATUS &status);
 
 // The 32 status records of one line's thread: written by the thread, read by the main thread,

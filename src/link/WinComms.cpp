@@ -62,8 +62,8 @@ TLinkSettings ReadLinkSettings()
     TMemIniFile ini(s.SettingsFile);
     s.RetryCount = ini.ReadInteger(kTWinComms, QStringLiteral("RetryCount"), 3);
     s.Timeout = ini.ReadInteger(kTWinComms, QStringLiteral("Timeout"), 50);
-    s.NumeCount = ini.ReadInteger(kTWinComms, QStringLiteral("VMK_VMKNumeCount"), 2700);
-    s.WaveCount = ini.ReadInteger(kTWinComms, QStringLiteral("VMK_VMKWaveCount"), 25);
+    s.NumeCount = ini.ReadInteger(kTWinComms, QStringLiteral("VMK_VMKNumeCount"), kNumeRingSize80);
+    s.WaveCount = ini.ReadInteger(kTWinComms, QStringLiteral("VMK_VMKWaveCount"), kWaveRingSize);
     for (int k = 0; k < kLineCount; ++k)
         s.Ports[k] = ini.ReadInteger(kPortArray, QString::number(k + 1), TWinComms::DefaultPorts[k]);
     s.LanAddress = ini.ReadString(kCommunication, QStringLiteral("LAN_IPAddress"),

@@ -3,6 +3,7 @@
 // any unit's memory for every screen, and the hand-off of each line with its receive thread.
 #include "Clock.h"
 #include "SettingsRecords.h"
+#include "UnitAddressMap.h"
 #include "WinSocket.h"
 
 #include <QDateTime>
@@ -19,8 +20,8 @@
 struct TLinkSettings {
     int RetryCount = 3;                     // TWinComms/RetryCount: further attempts per frame
     int Timeout = 50;                       // TWinComms/Timeout: answer time-out, ms
-    int NumeCount = 2700;                   // TWinComms/VMK_VMKNumeCount
-    int WaveCount = 25;                     // TWinComms/VMK_VMKWaveCount
+    int NumeCount = kNumeRingSize80;        // TWinComms/VMK_VMKNumeCount
+    int WaveCount = kWaveRingSize;          // TWinComms/VMK_VMKWaveCount
     int Ports[kLineCount] = {5004, 5005, 5006, 5007};   // PortArray/1..4
     QString LanAddress = QStringLiteral("192.168.55.*");  // Communication/LAN_IPAddress
     QString LocalAddress;                   // Communication/LocalAddress: bind address, empty = any
@@ -79,6 +80,9 @@ private:
     THandshake which_ = THandshake::Command;
 };
 
+// Threads: the GUI thread, transfer jobs' worker threads and the four receive threads (their polls
+// and the reconnect) use it at once; the line hand-off gives each line to one of them at a time,
+// and the unit map, ports and LAN address are atomic or locked (ControllerFamily_ is not guarded).
 class TWinComms {
 public:
     static constexpr int LineCount = kLineCount;
@@ -150,8 +154,6 @@ public:
 
     int NumeRingSize() const { return numeCount_; }
     int WaveRingSize() const { return waveCount_; }
-    static constexpr int NumeRingSize60 = 3600;
-    static constexpr int WaveRingSize60 = 25;
     std::atomic<int32_t> ToolLinkCounters_[6] = {};   // tool relay requests and failures
     int32_t ControllerFamily_[kUnitCount] = {};       // maintenance-information cache
 
@@ -215,8 +217,8 @@ private:
     mutable std::mutex lanMutex_;
     QString lanAddress_;
     std::atomic<int> ports_[kLineCount] = {};   // line ports; changed by the port dialog, read on reopening
-    int numeCount_ = 2700;
-    int waveCount_ = 25;
+    int numeCount_ = kNumeRingSize80;
+    int waveCount_ = kWaveRingSize;
     std::vector<TWaveChannel> waveChannels_;
 };
 

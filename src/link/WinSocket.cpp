@@ -119,7 +119,7 @@ int TWinSocket::BuildWriteFrame(uint8_t *out, int station, int network, uint8_t 
     return 19 + 2 * count;
 }
 
-int TWinSocket::ClassifyWriteAnswer(const uint8_t *reply, int length, uint8_t sequence)
+TLinkCode TWinSocket::ClassifyWriteAnswer(const uint8_t *reply, int length, uint8_t sequence)
 {
     if (length <= 0)
         return LINK_TIMEOUT;
@@ -132,8 +132,8 @@ int TWinSocket::ClassifyWriteAnswer(const uint8_t *reply, int length, uint8_t se
     return LINK_OTHER;
 }
 
-int TWinSocket::ClassifyReadAnswer(const uint8_t *answer, int length, int station, uint8_t sequence,
-                                   int count)
+TLinkCode TWinSocket::ClassifyReadAnswer(const uint8_t *answer, int length, int station,
+                                         uint8_t sequence, int count)
 {
     if (length <= 0)
         return LINK_TIMEOUT;
@@ -210,22 +210,23 @@ int TWinSocket::WaitAnswer(uint8_t *buffer, int size, uint32_t destination)
     }
 }
 
-int TWinSocket::WriteWords(int unit, int count, const char *address, const uint16_t *words, int index)
+TLinkCode TWinSocket::WriteWords(int unit, int count, const char *address, const uint16_t *words, int index)
 {
     return Transfer(true, unit, count, address, const_cast<uint16_t *>(words), index);
 }
 
-int TWinSocket::ReadWords(int unit, int count, const char *address, uint16_t *words, int index)
+TLinkCode TWinSocket::ReadWords(int unit, int count, const char *address, uint16_t *words, int index)
 {
     return Transfer(false, unit, count, address, words, index);
 }
 
-int TWinSocket::Broadcast(const TAddress &address, int count, char letter, uint32_t start, const uint16_t *words)
+TLinkCode TWinSocket::Broadcast(const TAddress &address, int count, char letter, uint32_t start,
+                                const uint16_t *words)
 {
     char destination[32];
     std::snprintf(destination, sizeof destination, "%d.%d.255.255", address.a, address.b);
     const int attempts = attempts_.load();
-    int code = LINK_OTHER;
+    TLinkCode code = LINK_OTHER;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const int length = BuildWriteFrame(frame_, BroadcastUnit, address.c, writeSequence_, letter,
                                            start, count, words);
@@ -242,7 +243,7 @@ int TWinSocket::Broadcast(const TAddress &address, int count, char letter, uint3
     return code;
 }
 
-int TWinSocket::Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index)
+TLinkCode TWinSocket::Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index)
 {
     char letter = 0;
     uint32_t number = 0;
@@ -271,7 +272,7 @@ int TWinSocket::Transfer(bool write, int unit, int count, const char *address, u
     const int network = net.c;
     const int attempts = attempts_.load();
     const int frames = (count - 1) / MaxFrameWords + 1;
-    int code = LINK_OTHER;
+    TLinkCode code = LINK_OTHER;
     int failed = 0;
     for (int f = 0; f < frames; ++f) {
         const int n = count - f * MaxFrameWords < MaxFrameWords ? count - f * MaxFrameWords : MaxFrameWords;

@@ -2,7 +2,9 @@
 // Line to one group of units: frames word reads and writes, retries, counts what failed.
 // Not safe for concurrent use: TWinComms hands each line to one user at a time.
 #include "Clock.h"
+#include "ReceiveSetting.h"
 #include "Udp.h"
+#include "UnitAddressMap.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,8 +45,8 @@ public:
     // count words (at least 1) between words[] and the unit's memory from the address text
     // ("R047210") plus count x (index - 1); a code of TLinkCode, 0 = success. Unit 1..32, or
     // 255 for a write to all units (one frame, no answer).
-    int WriteWords(int unit, int count, const char *address, const uint16_t *words, int index);
-    int ReadWords(int unit, int count, const char *address, uint16_t *words, int index);
+    TLinkCode WriteWords(int unit, int count, const char *address, const uint16_t *words, int index);
+    TLinkCode ReadWords(int unit, int count, const char *address, uint16_t *words, int index);
 
     // Discards arriving datagrams: 0 = 20 immediate checks, t > 0 = for t milliseconds.
     void Drain(int ms);
@@ -59,10 +61,10 @@ public:
     static int BuildWriteFrame(uint8_t *out, int station, int network, uint8_t sequence, char letter,
                                uint32_t address, int count, const uint16_t *words);
     // Code of a write reply (length 0 = nothing came).
-    static int ClassifyWriteAnswer(const uint8_t *reply, int length, uint8_t sequence);
+    static TLinkCode ClassifyWriteAnswer(const uint8_t *reply, int length, uint8_t sequence);
     // Code of a read answer for count words of station; words stored only when it is 0.
-    static int ClassifyReadAnswer(const uint8_t *answer, int length, int station, uint8_t sequence,
-                                  int count);
+    static TLinkCode ClassifyReadAnswer(const uint8_t *answer, int length, int station,
+                                        uint8_t sequence, int count);
     // "R047210" -> 'R', 47210. Letter A..Z, then 1..9 decimal digits.
     static bool ParseWordAddress(const char *text, char *letter, uint32_t *number);
 
@@ -89,45 +91,45 @@ public:
     // The receive thread's visit of one unit (code in WinSocketPoll.cpp). Runs only while the line
     // is marked as polling. Ring pointers, counts and table numbers from the unit are checked
     // before they address anything; a bad one is counted and never used.
-    enum { POLL_FAILED = -1, POLL_NOTHING = 0, POLL_RESULT = 1, POLL_POSTJUDGE = 2 };
+    enum TPollOutcome : int { POLL_FAILED = -1, POLL_NOTHING = 0, POLL_RESULT = 1, POLL_POSTJUDGE = 2 };
     struct TPollResult {
-        int Kind = POLL_NOTHING;    // POLL_*
+        TPollOutcome Kind = POLL_NOTHING;
         int PostJudgeNumber = 0;    // the unit's request number with POLL_POSTJUDGE
         bool MorePending = false;   // the unit holds further results behind the one fetched
         // With POLL_FAILED: the result was read into the raw record and only its acknowledgement
         // failed. The unit may have taken (part of) it, so it is handed on all the same.
         bool ResultRead = false;
     };
-    // layout: 0 = 80-word, 1 = 60-word; kind: 0 none, 1 numerical, 2 wave 2 ch, 3 wave 4 ch.
+    // kind: POLL_NONE, POLL_NUMERIC, POLL_WAVE2 or POLL_WAVE4 (ReceiveSetting.h).
     TPollResult PollUnit(int unit, const char *areaStatusAddress, bool postjudgeUse,
-                         struct STUNITSTATUS &status, struct STRAWRESULT &raw, int layout, int kind);
+                         struct STUNITSTATUS &status, struct STRAWRESULT &raw, TResultLayout layout,
+                         int kind);
     void DecodeStatus60(int unit, int pointerCode, struct STUNITSTATUS &status);
     void DecodeStatus80(int unit, int blockCode, struct STUNITSTATUS &status);
     void ReadErrorDetail(int unit, struct STUNITSTATUS &status);
     void CopyPollBuffer(struct STRAWRESULT &raw) const;
     // PJWAVE_BAD_COUNT: the unit's sample count is 0 or above 1,000; nothing further was read.
-    enum { PJWAVE_OK = 0, PJWAVE_FAILED = 1, PJWAVE_BAD_COUNT = 2 };
-    int ReadPostJudgeWave(int unit, struct VMKWAVE &wave);
-    // Result word to "D008890", then 0 to "D000143" (where the unit takes the answer) and to
-    // word 13 of the area block in use when that is another block.
+    enum TPostJudgeWaveRead : int { PJWAVE_OK = 0, PJWAVE_FAILED = 1, PJWAVE_BAD_COUNT = 2 };
+    TPostJudgeWaveRead ReadPostJudgeWave(int unit, struct VMKWAVE &wave);
+    // Result word to kPostJudgeResult, then 0 to kPostJudgeClear (where the unit takes the
+    // answer) and to the request word of the area block in use when that is another block.
     bool WritePostJudgeResult(int unit, int16_t result, const char *areaRequestAddress);
     // number 1..31; false for any other or a failed read.
     bool ReadZoneBlock(int unit, struct STZONETABLEPC &table, int number);
     // Unit values refused by the polls (pointers, table numbers, sample counts).
     int32_t BadValueCount() const { return badValues_.load(); }
     void ResetBadValueCount() { badValues_.store(0); }
-    static constexpr int NumeRing80 = 2700, NumeRing60 = 3600, WaveRing = 25;
 
 private:
-    int PollRead(int unit, int count, const char *address, uint16_t *words, int index);
-    int PollWrite(int unit, int count, const char *address, const uint16_t *words, int index);
+    TLinkCode PollRead(int unit, int count, const char *address, uint16_t *words, int index);
+    TLinkCode PollWrite(int unit, int count, const char *address, const uint16_t *words, int index);
     TPollResult Poll80(int unit, const char *area, bool postjudgeUse, struct STUNITSTATUS &status,
                        struct STRAWRESULT &raw, int kind);
     TPollResult Poll60(int unit, struct STUNITSTATUS &status, struct STRAWRESULT &raw, int kind);
-    uint16_t statusBlock_[14] = {};     // 80-word area block, or the 60-word pointer words
-    uint16_t pollBuffer_[8176] = {};    // 60-word layout's result words
-    uint16_t postJudgeWords_[4000] = {};
-    uint16_t zoneWords_[518] = {};
+    uint16_t statusBlock_[kAreaBlockWords] = {};    // 80-word area block, or the 60-word pointer words
+    uint16_t pollBuffer_[kWaveEntryWords60] = {};   // 60-word layout's result words
+    uint16_t postJudgeWords_[2 * kPostJudgeChannelWords] = {};
+    uint16_t zoneWords_[kZoneTableWords] = {};
     std::atomic<int32_t> badValues_{0};
 
 public:
@@ -143,8 +145,9 @@ private:
     static uint64_t PackAddress(const TAddress &address);
     static TAddress UnpackAddress(uint64_t packed);
 
-    int Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index);
-    int Broadcast(const TAddress &address, int count, char letter, uint32_t start, const uint16_t *words);
+    TLinkCode Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index);
+    TLinkCode Broadcast(const TAddress &address, int count, char letter, uint32_t start,
+                        const uint16_t *words);
     int WaitAnswer(uint8_t *buffer, int size, uint32_t destination);
 
     IClock &clock_;

@@ -3,24 +3,24 @@
 #include "WinSocket.h"
 
 #include "ResultDecode.h"
+#include "UnitAddressMap.h"
 #include "UnitStatus.h"
 #include "VmkRecords.h"
 #include "WaveUtil.h"
 
-#include <cstdio>
 #include <cstring>
 
-int TWinSocket::PollRead(int unit, int count, const char *address, uint16_t *words, int index)
+TLinkCode TWinSocket::PollRead(int unit, int count, const char *address, uint16_t *words, int index)
 {
-    const int code = ReadWords(unit, count, address, words, index);
+    const TLinkCode code = ReadWords(unit, count, address, words, index);
     CountRead(code);
     return code;
 }
 
-int TWinSocket::PollWrite(int unit, int count, const char *address, const uint16_t *words,
-                          int index)
+TLinkCode TWinSocket::PollWrite(int unit, int count, const char *address, const uint16_t *words,
+                                int index)
 {
-    const int code = WriteWords(unit, count, address, words, index);
+    const TLinkCode code = WriteWords(unit, count, address, words, index);
     CountWrite(code);
     return code;
 }
@@ -56,12 +56,12 @@ void TWinSocket::CopyPollBuffer(STRAWRESULT &raw) const
 
 TWinSocket::TPollResult TWinSocket::PollUnit(int unit, const char *areaStatusAddress,
                                              bool postjudgeUse, STUNITSTATUS &status,
-                                             STRAWRESULT &raw, int layout, int kind)
+                                             STRAWRESULT &raw, TResultLayout layout, int kind)
 {
-    if (kind <= 0 || kind > 3)
+    if (kind <= POLL_NONE || kind > POLL_WAVE4)
         return {};
     std::memset(raw.Words, 0, sizeof(raw.Words));
-    if (layout == 1)
+    if (layout == RESULT_LAYOUT_60)
         return Poll60(unit, status, raw, kind);
     return Poll80(unit, areaStatusAddress, postjudgeUse, status, raw, kind);
 }
@@ -76,46 +76,47 @@ TWinSocket::TPollResult TWinSocket::Poll60(int unit, STUNITSTATUS &status, STRAW
 {
     std::memset(pollBuffer_, 0, sizeof(pollBuffer_));
     uint16_t *p = statusBlock_;
-    const int code = PollRead(unit, 6, "R047210", p, 1);
+    // Words 0..2 the numerical ring's pointers, 3..5 the wave ring's.
+    const TLinkCode code = PollRead(unit, kPointerWords60, kNumePointers60, p, 1);
     DecodeStatus60(unit, code, status);
-    if (code != 0)
+    if (code != LINK_OK)
         return Failed();
     const bool numeNew = p[0] != p[1];
     const bool waveNew = p[3] != p[4];
     // The read pointers address the unit's rings: one outside them is never used.
-    if ((numeNew && p[1] >= NumeRing60) || (waveNew && p[4] >= WaveRing)) {
+    if ((numeNew && p[1] >= kNumeRingSize60) || (waveNew && p[4] >= kWaveRingSize)) {
         badValues_.fetch_add(1);
         return {};
     }
-    int result = POLL_NOTHING;
-    if (numeNew && kind == 1)
-        result = PollRead(unit, 60, "R050000", pollBuffer_, p[1] + 1) == 0 ? POLL_RESULT : -1;
-    if (waveNew && result != -1) {
-        int rc;
-        if (kind == 2) {
-            char address[16];
-            std::snprintf(address, sizeof(address), "R%06d", 266000 + 8176 * int(p[4]));
-            rc = PollRead(unit, 4176, address, pollBuffer_, 1);
-        } else if (kind == 3) {
-            rc = PollRead(unit, 8176, "R266000", pollBuffer_, p[4] + 1);
+    TPollOutcome result = POLL_NOTHING;
+    if (numeNew && kind == POLL_NUMERIC)
+        result = PollRead(unit, kNumeWords60, kNumeRing, pollBuffer_, p[1] + 1) == LINK_OK
+                     ? POLL_RESULT : POLL_FAILED;
+    if (waveNew && result != POLL_FAILED) {
+        TLinkCode rc;
+        if (kind == POLL_WAVE2) {
+            const TWordAddress entry = kWaveRing.Plus(uint32_t(kWaveEntryWords60) * p[4]);
+            rc = PollRead(unit, kWaveTwoChannelWords60, entry, pollBuffer_, 1);
+        } else if (kind == POLL_WAVE4) {
+            rc = PollRead(unit, kWaveEntryWords60, kWaveRing, pollBuffer_, p[4] + 1);
         } else {
-            rc = 0;     // numerical only: the wave is skipped, only acknowledged
+            rc = LINK_OK;   // numerical only: the wave is skipped, only acknowledged
         }
-        result = rc == 0 ? POLL_RESULT : -1;
+        result = rc == LINK_OK ? POLL_RESULT : POLL_FAILED;
     }
-    if (result == -1)
+    if (result == POLL_FAILED)
         return Failed();
     // Each acknowledgement decides the result in turn, so the last one written decides.
     if (numeNew) {
-        const uint16_t next = uint16_t(p[1] >= NumeRing60 - 1 ? 0 : p[1] + 1);
-        result = PollWrite(unit, 1, "R047211", &next, 1) == 0 ? POLL_RESULT : -1;
+        const uint16_t next = uint16_t(p[1] >= kNumeRingSize60 - 1 ? 0 : p[1] + 1);
+        result = PollWrite(unit, 1, kNumeReadPointer60, &next, 1) == LINK_OK ? POLL_RESULT : POLL_FAILED;
     }
     if (waveNew) {
-        const uint16_t next = uint16_t(p[4] >= WaveRing - 1 ? 0 : p[4] + 1);
-        result = PollWrite(unit, 1, "R047214", &next, 1) == 0 ? POLL_RESULT : -1;
+        const uint16_t next = uint16_t(p[4] >= kWaveRingSize - 1 ? 0 : p[4] + 1);
+        result = PollWrite(unit, 1, kWaveReadPointer60, &next, 1) == LINK_OK ? POLL_RESULT : POLL_FAILED;
     }
     CopyPollBuffer(raw);
-    if (result == -1) {
+    if (result == POLL_FAILED) {
         // The numerical pointer may already be acknowledged while the wave pointer failed: the
         // unit would never offer this result again.
         TPollResult failed = Failed();
@@ -123,7 +124,8 @@ TWinSocket::TPollResult TWinSocket::Poll60(int unit, STUNITSTATUS &status, STRAW
         return failed;
     }
     TPollResult r {result, 0};
-    r.MorePending = (numeNew && (p[1] + 1) % NumeRing60 != p[0]) || (waveNew && (p[4] + 1) % WaveRing != p[3]);
+    r.MorePending = (numeNew && (p[1] + 1) % kNumeRingSize60 != p[0])
+                    || (waveNew && (p[4] + 1) % kWaveRingSize != p[3]);
     return r;
 }
 
@@ -131,67 +133,69 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
                                            STUNITSTATUS &status, STRAWRESULT &raw, int kind)
 {
     uint16_t *b = statusBlock_;
-    const int code = PollRead(unit, 14, area, b, 1);
+    const TLinkCode code = PollRead(unit, kAreaBlockWords, area, b, 1);
     DecodeStatus80(unit, code, status);
-    if (code != 0)
+    if (code != LINK_OK)
         return Failed();
-    if (b[13] != 0 && postjudgeUse) {
+    const uint16_t request = b[kAreaPostJudge];
+    if (request != 0 && postjudgeUse) {
         // A number no post-judge file can be registered under is still answered (with -1), so
         // that the unit clears its request, but it is counted.
-        if (b[13] > kPostJudgeNumberMax)
+        if (request > kPostJudgeNumberMax)
             badValues_.fetch_add(1);
-        return {POLL_POSTJUDGE, b[13]};
+        return {POLL_POSTJUDGE, request};
     }
-    const bool numeNew = b[0] != b[3];
-    const bool waveNew = b[1] != b[4];
-    if ((numeNew && b[0] >= NumeRing80) || (waveNew && b[1] >= WaveRing)) {
+    const uint16_t numeRead = b[kAreaNumeRead], waveRead = b[kAreaWaveRead];
+    const bool numeNew = numeRead != b[kAreaNumeWrite];
+    const bool waveNew = waveRead != b[kAreaWaveWrite];
+    if ((numeNew && numeRead >= kNumeRingSize80) || (waveNew && waveRead >= kWaveRingSize)) {
         badValues_.fetch_add(1);
         return {};
     }
-    int result = POLL_NOTHING;
+    TPollOutcome result = POLL_NOTHING;
     bool refused = false;
-    if (numeNew && kind == 1) {
-        result = -1;
-        if (PollRead(unit, 80, "R050000", raw.Words, b[0] + 1) == 0) {
+    if (numeNew && kind == POLL_NUMERIC) {
+        result = POLL_FAILED;
+        if (PollRead(unit, kNumeWords80, kNumeRing, raw.Words, numeRead + 1) == LINK_OK) {
             const int table = raw.Words[35] & 0xFF;
             if (table < 1 || table > 32) {
                 // The result cannot be completed; acknowledge it so the unit is not stuck on it.
                 badValues_.fetch_add(1);
                 refused = true;
                 result = POLL_RESULT;
-            } else if (PollRead(unit, 96, "R034492", raw.Words + STRAWRESULT::kJudgeTable,
-                                table) == 0) {
+            } else if (PollRead(unit, kJudgeTableWords, kJudgeTables,
+                                raw.Words + STRAWRESULT::kJudgeTable, table) == LINK_OK) {
                 result = POLL_RESULT;
             }
         }
     }
-    if (kind == 2 || kind == 3) {
-        int rc = 0;
+    if (kind == POLL_WAVE2 || kind == POLL_WAVE4) {
+        TLinkCode rc = LINK_OK;
         if (waveNew) {
-            if (kind == 2) {
-                char address[16];
-                std::snprintf(address, sizeof(address), "R%06d", 266000 + 8196 * int(b[1]));
-                rc = PollRead(unit, 4196, address, raw.Words, 1);
+            if (kind == POLL_WAVE2) {
+                const TWordAddress entry = kWaveRing.Plus(uint32_t(kWaveEntryWords80) * waveRead);
+                rc = PollRead(unit, kWaveTwoChannelWords80, entry, raw.Words, 1);
             } else {
-                rc = PollRead(unit, 8196, "R266000", raw.Words, b[1] + 1);
+                rc = PollRead(unit, kWaveEntryWords80, kWaveRing, raw.Words, waveRead + 1);
             }
-            result = rc == 0 ? POLL_RESULT : -1;
+            result = rc == LINK_OK ? POLL_RESULT : POLL_FAILED;
         } else if (numeNew) {
-            rc = PollRead(unit, 80, "R050000", raw.Words, b[0] + 1);
-            result = rc == 0 ? POLL_RESULT : -1;
+            rc = PollRead(unit, kNumeWords80, kNumeRing, raw.Words, numeRead + 1);
+            result = rc == LINK_OK ? POLL_RESULT : POLL_FAILED;
         }
     }
-    if (result == -1)
+    if (result == POLL_FAILED)
         return Failed();
     if (refused)
         std::memset(raw.Words, 0, sizeof(raw.Words));
-    uint16_t ack[3] = {b[0], b[1], 1};
+    // Words 0..2 of the block: both read pointers and the acknowledge flag.
+    uint16_t ack[kAreaAckWords] = {numeRead, waveRead, 1};
     if (numeNew || waveNew) {
         if (numeNew)
-            ack[0] = uint16_t(b[0] >= NumeRing80 - 1 ? 0 : b[0] + 1);
+            ack[kAreaNumeRead] = uint16_t(numeRead >= kNumeRingSize80 - 1 ? 0 : numeRead + 1);
         if (waveNew)
-            ack[1] = uint16_t(b[1] >= WaveRing - 1 ? 0 : b[1] + 1);
-        const int rc = PollWrite(unit, 3, area, ack, 1);
+            ack[kAreaWaveRead] = uint16_t(waveRead >= kWaveRingSize - 1 ? 0 : waveRead + 1);
+        const TLinkCode rc = PollWrite(unit, kAreaAckWords, area, ack, 1);
         // An acknowledgement answered by silence still reached the unit as a rule.
         if (rc != LINK_OK && rc != LINK_TIMEOUT) {
             // A bad answer may still follow a write the unit took: hand the result on.
@@ -202,19 +206,20 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
         result = POLL_RESULT;
     }
     TPollResult r {result, 0};
-    r.MorePending = (numeNew && ack[0] != b[3]) || (waveNew && ack[1] != b[4]);
+    r.MorePending = (numeNew && ack[kAreaNumeRead] != b[kAreaNumeWrite])
+                    || (waveNew && ack[kAreaWaveRead] != b[kAreaWaveWrite]);
     return r;
 }
 
-int TWinSocket::ReadPostJudgeWave(int unit, VMKWAVE &wave)
+TWinSocket::TPostJudgeWaveRead TWinSocket::ReadPostJudgeWave(int unit, VMKWAVE &wave)
 {
     std::memset(&wave, 0, sizeof(wave));
     uint16_t words[2] = {};
-    if (PollRead(unit, 2, "D008308", words, 1) != 0)
+    if (PollRead(unit, 2, kPostJudgeStroke, words, 1) != LINK_OK)
         return PJWAVE_FAILED;
     wave.Nume.P_Stroke = float(RawLong(words) * 0.01);
     uint16_t count = 0;
-    if (PollRead(unit, 1, "D000279", &count, 1) != 0)
+    if (PollRead(unit, 1, kPostJudgeSampleCount, &count, 1) != LINK_OK)
         return PJWAVE_FAILED;
     if (count == 0 || count > WAVE_SAMPLE_MAX) {
         badValues_.fetch_add(1);
@@ -222,16 +227,17 @@ int TWinSocket::ReadPostJudgeWave(int unit, VMKWAVE &wave)
     }
     wave.SampleCount = int16_t(count);
     uint16_t *w = postJudgeWords_;
+    uint16_t *strokeWords = w + kPostJudgeChannelWords;
     if (count < 700) {
-        if (PollRead(unit, 2 * count, "D000300", w, 1) != 0
-            || PollRead(unit, 2 * count, "D002300", w + 2000, 1) != 0)
+        if (PollRead(unit, 2 * count, kPostJudgeLoadSamples, w, 1) != LINK_OK
+            || PollRead(unit, 2 * count, kPostJudgeStrokeSamples, strokeWords, 1) != LINK_OK)
             return PJWAVE_FAILED;
-    } else if (PollRead(unit, 4000, "D000300", w, 1) != 0) {
-        return PJWAVE_FAILED;
+    } else if (PollRead(unit, 2 * kPostJudgeChannelWords, kPostJudgeLoadSamples, w, 1) != LINK_OK) {
+        return PJWAVE_FAILED;   // both channels in one transfer
     }
     for (int i = 0; i < count; ++i) {
         wave.Load[i] = float(RawLong(w + 2 * i) * 0.01);
-        wave.Stroke[i] = float(RawLong(w + 2000 + 2 * i) * 0.01);
+        wave.Stroke[i] = float(RawLong(strokeWords + 2 * i) * 0.01);
     }
     return PJWAVE_OK;
 }
@@ -239,15 +245,15 @@ int TWinSocket::ReadPostJudgeWave(int unit, VMKWAVE &wave)
 bool TWinSocket::WritePostJudgeResult(int unit, int16_t result, const char *areaRequestAddress)
 {
     const uint16_t word = uint16_t(result);
-    if (PollWrite(unit, 1, "D008890", &word, 1) != 0)
+    if (PollWrite(unit, 1, kPostJudgeResult, &word, 1) != LINK_OK)
         return false;
     const uint16_t zero = 0;
-    if (PollWrite(unit, 1, "D000143", &zero, 1) != 0)
+    if (PollWrite(unit, 1, kPostJudgeClear, &zero, 1) != LINK_OK)
         return false;
     // A unit on another area block raises its request in that block's word 13: clear it too,
     // or the request stays and the unit's results are never polled again.
-    if (areaRequestAddress && std::strcmp(areaRequestAddress, "D000143") != 0)
-        return PollWrite(unit, 1, areaRequestAddress, &zero, 1) == 0;
+    if (areaRequestAddress && std::strcmp(areaRequestAddress, kPostJudgeClear) != 0)
+        return PollWrite(unit, 1, areaRequestAddress, &zero, 1) == LINK_OK;
     return true;
 }
 
@@ -255,7 +261,7 @@ bool TWinSocket::ReadZoneBlock(int unit, STZONETABLEPC &table, int number)
 {
     if (number < 1 || number > 31)
         return false;
-    if (PollRead(unit, 518, "R503000", zoneWords_, number) != 0)
+    if (PollRead(unit, kZoneTableWords, kZoneTables, zoneWords_, number) != LINK_OK)
         return false;
     ZoneTableFromWords(zoneWords_, table);
     return true;

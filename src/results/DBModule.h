@@ -2,6 +2,8 @@
 // The day database: one file per production day, table Data, one row per pressing with the
 // searchable columns beside three binary columns holding the whole result. The one writer of
 // these rows and the reader every window uses (global DBModule).
+// One thread per object: the global DBModule is the GUI thread's (the collection timer stores,
+// the windows read); work on another thread makes its own TDBModule, with its own connection.
 #include "Compress.h"
 #include "Mdb.h"
 #include "VmkRecords.h"

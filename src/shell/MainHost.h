@@ -39,6 +39,9 @@ public:
     virtual void UseDataFolderForThisRun(const QString &folder) = 0;
     virtual bool PostjudgeUse() = 0;
     virtual void SetPostjudgeUse(bool on) = 0;
+    // The folder window's OK: the settings' AreaNumber, which running receive threads poll from
+    // their next pass on (the collection start reads it from the settings).
+    virtual void SetAreaNumber(int /*area*/) {}
     virtual QString LoadUnit(int mode, const QString &text) = 0;
     virtual QString ShortDateFormat() = 0;      // the system's pattern ("yyyy/mm/dd")
     struct Maintenance {

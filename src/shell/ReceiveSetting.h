@@ -36,7 +36,7 @@ constexpr int kReceiveSettingFileSize = kReceiveUnitCount * int(sizeof(STRECEIVE
 static_assert(kReceiveSettingFileSize == 9216);
 
 // Result layouts of a unit's controller, as the Version field holds them.
-enum { RESULT_LAYOUT_80 = 0, RESULT_LAYOUT_60 = 1 };
+enum TResultLayout : int32_t { RESULT_LAYOUT_80 = 0, RESULT_LAYOUT_60 = 1 };
 
 // Poll kinds: what one poll fetches from a unit.
 enum { POLL_NONE = 0, POLL_NUMERIC = 1, POLL_WAVE2 = 2, POLL_WAVE4 = 3 };

@@ -4,6 +4,7 @@
 #include "CommaText.h"
 #include "IniFile.h"
 #include "Routes.h"
+#include "UnitWordAddress.h"
 
 #include <cstring>
 
@@ -134,10 +135,8 @@ TSystemData::TSystemData()
 
     // The free-space query (statvfs) needs no library to be loaded on Linux.
 
-    SetFieldText(AreaStatusAddress_[0], QStringLiteral("D000130"));
-    SetFieldText(AreaStatusAddress_[1], QStringLiteral("D009250"));
-    SetFieldText(AreaStatusAddress_[2], QStringLiteral("D009264"));
-    SetFieldText(AreaStatusAddress_[3], QStringLiteral("D009278"));
+    for (int k = 0; k < kAreaCount; ++k)
+        SetFieldText(AreaStatusAddress_[k], QString::fromLatin1(kAreaStatusBlocks[k].Text()));
 }
 
 TSystemData::~TSystemData()

@@ -1,5 +1,7 @@
 #pragma once
 // The one settings-and-data object (global SystemData): created first, freed last.
+// GUI thread only: the receive threads never read it; what they need is copied into their setup
+// when they are created or handed to them while they run (PostjudgeUse, AreaNumber).
 #include <QString>
 
 #include "DisplayFormat.h"
@@ -51,7 +53,7 @@ public:
     STCSVSETTING CsvSetting_ {};
     char WorkPositionName_[kUnitCount][16] {};  // work position n at index n-1, zero-terminated
     STCOMMUNICATION Communication_ {};
-    char AreaStatusAddress_[4][12] {};          // status block of management area 0..3
+    char AreaStatusAddress_[4][12] {};          // status block of management area 0..3 (UnitWordAddress.h)
     bool PostjudgeUse_ = true;
     bool OperationHistory_ = true;
     // free-space routine: statvfs is always there on Linux; joins with the data-file housekeeping.

@@ -3,6 +3,7 @@
 #include "FolderSetting.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceiveThread.h"
 #include "SystemData.h"
 #include "TempFolder.h"
 
@@ -82,6 +83,28 @@ TEST_F(HostFixture, ProductionDateChoosesTheDayFile)
     int a = 0, b = 0, c = 0, d = 0;
     ASSERT_TRUE(host.ReadLanAddress(&a, &b, &c, &d));
     EXPECT_EQ(QString("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QStringLiteral("127.82.55.999"));
+}
+
+// The folder window's area goes to the settings and to every receive thread, which polls it
+// from its next pass on; an area outside the four is area 0.
+TEST_F(HostFixture, AreaNumberReachesTheSettingsAndTheThreads)
+{
+    {
+        TProgramHost host;
+        host.CreateGlobalObjects();
+        for (const int area : {2, 7}) {
+            host.SetAreaNumber(area);
+            const int expected = area == 7 ? 0 : area;
+            EXPECT_EQ(SystemData->Folder_.AreaNumber, expected);
+            for (int line = 0; line < 4; ++line)
+                EXPECT_EQ(host.Thread(line)->AreaNumber(), expected) << line;
+        }
+        host.SetAreaNumber(3);
+        host.DestroyGlobalObjects();
+    }
+    FFOLDER f;
+    ReadWriteFolderFile(f, 0);
+    EXPECT_EQ(f.AreaNumber, 3);
 }
 
 #include "../shell/FakeMainHost.h"

@@ -87,7 +87,8 @@ TEST(UnitPoll, FrameTableForLayoutKindAndNews)
             rig.emu.ClearFrameLog();
             STUNITSTATUS status;
             const bool eighty = profile == Profile::V102;
-            const auto r = line->PollUnit(1, "D000130", true, status, *raw, eighty ? 0 : 1, c.kind);
+            const auto r = line->PollUnit(1, "D000130", true, status, *raw,
+                                          eighty ? RESULT_LAYOUT_80 : RESULT_LAYOUT_60, c.kind);
             std::vector<std::string> expected = eighty ? kStatus80 : kStatus60;
             expected.insert(expected.end(), c.requests.begin(), c.requests.end());
             EXPECT_EQ(rig.Requests(), expected) << name;
@@ -105,7 +106,7 @@ TEST(UnitPoll, FrameTableForLayoutKindAndNews)
         // Nothing is read for kind 0.
         rig.emu.ClearFrameLog();
         STUNITSTATUS status;
-        EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, 0, 0).Kind, TWinSocket::POLL_NOTHING);
+        EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, RESULT_LAYOUT_80, 0).Kind, TWinSocket::POLL_NOTHING);
         EXPECT_TRUE(rig.Requests().empty());
     }
 }
@@ -120,10 +121,10 @@ TEST(UnitPoll, FixedWraps)
         SetPointers(unit, c.numRead, 0, c.waveRead, 0);
         auto raw = std::make_unique<STRAWRESULT>();
         STUNITSTATUS status;
-        const int layout = c.profile == Profile::V102 ? 0 : 1;
+        const TResultLayout layout = c.profile == Profile::V102 ? RESULT_LAYOUT_80 : RESULT_LAYOUT_60;
         EXPECT_EQ(rig.comms->Line(0)->PollUnit(1, "D000130", true, status, *raw, layout, 2).Kind,
                   TWinSocket::POLL_RESULT);
-        if (layout == 0) {
+        if (layout == RESULT_LAYOUT_80) {
             // The unit takes the pointers and clears the flag again.
             EXPECT_EQ(unit.ReadWords('D', 130, 2), (std::vector<uint16_t> {0, 0}));
             EXPECT_EQ(unit.Stats().pointerAcks, 1u);
@@ -169,7 +170,8 @@ TEST(UnitPoll, ResultAddressesAtTheLastRingEntries)
         rig.emu.ClearFrameLog();
         auto raw = std::make_unique<STRAWRESULT>();
         STUNITSTATUS status;
-        EXPECT_EQ(rig.comms->Line(0)->PollUnit(1, "D000130", true, status, *raw, eighty ? 0 : 1, c.kind).Kind,
+        const TResultLayout layout = eighty ? RESULT_LAYOUT_80 : RESULT_LAYOUT_60;
+        EXPECT_EQ(rig.comms->Line(0)->PollUnit(1, "D000130", true, status, *raw, layout, c.kind).Kind,
                   TWinSocket::POLL_RESULT) << name;
         EXPECT_EQ(rig.Requests(), c.requests) << name;
         VMKNUME nume;
@@ -223,7 +225,7 @@ TEST(UnitPoll, ReadPointersOutsideTheRingAreNeverUsed)
         TWinSocket *line = rig.comms->Line(0);
         auto raw = std::make_unique<STRAWRESULT>();
         STUNITSTATUS status;
-        const int layout = profile == Profile::V102 ? 0 : 1;
+        const TResultLayout layout = profile == Profile::V102 ? RESULT_LAYOUT_80 : RESULT_LAYOUT_60;
         // A numerical read pointer beyond the ring, then a wave read pointer of 25.
         for (auto ptrs : {std::pair {5000, 0}, std::pair {0, 25}}) {
             SetPointers(unit, ptrs.first, 1, ptrs.second, 1);
@@ -232,7 +234,7 @@ TEST(UnitPoll, ReadPointersOutsideTheRingAreNeverUsed)
             EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, layout, 3).Kind,
                       TWinSocket::POLL_NOTHING);
             EXPECT_EQ(line->BadValueCount(), before + 1);
-            EXPECT_EQ(rig.Requests(), layout == 0 ? kStatus80 : kStatus60) << ptrs.first;
+            EXPECT_EQ(rig.Requests(), layout == RESULT_LAYOUT_80 ? kStatus80 : kStatus60) << ptrs.first;
         }
     }
 }
@@ -252,7 +254,7 @@ TEST(UnitPoll, JudgeTableNumberOutsideRangeIsRefusedButAcknowledged)
     auto raw = std::make_unique<STRAWRESULT>();
     STUNITSTATUS status;
     TWinSocket *line = rig.comms->Line(0);
-    EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, 0, 1).Kind, TWinSocket::POLL_RESULT);
+    EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, RESULT_LAYOUT_80, 1).Kind, TWinSocket::POLL_RESULT);
     EXPECT_EQ(rig.Requests(), (std::vector<std::string> {"R D000130 14", "R R050000 80", "W D000130 3"}));
     EXPECT_EQ(line->BadValueCount(), 1);
     EXPECT_FALSE(rig.ring->Put(*raw, STZONETABLEPC {}));
@@ -269,11 +271,11 @@ TEST(UnitPoll, FailedStatusReadMarksErrorAndAGoodPollClearsIt)
     STUNITSTATUS status;
     TWinSocket *line = rig.comms->Line(0);
     unit.EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
-    EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, 0, 2).Kind, TWinSocket::POLL_FAILED);
+    EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, RESULT_LAYOUT_80, 2).Kind, TWinSocket::POLL_FAILED);
     EXPECT_EQ(status.State, UNIT_STATE_ERROR);
     EXPECT_EQ(status.Valid, 1);
     unit.EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
-    EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, 0, 2).Kind, TWinSocket::POLL_NOTHING);
+    EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, RESULT_LAYOUT_80, 2).Kind, TWinSocket::POLL_NOTHING);
     EXPECT_EQ(status.State, UNIT_STATE_STANDBY);
 }
 
@@ -372,7 +374,7 @@ TEST(UnitPoll, EightyWordAcknowledgementAnsweredBySilenceCountsAsSuccess)
     auto raw = std::make_unique<STRAWRESULT>();
     STUNITSTATUS status;
     TWinSocket *line = rig.comms->Line(0);
-    EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, 0, 1).Kind, TWinSocket::POLL_RESULT);
+    EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, RESULT_LAYOUT_80, 1).Kind, TWinSocket::POLL_RESULT);
     EXPECT_EQ(unit.writes.load(), 2);           // both attempts of the acknowledgement went out
     EXPECT_EQ(line->WriteCount(LINK_TIMEOUT), 1);
 }

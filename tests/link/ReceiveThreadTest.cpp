@@ -440,3 +440,43 @@ TEST(ReceivePacing, RunningLoopSleepsTheIntervalAfterEveryPass)
     EXPECT_LE(*high - *low, 1u);
     EXPECT_GE(*low, uint64_t(passes / 3));
 }
+
+// The folder window's area reaches a running thread: once a poll has read the new area's block,
+// every later poll reads and acknowledges that block, and the old one is left alone.
+TEST(ReceiveThreadRun, AreaChangeReachesTheRunningThread)
+{
+    CollectionRig rig(93, {1}, Profile::V102);
+    ASSERT_TRUE(rig.started);
+    auto &unit = rig.emu.Unit(1);
+    unit.SetState(unitemu::EmulatedUnit::State::Standby);
+    TCollectionSetup setup = rig.Setup();
+    setup.Settings.SpindleWaitingInterval = 1;
+    setup.Clock = &SystemClock();
+    TReceiveThread thread(setup, 0, nullptr, true);
+    ASSERT_TRUE(thread.Start(true));
+    auto blockReads = [&](const char *block) {
+        const std::string read = std::string("R ") + block + " 14";
+        const auto requests = rig.Requests();
+        return std::count(requests.begin(), requests.end(), read);
+    };
+    ASSERT_TRUE(WaitFor([&] { return blockReads("D000130") > 0; }));
+
+    thread.SetAreaNumber(2);
+    ASSERT_TRUE(WaitFor([&] { return blockReads("D009264") > 0; }));
+    rig.emu.ClearFrameLog();
+    const uint16_t receives = thread.Figures().Receives;
+    unit.Press({});
+    ASSERT_TRUE(WaitFor([&] {
+        return rig.ring->PendingCount() == 1 && uint16_t(thread.Figures().Receives - receives) >= 3;
+    }));
+    ASSERT_TRUE(thread.Stop());
+    EXPECT_GE(blockReads("D009264"), 3);
+    EXPECT_EQ(blockReads("D000130"), 0);
+    // The pressing was acknowledged in area 2's block only.
+    const std::vector<uint16_t> area2 = unit.ReadWords('D', 9264, 5);
+    const std::vector<uint16_t> area0 = unit.ReadWords('D', 130, 5);
+    EXPECT_EQ(area2[0], area2[3]);
+    EXPECT_EQ(area2[1], area2[4]);
+    EXPECT_NE(area0[0], area0[3]);
+    EXPECT_NE(area0[1], area0[4]);
+}

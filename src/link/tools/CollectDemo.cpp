@@ -7,6 +7,7 @@
 #include "ReceiveThread.h"
 #include "SendPolicy.h"
 #include "SettingsRecords.h"
+#include "UnitAddressMap.h"
 #include "UnitEmulator.h"
 #include "UnitEmulatorConsole.h"
 #include "WinComms.h"
@@ -98,25 +99,25 @@ bool ParseArgs(int argc, char **argv, Options &o)
 // Newest result index a unit holds (the entry one behind its numerical write pointer).
 bool NewestIndex(TWinComms &comms, const STRECEIVESETTING &r, int unit, int areaNumber, int *index)
 {
-    uint16_t words[14] = {};
+    uint16_t words[kAreaBlockWords] = {};
     int write;
     if (r.Version == RESULT_LAYOUT_60) {
-        if (!comms.ReadWords(unit, 1, 1, "R047210", words))
+        if (!comms.ReadWords(unit, 1, 1, kNumePointers60, words))
             return false;
-        write = words[0] % TWinSocket::NumeRing60;
-        const int entry = (write + TWinSocket::NumeRing60 - 1) % TWinSocket::NumeRing60;
-        uint16_t block[60];
-        if (!comms.ReadWords(unit, entry + 1, 60, "R050000", block))
+        write = words[0] % kNumeRingSize60;
+        const int entry = (write + kNumeRingSize60 - 1) % kNumeRingSize60;
+        uint16_t block[kNumeWords60];
+        if (!comms.ReadWords(unit, entry + 1, kNumeWords60, kNumeRing, block))
             return false;
         *index = block[1];
         return true;
     }
-    if (!comms.ReadWords(unit, 1, 14, AreaStatusAddress(areaNumber), words))
+    if (!comms.ReadWords(unit, 1, kAreaBlockWords, AreaStatusBlock(areaNumber), words))
         return false;
-    write = words[3] % TWinSocket::NumeRing80;
-    const int entry = (write + TWinSocket::NumeRing80 - 1) % TWinSocket::NumeRing80;
-    uint16_t block[80];
-    if (!comms.ReadWords(unit, entry + 1, 80, "R050000", block))
+    write = words[kAreaNumeWrite] % kNumeRingSize80;
+    const int entry = (write + kNumeRingSize80 - 1) % kNumeRingSize80;
+    uint16_t block[kNumeWords80];
+    if (!comms.ReadWords(unit, entry + 1, kNumeWords80, kNumeRing, block))
         return false;
     *index = block[1];
     return true;

@@ -1,0 +1,218 @@
+// The emulated unit's peripherals: the recorded monitors (voltage wave, fieldbus), the tool
+// microcontroller relay, the servo amplifier, the calibration monitor and the serial diagnostics.
+#include "EmulatedUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace unitemu {
+
+using namespace addr;
+
+// ---------------------------------------------------------------- recorded monitors
+
+void EmulatedUnit::HookVoltageWave(char, uint32_t, uint32_t)
+{
+    if (mem_.Get(kVoltageWaveRequest) != 1)
+        return;
+    if (behaviour_.voltageWaveDelayMs <= 0)
+        RecordVoltageWave();
+    else
+        voltageDue_ = clock_.NowMs() + behaviour_.voltageWaveDelayMs;
+}
+
+void EmulatedUnit::RecordVoltageWave()
+{
+    voltageDue_.reset();
+    constexpr int kSamples = 1000;
+    mem_.Set(kVoltageWave, 1);
+    mem_.Set(kVoltageWave.Plus(1), kSamples);
+    uint16_t bcd[3];
+    Bcd(UnitSeconds(), bcd);
+    mem_.Write(kVoltageWave.Plus(2), bcd, 3);
+    // w5 is the unit's voltage wave setting and stays as set; w6..7 unused.
+    for (int i = 0; i < kSamples; ++i) {
+        const double v = 48.0 + 1.5 * std::sin(6.283185307 * i / 100.0);
+        mem_.SetLong(kVoltageWave.Plus(8 + 2u * uint32_t(i)), static_cast<int32_t>(v * 65536.0));
+    }
+    ++stats_.voltageWaves;
+    mem_.Set(kVoltageWaveRequest, 0);
+}
+
+void EmulatedUnit::HookFieldbusQuery(char, uint32_t, uint32_t)
+{
+    if (mem_.Get(kFieldbusQuery) != 1)
+        return;
+    fieldbusDue_ = clock_.NowMs() + std::max(0, behaviour_.fieldbusQueryDelayMs);
+    if (behaviour_.fieldbusQueryDelayMs <= 0)
+        TickLocked(clock_.NowMs());
+}
+
+// ---------------------------------------------------------------- tool microcontroller relay
+
+void EmulatedUnit::HookToolRelay(char, uint32_t, uint32_t)
+{
+    const uint16_t code = mem_.Get(kRelayCode);
+    if (code == 0 || mem_.Get(kRelayMode) != 2)
+        return;   // relayed only in tool link mode
+    const bool codeOnly = writeFirst_ == kRelayCode.number && writeLast_ == kRelayCode.number;
+    if (code == 2 && codeOnly && !relayPending_ && relayRequest_[0] != 0) {
+        // "Ask again": the reply is posted once more, the right one this time.
+        PostRelayReply(false);
+        return;
+    }
+    ++stats_.relayRequests;
+    mem_.Read(kRelayRequest, relayRequest_.data(), 6);
+    if (faults_.relayBusyForever)
+        return;
+    relayPending_ = true;
+    relayBusyLeft_ = std::max(0, faults_.relayBusyReads);
+    faults_.relayBusyReads = 0;   // one request only: the PC's next attempt gets through
+    // The PC reads back to back with no wait: the reply is ready in the write itself.
+    if (relayBusyLeft_ == 0)
+        PostRelayReply(Fire(faults_.relayMismatch));
+}
+
+void EmulatedUnit::ReadHookToolRelay(char, uint32_t, uint32_t)
+{
+    if (!relayPending_)
+        return;
+    if (relayBusyLeft_ > 0) {
+        --relayBusyLeft_;   // this read still sees the unit busy
+        return;
+    }
+    PostRelayReply(Fire(faults_.relayMismatch));
+}
+
+void EmulatedUnit::PostRelayReply(bool mismatch)
+{
+    relayPending_ = false;
+    // The tool's own protocol is not modelled: echo the message's first word and answer
+    // "OK" (PC byte order: first byte low).
+    uint16_t reply[6] = {relayRequest_[0], 0x4B4F, 0, 0, 0, 0};
+    if (mismatch)
+        reply[0] = static_cast<uint16_t>(reply[0] ^ 0xFF00);
+    mem_.Write(kRelayReply, reply, 6);
+    mem_.Set(kRelayCode, 0);
+    ++stats_.relayReplies;
+}
+
+// ---------------------------------------------------------------- servo amplifier
+
+void EmulatedUnit::HookAmpPassThrough(char, uint32_t, uint32_t)
+{
+    const uint16_t v = mem_.Get(kAmpPassThrough);
+    if (v == 1)
+        ampOpen_ = true;
+    else if (v == 0)
+        ampOpen_ = false;
+    // A 2 (always written with a message) changes nothing.
+    mem_.Set(kAmpPassThrough, ampOpen_ ? 2 : 0);
+}
+
+void EmulatedUnit::HookAmpMessage(char, uint32_t, uint32_t)
+{
+    if (mem_.Get(kAmpMessage) != 1)
+        return;
+    ++stats_.ampMessages;
+    if (faults_.ampBusyForever)
+        return;
+    if (!ampOpen_ || faults_.ampRefuse) {
+        mem_.Set(kAmpMessage, 0x00FF);
+        return;
+    }
+    const uint16_t w0 = mem_.Get(kAmpBlock);
+    const int command = w0 >> 8, data = w0 & 0xFF;
+    std::string text;   // request text, unit order (first character high)
+    for (uint32_t a = 0; a < kAmpTextWords; ++a) {
+        const uint16_t w = mem_.Get(kAmpText.Plus(a));
+        if ((w >> 8) == 0)
+            break;
+        text += static_cast<char>(w >> 8);
+        if ((w & 0xFF) == 0)
+            break;
+        text += static_cast<char>(w & 0xFF);
+    }
+    char reply[32] = "";
+    if (command == 0x33 && data >= 0x10 && data < 0x16) {
+        std::snprintf(reply, sizeof reply, "%04X", ampAlarms_[size_t(data - 0x10)]);
+    } else if (command == 0x33 && data >= 0x20 && data < 0x26) {
+        std::snprintf(reply, sizeof reply, "%04X", ampAlarms_[size_t(data - 0x20)] ? 100u * (data - 0x1F) : 0u);
+    } else if (command == 0x82 && data == 0x20 && text == "7NU8") {
+        ampAlarms_.fill(0);
+    } else if (command == 0x01 && data == 0x86) {
+        std::snprintf(reply, sizeof reply, "0000%08X", 4800u);   // 48.00 V
+    }
+    // Reply text: first character high, ended by a zero byte, at most 17 characters.
+    uint16_t words[kAmpTextWords] = {};
+    for (size_t i = 0; i < 17 && reply[i]; ++i)
+        words[i / 2] = static_cast<uint16_t>(words[i / 2] | (static_cast<uint8_t>(reply[i]) << (i % 2 ? 0 : 8)));
+    mem_.Write(kAmpText, words, kAmpTextWords);
+    mem_.Set(kAmpMessage, 0);
+}
+
+// ---------------------------------------------------------------- calibration monitor
+
+void EmulatedUnit::ReadHookCalibration(char, uint32_t, uint32_t)
+{
+    if (mem_.Get(kCalibrationMonitor) != 1)
+        return;
+    // Four monitor values (U A, W A, DC A, DC V) and three live soft offsets, 16.16.
+    const double values[kCalibrationValueCount] = {0.5, -0.5, 1.25, 48.0, 0.01, -0.01, 0.02};
+    const double ripple = 0.01 * std::uniform_int_distribution<int>(-5, 5)(rng_);
+    for (uint32_t i = 0; i < kCalibrationValueCount; ++i)
+        mem_.SetLong(kCalibrationValues.Plus(2 * i), static_cast<int32_t>((values[i] + (i < 4 ? ripple : 0.0)) * 65536.0));
+}
+
+// ---------------------------------------------------------------- serial diagnostics
+
+void EmulatedUnit::HookSerialLoop(char, uint32_t, uint32_t)
+{
+    const uint16_t v = mem_.Get(kSerialLoop);
+    if (v >= 1 && v <= 20) {          // direction + 1: start
+        if (!serialLoop_)
+            mem_.Fill(kSerialLoopCounts, 0, 2);
+        serialLoop_ = true;
+    } else if (v >= 21 && v <= 40) {  // direction + 21: stop
+        serialLoop_ = false;
+    }
+    if ((serialLoop_ || serialMonitor_) && !serialDue_)
+        serialDue_ = clock_.NowMs() + 100;
+}
+
+void EmulatedUnit::HookSerialMonitor(char, uint32_t, uint32_t)
+{
+    serialMonitor_ = mem_.Get(kSerialMonitor) != 0;
+    if ((serialLoop_ || serialMonitor_) && !serialDue_)
+        serialDue_ = clock_.NowMs() + 100;
+}
+
+void EmulatedUnit::SerialStep()
+{
+    if (serialLoop_)
+        // Loops; the errors stay 0.
+        mem_.Set(kSerialLoopCounts, static_cast<uint16_t>(mem_.Get(kSerialLoopCounts) + 1));
+    if (serialMonitor_) {
+        // Four bytes sent (ring A) and four received (ring B), first byte of a word high.
+        for (uint32_t ring = 0; ring < 2; ++ring) {
+            const UnitWord posWord = kSerialPositions.Plus(ring);
+            const UnitWord base = kSerialRings.Plus(128 * ring);
+            uint16_t pos = mem_.Get(posWord) & 0xFF;
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t b = static_cast<uint8_t>(serialByte_++);
+                const UnitWord at = base.Plus(pos / 2);
+                const uint16_t w = mem_.Get(at);
+                mem_.Set(at, pos % 2 == 0 ? static_cast<uint16_t>((w & 0x00FF) | (b << 8))
+                                               : static_cast<uint16_t>((w & 0xFF00) | b));
+                pos = static_cast<uint16_t>((pos + 1) % 256);
+            }
+            mem_.Set(posWord, pos);
+        }
+    }
+    if (!serialLoop_ && !serialMonitor_)
+        serialDue_.reset();
+}
+
+}  // namespace unitemu

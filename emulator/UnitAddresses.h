@@ -1,0 +1,136 @@
+#pragma once
+// The press unit's memory map as the emulator keeps it: the words the unit keeps current, the
+// words it acts on when a frame writes (or reads) them, and its ring sizes. The link has its own
+// map (the emulator shares no code with src/link); a contract test holds the two against each
+// other, so a word moved on one side only is caught there.
+#include <cstdint>
+
+namespace unitemu {
+
+// One word of a device ('C', 'D' or 'R').
+struct UnitWord {
+    char device;
+    uint32_t number;
+    constexpr UnitWord Plus(uint32_t n) const { return UnitWord{device, number + n}; }
+};
+
+namespace addr {
+
+// ---- identity ----
+constexpr UnitWord kTypeWord{'R', 10};              // ProfileTypeWord
+constexpr UnitWord kHardwareVersion{'R', 11};
+constexpr UnitWord kSoftwareVersion{'C', 7};
+constexpr UnitWord kIdSwitches{'C', 19};            // unit number, two BCD digits
+constexpr UnitWord kVersionWord{'D', 10};           // 80-word: version x 100 (60-word: the program)
+
+// ---- status ----
+// 60-word status block: state bits, error, .., run state (word 7), .., program (word 9, the
+// 60-word layout only), .., battery code (word 11). D000000 (remote enable) comes before it.
+constexpr UnitWord kRemoteEnable{'D', 0};
+constexpr UnitWord kStatusBlock60{'D', 1};
+constexpr int kStatusWords60 = 12;
+constexpr uint32_t kStatusBits = 0, kStatusError = 1, kStatusRunState = 7, kStatusProgram = 9,
+                   kStatusBattery = 11;
+constexpr UnitWord kErrorSubCode16{'C', 339};       // sub code of error 16
+constexpr UnitWord kAmplifierAlarm{'C', 760};       // sub code of error 38
+constexpr UnitWord kErrorStep{'D', 8550};           // step of error 14, 0-based
+
+// The four management areas: 14-word blocks the unit keeps alike (80-word profiles only).
+inline constexpr UnitWord kAreaBlocks[4] = {{'D', 130}, {'D', 9250}, {'D', 9264}, {'D', 9278}};
+constexpr int kAreaBlockWords = 14;
+constexpr uint32_t kAreaNumeRead = 0, kAreaWaveRead = 1, kAreaAck = 2, kAreaNumeWrite = 3,
+                   kAreaWaveWrite = 4, kAreaError = 7, kAreaSubCode = 8, kAreaStateBits = 9,
+                   kAreaProgramBattery = 10, kAreaPostJudge = 13;
+
+// ---- result rings: entry e at ring start + entry size x e ----
+constexpr UnitWord kNumericalRing{'R', 50000};
+constexpr UnitWord kWaveRing{'R', 266000};
+constexpr UnitWord kNgWaveRing{'R', 544200};        // waves of NG and alarm pressings
+constexpr int kNumericalWords80 = 80, kNumericalWords60 = 60;
+constexpr int kWaveWords80 = 8196, kWaveWords60 = 8176;
+constexpr int kNumericalCount80 = 2700, kNumericalCount60 = 3600;
+constexpr int kWaveCount = 25;
+constexpr int kNgWaveCount = 15;
+// Pointer words of each ring: next write, read (the PC's, 60-word layout), wrapped flag.
+constexpr UnitWord kNumericalPointers{'R', 47210};
+constexpr UnitWord kWavePointers{'R', 47213};
+constexpr UnitWord kNgPointers{'R', 47193};
+constexpr UnitWord kNumericalReadPointer = kNumericalPointers.Plus(1);
+constexpr UnitWord kWaveReadPointer = kWavePointers.Plus(1);
+constexpr UnitWord kJudgeTables{'R', 34492};
+constexpr int kJudgeTableWords = 96;
+constexpr UnitWord kZoneTables{'R', 503000};
+constexpr int kZoneTableWords = 518;                // two halves of 256, counts, range
+constexpr UnitWord kWaveChannels{'R', 47145};       // Exp channel codes, (first << 8) | second
+constexpr UnitWord kAlarmHistory{'R', 500000};      // 100 entries of 6 words
+constexpr UnitWord kAlarmPointer{'R', 47233};
+constexpr int kAlarmEntries = 100, kAlarmEntryWords = 6;
+
+// ---- post-judgement (80-word profiles) ----
+constexpr UnitWord kPostJudgeStroke{'D', 8308};     // 2 words
+constexpr UnitWord kPostJudgeSampleCount{'D', 279};
+constexpr UnitWord kPostJudgeLoadSamples{'D', 300}; // 2,000 words each
+constexpr UnitWord kPostJudgeStrokeSamples{'D', 2300};
+constexpr UnitWord kPostJudgeResult{'D', 8890};
+constexpr UnitWord kPostJudgeClear{'D', 143};       // area 0's request word: 0 takes the answer
+constexpr UnitWord kPostJudgeWait{'R', 691};        // ms the unit waits for the answer
+
+// ---- clock and resets ----
+constexpr UnitWord kClockSet{'C', 9};               // 1: take the time at kClockToSet
+constexpr UnitWord kClockToSet{'C', 10};            // 3 BCD words
+constexpr UnitWord kClock{'C', 13};                 // 3 BCD words, the unit's time
+constexpr UnitWord kReset{'C', 17};                 // 1 battery warning, 2 alarm
+
+// ---- command register and parameter mailbox ----
+constexpr UnitWord kCommand{'C', 324};
+constexpr UnitWord kMailbox{'C', 214};              // request/status, item, 8 data words
+constexpr int kMailboxWords = 10;
+constexpr UnitWord kMaintenanceAccess{'C', 232};    // 1: maintenance items may be written
+
+// ---- handshakes taken at once (the unit clears the word) ----
+constexpr UnitWord kChannelCommit{'C', 404};
+constexpr UnitWord kToolTypeChange{'C', 1400};
+constexpr UnitWord kRestoreDone{'D', 294};          // 1: pointers rewritten by a restore
+constexpr UnitWord kOriginStop{'D', 8588};
+
+// ---- remote run control ----
+constexpr UnitWord kRemoteInputs{'C', 118};         // 2 words; word 1 bit 7 read back: start refused
+constexpr UnitWord kRemoteOutputs{'C', 166};        // 2 words; word 1 bit 4: started
+constexpr UnitWord kMultiUnitBlock{'D', 18};        // one word per unit
+constexpr UnitWord kMultiUnitTrigger{'D', 51};      // word 33 of the block
+constexpr UnitWord kRunProgramStep{'D', 8598};      // (program << 8) | step
+
+// ---- recorded monitors ----
+constexpr UnitWord kVoltageWaveRequest{'D', 8594};
+constexpr UnitWord kVoltageWave{'R', 536000};       // head of 8 words, then 1,000 samples of 2
+constexpr UnitWord kFieldbusQuery{'C', 114};
+constexpr UnitWord kFieldbusInUse{'C', 800};        // 6 words
+constexpr UnitWord kFieldbusConfigured{'R', 16};    // 6 words
+
+// ---- tool microcontroller relay ----
+constexpr UnitWord kRelayRequest{'C', 410};         // 6 words
+constexpr UnitWord kRelayReply{'C', 417};           // 6 words
+constexpr UnitWord kRelayCode{'C', 424};            // 0 when the reply is posted
+constexpr UnitWord kRelayMode{'C', 425};            // 2: tool link mode
+
+// ---- servo amplifier ----
+constexpr UnitWord kAmpBlock{'C', 770};             // (command << 8) | data
+constexpr UnitWord kAmpPassThrough{'C', 772};
+constexpr UnitWord kAmpMessage{'C', 773};           // 1: send; 0 done, 0x00FF refused
+constexpr UnitWord kAmpText{'C', 774};              // 9 words
+constexpr int kAmpTextWords = 9;
+
+// ---- calibration monitor ----
+constexpr UnitWord kCalibrationMonitor{'C', 365};   // 1: the values below are live
+constexpr UnitWord kCalibrationValues{'C', 366};    // 7 values of 2 words
+constexpr int kCalibrationValueCount = 7;
+
+// ---- serial diagnostics ----
+constexpr UnitWord kSerialLoop{'C', 483};           // direction + 1 starts, + 21 stops
+constexpr UnitWord kSerialLoopCounts{'C', 484};     // loops, errors
+constexpr UnitWord kSerialMonitor{'C', 1000};
+constexpr UnitWord kSerialPositions{'C', 1001};     // ring A, ring B
+constexpr UnitWord kSerialRings{'C', 1003};         // two rings of 128 words
+
+}  // namespace addr
+}  // namespace unitemu

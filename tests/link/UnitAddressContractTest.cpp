@@ -1,0 +1,107 @@
+// The link's map of a unit's memory against the emulator's. Neither includes the other's header
+// (the emulator shares no code with the link), so a word moved on one side only fails here
+// before any poll goes to the wrong place.
+#include "UnitAddressMap.h"
+#include "UnitAddresses.h"
+#include "WinSocket.h"
+
+#include <gtest/gtest.h>
+
+namespace emu = unitemu::addr;
+
+namespace {
+
+struct AddressCase {
+    const char *name;
+    TWordAddress link;
+    unitemu::UnitWord emulator;
+};
+
+const AddressCase kAddresses[] = {
+    {"area block 0", kAreaStatusBlocks[0], emu::kAreaBlocks[0]},
+    {"area block 1", kAreaStatusBlocks[1], emu::kAreaBlocks[1]},
+    {"area block 2", kAreaStatusBlocks[2], emu::kAreaBlocks[2]},
+    {"area block 3", kAreaStatusBlocks[3], emu::kAreaBlocks[3]},
+    {"post-judge request, area 0", PostJudgeRequestWord(0), emu::kAreaBlocks[0].Plus(emu::kAreaPostJudge)},
+    {"post-judge request, area 1", PostJudgeRequestWord(1), emu::kAreaBlocks[1].Plus(emu::kAreaPostJudge)},
+    {"post-judge request, area 2", PostJudgeRequestWord(2), emu::kAreaBlocks[2].Plus(emu::kAreaPostJudge)},
+    {"post-judge request, area 3", PostJudgeRequestWord(3), emu::kAreaBlocks[3].Plus(emu::kAreaPostJudge)},
+    {"type word", kTypeWord, emu::kTypeWord},
+    {"version word", kVersionWord, emu::kVersionWord},
+    {"60-word status block", kStatusBlock60, emu::kStatusBlock60},
+    {"sub code of error 16", kErrorSubCode16, emu::kErrorSubCode16},
+    {"amplifier alarm", kAmplifierAlarm, emu::kAmplifierAlarm},
+    {"step of error 14", kErrorStep, emu::kErrorStep},
+    {"numerical ring", kNumeRing, emu::kNumericalRing},
+    {"wave ring", kWaveRing, emu::kWaveRing},
+    {"NG wave ring", kNgWaveRing, emu::kNgWaveRing},
+    {"judge tables", kJudgeTables, emu::kJudgeTables},
+    {"zone tables", kZoneTables, emu::kZoneTables},
+    {"60-word numerical pointers", kNumePointers60, emu::kNumericalPointers},
+    {"60-word numerical read pointer", kNumeReadPointer60, emu::kNumericalReadPointer},
+    {"60-word wave pointers", kWavePointers60, emu::kWavePointers},
+    {"60-word wave read pointer", kWaveReadPointer60, emu::kWaveReadPointer},
+    {"NG pointers", kNgPointers, emu::kNgPointers},
+    {"post-judge stroke", kPostJudgeStroke, emu::kPostJudgeStroke},
+    {"post-judge sample count", kPostJudgeSampleCount, emu::kPostJudgeSampleCount},
+    {"post-judge load samples", kPostJudgeLoadSamples, emu::kPostJudgeLoadSamples},
+    {"post-judge stroke samples", kPostJudgeStrokeSamples, emu::kPostJudgeStrokeSamples},
+    {"post-judge result", kPostJudgeResult, emu::kPostJudgeResult},
+    {"post-judge clear", kPostJudgeClear, emu::kPostJudgeClear},
+    {"command register", kCommandRegister, emu::kCommand},
+    {"mailbox", kMailbox, emu::kMailbox},
+};
+
+struct SizeCase {
+    const char *name;
+    long link;
+    long emulator;
+};
+
+const SizeCase kSizes[] = {
+    {"80-word numerical ring", kNumeRingSize80, emu::kNumericalCount80},
+    {"60-word numerical ring", kNumeRingSize60, emu::kNumericalCount60},
+    {"wave ring", kWaveRingSize, emu::kWaveCount},
+    {"NG wave ring", kNgWaveRingSize, emu::kNgWaveCount},
+    {"80-word numerical entry", kNumeWords80, emu::kNumericalWords80},
+    {"60-word numerical entry", kNumeWords60, emu::kNumericalWords60},
+    {"80-word wave entry", kWaveEntryWords80, emu::kWaveWords80},
+    {"60-word wave entry", kWaveEntryWords60, emu::kWaveWords60},
+    {"judge table", kJudgeTableWords, emu::kJudgeTableWords},
+    {"zone table", kZoneTableWords, emu::kZoneTableWords},
+    {"60-word status block", kStatusWords60, emu::kStatusWords60},
+    {"mailbox", kMailboxWords, emu::kMailboxWords},
+    {"area block", kAreaBlockWords, emu::kAreaBlockWords},
+    {"area: numerical read pointer", kAreaNumeRead, emu::kAreaNumeRead},
+    {"area: wave read pointer", kAreaWaveRead, emu::kAreaWaveRead},
+    {"area: acknowledge flag", kAreaAck, emu::kAreaAck},
+    {"area: numerical write pointer", kAreaNumeWrite, emu::kAreaNumeWrite},
+    {"area: wave write pointer", kAreaWaveWrite, emu::kAreaWaveWrite},
+    {"area: error", kAreaError, emu::kAreaError},
+    {"area: sub code", kAreaSubCode, emu::kAreaSubCode},
+    {"area: state bits", kAreaStateBits, emu::kAreaStateBits},
+    {"area: program and battery", kAreaProgramBattery, emu::kAreaProgramBattery},
+    {"area: post-judge request", kAreaPostJudge, emu::kAreaPostJudge},
+};
+
+} // namespace
+
+TEST(UnitAddressContract, EveryWordTheLinkAddressesIsWhereTheEmulatorKeepsIt)
+{
+    for (const AddressCase &c : kAddresses) {
+        EXPECT_EQ(c.link.Device(), c.emulator.device) << c.name;
+        EXPECT_EQ(c.link.Number(), c.emulator.number) << c.name;
+        // The text that goes into the frame says the same.
+        char letter = 0;
+        uint32_t number = 0;
+        ASSERT_TRUE(TWinSocket::ParseWordAddress(c.link, &letter, &number)) << c.name;
+        EXPECT_EQ(letter, c.emulator.device) << c.name;
+        EXPECT_EQ(number, c.emulator.number) << c.name;
+    }
+}
+
+TEST(UnitAddressContract, RingSizesAndBlockLayoutsAgree)
+{
+    for (const SizeCase &c : kSizes)
+        EXPECT_EQ(c.link, c.emulator) << c.name;
+}
