@@ -1,6 +1,7 @@
 // The program host on a test folder, without units: what it keeps and what it writes back.
 #include "DemoFolder.h"
 #include "FolderSetting.h"
+#include "LoopbackNet.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
 #include "SystemData.h"
@@ -11,13 +12,13 @@
 
 namespace {
 struct HostFixture : ::testing::Test {
+    LoopbackNet net;
     TempProgramFolder folder;
     void SetUp() override
     {
         ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
         TDemoFolderOptions o;
-        o.net = QStringLiteral("127.82.55");
-        o.localAddress = QStringLiteral("127.82.0.1");
+        o.net = QString::fromStdString(net.Net());
         ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
     }
     void TearDown() override { ProgramFolder::SetProgramBaseName(QString()); }
@@ -75,7 +76,7 @@ TEST_F(HostFixture, ProductionDateChoosesTheDayFile)
     EXPECT_FALSE(host.UnitEnabled(9));
     int a = 0, b = 0, c = 0, d = 0;
     ASSERT_TRUE(host.ReadLanAddress(&a, &b, &c, &d));
-    EXPECT_EQ(QString("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QStringLiteral("127.82.55.999"));
+    EXPECT_EQ(QString("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QString::fromStdString(net.Unit(999)));
 }
 
 #include "../shell/FakeMainHost.h"
