@@ -149,11 +149,12 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
     }
     main->show();
     // After the window's own start (its idle step), as a user's first clicks would come.
-    QTimer::singleShot(0, main.get(), [&main, tags = options.openTags] {
-        for (int tag : tags)
-            if (!main->ClickMenuItem(tag))
-                std::fprintf(stderr, "varomek: menu item %d cannot be opened\n", tag);
-    });
+    if (!options.openTags.isEmpty())
+        QTimer::singleShot(0, main.get(), [&main, tags = options.openTags] {
+            for (int tag : tags)
+                if (!main->ClickMenuItem(tag))
+                    std::fprintf(stderr, "varomek: menu item %d cannot be opened\n", tag);
+        });
     const int rc = app.exec();
     main.reset();
     MessageBoxSeam::Set(nullptr);
