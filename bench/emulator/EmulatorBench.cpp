@@ -1,6 +1,7 @@
 // Frames a unit answers per second, beside a plain UDP echo of the same sizes in the same
 // run: one client, one request in flight, 1-word and 502-word reads. The ratio
 // (emulator / echo) is the figure; the echo is what loopback alone allows.
+#include "LoopbackNet.h"
 #include "UnitEmulator.h"
 #include "UnitFrame.h"
 
@@ -16,10 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kT = 250;   // this benchmark's second octet
-
-uint32_t Addr(int c, int d) { return (127u << 24) | (uint32_t(kT) << 16) | (uint32_t(c) << 8) | uint32_t(d); }
 
 int BoundSocket(uint32_t addr, uint16_t port)
 {
@@ -89,9 +86,10 @@ bool RoundTrip(int fd, uint32_t to, const std::vector<uint8_t> &request, size_t 
 void BM_ReadFrames(benchmark::State &state)
 {
     const auto words = static_cast<uint16_t>(state.range(0));
+    LoopbackNet net;
     unitemu::UnitEmulator emu;
     unitemu::EmulatorConfig cfg;
-    cfg.net = "127." + std::to_string(kT) + ".55";
+    cfg.net = net.Net();
     cfg.units = {1};
     cfg.ports = {5004};
     cfg.frameLogCapacity = 0;
@@ -101,8 +99,8 @@ void BM_ReadFrames(benchmark::State &state)
         return;
     }
     const size_t answerSize = 11 + 2 * size_t(words);
-    Echo echo(Addr(56, 1), 5004, answerSize);
-    const int client = BoundSocket(Addr(0, 1), 0);
+    Echo echo(net.Address(56, 1), 5004, answerSize);
+    const int client = BoundSocket(net.Address(0, 1), 0);
     if (!echo.Ok() || client < 0) {
         state.SkipWithError("cannot bind the echo or the client");
         return;
@@ -114,9 +112,9 @@ void BM_ReadFrames(benchmark::State &state)
     for (auto _ : state) {
         // Alternate, so both see the same machine load.
         auto t0 = Clock::now();
-        failures += !RoundTrip(client, Addr(55, 1), request, answerSize);
+        failures += !RoundTrip(client, net.Address(55, 1), request, answerSize);
         auto t1 = Clock::now();
-        failures += !RoundTrip(client, Addr(56, 1), request, answerSize);
+        failures += !RoundTrip(client, net.Address(56, 1), request, answerSize);
         auto t2 = Clock::now();
         emuTime += t1 - t0;
         echoTime += t2 - t1;

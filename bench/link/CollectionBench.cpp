@@ -3,6 +3,7 @@
 // Counters: results_per_s, p50_ms / p99_ms (pressing to taken from the ring), collected,
 // pressed, unit_overruns (results a unit overwrote before the PC read them) and ring_dropped.
 #include "DataManager.h"
+#include "LoopbackNet.h"
 #include "ReceiveThread.h"
 #include "UnitEmulator.h"
 #include "WinComms.h"
@@ -30,8 +31,9 @@ double Ms(Clock::duration d)
 // periodMs: press period of every unit; lossPermille: each request and answer lost with it.
 void RunCollection(benchmark::State &state, int periodMs, int lossPermille, int seconds)
 {
+    LoopbackNet net;
     unitemu::EmulatorConfig cfg;
-    cfg.net = "127.78.55";
+    cfg.net = net.Net();
     for (int u = 1; u <= 32; ++u)
         cfg.units.push_back(u);
     cfg.profile = unitemu::Profile::V102;
@@ -51,8 +53,8 @@ void RunCollection(benchmark::State &state, int periodMs, int lossPermille, int 
     TLinkSettings link;
     link.RetryCount = 3;
     link.Timeout = 5;      // loopback answers take well under 1 ms
-    link.LanAddress = QStringLiteral("127.78.55.*");
-    link.LocalAddress = QStringLiteral("127.78.0.1");
+    link.LanAddress = net.LanAddress();
+    link.LocalAddress = net.LocalAddress();
     for (int u = 1; u <= 32; ++u)
         link.Communication.Unit[u - 1].Line = (u - 1) / 8;
     TWinComms comms(link);

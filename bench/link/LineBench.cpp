@@ -2,6 +2,7 @@
 // sizes. The ratio (plain time / link time) is the figure. "LinkBare" runs the link against a
 // peer that only answers, so the ratio is the link's own cost (aim: above 0.7); "Link" runs it
 // against the emulated unit, whose own work on each frame is part of that figure.
+#include "LoopbackNet.h"
 #include "UnitEmulator.h"
 #include "WinComms.h"
 
@@ -48,7 +49,7 @@ public:
     {
         server_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         client_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in s = Address("127.151.55.1", 6004), c = Address("127.151.0.1", 6004);
+        sockaddr_in s = Address(net_.Unit(1).c_str(), 6004), c = Address(net_.Pc().c_str(), 6004);
         ::bind(server_, reinterpret_cast<sockaddr *>(&s), sizeof s);
         ::bind(client_, reinterpret_cast<sockaddr *>(&c), sizeof c);
         ::connect(client_, reinterpret_cast<sockaddr *>(&s), sizeof s);
@@ -88,6 +89,7 @@ private:
                          reinterpret_cast<sockaddr *>(&from), len);
         }
     }
+    LoopbackNet net_;
     int server_ = -1, client_ = -1;
     std::atomic<int> answerSize_{13};
     std::atomic<bool> stop_{false};
@@ -98,10 +100,10 @@ private:
 // The link against it, beside the plain ping-pong, shows what the link itself costs.
 class FramingPeer {
 public:
-    FramingPeer()
+    explicit FramingPeer(const LoopbackNet &net)
     {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in s = Address("127.152.55.1", 5004);
+        sockaddr_in s = Address(net.Unit(1).c_str(), 5004);
         ok_ = ::bind(fd_, reinterpret_cast<sockaddr *>(&s), sizeof s) == 0;
         thread_ = std::thread([this] { Run(); });
     }
@@ -146,14 +148,15 @@ private:
 };
 
 struct BareRig {
-    BareRig()
+    BareRig() : peer(net)
     {
         TLinkSettings s;
-        s.LanAddress = "127.152.55.*";
-        s.LocalAddress = "127.152.0.1";
+        s.LanAddress = net.LanAddress();
+        s.LocalAddress = net.LocalAddress();
         comms = std::make_unique<TWinComms>(s);
         ok = peer.Ok() && comms->OpenSockets();
     }
+    LoopbackNet net;
     FramingPeer peer;
     std::unique_ptr<TWinComms> comms;
     bool ok = false;
@@ -170,13 +173,13 @@ struct LinkRig {
     LinkRig()
     {
         unitemu::EmulatorConfig cfg;
-        cfg.net = "127.150.55";
+        cfg.net = net.Net();
         cfg.units = {1};
         cfg.frameLogCapacity = 0;
         ok = emu.Start(cfg);
         TLinkSettings s;
-        s.LanAddress = "127.150.55.*";
-        s.LocalAddress = "127.150.0.1";
+        s.LanAddress = net.LanAddress();
+        s.LocalAddress = net.LocalAddress();
         comms = std::make_unique<TWinComms>(s);
         ok = ok && comms->OpenSockets();
     }
@@ -185,6 +188,7 @@ struct LinkRig {
         comms.reset();
         emu.Stop();
     }
+    LoopbackNet net;
     unitemu::UnitEmulator emu;
     std::unique_ptr<TWinComms> comms;
     bool ok = false;

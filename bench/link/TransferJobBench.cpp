@@ -4,6 +4,7 @@
 //   - the same job while the line's receive thread collects 8 units pressing every 300 ms: the
 //     longest gap between two polls of a collected unit (target < 1 s) and results lost (0).
 #include "DataManager.h"
+#include "LoopbackNet.h"
 #include "ReceiveThread.h"
 #include "SendPolicy.h"
 #include "TransferJob.h"
@@ -25,12 +26,11 @@
 
 namespace {
 constexpr int kReads = 2000;
-constexpr const char *kNet = "127.153.55";
 
 struct Rig {
     explicit Rig(std::vector<int> units)
     {
-        cfg.net = kNet;
+        cfg.net = net.Net();
         cfg.units = units;
         cfg.frameLogCapacity = 400000;
         std::string error;
@@ -39,8 +39,8 @@ struct Rig {
         TLinkSettings s;
         s.RetryCount = 3;
         s.Timeout = 50;
-        s.LanAddress = QStringLiteral("127.153.55.*");
-        s.LocalAddress = QStringLiteral("127.153.0.1");
+        s.LanAddress = net.LanAddress();
+        s.LocalAddress = net.LocalAddress();
         comms = std::make_unique<TWinComms>(s);
         comms->OpenSockets();
         for (int u : units) {
@@ -57,6 +57,7 @@ struct Rig {
         comms.reset();
         emu.Stop();
     }
+    LoopbackNet net;
     unitemu::EmulatorConfig cfg;
     unitemu::UnitEmulator emu;
     std::unique_ptr<TWinComms> comms;

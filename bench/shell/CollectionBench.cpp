@@ -2,6 +2,7 @@
 // the results per second the program sustains from 32 emulated units pressing every 300 ms.
 #include "DataManager.h"
 #include "DemoFolder.h"
+#include "LoopbackNet.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
 #include "TempFolder.h"
@@ -16,11 +17,10 @@
 #include <memory>
 
 namespace {
-TDemoFolderOptions Options(const char *net, const char *local)
+TDemoFolderOptions Options(const LoopbackNet &net)
 {
     TDemoFolderOptions o;
-    o.net = QString::fromLatin1(net);
-    o.localAddress = QString::fromLatin1(local);
+    o.net = QString::fromStdString(net.Net());   // the PC at 127.<t>.0.1
     o.units.clear();
     for (int u = 1; u <= 32; ++u)
         o.units << u;
@@ -65,9 +65,10 @@ struct FedSteps : ICollectionSteps {
 
 static void BM_CollectionTickPerResult(benchmark::State &state)
 {
+    LoopbackNet net;
     TempProgramFolder folder;
     ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
-    WriteDemoFolder(folder.Path(), Options("127.91.55", "127.91.0.1"));
+    WriteDemoFolder(folder.Path(), Options(net));
     TProgramHost host;
     host.CreateGlobalObjects();
     FedSteps steps(host);
@@ -105,11 +106,12 @@ BENCHMARK(BM_CollectionTickPerResult)->Arg(1)->Arg(43)->Unit(benchmark::kMillise
 // 32 units press every 300 ms for 10 s; the tick runs every 400 ms as the collection timer does.
 static void BM_EndToEnd32Units(benchmark::State &state)
 {
+    LoopbackNet net;
     TempProgramFolder folder;
     ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
-    WriteDemoFolder(folder.Path(), Options("127.92.55", "127.92.0.1"));
+    WriteDemoFolder(folder.Path(), Options(net));
     unitemu::EmulatorConfig cfg;
-    cfg.net = "127.92.55";
+    cfg.net = net.Net();
     cfg.units.clear();
     for (int u = 1; u <= 32; ++u)
         cfg.units.push_back(u);

@@ -33,6 +33,20 @@ bool CopyTables(const QString &from, const QString &to)
 }
 }
 
+QString DemoLocalAddress(const QString &net)
+{
+    const QStringList parts = net.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return QString();
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int v = p.toInt(&ok);
+        if (!ok || v < 0 || v > 255)
+            return QString();
+    }
+    return parts[0] + QLatin1Char('.') + parts[1] + QStringLiteral(".0.1");
+}
+
 bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
 {
     if (!QDir().mkpath(folder))
@@ -47,7 +61,8 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     TMemIniFile ini(MainSettingsFile());
     const QString communication = QStringLiteral("Communication");
     ini.WriteString(communication, QStringLiteral("LAN_IPAddress"), o.net + QStringLiteral(".*"));
-    ini.WriteString(communication, QStringLiteral("LocalAddress"), o.localAddress);
+    ini.WriteString(communication, QStringLiteral("LocalAddress"),
+                    o.localAddress.isEmpty() ? DemoLocalAddress(o.net) : o.localAddress);
     ini.WriteInteger(communication, QStringLiteral("GroupIndex"), 0);
     for (int n = 1; n <= 32; ++n) {
         const int line = o.lines > 0 ? (n - 1) % o.lines : 0;

@@ -7,7 +7,7 @@
 
 struct TDemoFolderOptions {
     QString net = QStringLiteral("127.0.55");       // a.b.c of the units
-    QString localAddress = QStringLiteral("127.0.0.1");
+    QString localAddress;                           // the PC's address; empty: a.b.0.1 of net
     QVector<int> units = {1, 2, 3, 4, 5, 6, 7, 8};
     int lines = 4;                                  // units spread over lines 0..lines-1
     int spindleWaitingInterval = 5;                 // ms between two units of a line
@@ -15,6 +15,10 @@ struct TDemoFolderOptions {
     QString caption = QStringLiteral("Demo line");
     QString tablesFrom;                             // folder whose text tables and help are copied
 };
+
+// The PC's address on the units' network a.b.c: a.b.0.1, so demos on different networks each
+// open their own ports. Empty when net is not three numbers.
+QString DemoLocalAddress(const QString &net);
 
 // Writes the files into folder (created when missing). Points the program folder at it while it
 // writes and back at what it was afterwards. False when a file could not be written.

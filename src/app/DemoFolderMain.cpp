@@ -1,4 +1,4 @@
-// varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.0.0.1] [--no-collect]
+// varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect]
 // Writes a program folder for units of varomek-unitemu on the loopback network.
 #include "DemoFolder.h"
 
@@ -37,8 +37,9 @@ int main(int argc, char **argv)
                                  QStringLiteral("net"), QStringLiteral("127.0.55"));
     const QCommandLineOption units(QStringLiteral("units"), QStringLiteral("Units, e.g. 1-8."),
                                    QStringLiteral("list"), QStringLiteral("1-8"));
-    const QCommandLineOption local(QStringLiteral("local"), QStringLiteral("Address the program binds."),
-                                   QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption local(QStringLiteral("local"),
+                                   QStringLiteral("Address the program binds (default a.b.0.1 of --net)."),
+                                   QStringLiteral("ip"));
     const QCommandLineOption noCollect(QStringLiteral("no-collect"), QStringLiteral("Do not collect at start."));
     parser.addOptions({net, units, local, noCollect});
     parser.process(app);
@@ -46,8 +47,12 @@ int main(int argc, char **argv)
         parser.showHelp(2);
     TDemoFolderOptions o;
     o.net = parser.value(net);
-    o.localAddress = parser.value(local);
+    o.localAddress = parser.isSet(local) ? parser.value(local) : DemoLocalAddress(o.net);
     o.collectAtStart = !parser.isSet(noCollect);
+    if (DemoLocalAddress(o.net).isEmpty()) {
+        std::fprintf(stderr, "varomek-demofolder: bad --net\n");
+        return 2;
+    }
     if (!o.net.startsWith(QStringLiteral("127.")) || !o.localAddress.startsWith(QStringLiteral("127."))) {
         std::fprintf(stderr, "varomek-demofolder: the demo runs on 127.0.0.0/8 only\n");
         return 2;

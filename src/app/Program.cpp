@@ -17,6 +17,8 @@
 #include "ProgramsWindows.h"
 #include "MaintenanceWindows.h"
 
+#include <QDialog>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 
@@ -89,6 +91,27 @@ QImage CaptureMainWindow(QWidget *window)
     p.drawPixmap(0, bar, body);
     return image;
 }
+
+// Ends a timed run whatever is open: a modal box (one shown at start when the sockets could not
+// be opened, say) runs a loop of its own, so it is answered as if cancelled before the window
+// closes and the loop quits. Called again until the loop has ended.
+void EndTimedRun(QWidget *main)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isModal())
+            continue;
+        const auto *box = qobject_cast<QMessageBox *>(w);
+        std::fprintf(stderr, "varomek: closed \"%s\" %s\n", qPrintable(w->windowTitle()),
+                     box ? qPrintable(box->text()) : "");
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->done(QDialog::Rejected);
+        else
+            w->close();
+    }
+    if (main)
+        main->close();
+    QCoreApplication::quit();
+}
 }
 
 int RunVaromek(int argc, char **argv, const TRunOptions &options)
@@ -110,16 +133,30 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
     std::unique_ptr<TMain> main;
     if (CreateMainWindow(host, main) != 0)
         return 1;
-    main->show();
+    // The timers run before the window is shown: a box shown while it starts must not stop them.
     if (!options.screenshot.isEmpty()) {
         const QString file = options.screenshot;
-        QTimer::singleShot(options.screenshotAfterMs, main.get(), [&main, file] {
+        QTimer::singleShot(options.screenshotAfterMs, &app, [&main, file] {
             if (!CaptureMainWindow(main.get()).save(file))
                 std::fprintf(stderr, "varomek: could not save %s\n", qPrintable(file));
         });
     }
-    if (options.quitAfterMs >= 0)
-        QTimer::singleShot(options.quitAfterMs, main.get(), [&main] { main->close(); });
+    QTimer end;
+    if (options.quitAfterMs >= 0) {
+        QObject::connect(&end, &QTimer::timeout, &app, [&main, &end] {
+            end.setInterval(100);
+            EndTimedRun(main.get());
+        });
+        end.start(options.quitAfterMs);
+    }
+    main->show();
+    // After the window's own start (its idle step), as a user's first clicks would come.
+    if (!options.openTags.isEmpty())
+        QTimer::singleShot(0, main.get(), [&main, tags = options.openTags] {
+            for (int tag : tags)
+                if (!main->ClickMenuItem(tag))
+                    std::fprintf(stderr, "varomek: menu item %d cannot be opened\n", tag);
+        });
     const int rc = app.exec();
     main.reset();
     MessageBoxSeam::Set(nullptr);

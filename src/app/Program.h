@@ -3,6 +3,7 @@
 // creation of the main window. The program itself reads no command line: only developer tools
 // (the screenshot tool) pass run options in code.
 #include <QApplication>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -33,7 +34,8 @@ struct TRunOptions {
     QString settingsBaseName;    // main settings file's base name; empty = the program file's
     QString screenshot;          // save a picture of the main window here
     int screenshotAfterMs = 5000;
-    int quitAfterMs = -1;        // close the main window after this long; -1 = never
+    int quitAfterMs = -1;        // end the run after this long, boxes open or not; -1 = never
+    QList<int> openTags;         // menu items clicked once the window has started
 };
 
 int RunVaromek(int argc, char **argv, const TRunOptions &options = TRunOptions());

@@ -1,17 +1,41 @@
-// Developer tool: runs the program on a given program folder and saves a picture of the main
-// window after a while, then closes it. The program itself takes no arguments.
+// Developer tool: runs the program on a given program folder, opens windows by their menu item,
+// saves a picture of the main window after a while and then ends the run, boxes open or not. The
+// program itself takes no arguments.
 #include "Program.h"
 
+#include <QStringList>
+
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+int Usage()
+{
+    std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]\n");
+    return 2;
+}
+
+bool ParseTags(const char *text, QList<int> *tags)
+{
+    for (const QString &part : QString::fromLocal8Bit(text).split(QLatin1Char(','))) {
+        bool ok = false;
+        const int tag = part.trimmed().toInt(&ok);
+        if (!ok || tag <= 0)
+            return false;
+        tags->append(tag);
+    }
+    return true;
+}
+}
 
 int main(int argc, char **argv)
 {
     TRunOptions options;
-    options.quitAfterMs = 6500;
     options.screenshotAfterMs = 6000;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return Usage();
         const char *flag = argv[i];
         const char *value = argv[i + 1];
         if (!std::strcmp(flag, "--folder"))
@@ -20,15 +44,14 @@ int main(int argc, char **argv)
             options.screenshot = QString::fromLocal8Bit(value);
         else if (!std::strcmp(flag, "--after"))
             options.screenshotAfterMs = std::atoi(value);
-        else {
-            std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS]\n");
-            return 2;
-        }
+        else if (!std::strcmp(flag, "--open")) {
+            if (!ParseTags(value, &options.openTags))
+                return Usage();
+        } else
+            return Usage();
     }
-    if (options.folder.isEmpty() || options.screenshot.isEmpty()) {
-        std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS]\n");
-        return 2;
-    }
+    if (options.folder.isEmpty() || options.screenshot.isEmpty() || options.screenshotAfterMs < 0)
+        return Usage();
     options.quitAfterMs = options.screenshotAfterMs + 500;
     options.settingsBaseName = QStringLiteral("varomek");
     int qtArgc = 1;

@@ -3,6 +3,7 @@
 #include "DataManager.h"
 #include "DemoFolder.h"
 #include "IniFile.h"
+#include "LoopbackNet.h"
 #include "SettingsRecords.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
@@ -66,11 +67,11 @@ DayFile ReadDayFile(const QString &dataFolder)
 
 TEST(CollectEndToEnd, EveryPressingOf32UnitsIsStoredOnce)
 {
+    LoopbackNet net;
     TempProgramFolder folder;
     ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
     TDemoFolderOptions o;
-    o.net = QStringLiteral("127.81.55");
-    o.localAddress = QStringLiteral("127.81.0.1");
+    o.net = QString::fromStdString(net.Net());   // the PC at 127.<t>.0.1 of it
     o.units.clear();
     for (int u = 1; u <= 32; ++u)
         o.units << u;
@@ -79,7 +80,7 @@ TEST(CollectEndToEnd, EveryPressingOf32UnitsIsStoredOnce)
     ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
 
     unitemu::EmulatorConfig cfg;
-    cfg.net = "127.81.55";
+    cfg.net = net.Net();
     for (int u = 1; u <= 32; ++u)
         cfg.units.push_back(u);
     cfg.units.erase(cfg.units.begin());     // the list starts as {1}
@@ -138,11 +139,11 @@ TEST(CollectEndToEnd, EveryPressingOf32UnitsIsStoredOnce)
 // the same result again; it is stored once all the same.
 TEST(CollectEndToEnd, ResentResultsAreStoredOnce)
 {
+    LoopbackNet net;
     TempProgramFolder folder;
     ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
     TDemoFolderOptions o;
-    o.net = QStringLiteral("127.83.55");
-    o.localAddress = QStringLiteral("127.83.0.1");
+    o.net = QString::fromStdString(net.Net());   // the PC at 127.<t>.0.1 of it
     o.units = {1, 2, 3, 4};
     o.spindleWaitingInterval = 1;
     ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
@@ -153,7 +154,7 @@ TEST(CollectEndToEnd, ResentResultsAreStoredOnce)
         ini.WriteInteger(QStringLiteral("ReceiveThread"), QStringLiteral("ReceiveErrorInterval"), 0);
     }
     unitemu::EmulatorConfig cfg;
-    cfg.net = "127.83.55";
+    cfg.net = net.Net();
     cfg.units = {1, 2, 3, 4};
     cfg.seed = 7;
     unitemu::UnitEmulator emu;

@@ -1,6 +1,7 @@
 // The program host on a test folder, without units: what it keeps and what it writes back.
 #include "DemoFolder.h"
 #include "FolderSetting.h"
+#include "LoopbackNet.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
 #include "ReceiveThread.h"
@@ -18,13 +19,13 @@
 
 namespace {
 struct HostFixture : ::testing::Test {
+    LoopbackNet net;
     TempProgramFolder folder;
     void SetUp() override
     {
         ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
         TDemoFolderOptions o;
-        o.net = QStringLiteral("127.82.55");
-        o.localAddress = QStringLiteral("127.82.0.1");
+        o.net = QString::fromStdString(net.Net());
         ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
     }
     void TearDown() override { ProgramFolder::SetProgramBaseName(QString()); }
@@ -82,7 +83,7 @@ TEST_F(HostFixture, ProductionDateChoosesTheDayFile)
     EXPECT_FALSE(host.UnitEnabled(9));
     int a = 0, b = 0, c = 0, d = 0;
     ASSERT_TRUE(host.ReadLanAddress(&a, &b, &c, &d));
-    EXPECT_EQ(QString("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QStringLiteral("127.82.55.999"));
+    EXPECT_EQ(QString("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QString::fromStdString(net.Unit(999)));
 }
 
 // The folder window's area goes to the settings and to every receive thread, which polls it
@@ -181,6 +182,7 @@ TEST_F(HostFixture, ReceiveSettingsAreWrittenAtEveryShutdown)
 // reads and writes press2.din beside it.
 TEST(ProgramFile, SettingsFileTakesTheProgramFilesName)
 {
+    LoopbackNet net;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString program = dir.filePath(QStringLiteral("press2"));
@@ -189,7 +191,9 @@ TEST(ProgramFile, SettingsFileTakesTheProgramFilesName)
     {
         QFile ini(dir.filePath(QStringLiteral("press2.din")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Communication]\nLocalAddress=127.97.0.1\nLAN_IPAddress=127.97.55.*\n");
+        ini.write(QStringLiteral("[Communication]\nLocalAddress=%1\nLAN_IPAddress=%2\n")
+                      .arg(net.LocalAddress(), net.LanAddress())
+                      .toUtf8());
     }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

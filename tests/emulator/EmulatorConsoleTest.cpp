@@ -48,9 +48,10 @@ TEST(EmulatorConsole, ReadsTheFlags)
 
 TEST(EmulatorConsole, LineCommandsActOnTheUnits)
 {
+    LoopbackNet net;
     UnitEmulator emu;
     EmulatorConfig cfg;
-    cfg.net = "127.240.55";
+    cfg.net = net.Net();
     cfg.units = {5, 6};
     ASSERT_TRUE(emu.Start(cfg));
     bool quit = false;
@@ -92,6 +93,8 @@ TEST(EmulatorConsole, LineCommandsActOnTheUnits)
 // The program itself: prints its sockets, serves frames, and "stats" shows them.
 TEST(EmulatorConsole, ProgramServesAndReports)
 {
+    LoopbackNet net;
+    const std::string netArg = net.Net();
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
     ASSERT_EQ(::pipe(out), 0);
@@ -102,7 +105,7 @@ TEST(EmulatorConsole, ProgramServesAndReports)
         ::dup2(out[1], 1);
         ::close(in[1]);
         ::close(out[0]);
-        ::execl(UNITEMU_PROGRAM, UNITEMU_PROGRAM, "--net", "127.241.55", "--units", "1-4", "--profile", "v102",
+        ::execl(UNITEMU_PROGRAM, UNITEMU_PROGRAM, "--net", netArg.c_str(), "--units", "1-4", "--profile", "v102",
                 "--auto", "500ms", static_cast<char *>(nullptr));
         ::_exit(127);
     }
@@ -123,11 +126,11 @@ TEST(EmulatorConsole, ProgramServesAndReports)
         return true;
     };
     ASSERT_TRUE(readUntil("units, profile")) << text;
-    EXPECT_NE(text.find("bound 127.241.55.1:5004 unit 1"), std::string::npos);
-    EXPECT_NE(text.find("bound 127.241.55.4:5007 unit 4"), std::string::npos);
-    EXPECT_NE(text.find("bound 127.241.255.255:5004"), std::string::npos);
+    EXPECT_NE(text.find("bound " + net.Unit(1) + ":5004 unit 1"), std::string::npos);
+    EXPECT_NE(text.find("bound " + net.Unit(4) + ":5007 unit 4"), std::string::npos);
+    EXPECT_NE(text.find("bound " + net.All() + ":5004"), std::string::npos);
     {
-        RawClient pc(241);
+        RawClient pc(net);
         EXPECT_EQ(pc.Word(2, 'R', 10), 10260);
     }
     const std::string commands = "press 3\nstats\nquit\n";

@@ -14,13 +14,15 @@ using namespace unitemu;
 
 namespace {
 
+// Units 1 and 2 on a network of the test's own.
 struct FaultBench {
+    LoopbackNet net;
     FakeClock clock;
     UnitEmulator emu;
-    explicit FaultBench(int t)
+    FaultBench()
     {
         EmulatorConfig cfg;
-        cfg.net = "127." + std::to_string(t) + ".55";
+        cfg.net = net.Net();
         cfg.units = {1, 2};
         cfg.clock = &clock;
         cfg.tickMs = 1000;
@@ -51,8 +53,8 @@ std::vector<uint8_t> NextDatagram(RawClient &pc)
 
 TEST(EmulatorFaults, LostRequestsAndLostAnswers)
 {
-    FaultBench b(230);
-    RawClient pc(230);
+    FaultBench b;
+    RawClient pc(b.net);
     // A lost request: nothing happens at all.
     b.Fault([](UnitFaults &f) { f.dropRequest.next = 1; });
     const uint16_t v = 77;
@@ -74,8 +76,8 @@ TEST(EmulatorFaults, LostRequestsAndLostAnswers)
 
 TEST(EmulatorFaults, AnswersBentOnTheWire)
 {
-    FaultBench b(231);
-    RawClient pc(231);
+    FaultBench b;
+    RawClient pc(b.net);
     const uint16_t typeWord = 10260;
     const auto good = EncodeReadAnswer(1, 55, 5, &typeWord, 1);
     struct Case {
@@ -128,8 +130,8 @@ TEST(EmulatorFaults, AnswersBentOnTheWire)
 
 TEST(EmulatorFaults, LateDuplicateAndStrayAnswers)
 {
-    FaultBench b(232);
-    RawClient pc(232);
+    FaultBench b;
+    RawClient pc(b.net);
     // Late: the answer is held and goes out just ahead of the unit's next answer.
     b.Fault([](UnitFaults &f) { f.lateAnswer.next = 1; });
     pc.SendToUnit(1, EncodeReadRequest(1, 55, 0, 'R', 10, 1));
@@ -160,16 +162,16 @@ TEST(EmulatorFaults, LateDuplicateAndStrayAnswers)
     std::vector<uint8_t> got;
     uint32_t from = 0;
     ASSERT_TRUE(pc.Receive(got, &from));
-    EXPECT_EQ(from, RawClient::Addr(232, 55, 254));
+    EXPECT_EQ(from, b.net.Address(55, 254));
     pc.SendToUnit(1, EncodeReadRequest(1, 55, 5, 'R', 10, 1));
     ASSERT_TRUE(pc.Receive(got, &from));
-    EXPECT_EQ(from, RawClient::Addr(232, 55, 1));
+    EXPECT_EQ(from, b.net.Address(55, 1));
 }
 
 TEST(EmulatorFaults, DelayedAnswerArrivesLater)
 {
-    FaultBench b(233);
-    RawClient pc(233);
+    FaultBench b;
+    RawClient pc(b.net);
     b.Fault([](UnitFaults &f) { f.delayMs = 250; });
     std::vector<uint16_t> w;
     pc.SendToUnit(1, EncodeReadRequest(1, 55, 0, 'R', 10, 1));
@@ -186,8 +188,8 @@ TEST(EmulatorFaults, DelayedAnswerArrivesLater)
 
 TEST(EmulatorFaults, OfflineUnitHearsNothing)
 {
-    FaultBench b(234);
-    RawClient pc(234);
+    FaultBench b;
+    RawClient pc(b.net);
     b.Fault([](UnitFaults &f) { f.offline = true; });
     const uint16_t v = 5;
     pc.SendToUnit(1, EncodeReadRequest(1, 55, 0, 'R', 10, 1));

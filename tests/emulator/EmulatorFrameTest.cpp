@@ -77,6 +77,7 @@ TEST(EmulatorFrame, ParsesWhatItEncodes)
 TEST(EmulatorFrame, RejectsBrokenRequests)
 {
     const auto good = EncodeReadRequest(3, 55, 0, 'R', 47210, 6);
+    ASSERT_EQ(good.size(), 19u);   // the cases below change bytes by their place in it
     auto fixSum = [](std::vector<uint8_t> f) {
         f.back() = FrameChecksum(f.data(), 3, f.size() - 2);
         return f;
@@ -94,7 +95,7 @@ TEST(EmulatorFrame, RejectsBrokenRequests)
         auto f = good; f[3] = 0x01; cases.push_back({"STX", fixSum(f), FrameStatus::BadEnvelope});
     }
     {
-        auto f = good; f.back() ^= 1; cases.push_back({"checksum", f, FrameStatus::BadEnvelope});
+        auto f = good; f[18] ^= 1; cases.push_back({"checksum", f, FrameStatus::BadEnvelope});
     }
     {
         auto f = good; f[17] = 0x04; cases.push_back({"ETX", fixSum(f), FrameStatus::BadEnvelope});

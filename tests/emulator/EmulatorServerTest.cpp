@@ -9,14 +9,15 @@ using namespace unitemu;
 
 namespace {
 
+// Emulated units on a network of the test's own.
 struct Emu {
+    LoopbackNet net;
     FakeClock clock;
     UnitEmulator emu;
-    bool Start(int t, std::vector<int> units, Profile profile = Profile::V102,
-               std::vector<ExpChannel> channels = {})
+    bool Start(std::vector<int> units, Profile profile = Profile::V102, std::vector<ExpChannel> channels = {})
     {
         EmulatorConfig cfg;
-        cfg.net = "127." + std::to_string(t) + ".55";
+        cfg.net = net.Net();
         cfg.units = std::move(units);
         cfg.profile = profile;
         cfg.clock = &clock;
@@ -46,9 +47,9 @@ int32_t Long(const std::vector<uint16_t> &w, size_t at) { return static_cast<int
 TEST(EmulatorServer, ReadsSixWordsOfThePointerBlock)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(201, {3}, Profile::V101));
+    ASSERT_TRUE(e.Start({3}, Profile::V101));
     e.emu.Unit(3).Press({});
-    RawClient pc(201);
+    RawClient pc(e.net);
     ASSERT_TRUE(pc.Bound());
     const auto w = ReadOrDie(pc, 3, 'R', 47210, 6);
     EXPECT_EQ(w[0], 1);   // numerical next write
@@ -61,8 +62,8 @@ TEST(EmulatorServer, ReadsSixWordsOfThePointerBlock)
 TEST(EmulatorServer, WriteIsAckedStoredAndReadBack)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(202, {5}));
-    RawClient pc(202);
+    ASSERT_TRUE(e.Start({5}));
+    RawClient pc(e.net);
     pc.SetSeq(7);
     const auto reply = pc.Write(5, 'D', 18, {0x0308, 1, 0xFFFF});
     ASSERT_EQ(reply, (std::vector<uint8_t>{0x06, 0x07}));
@@ -80,9 +81,9 @@ TEST(EmulatorServer, WriteIsAckedStoredAndReadBack)
 TEST(EmulatorServer, RefusedWritesAreNakedAndChangeNothing)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(203, {2}));
+    ASSERT_TRUE(e.Start({2}));
     e.emu.Unit(2).EditFaults([](UnitFaults &f) { f.nakRanges.push_back({'R', 400, 499}); });
-    RawClient pc(203);
+    RawClient pc(e.net);
     struct Case {
         const char *name;
         char device;
@@ -115,8 +116,8 @@ TEST(EmulatorServer, RefusedWritesAreNakedAndChangeNothing)
 TEST(EmulatorServer, BadFramesOtherStationsAndBadReadsGetSilence)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(204, {3, 4}));
-    RawClient pc(204);
+    ASSERT_TRUE(e.Start({3, 4}));
+    RawClient pc(e.net);
     auto badSum = EncodeReadRequest(3, 55, 1, 'R', 47210, 6);
     badSum.back() ^= 0xFF;
     pc.SendToUnit(3, badSum);
@@ -147,8 +148,8 @@ TEST(EmulatorServer, BadFramesOtherStationsAndBadReadsGetSilence)
 TEST(EmulatorServer, StrictNetIgnoresOtherNetworkBytes)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(205, {1}));
-    RawClient pc(205);
+    ASSERT_TRUE(e.Start({1}));
+    RawClient pc(e.net);
     // Default: the network byte is not examined.
     pc.SendToUnit(1, EncodeReadRequest(1, 99, 0, 'R', 10, 1));
     std::vector<uint8_t> got;
@@ -167,10 +168,10 @@ TEST(EmulatorServer, StrictNetIgnoresOtherNetworkBytes)
 TEST(EmulatorServer, BroadcastIsAppliedToEveryUnitAndNeverAnswered)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(206, {1, 2, 3}));
+    ASSERT_TRUE(e.Start({1, 2, 3}));
     for (int u : {1, 2, 3})
         e.emu.Unit(u).SetAlarm(16, 2);
-    RawClient pc(206);
+    RawClient pc(e.net);
     std::vector<uint16_t> block(34, 0);
     block[1] = (3 << 8) | 8;
     block[33] = 1;
@@ -201,7 +202,7 @@ TEST(EmulatorServer, BroadcastIsAppliedToEveryUnitAndNeverAnswered)
 TEST(EmulatorServer, PressingFillsTheSixtyWordRings)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(207, {6}, Profile::V101));
+    ASSERT_TRUE(e.Start({6}, Profile::V101));
     PressSpec ok;
     ok.program = 3;
     PressSpec ng = ok;
@@ -209,7 +210,7 @@ TEST(EmulatorServer, PressingFillsTheSixtyWordRings)
     ng.judgeCode = 0x00010002;
     e.emu.Unit(6).Press(ok);
     e.emu.Unit(6).Press(ng);
-    RawClient pc(207);
+    RawClient pc(e.net);
     const auto ptr = ReadOrDie(pc, 6, 'R', 47210, 6);
     EXPECT_EQ(ptr[0], 2);
     EXPECT_EQ(ptr[3], 2);
@@ -239,10 +240,10 @@ TEST(EmulatorServer, PressingFillsTheSixtyWordRings)
 TEST(EmulatorServer, PressingAdvancesEveryAreaBlockOfAnEightyWordUnit)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(208, {9}, Profile::V102));
+    ASSERT_TRUE(e.Start({9}, Profile::V102));
     for (int i = 0; i < 3; ++i)
         e.emu.Unit(9).Press({});
-    RawClient pc(208);
+    RawClient pc(e.net);
     for (uint32_t base : kAreas) {
         const auto a = ReadOrDie(pc, 9, 'D', base, 14);
         EXPECT_EQ(a[3], 3) << base;
@@ -273,7 +274,7 @@ TEST(EmulatorServer, PressingAdvancesEveryAreaBlockOfAnEightyWordUnit)
 TEST(EmulatorServer, RingsWrapAndOverrunIsCounted)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(209, {1, 2}, Profile::V102));
+    ASSERT_TRUE(e.Start({1, 2}, Profile::V102));
     e.emu.Unit(2).SetBehaviour([] { UnitBehaviour b; return b; }());
     EmulatedUnit &u = e.emu.Unit(1);
     // 80-word: next write 2,699 with every area reading at 0 -> 2,699 unread; this pressing
@@ -293,7 +294,7 @@ TEST(EmulatorServer, RingsWrapAndOverrunIsCounted)
     EXPECT_EQ(u.Stats().lostNumerical[0], 2700u);
 
     Emu sixty;
-    ASSERT_TRUE(sixty.Start(210, {1}, Profile::V101));
+    ASSERT_TRUE(sixty.Start({1}, Profile::V101));
     EmulatedUnit &v = sixty.emu.Unit(1);
     v.WriteWords('R', 47210, {3599, 5});   // read pointer 5: not an overrun
     v.Press({});
@@ -306,13 +307,13 @@ TEST(EmulatorServer, RingsWrapAndOverrunIsCounted)
 TEST(EmulatorServer, WavesCarryTheConfiguredExpChannels)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(211, {1}, Profile::V102, {{5, 0, "Torque"}, {7, 3, "Temp"}}));
+    ASSERT_TRUE(e.Start({1}, Profile::V102, {{5, 0, "Torque"}, {7, 3, "Temp"}}));
     PressSpec p;
     p.samples = 5;
     p.exp1 = 5;
     p.exp2 = 7;
     e.emu.Unit(1).Press(p);
-    RawClient pc(211);
+    RawClient pc(e.net);
     const auto head = ReadOrDie(pc, 1, 'R', 266000 + 176, 12);
     EXPECT_EQ(head[2], 5);
     EXPECT_EQ(head[3], 0x0507);
@@ -330,14 +331,14 @@ TEST(EmulatorServer, WavesCarryTheConfiguredExpChannels)
 TEST(EmulatorServer, PostJudgeRequestIsAnsweredThroughTheClearWord)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(212, {4}, Profile::V102));
+    ASSERT_TRUE(e.Start({4}, Profile::V102));
     PressSpec p;
     p.postJudge = 7;
     p.samples = 300;
     EmulatedUnit &u = e.emu.Unit(4);
     u.Press(p);
     u.Press({});   // waits behind the request
-    RawClient pc(212);
+    RawClient pc(e.net);
     for (uint32_t base : kAreas)
         EXPECT_EQ(ReadOrDie(pc, 4, 'D', base + 13, 1)[0], 7) << base;
     EXPECT_EQ(ReadOrDie(pc, 4, 'D', 279, 1)[0], 300);
@@ -362,7 +363,7 @@ TEST(EmulatorServer, PostJudgeRequestIsAnsweredThroughTheClearWord)
 TEST(EmulatorServer, PostJudgeTimesOutAfterTheUnitsWait)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(213, {4}, Profile::V102));
+    ASSERT_TRUE(e.Start({4}, Profile::V102));
     EmulatedUnit &u = e.emu.Unit(4);
     u.WriteWords('R', 691, {1500});
     PressSpec p;
@@ -383,7 +384,7 @@ TEST(EmulatorServer, PostJudgeTimesOutAfterTheUnitsWait)
 TEST(EmulatorServer, PostJudgeFaultOptions)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(214, {1, 2, 3}, Profile::V102));
+    ASSERT_TRUE(e.Start({1, 2, 3}, Profile::V102));
     e.emu.Unit(1).EditFaults([](UnitFaults &f) { f.postJudgeCount = 0; });
     e.emu.Unit(2).EditFaults([](UnitFaults &f) { f.postJudgeCount = 1001; f.postJudgeNumber = 0x8000; });
     e.emu.Unit(3).EditFaults([](UnitFaults &f) { f.strictAreaClear = true; });
@@ -395,14 +396,14 @@ TEST(EmulatorServer, PostJudgeFaultOptions)
     EXPECT_EQ(e.emu.Unit(2).ReadWord('D', 279), 1001);
     EXPECT_EQ(e.emu.Unit(2).ReadWord('D', 9263), 0x8000);
     // Strict: the PC's clear at D000143 leaves areas 1..3 asking (the literal behaviour).
-    RawClient pc(214);
+    RawClient pc(e.net);
     EXPECT_TRUE(pc.WriteAcked(3, 'D', 143, {0}));
     EXPECT_EQ(ReadOrDie(pc, 3, 'D', 143, 1)[0], 0);
     EXPECT_EQ(ReadOrDie(pc, 3, 'D', 9263, 1)[0], 3);
     EXPECT_EQ(ReadOrDie(pc, 3, 'R', 47210, 1)[0], 1);
     // Without a fault option the request never shows 0 samples or a number >= 0x8000.
     Emu plain;
-    ASSERT_TRUE(plain.Start(238, {1}, Profile::V102));
+    ASSERT_TRUE(plain.Start({1}, Profile::V102));
     PressSpec odd;
     odd.postJudge = 300;       // above 255: the PC answers -1, but the unit may ask
     odd.samples = 0;
@@ -415,7 +416,7 @@ TEST(EmulatorServer, PostJudgeFaultOptions)
     EXPECT_EQ(plain.emu.Unit(1).ReadWord('D', 143), 0x7FFF);
     // A 60-word unit never raises the request.
     Emu sixty;
-    ASSERT_TRUE(sixty.Start(215, {1}, Profile::V101));
+    ASSERT_TRUE(sixty.Start({1}, Profile::V101));
     sixty.emu.Unit(1).Press(p);
     EXPECT_FALSE(sixty.emu.Unit(1).PostJudgePending());
     EXPECT_EQ(sixty.emu.Unit(1).ReadWord('R', 47210), 1);
@@ -424,10 +425,10 @@ TEST(EmulatorServer, PostJudgeFaultOptions)
 TEST(EmulatorServer, CommandRegisterCompletesRefusesOrNeverFinishes)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(216, {1, 2, 3}));
+    ASSERT_TRUE(e.Start({1, 2, 3}));
     e.emu.Unit(2).EditFaults([](UnitFaults &f) { f.refuseCommands = {12}; });
     e.emu.Unit(3).EditFaults([](UnitFaults &f) { f.commandBusyForever = true; });
-    RawClient pc(216);
+    RawClient pc(e.net);
     for (int u : {1, 2, 3})
         EXPECT_TRUE(pc.WriteAcked(u, 'C', 324, {static_cast<uint16_t>(u == 2 ? 12 : 3)}));
     e.clock.Advance(99);
@@ -463,12 +464,12 @@ TEST(EmulatorServer, CommandRegisterCompletesRefusesOrNeverFinishes)
 TEST(EmulatorServer, MailboxItemsReadWriteAndRefusals)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(217, {2}));
-    RawClient pc(217);
+    ASSERT_TRUE(e.Start({2}));
+    RawClient pc(e.net);
     // Item 3: the unit's own address and ports (bytes exchanged).
     EXPECT_TRUE(pc.WriteAcked(2, 'C', 214, {1, 3}));
     EXPECT_EQ(ReadOrDie(pc, 2, 'C', 214, 10),
-              (std::vector<uint16_t>{0, 3, 127, 217, 55, 0x8C13, 0x8D13, 0x8E13, 0x8F13, 0}));
+              (std::vector<uint16_t>{0, 3, 127, uint16_t(e.net.T()), 55, 0x8C13, 0x8D13, 0x8E13, 0x8F13, 0}));
     // Memo item: written, then read back.
     const std::vector<uint16_t> memo = {2, 13, 0x4241, 0x4443, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020};
     EXPECT_TRUE(pc.WriteAcked(2, 'C', 214, memo));
@@ -498,7 +499,7 @@ TEST(EmulatorServer, MailboxItemsReadWriteAndRefusals)
     EXPECT_EQ(pc.Word(2, 'C', 214), 0);
     EXPECT_EQ(e.emu.Unit(2).MailboxItem(3)[0], 192);
     for (const auto &s : e.emu.BoundSockets())
-        EXPECT_EQ(s.rfind("127.217.", 0), 0u) << s;
+        EXPECT_EQ(s.rfind(e.net.Prefix(), 0), 0u) << s;
     EXPECT_EQ(pc.Word(2, 'R', 10), 10260);   // still answering where it was
 
     // Items refused on purpose.
@@ -525,12 +526,12 @@ TEST(EmulatorServer, MailboxItemsReadWriteAndRefusals)
 TEST(EmulatorServer, CalibrationCheckBytesAreVerifiedOnRequest)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(218, {1}));
+    ASSERT_TRUE(e.Start({1}));
     UnitBehaviour b;
     b.verifyCheckBytes = true;
     b.mailboxDelayMs = 0;
     e.emu.Unit(1).SetBehaviour(b);
-    RawClient pc(218);
+    RawClient pc(e.net);
     auto item = e.emu.Unit(1).MailboxItem(4);
     std::vector<uint16_t> frame = {2, 4};
     frame.insert(frame.end(), item.begin(), item.end());
@@ -544,9 +545,9 @@ TEST(EmulatorServer, CalibrationCheckBytesAreVerifiedOnRequest)
 TEST(EmulatorServer, StatusFactsAppearInAllThreePlaces)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(219, {1}, Profile::V102));
+    ASSERT_TRUE(e.Start({1}, Profile::V102));
     EmulatedUnit &u = e.emu.Unit(1);
-    RawClient pc(219);
+    RawClient pc(e.net);
     u.SetProgram(5);
     u.SetState(EmulatedUnit::State::Running);
     EXPECT_EQ(pc.Word(1, 'D', 1), 0x8000);
@@ -606,11 +607,10 @@ TEST(EmulatorServer, ProfilesShowTheirIdentity)
         {Profile::V102, 10260, 10200},
         {Profile::V102Old, 10244, 10200},
     };
-    int t = 220;
     for (const auto &c : cases) {
         Emu e;
-        ASSERT_TRUE(e.Start(t, {12}, c.profile));
-        RawClient pc(t++);
+        ASSERT_TRUE(e.Start({12}, c.profile));
+        RawClient pc(e.net);
         EXPECT_EQ(pc.Word(12, 'R', 10), c.typeWord) << ProfileName(c.profile);
         EXPECT_EQ(pc.Word(12, 'D', 10), c.d10) << ProfileName(c.profile);
         EXPECT_EQ(pc.Word(12, 'C', 19), 0x12);   // ID switches: 1, 2
@@ -622,8 +622,8 @@ TEST(EmulatorServer, ProfilesShowTheirIdentity)
 TEST(EmulatorServer, ClockIsSetAndKeepsRunning)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(223, {1}));
-    RawClient pc(223);
+    ASSERT_TRUE(e.Start({1}));
+    RawClient pc(e.net);
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 10, {0x3001, 0x0131, 0x0509}));   // 1 Jan 2030 23:05:09
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 9, {1}));
     EXPECT_EQ(pc.Word(1, 'C', 9), 0);
@@ -640,11 +640,11 @@ TEST(EmulatorServer, ClockIsSetAndKeepsRunning)
 TEST(EmulatorServer, RestoreDoneTakesTheRewrittenPointers)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(224, {1}));
+    ASSERT_TRUE(e.Start({1}));
     EmulatedUnit &u = e.emu.Unit(1);
     for (int i = 0; i < 4; ++i)
         u.Press({});
-    RawClient pc(224);
+    RawClient pc(e.net);
     // A restore writes zeros into the ring pointers, then D000294 = 1.
     EXPECT_TRUE(pc.WriteAcked(1, 'R', 47210, {0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(pc.WriteAcked(1, 'D', 294, {1}));
@@ -659,7 +659,7 @@ TEST(EmulatorServer, RestoreDoneTakesTheRewrittenPointers)
 TEST(EmulatorServer, AutomaticPressingFollowsTheUnitClock)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(225, {1, 2}));
+    ASSERT_TRUE(e.Start({1, 2}));
     e.emu.Unit(1).AutoPress(300, 0, JudgeMix{0, 1, 0});
     e.clock.Advance(299);
     e.emu.Tick();
@@ -680,8 +680,8 @@ TEST(EmulatorServer, AutomaticPressingFollowsTheUnitClock)
 TEST(EmulatorServer, FrameLogHoldsWhatCameAndWent)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(226, {1}));
-    RawClient pc(226);
+    ASSERT_TRUE(e.Start({1}));
+    RawClient pc(e.net);
     pc.Word(1, 'R', 10);
     const auto log = e.emu.FrameLog();
     ASSERT_EQ(log.size(), 2u);
@@ -690,7 +690,7 @@ TEST(EmulatorServer, FrameLogHoldsWhatCameAndWent)
     EXPECT_TRUE(log[1].outgoing);
     const uint16_t type = 10260;
     EXPECT_EQ(log[1].bytes, EncodeReadAnswer(1, 55, 0, &type, 1));
-    EXPECT_EQ(log[1].peerAddress, RawClient::Addr(226, 0, 1));
+    EXPECT_EQ(log[1].peerAddress, e.net.Address(0, 1));
     e.emu.ClearFrameLog();
     EXPECT_TRUE(e.emu.FrameLog().empty());
 }
@@ -709,9 +709,10 @@ TEST(EmulatorServer, RefusesEveryNetworkOffLoopback)
         EXPECT_TRUE(emu.BoundSockets().empty()) << net;
     }
     // Bad units and a port already taken leave nothing bound either.
+    LoopbackNet net;
     UnitEmulator emu;
     EmulatorConfig cfg;
-    cfg.net = "127.227.55";
+    cfg.net = net.Net();
     cfg.units = {0};
     EXPECT_FALSE(emu.Start(cfg));
     cfg.units = {1};
@@ -722,14 +723,14 @@ TEST(EmulatorServer, RefusesEveryNetworkOffLoopback)
     EXPECT_NE(why.find("bind"), std::string::npos) << why;
     EXPECT_TRUE(emu.BoundSockets().empty());
     for (const auto &s : first.BoundSockets())
-        EXPECT_EQ(s.rfind("127.227.", 0), 0u) << s;
+        EXPECT_EQ(s.rfind(net.Prefix(), 0), 0u) << s;
 }
 
 TEST(EmulatorServer, RemoteStartRunsAProgramAndPresses)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(236, {1, 2}));
-    RawClient pc(236);
+    ASSERT_TRUE(e.Start({1, 2}));
+    RawClient pc(e.net);
     // Inputs without remote enable do nothing.
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 118, {0, (3 << 8) | 0x08}));
     EXPECT_EQ(pc.Word(1, 'D', 1), 0);
@@ -787,8 +788,8 @@ TEST(EmulatorServer, RemoteStartRunsAProgramAndPresses)
 TEST(EmulatorServer, VoltageWaveAndFieldbusQueryComplete)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(237, {1}));
-    RawClient pc(237);
+    ASSERT_TRUE(e.Start({1}));
+    RawClient pc(e.net);
     EXPECT_TRUE(pc.WriteAcked(1, 'D', 8594, {1}));
     e.clock.Advance(999);
     EXPECT_EQ(pc.Word(1, 'D', 8594), 1);
@@ -811,8 +812,8 @@ TEST(EmulatorServer, VoltageWaveAndFieldbusQueryComplete)
 TEST(EmulatorServer, ToolRelayAnswersInsideTheWrite)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(239, {1}));
-    RawClient pc(239);
+    ASSERT_TRUE(e.Start({1}));
+    RawClient pc(e.net);
     std::vector<uint16_t> request = {0x4131, 0x3233, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 7};
     // Not in tool link mode: nothing is relayed.
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 410, request));
@@ -843,8 +844,8 @@ TEST(EmulatorServer, ToolRelayAnswersInsideTheWrite)
 TEST(EmulatorServer, AmplifierPassThroughAndMessages)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(242, {1}));
-    RawClient pc(242);
+    ASSERT_TRUE(e.Start({1}));
+    RawClient pc(e.net);
     auto message = [](int command, int data, const std::string &text) {
         std::vector<uint16_t> m(13, 0);
         m[0] = static_cast<uint16_t>((command << 8) | data);
@@ -893,8 +894,8 @@ TEST(EmulatorServer, AmplifierPassThroughAndMessages)
 TEST(EmulatorServer, SerialLoopAndMonitorRunOnTheUnitClock)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(243, {1}));
-    RawClient pc(243);
+    ASSERT_TRUE(e.Start({1}));
+    RawClient pc(e.net);
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 483, {2}));
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 1000, {1, 0, 0}));
     e.clock.Advance(300);
@@ -911,22 +912,23 @@ TEST(EmulatorServer, SerialLoopAndMonitorRunOnTheUnitClock)
 
 TEST(EmulatorServer, StartingAgainTakesTheNewConfiguration)
 {
+    LoopbackNet net;
     FakeClock clock;
     UnitEmulator emu;
     EmulatorConfig cfg;
-    cfg.net = "127.244.55";
+    cfg.net = net.Net();
     cfg.units = {1, 2};
     cfg.clock = &clock;
     ASSERT_TRUE(emu.Start(cfg));
     emu.Unit(1).Press({});
     emu.Stop();
-    cfg.net = "127.244.56";
+    cfg.net = net.Prefix() + "56";
     cfg.units = {3};
     cfg.profile = Profile::V101;
     ASSERT_TRUE(emu.Start(cfg));
     EXPECT_EQ(emu.Units(), (std::vector<int>{3}));
     for (const auto &s : emu.BoundSockets())
-        EXPECT_EQ(s.find("127.244.55."), std::string::npos) << s;
+        EXPECT_EQ(s.find(net.Net() + "."), std::string::npos) << s;
     EXPECT_EQ(emu.Unit(3).GetProfile(), Profile::V101);
     EXPECT_EQ(emu.Unit(3).MailboxItem(3)[2], 56);   // its own address item names the new network
 }
@@ -937,7 +939,7 @@ TEST(EmulatorServer, StartingAgainTakesTheNewConfiguration)
 TEST(EmulatorServer, NextPostJudgeRequestComesAfterThePcsClears)
 {
     Emu e;
-    ASSERT_TRUE(e.Start(245, {2}, Profile::V102));
+    ASSERT_TRUE(e.Start({2}, Profile::V102));
     EmulatedUnit &u = e.emu.Unit(2);
     PressSpec p;
     p.postJudge = 7;
@@ -945,7 +947,7 @@ TEST(EmulatorServer, NextPostJudgeRequestComesAfterThePcsClears)
     p.postJudge = 8;
     u.Press(p);
     u.Press({});   // an ordinary pressing behind both
-    RawClient pc(245);
+    RawClient pc(e.net);
     EXPECT_TRUE(pc.WriteAcked(2, 'D', 8890, {0x10}));
     EXPECT_TRUE(pc.WriteAcked(2, 'D', 143, {0}));
     EXPECT_TRUE(pc.WriteAcked(2, 'D', 9263, {0}));

@@ -1,6 +1,7 @@
 #pragma once
 // A bare PC end for emulator tests: one UDP socket on 127.<t>.0.1, frames built by hand.
 // Deliberately not the link code, so the emulator is checked against the wire format alone.
+#include "LoopbackNet.h"
 #include "UnitFrame.h"
 
 #include <arpa/inet.h>
@@ -14,9 +15,10 @@
 
 class RawClient {
 public:
-    // t: the test's own second octet. Units at 127.t.55.n, broadcast at 127.t.255.255.
-    explicit RawClient(int t, uint16_t port = 5004) : t_(t), port_(port)
+    // On the test's own network: units at 127.t.55.n, broadcast at 127.t.255.255.
+    explicit RawClient(const LoopbackNet &net, uint16_t port = 5004) : t_(net.T()), port_(port)
     {
+        const int t = t_;
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;

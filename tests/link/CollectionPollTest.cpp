@@ -71,7 +71,7 @@ const PollCase kPollCases[] = {
 TEST(UnitPoll, FrameTableForLayoutKindAndNews)
 {
     for (Profile profile : {Profile::V102, Profile::V101}) {
-        CollectionRig rig(60, {1}, profile);
+        CollectionRig rig(TRigOptions().Units({1}).Profile(profile));
         ASSERT_TRUE(rig.started);
         auto &unit = rig.emu.Unit(1);
         unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -115,7 +115,7 @@ TEST(UnitPoll, FixedWraps)
 {
     struct Case { Profile profile; int numRead, waveRead; };
     for (const Case &c : {Case {Profile::V102, 2699, 24}, Case {Profile::V101, 3599, 24}}) {
-        CollectionRig rig(61, {1}, c.profile);
+        CollectionRig rig(TRigOptions().Units({1}).Profile(c.profile));
         ASSERT_TRUE(rig.started);
         auto &unit = rig.emu.Unit(1);
         SetPointers(unit, c.numRead, 0, c.waveRead, 0);
@@ -152,7 +152,7 @@ TEST(UnitPoll, ResultAddressesAtTheLastRingEntries)
         {Profile::V101, 3, {"R R047210 6", "R D000001 12", "R R462224 8176", "W R047211 1", "W R047214 1"}},
     };
     for (const Case &c : cases) {
-        CollectionRig rig(61, {1}, c.profile);
+        CollectionRig rig(TRigOptions().Units({1}).Profile(c.profile));
         ASSERT_TRUE(rig.started);
         auto &unit = rig.emu.Unit(1);
         unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -193,7 +193,7 @@ TEST(UnitPoll, ResultReadBeforeAFailedAcknowledgementIsHandedOn)
 {
     struct Case { Profile profile; uint32_t nakFirst, nakLast; };
     for (const Case &c : {Case {Profile::V101, 47214, 47214}, Case {Profile::V102, 130, 132}}) {
-        CollectionRig rig(81, {1}, c.profile);
+        CollectionRig rig(TRigOptions().Units({1}).Profile(c.profile));
         ASSERT_TRUE(rig.started);
         auto &unit = rig.emu.Unit(1);
         unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -218,7 +218,7 @@ TEST(UnitPoll, ResultReadBeforeAFailedAcknowledgementIsHandedOn)
 TEST(UnitPoll, ReadPointersOutsideTheRingAreNeverUsed)
 {
     for (Profile profile : {Profile::V102, Profile::V101}) {
-        CollectionRig rig(62, {1}, profile);
+        CollectionRig rig(TRigOptions().Units({1}).Profile(profile));
         ASSERT_TRUE(rig.started);
         auto &unit = rig.emu.Unit(1);
         unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -241,7 +241,7 @@ TEST(UnitPoll, ReadPointersOutsideTheRingAreNeverUsed)
 
 TEST(UnitPoll, JudgeTableNumberOutsideRangeIsRefusedButAcknowledged)
 {
-    CollectionRig rig(63, {1}, Profile::V102);
+    CollectionRig rig(TRigOptions().Units({1}));
     ASSERT_TRUE(rig.started);
     auto &unit = rig.emu.Unit(1);
     unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -263,7 +263,7 @@ TEST(UnitPoll, JudgeTableNumberOutsideRangeIsRefusedButAcknowledged)
 
 TEST(UnitPoll, FailedStatusReadMarksErrorAndAGoodPollClearsIt)
 {
-    CollectionRig rig(64, {1}, Profile::V102, 0, 30);
+    CollectionRig rig(TRigOptions().Units({1}).TimeoutMs(30));
     ASSERT_TRUE(rig.started);
     auto &unit = rig.emu.Unit(1);
     unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -281,7 +281,7 @@ TEST(UnitPoll, FailedStatusReadMarksErrorAndAGoodPollClearsIt)
 
 TEST(UnitPoll, ZoneTableCountsAreClampedFromTheUnit)
 {
-    CollectionRig rig(65, {1}, Profile::V102);
+    CollectionRig rig(TRigOptions().Units({1}));
     ASSERT_TRUE(rig.started);
     auto &unit = rig.emu.Unit(1);
     std::vector<uint16_t> zone(518, 0);
@@ -365,8 +365,8 @@ private:
 
 TEST(UnitPoll, EightyWordAcknowledgementAnsweredBySilenceCountsAsSuccess)
 {
-    CollectionRig rig(66, {1}, Profile::V102, 1, 20, {}, false);
-    SilentWriteUnit unit("127.66.55.1", 5004);
+    CollectionRig rig(TRigOptions().Units({1}).RetryCount(1).TimeoutMs(20).NoEmulator());
+    SilentWriteUnit unit(rig.loopback.Unit(1), 5004);
     ASSERT_TRUE(unit.Bound());
     // Area block: wave pointer moved (read 0, write 1), standby.
     unit.memory[130 + 4] = 1;
@@ -414,7 +414,7 @@ std::vector<std::string> PostJudgeReads(int samples)
 TEST(PostJudge, SamplesBelowAndFrom700AndTheEngineAnswer)
 {
     for (int samples : {699, 700}) {
-        CollectionRig rig(67, {1}, Profile::V102);
+        CollectionRig rig(TRigOptions().Units({1}));
         ASSERT_TRUE(rig.started);
         auto &unit = rig.emu.Unit(1);
         unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -454,7 +454,7 @@ TEST(PostJudge, StandInNumberOutOfRangeAndBadCountsAnswerMinusOne)
         {"count 1001", 5, 1001, false},
     };
     for (const Case &c : cases) {
-        CollectionRig rig(68, {1}, Profile::V102);
+        CollectionRig rig(TRigOptions().Units({1}));
         ASSERT_TRUE(rig.started);
         auto &unit = rig.emu.Unit(1);
         unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -487,7 +487,7 @@ TEST(PostJudge, StandInNumberOutOfRangeAndBadCountsAnswerMinusOne)
 
 TEST(PostJudge, AreaOneClearsWordThirteenOfItsOwnBlock)
 {
-    CollectionRig rig(69, {1}, Profile::V102);
+    CollectionRig rig(TRigOptions().Units({1}));
     ASSERT_TRUE(rig.started);
     auto &unit = rig.emu.Unit(1);
     unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -524,7 +524,7 @@ TEST(PostJudge, AreaOneClearsWordThirteenOfItsOwnBlock)
 
 TEST(PostJudge, IgnoredWhilePostjudgeUseIsOff)
 {
-    CollectionRig rig(70, {1}, Profile::V102);
+    CollectionRig rig(TRigOptions().Units({1}));
     ASSERT_TRUE(rig.started);
     auto &unit = rig.emu.Unit(1);
     unit.SetState(unitemu::EmulatedUnit::State::Standby);

@@ -1,8 +1,9 @@
 #pragma once
-// A line to emulated units on 127.<t>.55.n (the PC bound at 127.<t>.0.1), with the receive
-// records and the result ring the receive threads work with.
+// A line to emulated units on 127.<t>.55.n (the PC bound at 127.<t>.0.1, <t> claimed by the rig),
+// with the receive records and the result ring the receive threads work with.
 #include "DataManager.h"
 #include "FakeClock.h"
+#include "LoopbackNet.h"
 #include "ReceiveThread.h"
 #include "UnitEmulator.h"
 #include "UnitFrame.h"
@@ -13,42 +14,57 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+// What a rig is built with, set by name:
+//   CollectionRig rig(TRigOptions().Units({1, 2}).TimeoutMs(10).Lines({0, 1}));
+struct TRigOptions {
+    std::vector<int> units;                      // emulated units (none: a rig that talks to nobody)
+    unitemu::Profile profile = unitemu::Profile::V102;
+    int retryCount = 0;
+    int timeoutMs = 100;
+    std::vector<int> lines;                      // lines[i]: the line of units[i] (0 when not given)
+    bool startEmulator = true;                   // false: the test puts its own unit on the network
+
+    TRigOptions &Units(std::vector<int> v) { units = std::move(v); return *this; }
+    TRigOptions &Profile(unitemu::Profile p) { profile = p; return *this; }
+    TRigOptions &RetryCount(int n) { retryCount = n; return *this; }
+    TRigOptions &TimeoutMs(int ms) { timeoutMs = ms; return *this; }
+    TRigOptions &Lines(std::vector<int> v) { lines = std::move(v); return *this; }
+    TRigOptions &NoEmulator() { startEmulator = false; return *this; }
+};
+
 struct CollectionRig {
-    // lines[i]: the line of units[i] (0 when not given).
-    CollectionRig(int t, std::vector<int> units, unitemu::Profile profile, int retryCount = 0,
-                  int timeoutMs = 100, std::vector<int> lines = {}, bool startEmulator = true)
-        : net("127." + std::to_string(t) + ".55")
+    explicit CollectionRig(const TRigOptions &o) : net(loopback.Net())
     {
         cfg.net = net;
-        cfg.units = units;
-        cfg.profile = profile;
+        cfg.units = o.units;
+        cfg.profile = o.profile;
         cfg.clock = &clock;
-        if (startEmulator) {
+        if (o.startEmulator) {
             std::string error;
             started = emu.Start(cfg, &error);
             EXPECT_TRUE(started) << error;
         }
         TLinkSettings s;
-        s.RetryCount = retryCount;
-        s.Timeout = timeoutMs;
-        s.LanAddress = QString::fromStdString(net + ".*");
-        s.LocalAddress = QStringLiteral("127.%1.0.1").arg(t);
-        for (size_t i = 0; i < units.size() && i < lines.size(); ++i)
-            s.Communication.Unit[units[i] - 1].Line = lines[i];
+        s.RetryCount = o.retryCount;
+        s.Timeout = o.timeoutMs;
+        s.LanAddress = loopback.LanAddress();
+        s.LocalAddress = loopback.LocalAddress();
+        for (size_t i = 0; i < o.units.size() && i < o.lines.size(); ++i)
+            s.Communication.Unit[o.units[i] - 1].Line = o.lines[i];
         comms = std::make_unique<TWinComms>(s, clock);
-        // A rig without units talks to nobody: its lines stay closed, so such tests may run
-        // side by side on one address.
-        if (!units.empty()) {
+        // A rig without units talks to nobody: its lines stay closed.
+        if (!o.units.empty()) {
             EXPECT_TRUE(comms->OpenSockets());
         }
-        for (int u : units) {
+        for (int u : o.units) {
             STRECEIVESETTING &r = receive.Records[u - 1];
             r.NumeReceive = 1;
             r.WaveReceive = 2;
             r.ReceiveSum = 3;
-            r.Version = unitemu::ProfileIs80Word(profile) ? RESULT_LAYOUT_80 : RESULT_LAYOUT_60;
+            r.Version = unitemu::ProfileIs80Word(o.profile) ? RESULT_LAYOUT_80 : RESULT_LAYOUT_60;
         }
         ring = std::make_unique<TDataManager>(receive, std::vector<TWaveChannelScale> {});
     }
@@ -112,6 +128,7 @@ struct CollectionRig {
         return buf;
     }
 
+    LoopbackNet loopback;      // first: the network is claimed before anything binds on it
     std::string net;
     FakeClock clock;
     unitemu::EmulatorConfig cfg;

@@ -1,6 +1,8 @@
 // The link against the emulated units over loopback: the frames on the wire, what every
 // misbehaviour of a unit gives, retries, broadcast, the command register and the mailbox.
 #include "FakeClock.h"
+#include "LineRigOptions.h"
+#include "LoopbackNet.h"
 #include "SendPolicy.h"
 #include "UnitEmulator.h"
 #include "WinComms.h"
@@ -31,20 +33,22 @@ std::vector<uint8_t> Hex(const char *text)
     return out;
 }
 
-// Emulated units 127.<t>.55.n and the PC at 127.<t>.0.1, both on one fake clock.
+// Emulated units 127.<t>.55.n and the PC at 127.<t>.0.1 (a network the rig claims), both on one
+// fake clock.
 struct EmuRig {
-    EmuRig(int t, std::vector<int> units, int retryCount = 3, int timeout = 500)
+    explicit EmuRig(std::vector<int> units, const TLineOptions &o = TLineOptions())
     {
         unitemu::EmulatorConfig cfg;
-        cfg.net = "127." + std::to_string(t) + ".55";
+        cfg.net = net.Net();
         cfg.units = std::move(units);
         cfg.clock = &clock;
         started = emu.Start(cfg, &error);
         TLinkSettings s;
-        s.RetryCount = retryCount;
-        s.Timeout = timeout;
-        s.LanAddress = QString("127.%1.55.*").arg(t);
-        s.LocalAddress = QString("127.%1.0.1").arg(t);
+        s.RetryCount = o.retryCount;
+        s.Timeout = o.timeoutMs;
+        s.LanAddress = net.LanAddress();
+        s.LocalAddress = net.LocalAddress();
+        s.Communication = o.table;
         comms = std::make_unique<TWinComms>(s, clock);
         opened = comms->OpenSockets();
     }
@@ -62,6 +66,7 @@ struct EmuRig {
                 out.push_back(e.bytes);
         return out;
     }
+    LoopbackNet net;
     FakeClock clock;
     unitemu::UnitEmulator emu;
     std::unique_ptr<TWinComms> comms;
@@ -73,7 +78,7 @@ struct EmuRig {
 
 TEST(LineEmulator, ExampleFramesAndTheUnitsWords)
 {
-    EmuRig rig(141, {3, 5});
+    EmuRig rig({3, 5});
     ASSERT_TRUE(rig.started) << rig.error;
     ASSERT_TRUE(rig.opened);
     uint16_t words[6] = {};
@@ -107,7 +112,7 @@ TEST(LineEmulator, ExampleFramesAndTheUnitsWords)
 
 TEST(LineEmulator, EveryMisbehaviourGivesItsCode)
 {
-    EmuRig rig(142, {3}, /*retryCount*/ 0, /*timeout*/ 500);
+    EmuRig rig({3}, TLineOptions().RetryCount(0));
     ASSERT_TRUE(rig.started) << rig.error;
     struct Case {
         const char *what;
@@ -140,7 +145,7 @@ TEST(LineEmulator, EveryMisbehaviourGivesItsCode)
 
 TEST(LineEmulator, SilentUnitRetriesAndARevival)
 {
-    EmuRig rig(143, {6}, /*retryCount*/ 2, /*timeout*/ 100);
+    EmuRig rig({6}, TLineOptions().RetryCount(2).TimeoutMs(100));
     ASSERT_TRUE(rig.started) << rig.error;
     rig.emu.Unit(6).EditFaults([](UnitFaults &f) { f.offline = true; });
     uint16_t w = 0;
@@ -157,7 +162,7 @@ TEST(LineEmulator, SilentUnitRetriesAndARevival)
 
 TEST(LineEmulator, LateAnswersAreNeverStoredAsData)
 {
-    EmuRig rig(144, {2}, /*retryCount*/ 3, /*timeout*/ 100);
+    EmuRig rig({2}, TLineOptions().TimeoutMs(100));
     ASSERT_TRUE(rig.started) << rig.error;
     std::vector<uint16_t> pattern(1004);
     for (int i = 0; i < 1004; ++i)
@@ -183,7 +188,7 @@ TEST(LineEmulator, LateAnswersAreNeverStoredAsData)
 
 TEST(LineEmulator, BroadcastReachesEveryUnitWithoutAnAnswer)
 {
-    EmuRig rig(145, {1, 2, 3});
+    EmuRig rig({1, 2, 3});
     ASSERT_TRUE(rig.started) << rig.error;
     const uint8_t before = rig.comms->Line(0)->WriteSequence();
     std::vector<uint16_t> block(30);
@@ -206,7 +211,7 @@ TEST(LineEmulator, BroadcastReachesEveryUnitWithoutAnAnswer)
 
 TEST(LineEmulator, CommandRegisterDoneRefusedBusy)
 {
-    EmuRig rig(146, {4});
+    EmuRig rig({4});
     ASSERT_TRUE(rig.started) << rig.error;
     unitemu::EmulatedUnit &unit = rig.emu.Unit(4);
     struct Case { const char *what; int delayMs; std::function<void(UnitFaults &)> fault; int result; int64_t minMs, maxMs; };
@@ -232,12 +237,12 @@ TEST(LineEmulator, CommandRegisterDoneRefusedBusy)
 
 TEST(LineEmulator, MailboxItemsAndAStuckMailbox)
 {
-    EmuRig rig(147, {7});
+    EmuRig rig({7});
     ASSERT_TRUE(rig.started) << rig.error;
     uint16_t item3[8] = {};
     ASSERT_TRUE(rig.comms->TransferMailboxItem(7, 3, 0, item3));
     EXPECT_EQ(item3[0], 127);
-    EXPECT_EQ(item3[1], 147);
+    EXPECT_EQ(item3[1], rig.net.T());
     EXPECT_EQ(item3[2], 55);
     EXPECT_EQ(item3[3], uint16_t((5004 << 8) | (5004 >> 8)) & 0xFFFF);
 
@@ -259,11 +264,11 @@ TEST(LineEmulator, MailboxItemsAndAStuckMailbox)
 
 TEST(LineEmulator, NothingLeavesForAnAddressOutsideLoopback)
 {
-    EmuRig rig(148, {3});
+    EmuRig rig({3});
     ASSERT_TRUE(rig.started) << rig.error;
     TLinkSettings s;
     s.LanAddress = "240.0.55.*";   // reserved space: never reachable
-    s.LocalAddress = "127.148.0.2";
+    s.LocalAddress = QStringLiteral("127.%1.0.2").arg(rig.net.T());
     TWinComms outside(s, rig.clock);
     ASSERT_TRUE(outside.OpenSockets());
     const uint64_t refused = SendPolicy::RefusedCount();
@@ -277,9 +282,10 @@ TEST(LineEmulator, NothingLeavesForAnAddressOutsideLoopback)
 
 TEST(LineEmulator, LinkCliReadsAndWritesTheUnitsWords)
 {
+    LoopbackNet net;
     unitemu::UnitEmulator emu;
     unitemu::EmulatorConfig cfg;
-    cfg.net = "127.149.55";
+    cfg.net = net.Net();
     cfg.units = {3};
     std::string error;
     ASSERT_TRUE(emu.Start(cfg, &error)) << error;
@@ -288,7 +294,9 @@ TEST(LineEmulator, LinkCliReadsAndWritesTheUnitsWords)
     QTemporaryDir folder;
     QFile settings(folder.filePath("varomek.din"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[Communication]\nLAN_IPAddress=127.149.55.*\nLocalAddress=127.149.0.1\n");
+    settings.write(QStringLiteral("[Communication]\nLAN_IPAddress=%1\nLocalAddress=%2\n")
+                       .arg(net.LanAddress(), net.LocalAddress())
+                       .toLatin1());
     settings.close();
     auto run = [&](const QStringList &args, QString *out) {
         QProcess p;

@@ -2,6 +2,7 @@
 // wave-channel list: the byte-exact parts of the line that need no socket.
 #include "LineTinyUnit.h"
 #include "IniFile.h"
+#include "LoopbackNet.h"
 #include "TempFolder.h"
 #include "WinComms.h"
 
@@ -221,9 +222,10 @@ TEST(LineLanAddress, ParsesTheFourPartsAndRefusesTheRest)
 
 TEST(LineLanAddress, RefusedAddressSendsNothing)
 {
+    LoopbackNet net;
     TLinkSettings s;
-    s.LanAddress = "127.121.300.*";
-    s.LocalAddress = "127.121.0.1";
+    s.LanAddress = QStringLiteral("127.%1.300.*").arg(net.T());
+    s.LocalAddress = net.LocalAddress();
     TWinComms comms(s);
     EXPECT_FALSE(comms.Line(0)->HasAddress());
     ASSERT_TRUE(comms.OpenSockets());
@@ -326,10 +328,11 @@ TEST(LineSettings, ReadsItsSectionsAndWritesItsKeysBack)
 TEST(LineSettings, PortTableWrittenReadBackAndUsedOnReopening)
 {
     TempProgramFolder folder;
+    LoopbackNet net;
     TLinkSettings s;
     s.SettingsFile = folder.File("Varomek.din");
-    s.LanAddress = "127.138.55.*";
-    s.LocalAddress = "127.138.0.1";
+    s.LanAddress = net.LanAddress();
+    s.LocalAddress = net.LocalAddress();
     TWinComms comms(s);
     EXPECT_EQ(comms.Port(0), 5004);
     EXPECT_EQ(comms.Port(3), 5007);

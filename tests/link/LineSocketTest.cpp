@@ -2,7 +2,9 @@
 // answers that must not count, broadcast, sequence bytes, the send guard, the line hand-off,
 // the command register and the mailbox. Fixed waits run on the fake clock.
 #include "FakeClock.h"
+#include "LineRigOptions.h"
 #include "LineTinyUnit.h"
+#include "LoopbackNet.h"
 #include "SendPolicy.h"
 #include "WinComms.h"
 
@@ -14,22 +16,22 @@
 namespace {
 constexpr int kPort0 = 5004;
 
-// PC at 127.<t>.0.1, units at 127.<t>.55.n; every test its own <t>.
+// PC at 127.<t>.0.1, units at 127.<t>.55.n, on a network the rig claims.
 struct Rig {
-    explicit Rig(int t, int retryCount = 3, int timeout = 500, STCOMMUNICATION table = {}) : t_(t)
+    explicit Rig(const TLineOptions &o = TLineOptions())
     {
         TLinkSettings s;
-        s.RetryCount = retryCount;
-        s.Timeout = timeout;
-        s.LanAddress = QString("127.%1.55.*").arg(t);
-        s.LocalAddress = QString("127.%1.0.1").arg(t);
-        s.Communication = table;
+        s.RetryCount = o.retryCount;
+        s.Timeout = o.timeoutMs;
+        s.LanAddress = net.LanAddress();
+        s.LocalAddress = net.LocalAddress();
+        s.Communication = o.table;
         comms = std::make_unique<TWinComms>(s, clock);
         opened = comms->OpenSockets();
     }
-    std::string Unit(int n) const { return "127." + std::to_string(t_) + ".55." + std::to_string(n); }
-    std::string Pc() const { return "127." + std::to_string(t_) + ".0.1"; }
-    int t_;
+    std::string Unit(int n) const { return net.Unit(n); }
+    std::string Pc() const { return net.Pc(); }
+    LoopbackNet net;
     FakeClock clock;
     std::unique_ptr<TWinComms> comms;
     bool opened = false;
@@ -43,7 +45,7 @@ TinyUnit::Script Serving(TinyMemory &memory)
 
 TEST(LineWire, ExampleFramesGoOutByteForByte)
 {
-    Rig rig(121);
+    Rig rig;
     ASSERT_TRUE(rig.opened);
     TinyMemory mem3, mem5;
     const uint16_t ring[6] = {5, 3, 0, 2, 2, 0};
@@ -68,7 +70,7 @@ TEST(LineWire, ExampleFramesGoOutByteForByte)
 
 TEST(LineWire, LongBlocksAreCutIntoFramesOfOneSequence)
 {
-    Rig rig(122);
+    Rig rig;
     TinyMemory mem;
     TinyUnit unit(rig.Unit(4), kPort0, Serving(mem));
     std::vector<uint16_t> out(503);
@@ -95,7 +97,7 @@ TEST(LineWire, LongBlocksAreCutIntoFramesOfOneSequence)
 
 TEST(LineRetry, SilentUnitGetsEveryAttemptAndTimesOut)
 {
-    Rig rig(123, /*retryCount*/ 2, /*timeout*/ 20);
+    Rig rig(TLineOptions().RetryCount(2).TimeoutMs(20));
     TinyUnit unit(rig.Unit(6), kPort0);   // never answers
     uint16_t w = 0;
     EXPECT_FALSE(rig.comms->ReadWords(6, 1, 1, "D000001", &w));
@@ -116,7 +118,7 @@ TEST(LineRetry, SilentUnitGetsEveryAttemptAndTimesOut)
 
 TEST(LineRetry, FailureThenSuccessCountsARevival)
 {
-    Rig rig(124, 3, 500);   // answers under load still come within the time-out
+    Rig rig;   // answers under load still come within the time-out
     TinyMemory mem;
     mem.words[{'D', 1}] = 0x1234;
     int seen = 0;
@@ -134,7 +136,7 @@ TEST(LineRetry, FailureThenSuccessCountsARevival)
 
 TEST(LineAnswers, AnswerFromAnotherAddressIsIgnored)
 {
-    Rig rig(125, 0, 200);
+    Rig rig(TLineOptions().RetryCount(0).TimeoutMs(200));
     TinyMemory mem;
     mem.words[{'R', 5}] = 0x0042;
     TinyUnit stranger(rig.Unit(9), kPort0);
@@ -155,7 +157,7 @@ TEST(LineAnswers, AnswerFromAnotherAddressIsIgnored)
 
 TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
 {
-    Rig rig(126, 1, 500);
+    Rig rig(TLineOptions().RetryCount(1));
     TinyMemory mem;
     for (uint32_t i = 0; i < 1004; ++i)
         mem.words[{'R', 20000 + i}] = static_cast<uint16_t>(0x1000 + i);
@@ -209,7 +211,7 @@ TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
 TEST(LineAnswers, EveryAnswerOnTheWireGivesItsCode)
 {
     // One attempt each; every case answers at once, so the long time-out costs nothing.
-    Rig rig(137, /*retryCount*/ 0, /*timeout*/ 5000);
+    Rig rig(TLineOptions().RetryCount(0).TimeoutMs(5000));
     TinyUnit unit(rig.Unit(3), kPort0);
     ASSERT_TRUE(unit.Bound());
     using Reply = std::function<Bytes(const SeenFrame &)>;
@@ -251,9 +253,9 @@ TEST(LineAnswers, EveryAnswerOnTheWireGivesItsCode)
 
 TEST(LineBroadcast, OneDatagramToAllUnitsAndTheSequenceStays)
 {
-    Rig rig(127);
+    Rig rig;
     TinyMemory mem;
-    TinyUnit all("127.127.255.255", kPort0, Serving(mem));
+    TinyUnit all(rig.net.All(), kPort0, Serving(mem));
     ASSERT_TRUE(all.Bound());
     const uint8_t before = rig.comms->Line(0)->WriteSequence();
     std::vector<uint16_t> block(30, 0x0101);
@@ -275,7 +277,7 @@ TEST(LineBroadcast, OneDatagramToAllUnitsAndTheSequenceStays)
 
 TEST(LineSequence, BackToItsStartAfter256Reads)
 {
-    Rig rig(128);
+    Rig rig;
     TinyMemory mem;
     TinyUnit unit(rig.Unit(1), kPort0, Serving(mem));
     const uint8_t start = rig.comms->Line(0)->ReadSequence();
@@ -291,13 +293,14 @@ TEST(LineSequence, BackToItsStartAfter256Reads)
 
 TEST(LineGuard, DestinationsOutsideLoopbackAreRefused)
 {
+    LoopbackNet net;
     TLinkSettings s;
     s.LanAddress = "240.0.55.*";   // reserved space: never reachable
-    s.LocalAddress = "127.129.0.1";
+    s.LocalAddress = net.LocalAddress();
     FakeClock clock;
     TWinComms comms(s, clock);
     ASSERT_TRUE(comms.OpenSockets());
-    TinyUnit watcher("127.129.55.3", kPort0);
+    TinyUnit watcher(net.Unit(3), kPort0);
     const uint64_t refused = SendPolicy::RefusedCount();
     uint16_t w = 1;
     EXPECT_FALSE(comms.ReadWords(3, 1, 1, "R000000", &w));
@@ -319,7 +322,7 @@ TEST(LineMap, UnitsRunOnTheirOwnLine)
 {
     STCOMMUNICATION table{};
     table.Unit[6].Line = 2;
-    Rig rig(130, 3, 500, table);
+    Rig rig(TLineOptions().Table(table));
     ASSERT_TRUE(rig.opened);
     EXPECT_TRUE(rig.comms->IsLineOpen(0));
     EXPECT_FALSE(rig.comms->IsLineOpen(1));
@@ -389,7 +392,7 @@ private:
 
 TEST(LineHandOff, ScreenRequestWaitsForAPollOfTwoSeconds)
 {
-    Rig rig(131);
+    Rig rig;
     TinyMemory mem;
     TinyUnit unit(rig.Unit(1), kPort0, Serving(mem));
     const int64_t t0 = rig.clock.NowMs();
@@ -408,7 +411,7 @@ TEST(LineHandOff, ScreenRequestWaitsForAPollOfTwoSeconds)
 
 TEST(LineHandOff, ScreenRequestGivesUpAfterThreeSecondsAndSendsNothing)
 {
-    Rig rig(132);
+    Rig rig;
     TinyMemory mem;
     TinyUnit unit(rig.Unit(1), kPort0, Serving(mem));
     const int64_t t0 = rig.clock.NowMs();
@@ -427,7 +430,7 @@ TEST(LineHandOff, ScreenRequestGivesUpAfterThreeSecondsAndSendsNothing)
 
 TEST(LineHandOff, PollDoesNotStartWhileAScreenHoldsTheLineAndSocketsCloseOnlyBetweenPolls)
 {
-    Rig rig(133);
+    Rig rig;
     ASSERT_TRUE(rig.comms->AcquireLine(0));
     std::atomic<bool> began{true};
     std::thread poller([&] { began = rig.comms->BeginPoll(0); });
@@ -471,7 +474,7 @@ struct HandshakeUnit {
 
 TEST(LineCommand, DoneRefusedAndBusy)
 {
-    Rig rig(134);
+    Rig rig;
     HandshakeUnit hs;
     TinyUnit unit(rig.Unit(2), kPort0, [&](const SeenFrame &f) { return hs.Serve(f); });
 
@@ -493,13 +496,13 @@ TEST(LineCommand, DoneRefusedAndBusy)
     }
     EXPECT_EQ(unit.Locked([&] { return hs.commandReads; }), 60);   // the busy case read 60 times
 
-    Rig silent(135, 0, 10);
+    Rig silent(TLineOptions().RetryCount(0).TimeoutMs(10));
     EXPECT_EQ(silent.comms->RunCommand(2, 3), 1);   // the write itself fails
 }
 
 TEST(LineMailbox, ReadWriteAndAStuckMailbox)
 {
-    Rig rig(136);
+    Rig rig;
     HandshakeUnit hs;
     TinyUnit unit(rig.Unit(4), kPort0, [&](const SeenFrame &f) { return hs.Serve(f); });
     unit.Locked([&] { hs.mailboxHook = [](TinyMemory &m) {

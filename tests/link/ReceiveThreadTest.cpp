@@ -38,7 +38,7 @@ bool WaitFor(F done, int limitMs = 20000)
 
 TEST(ReceivePacing, IntervalByUnitsOnTheLine)
 {
-    CollectionRig rig(71, {}, Profile::V102, 0, 20, {}, false);
+    CollectionRig rig(TRigOptions().TimeoutMs(20).NoEmulator());
     const int expected[] = {10, 300, 150, 100, 75, 60, 50, 42, 37, 33, 10, 10};
     for (int n = 0; n <= 11; ++n) {
         for (int u = 0; u < 32; ++u) {
@@ -54,7 +54,7 @@ TEST(ReceivePacing, IntervalByUnitsOnTheLine)
     }
     // Units of another line do not count, and a fixed interval wins.
     TLinkSettings s;
-    s.LanAddress = QStringLiteral("127.71.55.*");
+    s.LanAddress = rig.loopback.LanAddress();
     for (int u = 0; u < 3; ++u)
         s.Communication.Unit[u].Line = 1;
     TWinComms comms(s, rig.clock);
@@ -79,7 +79,7 @@ TEST(ReceivePacing, IntervalByUnitsOnTheLine)
 
 TEST(ReceivePacing, PollKindFromTheReceiveRecord)
 {
-    CollectionRig rig(71, {}, Profile::V102, 0, 20, {}, false);
+    CollectionRig rig(TRigOptions().TimeoutMs(20).NoEmulator());
     TReceiveThread thread(rig.Setup(), 0, nullptr, false);
     rig.receive.Records[0].NumeReceive = 1;
     rig.receive.Records[1].WaveReceive = 1;
@@ -114,7 +114,7 @@ TEST(ReceivePacing, SettingsSectionIsReadAndWrittenBack)
 
 TEST(ReceivePacing, RecordsAreReplacedOnlyWhileStopped)
 {
-    CollectionRig rig(71, {}, Profile::V102, 0, 20, {}, false);
+    CollectionRig rig(TRigOptions().TimeoutMs(20).NoEmulator());
     rig.receive.Records[0].ReceiveSum = 1;
     TReceiveThread t0(rig.Setup(), 0, nullptr, false);
     TReceiveThread *threads[] = {&t0, nullptr};
@@ -131,7 +131,7 @@ TEST(ReceivePacing, RecordsAreReplacedOnlyWhileStopped)
 
 TEST(CollectionStart, ControllerKindsFromTheTypeWord)
 {
-    CollectionRig rig(72, {1, 2, 3, 4}, Profile::V102);
+    CollectionRig rig(TRigOptions().Units({1, 2, 3, 4}));
     ASSERT_TRUE(rig.started);
     rig.emu.Unit(1).WriteWords('R', 10, {10205});
     rig.emu.Unit(2).WriteWords('R', 10, {10105});
@@ -157,7 +157,7 @@ TEST(CollectionStart, ControllerKindsFromTheTypeWord)
 TEST(CollectionStart, SkipLeavesOnlyTheNewestResult)
 {
     {
-        CollectionRig rig(73, {1}, Profile::V101);
+        CollectionRig rig(TRigOptions().Units({1}).Profile(Profile::V101));
         ASSERT_TRUE(rig.started);
         auto &unit = rig.emu.Unit(1);
         unit.WriteWords('R', 47210, {0, 5});
@@ -171,7 +171,7 @@ TEST(CollectionStart, SkipLeavesOnlyTheNewestResult)
         EXPECT_EQ(unit.ReadWord('R', 47211), 8);
         EXPECT_EQ(unit.ReadWord('R', 47214), 4);
     }
-    CollectionRig rig(73, {1}, Profile::V102);
+    CollectionRig rig(TRigOptions().Units({1}));
     ASSERT_TRUE(rig.started);
     auto &unit = rig.emu.Unit(1);
     unit.WriteWords('D', 130, {7, 3, 0, 0, 0});
@@ -187,7 +187,7 @@ TEST(CollectionStart, SkipLeavesOnlyTheNewestResult)
 
 TEST(ReceiveThreadErrors, ThirdFailedPollReconnectsAllLinesWhilePaused)
 {
-    CollectionRig rig(74, {1, 2}, Profile::V102, 0, 10, {0, 1});
+    CollectionRig rig(TRigOptions().Units({1, 2}).TimeoutMs(10).Lines({0, 1}));
     ASSERT_TRUE(rig.started);
     rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
     TReceiveThreadGroup group(*rig.comms, rig.clock);
@@ -227,7 +227,7 @@ TEST(ReceiveThreadErrors, ThirdFailedPollReconnectsAllLinesWhilePaused)
 
 TEST(ReceiveThreadErrors, FailedReopenIsCountedAndTheLineSkipped)
 {
-    CollectionRig rig(75, {1}, Profile::V102, 0, 10);
+    CollectionRig rig(TRigOptions().Units({1}).TimeoutMs(10));
     ASSERT_TRUE(rig.started);
     rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
     TReceiveThreadGroup group(*rig.comms, rig.clock);
@@ -242,7 +242,7 @@ TEST(ReceiveThreadErrors, FailedReopenIsCountedAndTheLineSkipped)
         sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_port = htons(5004);
-        inet_pton(AF_INET, "127.75.0.1", &a.sin_addr);
+        inet_pton(AF_INET, rig.loopback.Pc().c_str(), &a.sin_addr);
         EXPECT_EQ(bind(thief, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
     };
     t0.Pass();
@@ -259,7 +259,7 @@ TEST(ReceiveThreadErrors, FailedReopenIsCountedAndTheLineSkipped)
 TEST(ReceiveThreadStop, WaitsForTheRunningPoll)
 {
     // A silent unit with 3 attempts of 150 ms: one poll lasts about 450 ms.
-    CollectionRig rig(76, {1}, Profile::V102, 2, 150);
+    CollectionRig rig(TRigOptions().Units({1}).RetryCount(2).TimeoutMs(150));
     ASSERT_TRUE(rig.started);
     rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
     TCollectionSetup setup = rig.Setup(0, 2000);
@@ -282,7 +282,7 @@ TEST(ReceiveThreadRun, EveryPressingOfFourUnitsOnTwoLinesCollectedOnce)
 {
     struct Mode { const char *name; double loss; };
     for (const Mode &mode : {Mode {"clean", 0.0}, Mode {"5% loss", 0.05}}) {
-        CollectionRig rig(77, {1, 2, 3, 4}, Profile::V102, 3, 20, {0, 0, 1, 1});
+        CollectionRig rig(TRigOptions().Units({1, 2, 3, 4}).RetryCount(3).TimeoutMs(20).Lines({0, 0, 1, 1}));
         ASSERT_TRUE(rig.started);
         for (int u = 1; u <= 4; ++u) {
             rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
@@ -345,7 +345,7 @@ TEST(ReceiveThreadRun, EveryPressingOfFourUnitsOnTwoLinesCollectedOnce)
 TEST(ReceiveThreadRun, FourLinesWhileTheMainThreadReadsAndRestarts)
 {
     const std::vector<int> units = {1, 2, 3, 4, 5, 6, 7, 8};
-    CollectionRig rig(79, units, Profile::V102, 3, 20, {0, 0, 1, 1, 2, 2, 3, 3});
+    CollectionRig rig(TRigOptions().Units(units).RetryCount(3).TimeoutMs(20).Lines({0, 0, 1, 1, 2, 2, 3, 3}));
     ASSERT_TRUE(rig.started);
     for (int u : units)
         rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
@@ -414,7 +414,7 @@ TEST(ReceiveThreadRun, FourLinesWhileTheMainThreadReadsAndRestarts)
 TEST(ReceivePacing, RunningLoopSleepsTheIntervalAfterEveryPass)
 {
     const std::vector<int> units = {1, 2, 3};
-    CollectionRig rig(80, units, Profile::V102, 0, 200);
+    CollectionRig rig(TRigOptions().Units(units).TimeoutMs(200));
     ASSERT_TRUE(rig.started);
     for (int u : units)
         rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
@@ -445,7 +445,7 @@ TEST(ReceivePacing, RunningLoopSleepsTheIntervalAfterEveryPass)
 // every later poll reads and acknowledges that block, and the old one is left alone.
 TEST(ReceiveThreadRun, AreaChangeReachesTheRunningThread)
 {
-    CollectionRig rig(93, {1}, Profile::V102);
+    CollectionRig rig(TRigOptions().Units({1}));
     ASSERT_TRUE(rig.started);
     auto &unit = rig.emu.Unit(1);
     unit.SetState(unitemu::EmulatedUnit::State::Standby);
@@ -467,7 +467,8 @@ TEST(ReceiveThreadRun, AreaChangeReachesTheRunningThread)
     const uint16_t receives = thread.Figures().Receives;
     unit.Press({});
     ASSERT_TRUE(WaitFor([&] {
-        return rig.ring->PendingCount() == 1 && uint16_t(thread.Figures().Receives - receives) >= 3;
+        // One pass more than the reads counted below: the first may have begun before the clear.
+        return rig.ring->PendingCount() == 1 && uint16_t(thread.Figures().Receives - receives) >= 4;
     }));
     ASSERT_TRUE(thread.Stop());
     EXPECT_GE(blockReads("D009264"), 3);

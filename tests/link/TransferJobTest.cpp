@@ -2,6 +2,7 @@
 // once, Cancel between accesses and in fixed waits, one user per unit handshake.
 #include "DataManager.h"
 #include "FakeClock.h"
+#include "LoopbackNet.h"
 #include "ReceiveThread.h"
 #include "TransferJob.h"
 #include "UnitEmulator.h"
@@ -38,9 +39,9 @@ bool PumpUntil(const std::function<bool()> &done, int limitMs = 20000)
 }
 
 struct Units {
-    Units(const char *net, std::vector<int> units, IClock &linkClock, IClock *unitClock = nullptr)
+    Units(std::vector<int> units, IClock &linkClock, IClock *unitClock = nullptr)
     {
-        cfg.net = net;
+        cfg.net = net.Net();
         cfg.units = units;
         cfg.profile = Profile::V102;
         cfg.clock = unitClock;
@@ -50,8 +51,8 @@ struct Units {
         TLinkSettings s;
         s.RetryCount = 3;
         s.Timeout = 500;
-        s.LanAddress = QString::fromLatin1(net) + QStringLiteral(".*");
-        s.LocalAddress = QString::fromLatin1(net).section(QLatin1Char('.'), 0, 1) + QStringLiteral(".0.1");
+        s.LanAddress = net.LanAddress();
+        s.LocalAddress = net.LocalAddress();
         comms = std::make_unique<TWinComms>(s, linkClock);
         EXPECT_TRUE(comms->OpenSockets());
         for (int u : units) {
@@ -77,6 +78,7 @@ struct Units {
                 ++n;
         return n;
     }
+    LoopbackNet net;
     unitemu::EmulatorConfig cfg;
     unitemu::UnitEmulator emu;
     bool started = false;
@@ -102,7 +104,7 @@ struct RecordingView : IProgressView {
 // 300 ms: every word right, every pressing in the ring once, none lost.
 TEST(TransferJob, ReadsBesideTheCollectionAreExactAndCostNoPressing)
 {
-    Units rig("127.93.55", {1, 2, 3, 4, 5, 6, 7, 8}, SystemClock());
+    Units rig({1, 2, 3, 4, 5, 6, 7, 8}, SystemClock());
     ASSERT_TRUE(rig.started);
     std::vector<uint16_t> pattern(100);
     for (int i = 0; i < 100; ++i)
@@ -195,7 +197,7 @@ TEST(TransferJob, ReadsBesideTheCollectionAreExactAndCostNoPressing)
 TEST(TransferJob, CancelAtStepKStopsBeforeTheNextAccess)
 {
     FakeClock clock;
-    Units rig("127.94.55", {3}, clock, &clock);
+    Units rig({3}, clock, &clock);
     ASSERT_TRUE(rig.started);
     for (int k : {1, 5, 19}) {
         rig.emu.ClearFrameLog();
@@ -231,7 +233,7 @@ TEST(TransferJob, CancelAtStepKStopsBeforeTheNextAccess)
 TEST(TransferJob, CommandWaitEndsAtCancel)
 {
     FakeClock clock;
-    Units rig("127.95.55", {2}, clock, &clock);
+    Units rig({2}, clock, &clock);
     ASSERT_TRUE(rig.started);
     rig.emu.Unit(2).EditFaults([](unitemu::UnitFaults &f) { f.commandBusyForever = true; });
 
@@ -277,7 +279,7 @@ TEST(TransferJob, CommandWaitEndsAtCancel)
 TEST(TransferJob, SecondJobNeedingAHeldHandshakeFailsAtOnce)
 {
     FakeClock clock;
-    Units rig("127.96.55", {1, 2}, clock, &clock);
+    Units rig({1, 2}, clock, &clock);
     ASSERT_TRUE(rig.started);
     std::promise<void> holding, release;
     auto released = release.get_future().share();

@@ -1,0 +1,136 @@
+// The demo and picture tools as programs: the demo folder's addresses follow its network, and the
+// picture tool opens windows by menu item and ends on time even under a box.
+#include "DemoFolder.h"
+#include "IniFile.h"
+#include "LoopbackNet.h"
+#include "WinComms.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+struct ToolRun {
+    bool finished = false;
+    int code = -1;
+    QString err;
+};
+
+// The bound only ends a hang; the tools finish long before it.
+ToolRun RunTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ToolRun r;
+    r.finished = p.waitForFinished(60000);
+    if (!r.finished)
+        p.kill(), p.waitForFinished();
+    r.code = p.exitCode();
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QString Setting(const QString &folder, const char *key)
+{
+    return TIniFile(folder + QStringLiteral("/varomek.din")).ReadString(QStringLiteral("Communication"), key, "");
+}
+}
+
+TEST(DemoFolderTool, ThePcAddressFollowsTheNetwork)
+{
+    LoopbackNet first, second;
+    QTemporaryDir dirs;
+    const QString a = dirs.filePath("a"), b = dirs.filePath("b"), c = dirs.filePath("c");
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {a, "--net", QString::fromStdString(first.Net())}).code, 0);
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {b, "--net", QString::fromStdString(second.Net())}).code, 0);
+    EXPECT_EQ(Setting(a, "LAN_IPAddress"), first.LanAddress());
+    EXPECT_EQ(Setting(a, "LocalAddress"), first.LocalAddress());
+    EXPECT_EQ(Setting(b, "LocalAddress"), second.LocalAddress());
+    // An address given by hand is kept.
+    const QString local = QStringLiteral("127.%1.0.7").arg(first.T());
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {c, "--net", QString::fromStdString(first.Net()), "--local", local}).code, 0);
+    EXPECT_EQ(Setting(c, "LocalAddress"), local);
+    for (const char *net : {"127.5", "127.5.55.1", "127.x.55", "127.300.55", "10.0.55"})
+        EXPECT_EQ(RunTool(VAROMEK_DEMOFOLDER, {dirs.filePath("bad"), "--net", net}).code, 2) << net;
+
+    // Both demos open their lines side by side.
+    TLinkSettings sa, sb;
+    sa.LanAddress = Setting(a, "LAN_IPAddress");
+    sa.LocalAddress = Setting(a, "LocalAddress");
+    sb.LanAddress = Setting(b, "LAN_IPAddress");
+    sb.LocalAddress = Setting(b, "LocalAddress");
+    TWinComms ca(sa), cb(sb);
+    EXPECT_TRUE(ca.OpenSockets());
+    EXPECT_TRUE(cb.OpenSockets());
+}
+
+TEST(DemoFolderTool, WrittenInCodeTheAddressFollowsTooUnlessGiven)
+{
+    EXPECT_EQ(DemoLocalAddress(QStringLiteral("127.42.55")), QStringLiteral("127.42.0.1"));
+    EXPECT_EQ(DemoLocalAddress(QStringLiteral("127.42")), QString());
+    LoopbackNet net;
+    QTemporaryDir dir;
+    TDemoFolderOptions o;
+    o.net = QString::fromStdString(net.Net());
+    ASSERT_TRUE(WriteDemoFolder(dir.path(), o));
+    EXPECT_EQ(Setting(dir.path(), "LocalAddress"), net.LocalAddress());
+}
+
+// Runs the picture tool on a demo folder of its own network; without units the lines still open.
+struct ShotRig {
+    LoopbackNet net;
+    QTemporaryDir dir;
+    QString folder = dir.filePath("demo");
+    QString picture = dir.filePath("main.png");
+    ShotRig()
+    {
+        TDemoFolderOptions o;
+        o.net = QString::fromStdString(net.Net());
+        o.collectAtStart = false;
+        o.tablesFrom = QFileInfo(QStringLiteral(VAROMEK_SHOT)).path();
+        EXPECT_TRUE(WriteDemoFolder(folder, o));
+    }
+    ToolRun Shot(const QStringList &more)
+    {
+        return RunTool(VAROMEK_SHOT, QStringList{"--folder", folder, "--out", picture, "--after", "300"} + more);
+    }
+};
+
+TEST(ShotTool, OpensWindowsByMenuItemAndSavesThePicture)
+{
+    ShotRig rig;
+    const ToolRun r = rig.Shot({"--open", "7060,9999"});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_TRUE(QFileInfo::exists(rig.picture));
+    EXPECT_FALSE(r.err.contains("menu item 7060")) << qPrintable(r.err);   // the start display opened
+    EXPECT_TRUE(r.err.contains("menu item 9999 cannot be opened")) << qPrintable(r.err);
+    EXPECT_FALSE(r.err.contains("closed")) << qPrintable(r.err);             // no box was in the way
+    EXPECT_EQ(rig.Shot({"--open", "7060,x"}).code, 2);
+}
+
+// The lines cannot be opened (someone holds the PC's port): the box that says so stays open, and
+// the run still ends on time with its picture.
+TEST(ShotTool, EndsOnTimeUnderABoxShownAtStart)
+{
+    ShotRig rig;
+    const int thief = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(LoopbackNet::kUnitPort);
+    a.sin_addr.s_addr = htonl(rig.net.Address(0, 1));
+    ASSERT_EQ(::bind(thief, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    const ToolRun r = rig.Shot({});
+    ::close(thief);
+    ASSERT_TRUE(r.finished) << "still running under the box";
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains("varomek: closed")) << qPrintable(r.err);
+    EXPECT_TRUE(QFileInfo::exists(rig.picture));
+}
