@@ -157,6 +157,8 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
                 if (!main->ClickMenuItem(tag))
                     std::fprintf(stderr, "varomek: menu item %d cannot be opened\n", tag);
         });
+    if (options.show)
+        QTimer::singleShot(0, main.get(), [&main, show = options.show] { show(*main); });
     const int rc = app.exec();
     main.reset();
     MessageBoxSeam::Set(nullptr);

@@ -159,6 +159,7 @@ TReceiveThread *TProgramHost::Thread(int line) const
 
 void TProgramHost::StartCollection()
 {
+    collecting_ = true;
     ReadControllerKinds(*comms_, *receive_, 0);
     SkipPendingResults(*comms_, *receive_, 0, SystemData->Folder_.AreaNumber);
     for (auto &t : threads_)
@@ -167,6 +168,7 @@ void TProgramHost::StartCollection()
 
 void TProgramHost::StopCollection()
 {
+    collecting_ = false;
     for (auto &t : threads_)
         t->Stop();
 }

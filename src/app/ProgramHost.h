@@ -53,6 +53,10 @@ public:
     ICollectionSteps &Collection() override { return *this; }
     QDateTime Now() override;
     void OpenDocument(const QString &path) override;
+    // The display-setting bundle (ProgramSettingBundle.cpp).
+    bool CanReadWriteSettingBundle() override { return true; }
+    QString ChooseSettingFile(QWidget *owner, bool save) override;
+    bool ReadWriteSettingBundle(const QString &path, int mode) override;
     bool UnitStatus(int unit, TStatusEntry *entry) override;
     bool UnitEnabled(int unit) override;
     QString ErrorText(const QString &category, int code) override;
@@ -88,6 +92,10 @@ public:
     TReceiveThread *Thread(int line) const;
     const TResultHistory *History() const { return history_.get(); }
     const TReceiveSettingTable &Receive() const { return *receive_; }
+    // Replaces the 32 receive records the threads read: the threads are stopped for it and, while
+    // Collect is on, started again as Collect starts them (newly enabled units begin at their
+    // newest stored result). False when a thread could not be stopped (nothing replaced then).
+    bool ReplaceReceiveSettings(const TReceiveSettingTable &records);
 
 private:
     TProgramOptions options_;
@@ -106,4 +114,5 @@ private:
     QString activeDayFile_;
     bool created_ = false;
     bool receiveWritable_ = false;
+    bool collecting_ = false;           // Collect is on: the threads were started polling
 };

@@ -2,6 +2,8 @@
 // saves a picture of the main window after a while and then ends the run, boxes open or not. The
 // program itself takes no arguments.
 #include "Program.h"
+#include "VMKMasterCCollationList.h"
+#include "VMKMasterMain.h"
 
 #include <QStringList>
 
@@ -10,10 +12,46 @@
 #include <cstring>
 
 namespace {
+// --show NAME: a window the menu cannot open by itself, shown with sample contents.
+void ShowCollation(TMain &main)
+{
+    const QStringList lines = {
+        QStringLiteral("\"Full scale\",500.00,250.00"),
+        QStringLiteral("\"Tool type name\",\"TYPE A\",\"TYPE B\""),
+        QStringLiteral("\"Program1 Value\",12.50,12.00"),
+        QStringLiteral("\"Program3 Flag\",1,0"),
+        QStringLiteral("\"Gain word\",FF00,0F00"),
+    };
+    CCollationList = TCCollationList::CreateWithList(lines, &main);
+    main.ShowChild(CCollationList);
+}
+
+struct TShowCase {
+    const char *name;
+    void (*show)(TMain &main);
+};
+const TShowCase kShows[] = {
+    {"collation", ShowCollation},
+};
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]\n");
+    std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
+                         " [--show NAME]\n  NAME:");
+    for (const TShowCase &c : kShows)
+        std::fprintf(stderr, " %s", c.name);
+    std::fprintf(stderr, "\n");
     return 2;
+}
+
+bool ParseShow(const char *text, std::function<void(TMain &)> *show)
+{
+    for (const TShowCase &c : kShows)
+        if (!std::strcmp(text, c.name)) {
+            *show = c.show;
+            return true;
+        }
+    return false;
 }
 
 bool ParseTags(const char *text, QList<int> *tags)
@@ -46,6 +84,9 @@ int main(int argc, char **argv)
             options.screenshotAfterMs = std::atoi(value);
         else if (!std::strcmp(flag, "--open")) {
             if (!ParseTags(value, &options.openTags))
+                return Usage();
+        } else if (!std::strcmp(flag, "--show")) {
+            if (!ParseShow(value, &options.show))
                 return Usage();
         } else
             return Usage();

@@ -3,6 +3,7 @@
 // GUI thread only: the receive threads never read it; what they need is copied into their setup
 // when they are created or handed to them while they run (PostjudgeUse, AreaNumber).
 #include <QString>
+#include <QStringList>
 
 #include "DisplayFormat.h"
 #include "FolderSetting.h"
@@ -99,6 +100,15 @@ public:
 
     // Class 0..5 of a result (JUDGE_CLASS_*).
     static int GetJudgeClass(const VMKNUME &nume);
+
+    // ---- image collation (SystemDataCollation.cpp) ----
+    // Compares an editor's record (pc) with the record received from a unit (unit), both size
+    // bytes, item by item as the definition file describes them. results is emptied and receives
+    // one comma-text line per differing item: "name",PC text,unit text. True when no item differs.
+    // False with one line of its own when the definition file cannot be read or an item lies
+    // beyond the records (nothing past them is read).
+    static bool CollateImages(const QString &definitionFile, const void *pc, QStringList &results,
+                              const void *unit, int size);
 
     // ---- texts: error texts, operation history, selected unit (owner: the texts group) ----
     // Text of a unit's code in one section of ErrorCode.dls ("Application", "Driver",

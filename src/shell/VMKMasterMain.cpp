@@ -649,7 +649,7 @@ void TMain::SettingBundle(int mode)
     const QString path = host_.ChooseSettingFile(this, mode == 1);
     if (path.isEmpty())
         return;
-    if (!host_.ReadWriteSettingBundle(path, mode))
+    if (!ReadWriteSettingBundle(path, mode))
         host_.Message(9, TMessageKind::Warning);
 }
 

@@ -45,6 +45,8 @@ public:
     void Timer3Timer();
     void ShowLanAddress();
     void ReadWriteSettings(int mode);
+    // The display-setting bundle: mode 1 exports into the file at path, mode 0 imports it.
+    bool ReadWriteSettingBundle(const QString &path, int mode) { return host_.ReadWriteSettingBundle(path, mode); }
     void FormIdle();
 
     QString PanelText(int i) const;

@@ -1,5 +1,6 @@
 // varomek-linkcli: word reads and writes, commands and mailbox items of one unit from the command
 // line, through the same link and the same settings as the program.
+#include "LinkCliImage.h"
 #include "ProgramFolder.h"
 #include "WinComms.h"
 
@@ -21,6 +22,10 @@ int Usage()
                  "  write UNIT ADDRESS WORD...   write the words (decimal or 0x hex); UNIT 255 = all\n"
                  "  command UNIT CODE            run a command through the command register\n"
                  "  mailbox UNIT ITEM [WORDS]    read a mailbox item, or write up to 8 words to it\n"
+                 "  save UNIT ADDRESS COUNT FILE save COUNT words from ADDRESS to FILE (little-endian)\n"
+                 "  collate UNIT ADDRESS COUNT DEFFILE FILE\n"
+                 "                               compare FILE (Display) with the unit's words (SRAM) item\n"
+                 "                               by item as DEFFILE describes them; exit 3 when some differ\n"
                  "Settings come from varomek.din in DIR (default: the folder of this program).\n");
     return 2;
 }
@@ -69,11 +74,19 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The image verbs check their files before the line is opened.
+    TImageVerb image;
+    const int imageVerb = ParseImageVerb(args, &image);
+    if (imageVerb > 0)
+        return imageVerb;
+
     TWinComms comms(ReadLinkSettings());
     if (!comms.OpenSockets()) {
         std::fprintf(stderr, "cannot open the line sockets (ports in use, or LocalAddress not on this machine)\n");
         return 1;
     }
+    if (imageVerb == 0)
+        return RunImageVerb(comms, image);
 
     if (command == QLatin1String("read") && args.size() == 4) {
         const QByteArray address = args[2].toUpper().toLatin1();
