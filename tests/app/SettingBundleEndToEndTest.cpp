@@ -97,8 +97,8 @@ TEST(SettingBundleEndToEnd, ImportedReceiveSettingsAreCollectedAtOnce)
     EXPECT_EQ(file.read(16), QByteArray("Press A\0\0\0\0\0\0\0\0\0", 16));
     file.close();
 
-    // The second PC collects, with no unit enabled yet.
-    o.units.clear();
+    // The second PC collects from unit 1 only.
+    o.units = {1};
     o.collectAtStart = true;
     ASSERT_TRUE(WriteDemoFolder(second.path(), o));
     ProgramFolder::SetPath(second.path());
@@ -115,8 +115,16 @@ TEST(SettingBundleEndToEnd, ImportedReceiveSettingsAreCollectedAtOnce)
         main.show();
         main.FormIdle();
         ASSERT_TRUE(main.IsChecked(6011));
-        for (int line = 0; line < 4; ++line)
+        ASSERT_TRUE(host.Thread(0)->IsActive());
+        for (int line = 1; line < 4; ++line)
             EXPECT_FALSE(host.Thread(line)->IsActive()) << line;
+        unitemu::PressSpec press;
+        press.samples = 20;
+        emu.Unit(1).Press(press);
+        QElapsedTimer limit;
+        limit.start();
+        while (ReadStored(second.filePath(QStringLiteral("Data/"))).rows < 1 && limit.elapsed() < 30000)
+            Pump(100);
 
         // The records can only be replaced while no thread polls: true says they were stopped.
         ASSERT_TRUE(main.ReadWriteSettingBundle(bundle, 0));
@@ -127,16 +135,13 @@ TEST(SettingBundleEndToEnd, ImportedReceiveSettingsAreCollectedAtOnce)
             EXPECT_TRUE(host.Thread(line)->IsActive()) << line;
         EXPECT_EQ(FieldText(SystemData->WorkPositionName_[0]), QStringLiteral("Press A"));
 
-        unitemu::PressSpec press;
-        press.samples = 20;
         for (int round = 0; round < 5; ++round) {
             for (int u = 1; u <= 8; ++u)
                 emu.Unit(u).Press(press);
             Pump(300);
         }
-        QElapsedTimer limit;
-        limit.start();
-        while (ReadStored(second.filePath(QStringLiteral("Data/"))).rows < 40 && limit.elapsed() < 30000)
+        limit.restart();
+        while (ReadStored(second.filePath(QStringLiteral("Data/"))).rows < 41 && limit.elapsed() < 30000)
             Pump(200);
         Pump(1000);     // a result stored twice would show up here
         EXPECT_EQ(host.DroppedCount(), 0);
@@ -144,8 +149,9 @@ TEST(SettingBundleEndToEnd, ImportedReceiveSettingsAreCollectedAtOnce)
     }
     emu.Stop();
     const Stored s = ReadStored(second.filePath(QStringLiteral("Data/")));
-    EXPECT_EQ(s.rows, 40);
+    EXPECT_EQ(s.rows, 41);
     EXPECT_EQ(s.distinctKeys, s.rows);
+    // Unit 1 went on through the import: its pressing before it and the five after it.
     for (int u = 1; u <= 8; ++u)
-        EXPECT_EQ(s.perUnit.count(u) ? s.perUnit.at(u) : 0, 5) << "unit " << u;
+        EXPECT_EQ(s.perUnit.count(u) ? s.perUnit.at(u) : 0, u == 1 ? 6 : 5) << "unit " << u;
 }
