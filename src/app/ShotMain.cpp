@@ -1,9 +1,16 @@
-// Developer tool: runs the program on a given program folder, opens windows by their menu item,
-// saves a picture of the main window after a while and then ends the run, boxes open or not. The
-// program itself takes no arguments.
+// Developer tool: runs the program on a given program folder, opens windows by their menu item or
+// one of the shared dialogs with its usual arguments, saves a picture of the main window (with the
+// dialogs over it) after a while and then ends the run, boxes open or not. The program itself
+// takes no arguments.
 #include "Program.h"
+#include "VMKMasterAKeyN.h"
+#include "VMKMasterASele.h"
+#include "VMKMasterAWait.h"
+#include "VMKMasterMain.h"
 
 #include <QStringList>
+
+#include <functional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +19,45 @@
 namespace {
 int Usage()
 {
-    std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]\n");
+    std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]\n"
+                         "                    [--show keypad|keypad-hex|picker|picker-multi|wait]\n");
     return 2;
+}
+
+// The shared dialogs with the arguments their callers typically pass.
+std::function<void(TMain *)> ShowDialog(const QString &name)
+{
+    if (name == QLatin1String("keypad"))
+        return [](TMain *main) { TAKeyN::Ask(main, MakeKeyRange(-320, 320, 2, QStringLiteral("Load"), QString()), QStringLiteral("7")); };
+    if (name == QLatin1String("keypad-hex"))
+        return [](TMain *main) {
+            TAKeyN::Ask(main, MakeKeyRange(0, 65535, KEYRANGE_HEX, QStringLiteral("Word"), QString()), QStringLiteral("255"));
+        };
+    if (name == QLatin1String("picker"))
+        return [](TMain *main) {
+            static uint16_t unit = 5;
+            ASele = TASele::CreateSingle(unit, main, false, 32, 1);
+            ASele->exec();
+        };
+    if (name == QLatin1String("picker-multi"))
+        return [](TMain *main) {
+            static int32_t units[32] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+            ASele = TASele::CreateMulti(units, main, true, 31, 1, 32);
+            ASele->exec();
+        };
+    if (name == QLatin1String("wait"))
+        return [](TMain *main) {
+            // An upload with sub-steps, at step 5 of 32.
+            AWait = new TAWait(WaitMask::Message | WaitMask::MainBar | WaitMask::SubBar | WaitMask::Cancel, main);
+            AWait->StartProgress(32);
+            for (int i = 0; i < 5; ++i)
+                AWait->StepProgress();
+            AWait->StartSubProgress(8);
+            for (int i = 0; i < 3; ++i)
+                AWait->StepSubProgress();
+        };
+    return nullptr;
 }
 
 bool ParseTags(const char *text, QList<int> *tags)
@@ -46,6 +90,10 @@ int main(int argc, char **argv)
             options.screenshotAfterMs = std::atoi(value);
         else if (!std::strcmp(flag, "--open")) {
             if (!ParseTags(value, &options.openTags))
+                return Usage();
+        } else if (!std::strcmp(flag, "--show")) {
+            options.afterStart = ShowDialog(QString::fromLocal8Bit(value));
+            if (!options.afterStart)
                 return Usage();
         } else
             return Usage();
