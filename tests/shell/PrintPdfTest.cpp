@@ -44,12 +44,13 @@ struct PrintPdfTest : ::testing::Test {
     }
 };
 
+// A rule takes a line of its own: it runs through the middle of the current line.
 void PrintTableHead(TPrint &print)
 {
     for (int c = 0; c < 8; ++c)
         print.PrintColumn(c, c == 0 ? QStringLiteral("No.") : QStringLiteral("Item %1").arg(c), 1);
-    print.DrawRule(0, 7, false);
     print.PrintColumn(0, QString(), 3);
+    print.DrawRule(0, 7, true);
 }
 }
 
@@ -73,11 +74,11 @@ TEST_F(PrintPdfTest, ASampleHasThePagesTheLayoutReported)
             print.PrintColumn(0, QString::number(row), 2);
             for (int c = 1; c < 8; ++c)
                 print.PrintColumn(c, QString::number(row * 10.0 + c / 8.0, 'f', 2), 2);
-            if (row % 10 == 0)
-                print.DrawRule(0, 7, false);
             // A new page repeats the table head.
             if (print.PrintColumn(0, QString(), 3))
                 PrintTableHead(print);
+            else if (row % 10 == 0)
+                print.DrawRule(0, 7, true);
         }
         // A frame of the print-out's own, on the open document.
         int left = 0, top = 0;
