@@ -75,8 +75,7 @@ int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main)
 }
 
 namespace {
-// The window as the user sees it, its caption drawn above it (no window manager draws one under
-// a bare X server or offscreen).
+// A window's caption bar, as a window manager would draw it.
 void DrawCaption(QPainter &p, QWidget *window, const QRect &bar)
 {
     p.fillRect(bar, window->palette().color(QPalette::Highlight));

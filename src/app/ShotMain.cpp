@@ -28,7 +28,9 @@ int Usage()
 std::function<void(TMain *)> ShowDialog(const QString &name)
 {
     if (name == QLatin1String("keypad"))
-        return [](TMain *main) { TAKeyN::Ask(main, MakeKeyRange(-320, 320, 2, QStringLiteral("Load"), QString()), QStringLiteral("7")); };
+        return [](TMain *main) {
+            TAKeyN::Ask(main, MakeKeyRange(-320, 320, 2, QStringLiteral("Load"), QString()), QStringLiteral("7"));
+        };
     if (name == QLatin1String("keypad-hex"))
         return [](TMain *main) {
             TAKeyN::Ask(main, MakeKeyRange(0, 65535, KEYRANGE_HEX, QStringLiteral("Word"), QString()), QStringLiteral("255"));

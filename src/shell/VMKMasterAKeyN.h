@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
