@@ -6,6 +6,7 @@
 #include "ProgramHost.h"
 #include "VMKMasterMain.h"
 #include "WidgetMessageBox.h"
+#include "WidgetSound.h"
 #include "WindowRegistry.h"
 
 #include "ShellWindows.h"
@@ -74,21 +75,35 @@ int CreateMainWindow(IMainHost &host, std::unique_ptr<TMain> &main)
 }
 
 namespace {
+// A window's caption bar, as a window manager would draw it.
+void DrawCaption(QPainter &p, QWidget *window, const QRect &bar)
+{
+    p.fillRect(bar, window->palette().color(QPalette::Highlight));
+    p.setPen(window->palette().color(QPalette::HighlightedText));
+    QFont f = window->font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(bar.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+}
+
 // The window as the user sees it, its caption drawn above it (no window manager draws one under
-// a bare X server or offscreen).
+// a bare X server or offscreen), with the dialogs open over it where they stand.
 QImage CaptureMainWindow(QWidget *window)
 {
     const QPixmap body = window->grab();
     const int bar = 26;
     QImage image(body.width(), body.height() + bar, QImage::Format_RGB32);
-    image.fill(window->palette().color(QPalette::Highlight));
     QPainter p(&image);
-    p.setPen(window->palette().color(QPalette::HighlightedText));
-    QFont f = window->font();
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(8, 0, body.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+    DrawCaption(p, window, QRect(0, 0, body.width(), bar));
     p.drawPixmap(0, bar, body);
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == window || !w->isVisible() || !qobject_cast<QDialog *>(w))
+            continue;
+        const QPoint at = w->mapToGlobal(QPoint(0, 0)) - origin + QPoint(0, bar);
+        DrawCaption(p, w, QRect(at.x(), at.y() - bar, w->width(), bar));
+        p.drawPixmap(at, w->grab());
+    }
     return image;
 }
 
@@ -129,6 +144,8 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
 
     TWidgetMessageBox box;
     MessageBoxSeam::Set(&box);
+    TWidgetSound sound;
+    SoundSeam::Set(&sound);
     TProgramHost host;
     std::unique_ptr<TMain> main;
     if (CreateMainWindow(host, main) != 0)
@@ -161,6 +178,7 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
         QTimer::singleShot(0, main.get(), [&main, show = options.show] { show(*main); });
     const int rc = app.exec();
     main.reset();
+    SoundSeam::Set(nullptr);
     MessageBoxSeam::Set(nullptr);
     return rc;
 }

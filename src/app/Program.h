@@ -36,7 +36,7 @@ struct TRunOptions {
     int screenshotAfterMs = 5000;
     int quitAfterMs = -1;        // end the run after this long, boxes open or not; -1 = never
     QList<int> openTags;         // menu items clicked once the window has started
-    std::function<void(TMain &)> show;  // a developer tool's window, opened after the menu items
+    std::function<void(TMain &)> show;  // a developer tool's window or dialog, after the menu items
 };
 
 int RunVaromek(int argc, char **argv, const TRunOptions &options = TRunOptions());

@@ -1,11 +1,17 @@
-// Developer tool: runs the program on a given program folder, opens windows by their menu item,
-// saves a picture of the main window after a while and then ends the run, boxes open or not. The
-// program itself takes no arguments.
+// Developer tool: runs the program on a given program folder, opens windows by their menu item or
+// one of the shared dialogs with its usual arguments, saves a picture of the main window (with the
+// dialogs over it) after a while and then ends the run, boxes open or not. The program itself
+// takes no arguments.
 #include "Program.h"
+#include "VMKMasterAKeyN.h"
+#include "VMKMasterASele.h"
+#include "VMKMasterAWait.h"
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterMain.h"
 
 #include <QStringList>
+
+#include <functional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +32,51 @@ void ShowCollation(TMain &main)
     main.ShowChild(CCollationList);
 }
 
+// The shared dialogs with the arguments their callers typically pass.
+void ShowKeypad(TMain &main)
+{
+    TAKeyN::Ask(&main, MakeKeyRange(-320, 320, 2, QStringLiteral("Load"), QString()), QStringLiteral("7"));
+}
+
+void ShowKeypadHex(TMain &main)
+{
+    TAKeyN::Ask(&main, MakeKeyRange(0, 65535, KEYRANGE_HEX, QStringLiteral("Word"), QString()), QStringLiteral("255"));
+}
+
+void ShowPicker(TMain &main)
+{
+    static uint16_t unit = 5;
+    ASele = TASele::CreateSingle(unit, &main, false, 32, 1);
+    ASele->exec();
+}
+
+void ShowPickerMulti(TMain &main)
+{
+    static int32_t units[32] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    ASele = TASele::CreateMulti(units, &main, true, 31, 1, 32);
+    ASele->exec();
+}
+
+void ShowWait(TMain &main)
+{
+    // An upload with sub-steps, at step 5 of 32.
+    AWait = new TAWait(WaitMask::Message | WaitMask::MainBar | WaitMask::SubBar | WaitMask::Cancel, &main);
+    AWait->StartProgress(32);
+    for (int i = 0; i < 5; ++i)
+        AWait->StepProgress();
+    AWait->StartSubProgress(8);
+    for (int i = 0; i < 3; ++i)
+        AWait->StepSubProgress();
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
 };
 const TShowCase kShows[] = {
-    {"collation", ShowCollation},
+    {"keypad", ShowKeypad},   {"keypad-hex", ShowKeypadHex}, {"picker", ShowPicker},
+    {"picker-multi", ShowPickerMulti}, {"wait", ShowWait},  {"collation", ShowCollation},
 };
 
 int Usage()

@@ -1,5 +1,6 @@
 #include "TransferJobWatch.h"
 
+#include "VMKMasterAWait.h"
 #include "VmkForm.h"
 
 TTransferJob *StartTransferJob(IVmkForm *owner, IProgressView *view, TTransferJob::TransferBody body,
@@ -12,7 +13,13 @@ TTransferJob *StartTransferJob(IVmkForm *owner, IProgressView *view, TTransferJo
     auto *job = new TTransferJob(*link, window);
     // The job goes with its notification; the window's guard holds it until then.
     QObject::connect(job, &TWorkerJob::Finished, job, &QObject::deleteLater);
-    owner->GuardJob(job, view ? view : MakePlainProgressView(window, QStringLiteral("During processing...")));
+    if (!view) {
+        // Message, main bar and Cancel, as uploads and transfers show them.
+        auto *wait = new TAWait(WaitMask::Message | WaitMask::MainBar | WaitMask::Cancel, window);
+        AWait = wait;
+        view = wait;
+    }
+    owner->GuardJob(job, view);
     job->Start(std::move(body));
     return job;
 }

@@ -6,7 +6,7 @@
 class IProgressView;
 class IVmkForm;
 
-// view: the display of the job's progress (the wait dialog); null = a plain progress dialog.
+// view: the display of the job's progress; null = a new wait dialog (message, bar, Cancel).
 // comms: null = the program's controller access object. Null when the job could not start.
 TTransferJob *StartTransferJob(IVmkForm *owner, IProgressView *view, TTransferJob::TransferBody body,
                                TWinComms *comms = nullptr);

@@ -54,3 +54,46 @@ void TUtils::CopyBytes(void *dest, const void *source, int size, int count)
     if (source && n > 0)
         std::memcpy(dest, source, static_cast<size_t>(n));
 }
+
+QPoint TUtils::TextOrigin(int textWidth, int textHeight, uint8_t flags, int left, int top, int right, int bottom)
+{
+    int x = left + 2;
+    int y = top + 2;
+    if (flags & TextOriginFlag::CentreAcross) {
+        x = left + (right - left - textWidth) / 2;
+        if (x < left)
+            x = left + 1;
+    }
+    if (flags & TextOriginFlag::CentreDown)
+        y = top + (bottom - top - textHeight) / 2;
+    if (flags & TextOriginFlag::Right)
+        x = right - textWidth - 4;
+    if (flags & TextOriginFlag::Top)
+        y = top;
+    if (flags & TextOriginFlag::Bottom)
+        y = bottom - textHeight - 1;
+    return QPoint(x, y);
+}
+
+QString TUtils::BrowseFolderStart(const QString &startFolder)
+{
+    QString start = startFolder;
+    if (start.size() > 1 && (start.endsWith(QLatin1Char('/')) || start.endsWith(QLatin1Char('\\'))))
+        start.chop(1);
+    return start;
+}
+
+QString TUtils::BrowseFolderAnswer(const QString &chosen)
+{
+    if (chosen.isEmpty())
+        return QString();
+    if (chosen.endsWith(QLatin1Char('/')))
+        return chosen;
+    return chosen + QLatin1Char('/');
+}
+
+TFolderDialog &FolderDialogSeam()
+{
+    static TFolderDialog dialog;
+    return dialog;
+}

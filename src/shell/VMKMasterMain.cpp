@@ -589,7 +589,10 @@ void TMain::AllClose()
     for (int i = subs.size() - 1; i >= 0; --i) {
         QMdiSubWindow *sub = subs[i];
         const QString name = sub->widget() ? sub->widget()->objectName() : QString();
-        if (AllCloseAsks(name))
+        IVmkForm *form = sub->widget() ? IVmkForm::Of(sub->widget()) : nullptr;
+        // A window whose work runs is never destroyed under it: its close stops the work and is
+        // carried out when the work has ended.
+        if (AllCloseAsks(name) || (form && form->WorkRunning()))
             sub->close();       // close query and close handlers run
         else
             delete sub;         // destroyed at once: no close handlers, no window settings

@@ -8,7 +8,6 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -199,46 +198,4 @@ void TVmkDialog::done(int result)
     if (!RunCloseQuery())
         return;
     QDialog::done(result);
-}
-
-namespace {
-class TPlainProgressView : public QProgressDialog, public IProgressView {
-public:
-    TPlainProgressView(QWidget *owner, const QString &title) : QProgressDialog(owner)
-    {
-        setObjectName(QStringLiteral("PlainProgress"));
-        setWindowTitle(title);
-        setLabelText(title);
-        setMinimumDuration(0);
-        setAutoClose(false);
-        setAutoReset(false);
-        setRange(0, 100);
-        setValue(0);
-        connect(this, &QProgressDialog::canceled, this, [this] {
-            if (cancel_)
-                cancel_();
-        });
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
-    void ShowProgress(const TProgressState &state) override
-    {
-        setRange(0, state.mainMaximum > 0 ? state.mainMaximum : 0);
-        setValue(state.mainPosition);
-        if (!state.message.isEmpty())
-            setLabelText(state.message);
-        if (!isVisible())
-            show();
-    }
-    void CloseProgress() override { close(); }
-    void SetCancelHandler(std::function<void()> cancel) override { cancel_ = std::move(cancel); }
-    QObject *ViewObject() override { return this; }
-
-private:
-    std::function<void()> cancel_;
-};
-}
-
-IProgressView *MakePlainProgressView(QWidget *owner, const QString &title)
-{
-    return new TPlainProgressView(owner, title);
 }

@@ -40,6 +40,10 @@ public:
     // A job of this window: counted as work from now until it finishes; view (optional) shows its
     // progress and cancels it.
     virtual void GuardJob(TWorkerJob *job, IProgressView *view = nullptr) = 0;
+    // Work of the window's own on the GUI thread (a loop with a wait dialog): cancel is called
+    // when a close asks it to stop; the close is carried out after EndWork.
+    virtual int BeginWork(std::function<void()> cancel) = 0;
+    virtual void EndWork(int id) = 0;
     static IVmkForm *Of(QObject *object);
 };
 
@@ -57,8 +61,8 @@ public:
 
     // Running work: the close is refused while it runs, its cancel is called instead, and the
     // close is carried out once the last piece of work has ended.
-    int BeginWork(std::function<void()> cancel);
-    void EndWork(int id);
+    int BeginWork(std::function<void()> cancel) override;
+    void EndWork(int id) override;
     void GuardJob(TWorkerJob *job, IProgressView *view = nullptr) override;
 
     QString FormSection() const { return section_; }
@@ -121,6 +125,3 @@ public:
     using TVmkFormT<QDialog>::TVmkFormT;
     void done(int result) override;
 };
-
-// Until the wait dialog exists: a plain progress dialog with Cancel that watches one job.
-IProgressView *MakePlainProgressView(QWidget *owner, const QString &title);

@@ -1,13 +1,14 @@
-// A transfer started from a window: its progress dialog with Cancel, and the window's close.
+// A transfer started from a window: its wait dialog with Cancel, and the window's close.
 #include "FakeClock.h"
 #include "LoopbackNet.h"
 #include "TransferJobWatch.h"
 #include "UnitEmulator.h"
+#include "VMKMasterAWait.h"
 #include "VmkForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -30,10 +31,10 @@ public:
     TCReader() : TVmkForm(nullptr, QStringLiteral("CReader")) { setAttribute(Qt::WA_DeleteOnClose); }
 };
 
-QProgressDialog *OpenProgress()
+TAWait *OpenProgress()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QProgressDialog *>(w))
+        if (auto *d = qobject_cast<TAWait *>(w))
             if (d->isVisible())
                 return d;
     return nullptr;
@@ -76,9 +77,12 @@ TEST(TransferJobWatch, CancelInTheDialogOrAWindowCloseEndsTheTransfer)
             window->close();
             EXPECT_FALSE(alive.isNull());
         } else {
-            QPushButton *cancel = OpenProgress()->findChild<QPushButton *>();
-            ASSERT_NE(cancel, nullptr);
-            cancel->click();
+            TAWait *wait = OpenProgress();
+            EXPECT_EQ(wait, AWait.data());
+            EXPECT_TRUE(wait->BitBtn1_->isVisible());       // message, bar and Cancel
+            EXPECT_TRUE(wait->Pb1_->isVisible());
+            EXPECT_FALSE(wait->Pb2_->isVisible());
+            wait->BitBtn1_->click();
         }
         ASSERT_TRUE(PumpUntil([&] { return code != 0; }));
         EXPECT_EQ(code, TWorkerJob::CancelledCode);

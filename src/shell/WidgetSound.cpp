@@ -1,0 +1,8 @@
+#include "WidgetSound.h"
+
+#include <QApplication>
+
+void TWidgetSound::Beep()
+{
+    QApplication::beep();
+}
