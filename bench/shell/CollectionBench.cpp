@@ -45,12 +45,12 @@ struct FedSteps : ICollectionSteps {
     int WorkSampleCount() override { return host.WorkSampleCount(); }
     bool StoreResult(const QDateTime &t) override { return host.StoreResult(t); }
     void PushResultHistory() override { host.PushResultHistory(); }
-    void WriteNumericalCsv(const QDateTime &t) override { host.WriteNumericalCsv(t); }
+    bool WriteNumericalCsv(const QDateTime &t) override { return host.WriteNumericalCsv(t); }
     void UpdateNumericalView() override { host.UpdateNumericalView(); }
     void UpdateWorkMonitor() override { host.UpdateWorkMonitor(); }
     void PushWaveHistory() override { host.PushWaveHistory(); }
-    void WriteWaveCsv(const QDateTime &t) override { host.WriteWaveCsv(t); }
-    void WriteSampleCsv() override { host.WriteSampleCsv(); }
+    bool WriteWaveCsv(const QDateTime &t) override { return host.WriteWaveCsv(t); }
+    bool WriteSampleCsv() override { return host.WriteSampleCsv(); }
     void UpdateWaveMonitor(int u) override { host.UpdateWaveMonitor(u); }
     void UpdateMultiWave(int u) override { host.UpdateMultiWave(u); }
     bool NumericalCsvOn() override { return true; }
