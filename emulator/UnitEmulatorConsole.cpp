@@ -104,7 +104,7 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     std::string error;
     if (w.size() < 2)
         return "usage: press UNIT [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] "
-               "[stroke=MM] [jt=N] [zt=N] [step=N] [exp1=C] [exp2=C]\n";
+               "[stroke=MM] [jt=N] [zt=N] [step=N] [exp1=C] [exp2=C] [serial=TEXT] [model=TEXT] [wp=TEXT]\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     PressSpec spec;
@@ -130,6 +130,10 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
         else if (ok && k == "step") ok = ToInt(v, 1, 128, spec.lastStep);
         else if (ok && k == "exp1") ok = ToInt(v, 0, 255, spec.exp1);
         else if (ok && k == "exp2") ok = ToInt(v, 0, 255, spec.exp2);
+        // The unit's text fields hold 16, 16 and 8 characters.
+        else if (ok && k == "serial") { ok = v.size() <= 16; spec.serialNo = v; }
+        else if (ok && k == "model") { ok = v.size() <= 16; spec.modelType = v; }
+        else if (ok && k == "wp") { ok = v.size() <= 8; spec.workPos = v; }
         else ok = false;
         if (!ok)
             return "bad press option \"" + w[i] + "\"\n";
@@ -356,6 +360,7 @@ std::string Help()
 {
     return "commands:\n"
            "  press UNIT [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
+           "        [serial=TEXT] [model=TEXT] [wp=TEXT]\n"
            "  alarm UNIT CODE [sub=N] [step=N]      (CODE 0 clears)\n"
            "  state UNIT initial|running|standby|origin|battery\n"
            "  dump UNIT ADDRESS [COUNT]             e.g. dump 5 R047210 6\n"

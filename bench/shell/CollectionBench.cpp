@@ -1,5 +1,6 @@
-// The collection tick's cost per stored result (day database, histories, CSV stand-ins), and
-// the results per second the program sustains from 32 emulated units pressing every 300 ms.
+// The collection tick's cost per stored result (day database, histories, and the numerical, wave
+// and sample CSV files off or all on), and the results per second the program sustains from 32
+// emulated units pressing every 300 ms with every CSV file on.
 #include "DataManager.h"
 #include "DemoFolder.h"
 #include "LoopbackNet.h"
@@ -25,6 +26,7 @@ TDemoFolderOptions Options(const LoopbackNet &net)
     for (int u = 1; u <= 32; ++u)
         o.units << u;
     o.spindleWaitingInterval = 1;
+    o.csv = true;           // numerical with judge limits, wave and sample files
     return o;
 }
 
@@ -32,6 +34,7 @@ TDemoFolderOptions Options(const LoopbackNet &net)
 struct FedSteps : ICollectionSteps {
     TProgramHost &host;
     std::deque<std::pair<std::unique_ptr<VMKWAVE>, STZONEPAIR>> queue;
+    bool csv = true;
     explicit FedSteps(TProgramHost &h) : host(h) {}
     int PendingCount() override { return int(queue.size()); }
     int64_t DroppedCount() override { return 0; }
@@ -45,17 +48,17 @@ struct FedSteps : ICollectionSteps {
     int WorkSampleCount() override { return host.WorkSampleCount(); }
     bool StoreResult(const QDateTime &t) override { return host.StoreResult(t); }
     void PushResultHistory() override { host.PushResultHistory(); }
-    void WriteNumericalCsv(const QDateTime &t) override { host.WriteNumericalCsv(t); }
+    bool WriteNumericalCsv(const QDateTime &t) override { return host.WriteNumericalCsv(t); }
     void UpdateNumericalView() override { host.UpdateNumericalView(); }
     void UpdateWorkMonitor() override { host.UpdateWorkMonitor(); }
     void PushWaveHistory() override { host.PushWaveHistory(); }
-    void WriteWaveCsv(const QDateTime &t) override { host.WriteWaveCsv(t); }
-    void WriteSampleCsv() override { host.WriteSampleCsv(); }
+    bool WriteWaveCsv(const QDateTime &t) override { return host.WriteWaveCsv(t); }
+    bool WriteSampleCsv() override { return host.WriteSampleCsv(); }
     void UpdateWaveMonitor(int u) override { host.UpdateWaveMonitor(u); }
     void UpdateMultiWave(int u) override { host.UpdateMultiWave(u); }
-    bool NumericalCsvOn() override { return true; }
-    bool WaveCsvOn() override { return true; }
-    bool SampleCsvOn() override { return true; }
+    bool NumericalCsvOn() override { return csv; }
+    bool WaveCsvOn() override { return csv; }
+    bool SampleCsvOn() override { return csv; }
     bool DiskCheckOn() override { return true; }
     int StopSizeMB() override { return host.StopSizeMB(); }
     bool FreeSpaceMB(int64_t *f) override { return host.FreeSpaceMB(f); }
@@ -72,6 +75,7 @@ static void BM_CollectionTickPerResult(benchmark::State &state)
     TProgramHost host;
     host.CreateGlobalObjects();
     FedSteps steps(host);
+    steps.csv = state.range(1) != 0;
     TCollectionTick tick(SystemClock(), 1000000);
     const int perTick = int(state.range(0));
     int index = 0;
@@ -96,12 +100,15 @@ static void BM_CollectionTickPerResult(benchmark::State &state)
         stored += tick.Tick(steps, true).stored;
     }
     state.counters["results"] = double(stored);
+    state.counters["csv_failing"] = tick.CsvFailing() ? 1 : 0;
     state.counters["per_result_us"] =
         benchmark::Counter(double(stored), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     host.DestroyGlobalObjects();
     ProgramFolder::SetProgramBaseName(QString());
 }
-BENCHMARK(BM_CollectionTickPerResult)->Arg(1)->Arg(43)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Args: results per tick, CSV files off (0) or all on (1).
+BENCHMARK(BM_CollectionTickPerResult)->Args({1, 0})->Args({1, 1})->Args({43, 0})->Args({43, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 32 units press every 300 ms for 10 s; the tick runs every 400 ms as the collection timer does.
 static void BM_EndToEnd32Units(benchmark::State &state)
@@ -166,6 +173,7 @@ static void BM_EndToEnd32Units(benchmark::State &state)
     state.counters["lost"] = lost;
     state.counters["results_per_s"] = perSecond;
     state.counters["ring_dropped"] = double(host.DroppedCount());
+    state.counters["csv_failing"] = tick.CsvFailing() ? 1 : 0;
     host.DestroyGlobalObjects();
     emu.Stop();
     ProgramFolder::SetProgramBaseName(QString());

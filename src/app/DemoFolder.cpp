@@ -70,6 +70,12 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     }
     ini.WriteInteger(QStringLiteral("ReceiveThread"), QStringLiteral("SpindleWaitingInterval"),
                      o.spindleWaitingInterval);
+    if (o.csv) {
+        const QString csv = QStringLiteral("CSV save");
+        for (const char *key : {"Numerical", "Wave", "JudgeTable", "SampleCSV_Use"})
+            ini.WriteInteger(csv, QLatin1String(key), 1);
+        ini.WriteString(csv, QStringLiteral("SampleCSV_FileName"), ProgramFolder::File(QStringLiteral("Data/sample.csv")));
+    }
     ok = ini.UpdateFile() && ok;
 
     FFOLDER f;

@@ -14,6 +14,7 @@ struct TDemoFolderOptions {
     bool collectAtStart = true;
     QString caption = QStringLiteral("Demo line");
     QString tablesFrom;                             // folder whose text tables and help are copied
+    bool csv = false;                               // numerical (with judge limits), wave and sample CSV
 };
 
 // The PC's address on the units' network a.b.c: a.b.0.1, so demos on different networks each

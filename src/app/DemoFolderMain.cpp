@@ -1,4 +1,4 @@
-// varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect]
+// varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect] [--csv]
 // Writes a program folder for units of varomek-unitemu on the loopback network.
 #include "DemoFolder.h"
 
@@ -41,7 +41,9 @@ int main(int argc, char **argv)
                                    QStringLiteral("Address the program binds (default a.b.0.1 of --net)."),
                                    QStringLiteral("ip"));
     const QCommandLineOption noCollect(QStringLiteral("no-collect"), QStringLiteral("Do not collect at start."));
-    parser.addOptions({net, units, local, noCollect});
+    const QCommandLineOption csv(QStringLiteral("csv"),
+                                 QStringLiteral("Write the numerical (with judge limits), wave and sample CSV files."));
+    parser.addOptions({net, units, local, noCollect, csv});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -49,6 +51,7 @@ int main(int argc, char **argv)
     o.net = parser.value(net);
     o.localAddress = parser.isSet(local) ? parser.value(local) : DemoLocalAddress(o.net);
     o.collectAtStart = !parser.isSet(noCollect);
+    o.csv = parser.isSet(csv);
     if (DemoLocalAddress(o.net).isEmpty()) {
         std::fprintf(stderr, "varomek-demofolder: bad --net\n");
         return 2;

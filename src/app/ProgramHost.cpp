@@ -22,7 +22,7 @@
 TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options)
 {
     if (!options_.csv)
-        options_.csv = &noCsv_;
+        options_.csv = &csvWriters_;
     if (!options_.views)
         options_.views = &noViews_;
 }
@@ -51,6 +51,10 @@ void TProgramHost::CreateGlobalObjects()
     link.Communication = SystemData->Communication_;
     comms_ = std::make_unique<TWinComms>(link);
     WinComms = comms_.get();
+    // The wave CSV files name the extra channels by the link's channel list.
+    SystemData->FindWaveChannel_ = [comms = comms_.get()](int code, QString *name) {
+        return comms->FindWaveChannel(code, nullptr, name);
+    };
     Msge = new TMsge;
     Language = new TLanguage;
     WaveUtil = new TWaveUtil;
@@ -106,6 +110,8 @@ void TProgramHost::DestroyGlobalObjects()
     Msge = nullptr;
     if (WinComms == comms_.get())
         WinComms = nullptr;
+    if (SystemData)
+        SystemData->FindWaveChannel_ = nullptr;
     comms_.reset();
     // The receive settings go back with the other settings at every end (collection start may
     // have set a unit's result layout; a missing or wrongly sized file is written as the zeros it
@@ -293,6 +299,7 @@ int64_t TProgramHost::DroppedCount() { return DataManager ? int64_t(DataManager-
 
 bool TProgramHost::Take()
 {
+    workProductionKnown_ = false;
     if (DataManager && DataManager->Take(*work_, workZone_))
         return true;
     std::memset(static_cast<void *>(work_.get()), 0, sizeof(VMKWAVE));
@@ -304,6 +311,7 @@ void TProgramHost::LoadWorkRecord(const VMKWAVE &wave, const STZONEPAIR &zone)
 {
     *work_ = wave;
     workZone_ = zone;
+    workProductionKnown_ = false;
 }
 
 TResultKey TProgramHost::WorkKey()
@@ -321,9 +329,21 @@ QString TProgramHost::DayDatabaseName(const QDateTime &collectionTime, const VMK
     return DayFilePath(f.DataSave, SystemData->FileDateFormat(), production);
 }
 
+double TProgramHost::WorkProductionDate(const QDateTime &collectionTime)
+{
+    if (!workProductionKnown_) {
+        const FFOLDER &f = SystemData->Folder_;
+        workProduction_ = productionDate_.GetProductionDate(DateText::Encode(collectionTime), work_->Nume,
+                                                            f.FileUpdateCheck != 0, f.FileUpdateTime);
+        workProductionKnown_ = true;
+    }
+    return workProduction_;
+}
+
 bool TProgramHost::StoreResult(const QDateTime &collectionTime)
 {
-    const QString path = DayDatabaseName(collectionTime, work_->Nume);
+    const QString path = DayFilePath(SystemData->Folder_.DataSave, SystemData->FileDateFormat(),
+                                     WorkProductionDate(collectionTime));
     if (!DBModule->StoreResult(path, *work_))
         return false;
     DBModule->StoreZoneData(path, *work_, workZone_);
@@ -333,16 +353,16 @@ bool TProgramHost::StoreResult(const QDateTime &collectionTime)
 
 void TProgramHost::PushResultHistory() { history_->PushResultHistory(work_->Nume); }
 
-void TProgramHost::WriteNumericalCsv(const QDateTime &t)
+bool TProgramHost::WriteNumericalCsv(const QDateTime &t)
 {
-    options_.csv->WriteNumericalCsv(QString(), *work_, work_->Nume, t);
+    return options_.csv->WriteNumericalCsv(QString(), *work_, work_->Nume, WorkProductionDate(t));
 }
 
 void TProgramHost::UpdateNumericalView() { options_.views->UpdateNumericalView(); }
 void TProgramHost::UpdateWorkMonitor() { options_.views->UpdateWorkMonitor(*work_); }
 void TProgramHost::PushWaveHistory() { history_->PushWaveHistory(*work_, workZone_); }
-void TProgramHost::WriteWaveCsv(const QDateTime &t) { options_.csv->WriteWaveCsv(*work_, t); }
-void TProgramHost::WriteSampleCsv() { options_.csv->WriteSampleCsv(*work_); }
+bool TProgramHost::WriteWaveCsv(const QDateTime &t) { return options_.csv->WriteWaveCsv(*work_, WorkProductionDate(t)); }
+bool TProgramHost::WriteSampleCsv() { return options_.csv->WriteSampleCsv(*work_); }
 void TProgramHost::UpdateWaveMonitor(int unit) { options_.views->UpdateWaveMonitor(unit); }
 void TProgramHost::UpdateMultiWave(int unit) { options_.views->UpdateMultiWave(unit); }
 bool TProgramHost::NumericalCsvOn() { return SystemData->CsvSetting_.Numerical != 0; }

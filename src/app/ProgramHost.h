@@ -3,6 +3,7 @@
 // their order, frees them in theirs, and carries each collected result from the ring to the
 // day database, the histories, the CSV writers and the live windows.
 #include "CollectionSinks.h"
+#include "CsvWriters.h"
 #include "MainHost.h"
 #include "ProductionDate.h"
 #include "ReceiveSetting.h"
@@ -19,7 +20,7 @@ class TResultHistory;
 struct TProgramOptions {
     IClock *threadClock = nullptr;                    // receive threads' pacing; null = system clock
     std::function<QDateTime()> now;                   // collection time; empty = the PC clock
-    ICsvWriters *csv = nullptr;                       // null = stand-ins
+    ICsvWriters *csv = nullptr;                       // null = TSystemData's writers
     ILiveViews *views = nullptr;
 };
 
@@ -69,12 +70,12 @@ public:
     int WorkSampleCount() override;
     bool StoreResult(const QDateTime &collectionTime) override;
     void PushResultHistory() override;
-    void WriteNumericalCsv(const QDateTime &collectionTime) override;
+    bool WriteNumericalCsv(const QDateTime &collectionTime) override;
     void UpdateNumericalView() override;
     void UpdateWorkMonitor() override;
     void PushWaveHistory() override;
-    void WriteWaveCsv(const QDateTime &collectionTime) override;
-    void WriteSampleCsv() override;
+    bool WriteWaveCsv(const QDateTime &collectionTime) override;
+    bool WriteSampleCsv() override;
     void UpdateWaveMonitor(int unit) override;
     void UpdateMultiWave(int unit) override;
     bool NumericalCsvOn() override;
@@ -86,6 +87,9 @@ public:
 
     // The day database of a result collected at collectionTime: the file of its production date.
     QString DayDatabaseName(const QDateTime &collectionTime, const VMKNUME &nume);
+    // The work record's production date: worked out at its first store attempt, then kept for
+    // its retries and its CSV files, so the day-change rule sees each result once.
+    double WorkProductionDate(const QDateTime &collectionTime);
     // Puts a result into the work record as Take would (benchmarks feed results without a ring).
     void LoadWorkRecord(const VMKWAVE &wave, const STZONEPAIR &zone);
     TWinComms *Comms() const { return comms_.get(); }
@@ -99,7 +103,7 @@ public:
 
 private:
     TProgramOptions options_;
-    TNoCsvWriters noCsv_;
+    TCsvWriters csvWriters_;
     TNoLiveViews noViews_;
     std::unique_ptr<TWinComms> comms_;
     std::unique_ptr<TReceiveSettingTable> receive_;
@@ -109,6 +113,8 @@ private:
     std::unique_ptr<VMKWAVE> work_;
     STZONEPAIR workZone_ {};
     TProductionDate productionDate_;
+    double workProduction_ = 0;
+    bool workProductionKnown_ = false;
     QString configuredDataFolder_;      // restored before the settings are written back
     QString runDataFolder_;             // the fallback used for this run, if any
     QString activeDayFile_;

@@ -1,28 +1,22 @@
 #pragma once
 // Where a stored result goes besides the day database: the CSV files and the live windows.
-// The writers and windows of the result subsystems implement these; until they exist the
-// stand-ins do nothing.
+// The CSV writers are TSystemData's (TCsvWriters); the live windows join as the result
+// subsystems build them.
 #include "VmkRecords.h"
 #include "ZoneRecords.h"
 
-#include <QDateTime>
 #include <QString>
 
+// Each writer gets the result's production date, worked out once with the day database's.
+// False: a line or file was not written (the status bar shows "CSV NG").
 class ICsvWriters {
 public:
     virtual ~ICsvWriters() = default;
     // fileName empty: the day file of the production date.
-    virtual void WriteNumericalCsv(const QString &fileName, const VMKWAVE &wave, const VMKNUME &nume,
-                                   const QDateTime &collectionTime) = 0;
-    virtual void WriteWaveCsv(const VMKWAVE &wave, const QDateTime &collectionTime) = 0;
-    virtual void WriteSampleCsv(const VMKWAVE &wave) = 0;
-};
-
-class TNoCsvWriters : public ICsvWriters {
-public:
-    void WriteNumericalCsv(const QString &, const VMKWAVE &, const VMKNUME &, const QDateTime &) override {}
-    void WriteWaveCsv(const VMKWAVE &, const QDateTime &) override {}
-    void WriteSampleCsv(const VMKWAVE &) override {}
+    virtual bool WriteNumericalCsv(const QString &fileName, const VMKWAVE &wave, const VMKNUME &nume,
+                                   double productionDate) = 0;
+    virtual bool WriteWaveCsv(const VMKWAVE &wave, double productionDate) = 0;
+    virtual bool WriteSampleCsv(const VMKWAVE &wave) = 0;
 };
 
 // The live windows; each call is made only while its window is open (the implementation knows).

@@ -1,5 +1,7 @@
 #include "CollectionTick.h"
 
+#include <QStringList>
+
 TCollectionTick::Outcome TCollectionTick::Tick(ICollectionSteps &steps, bool collectChecked)
 {
     Outcome out;
@@ -31,18 +33,19 @@ TCollectionTick::Outcome TCollectionTick::Tick(ICollectionSteps &steps, bool col
             lastStored_[key.unit] = key;
         ++out.stored;
         steps.PushResultHistory();
-        if (steps.NumericalCsvOn())
-            steps.WriteNumericalCsv(collectionTime);
+        // A writer switched off no longer counts as failing.
+        csvFailing_[NumericalCsv] = steps.NumericalCsvOn() && !steps.WriteNumericalCsv(collectionTime);
         steps.UpdateNumericalView();
         steps.UpdateWorkMonitor();
         if (steps.WorkSampleCount() > 1) {
             steps.PushWaveHistory();
-            if (steps.WaveCsvOn())
-                steps.WriteWaveCsv(collectionTime);
-            if (steps.SampleCsvOn())
-                steps.WriteSampleCsv();
+            csvFailing_[WaveCsv] = steps.WaveCsvOn() && !steps.WriteWaveCsv(collectionTime);
+            csvFailing_[SampleCsv] = steps.SampleCsvOn() && !steps.WriteSampleCsv();
             steps.UpdateWaveMonitor(key.unit);
             steps.UpdateMultiWave(key.unit);
+        } else {
+            csvFailing_[WaveCsv] = csvFailing_[WaveCsv] && steps.WaveCsvOn();
+            csvFailing_[SampleCsv] = csvFailing_[SampleCsv] && steps.SampleCsvOn();
         }
         if (clock_.NowMs() - start >= budgetMs_)
             break;
@@ -55,12 +58,27 @@ TCollectionTick::Outcome TCollectionTick::Tick(ICollectionSteps &steps, bool col
     return out;
 }
 
+bool TCollectionTick::CsvFailing() const
+{
+    return csvFailing_[NumericalCsv] || csvFailing_[WaveCsv] || csvFailing_[SampleCsv];
+}
+
 QString TCollectionTick::StatusText(int64_t dropped) const
 {
-    QString text;
+    QStringList parts;
     if (failing_)
-        text = QStringLiteral("Store NG");
+        parts << QStringLiteral("Store NG");
+    if (CsvFailing())
+        parts << QStringLiteral("CSV NG");
     if (dropped > 0)
-        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("Lost %1").arg(dropped);
-    return text;
+        parts << QStringLiteral("Lost %1").arg(dropped);
+    return parts.join(QLatin1Char(' '));
+}
+
+void TCollectionTick::Reset()
+{
+    holding_ = false;
+    failing_ = false;
+    for (bool &f : csvFailing_)
+        f = false;
 }

@@ -2,7 +2,8 @@
 // The collection timer's decisions: every pending result of the ring, oldest first, is carried
 // to the day database, the histories, the CSV files and the open views within a time budget;
 // a result whose store fails is kept and retried; a resend of the result last stored for its
-// unit is dropped; low disk space switches collection off.
+// unit is dropped; a CSV file that cannot be written is shown, and collection goes on; low disk
+// space switches collection off.
 #include "Clock.h"
 
 #include <QDateTime>
@@ -33,12 +34,13 @@ public:
     // Day database of the production date; result with wave, then its zone lines.
     virtual bool StoreResult(const QDateTime &collectionTime) = 0;
     virtual void PushResultHistory() = 0;
-    virtual void WriteNumericalCsv(const QDateTime &collectionTime) = 0;
+    // The CSV writers: false when a line or file was not written.
+    virtual bool WriteNumericalCsv(const QDateTime &collectionTime) = 0;
     virtual void UpdateNumericalView() = 0;            // each only when its window is open
     virtual void UpdateWorkMonitor() = 0;
     virtual void PushWaveHistory() = 0;
-    virtual void WriteWaveCsv(const QDateTime &collectionTime) = 0;
-    virtual void WriteSampleCsv() = 0;
+    virtual bool WriteWaveCsv(const QDateTime &collectionTime) = 0;
+    virtual bool WriteSampleCsv() = 0;
     virtual void UpdateWaveMonitor(int unit) = 0;
     virtual void UpdateMultiWave(int unit) = 0;
     // Switches and the disk.
@@ -65,9 +67,11 @@ public:
     Outcome Tick(ICollectionSteps &steps, bool collectChecked);
 
     bool HoldingResult() const { return holding_; }   // a failed result waits for its retry
-    // Panel 6: empty while all is well.
+    // A CSV writer's last write failed; the next result tries again.
+    bool CsvFailing() const;
+    // Panel 6: empty while all is well; "Store NG", "CSV NG" and "Lost n" side by side.
     QString StatusText(int64_t dropped) const;
-    void Reset() { holding_ = false; failing_ = false; }
+    void Reset();
     void SetBudgetMs(int ms) { budgetMs_ = ms; }
 
 private:
@@ -75,5 +79,7 @@ private:
     int budgetMs_;
     bool holding_ = false;
     bool failing_ = false;
+    enum { NumericalCsv, WaveCsv, SampleCsv, CsvKinds };
+    bool csvFailing_[CsvKinds] = {};   // by writer, so one that works does not hide one that fails
     TResultKey lastStored_[33];
 };

@@ -97,3 +97,41 @@ QString FormatDisplayValue(const QString &format, double value, QChar decimalSep
         Parse(QLatin1String(kDefaultDisplayFormat), &f);
     return Apply(f, value, decimalSeparator);
 }
+
+TDisplayFormat::TDisplayFormat(const QString &format, QChar decimalSeparator)
+{
+    ParsedFormat f;
+    if (!Parse(format, &f))
+        Parse(QLatin1String(kDefaultDisplayFormat), &f);
+    prefix_ = f.prefix.toUtf8();
+    pattern_ = QByteArray::fromStdString(f.pattern);
+    suffix_ = f.suffix.toUtf8();
+    if (decimalSeparator != QLatin1Char('.'))
+        decimal_ = QString(decimalSeparator).toUtf8();
+}
+
+QString TDisplayFormat::Format(double value) const
+{
+    QByteArray out;
+    AppendUtf8(out, value);
+    return QString::fromUtf8(out);
+}
+
+void TDisplayFormat::AppendUtf8(QByteArray &out, double value) const
+{
+    char buffer[512];
+    const int len = std::snprintf(buffer, sizeof buffer, pattern_.constData(), value);
+    const int n = len < 0 ? 0 : std::min<int>(len, sizeof buffer - 1);
+    out += prefix_;
+    if (decimal_.isEmpty()) {
+        out.append(buffer, n);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if (buffer[i] == '.')
+                out += decimal_;
+            else
+                out += buffer[i];
+        }
+    }
+    out += suffix_;
+}

@@ -6,6 +6,8 @@
 #include "Routes.h"
 #include "UnitWordAddress.h"
 
+#include <QLocale>
+
 #include <cstring>
 
 TSystemData *SystemData = nullptr;
@@ -118,6 +120,8 @@ void ChangeUnitRoute(TRouting &routing, const QString &entry, RouteChange change
 
 TSystemData::TSystemData()
 {
+    const QString point = QLocale().decimalPoint();
+    DecimalSeparator_ = point.isEmpty() ? QLatin1Char('.') : point.at(0);
     // The record-file cursor of old data files starts closed: it joins here with their readers.
 
     ScaleDivisors_[0] = 1.0f;

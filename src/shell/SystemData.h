@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
+
 #include "DisplayFormat.h"
 #include "FolderSetting.h"
 #include "SettingsRecords.h"
@@ -109,6 +112,51 @@ public:
     // beyond the records (nothing past them is read).
     static bool CollateImages(const QString &definitionFile, const void *pc, QStringList &results,
                               const void *unit, int size);
+    // ---- result texts and CSV files (owner: the CSV group, SystemDataCsv.cpp) ----
+    // The user's decimal separator: numbers through the display formats show it.
+    QChar DecimalSeparator_;
+    // Name of a wave channel by its code; false for a code the channel list does not hold. Set
+    // by the program host (the list lives with the link); unset: no channel is known.
+    std::function<bool(int code, QString *name)> FindWaveChannel_;
+
+    // The texts of the columns selected by mask (bits of ResultColumns.h), in column order; with
+    // kResultCsvFlag joined by the list separator and the dates in double quotes.
+    QString FormatResultText(const VMKNUME &nume, uint64_t mask) const;
+    // The columns of a result to draw in the NG colour.
+    static uint64_t GetNgColumnMask(const VMKNUME &nume);
+
+    // Writes count bytes at count * block from the start, or at the end for block -1, creating
+    // the file when missing and never cutting it short. True only when every byte was written
+    // and the file closed.
+    static bool WriteFileBlock(const QString &path, const void *data, int count, int block);
+    // Appends the result's numerical line, after the header when the file is missing or empty.
+    // fileName empty: NUM_<production date>.csv in the data folder. False when a byte was not
+    // written.
+    bool WriteNumericalCsv(const QString &fileName, const VMKWAVE &wave, const VMKNUME &nume,
+                           double productionDate) const;
+    // The result's wave file in the production day's folder: the numerical header and line, then
+    // the samples. False when the folder, the name or a write failed.
+    bool WriteWaveCsv(const VMKWAVE &wave, double productionDate) const;
+    // The wave file's name from the pattern; values from the unit cannot name another folder.
+    QString MakeWaveCsvName(const VMKNUME &nume, double productionDate) const;
+    // Replaces the sample file with the wave's two chosen columns, whole or not at all.
+    bool WriteSampleCsv(const VMKWAVE &wave) const;
+
+    // Parts of the files, for the writers above and the CSV exports of the result windows.
+    QString NumericalCsvHeader(bool judgeTable) const;
+    QByteArray NumericalCsvLine(const VMKWAVE &wave, const VMKNUME &nume, bool judgeTable) const;
+    // The line, after the header when the file at path is missing or empty.
+    QByteArray NumericalCsvBlock(const QString &path, const VMKWAVE &wave, const VMKNUME &nume) const;
+    QString NumericalCsvPath(double productionDate) const;
+    QString WaveCsvDayFolder(double productionDate) const;
+    // The wave file's path in the day folder; empty when the name is empty, "." or "..", or
+    // leads out of the day folder.
+    static QString WaveCsvPath(const QString &dayFolder, const QString &name);
+    // The last part of a name cut to a file system's 255 bytes at a whole character, keeping
+    // the ".csv" it ends with.
+    static QString CutFileName(const QString &name);
+    QByteArray WaveCsvBlock(const VMKWAVE &wave) const;
+    QByteArray SampleCsvText(const VMKWAVE &wave) const;
 
     // ---- texts: error texts, operation history, selected unit (owner: the texts group) ----
     // Text of a unit's code in one section of ErrorCode.dls ("Application", "Driver",

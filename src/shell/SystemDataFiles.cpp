@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <cstring>
 
@@ -34,7 +33,7 @@ QString TSystemData::FormatDateTime(const QString &pattern, double value) const
 
 QString TSystemData::ListSeparator() const
 {
-    return EffectiveListSeparator(ListSeparator_, QLocale().decimalPoint());
+    return EffectiveListSeparator(ListSeparator_, QString(DecimalSeparator_));
 }
 
 QString TSystemData::EffectiveListSeparator(const QString &setting, const QString &decimalPoint)

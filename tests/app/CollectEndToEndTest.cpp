@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -192,6 +193,112 @@ TEST(CollectEndToEnd, ResentResultsAreStoredOnce)
     const DayFile d = ReadDayFile(folder.File("Data/"));
     EXPECT_EQ(d.rows, 40);
     EXPECT_EQ(d.distinctKeys, d.rows);
+    ProgramFolder::SetProgramBaseName(QString());
+    WindowRegistry().Clear();
+}
+
+namespace {
+QList<QByteArray> FileLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = f.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    return lines;
+}
+
+int Fields(const QByteArray &line) { return int(line.count(',')) + 1; }
+}
+
+// Every CSV switch on, serial numbers holding "/": one 60-field line per stored result in the day
+// file, one wave file per result inside the day folder, and the sample file holds the newest wave.
+TEST(CollectEndToEnd, EveryCsvFileOfEveryResult)
+{
+    LoopbackNet net;
+    TempProgramFolder folder;
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+    TDemoFolderOptions o;
+    o.net = QString::fromStdString(net.Net());
+    o.units = {1, 2, 3, 4};
+    o.spindleWaitingInterval = 1;
+    o.csv = true;
+    ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
+    TIniFile(MainSettingsFile()).WriteString(QStringLiteral("CSV save"), QStringLiteral("WaveCSVFileName"),
+                                             QStringLiteral("WAV_[SPNO]_[IDX]_[SENO].csv"));
+    unitemu::EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2, 3, 4};
+    unitemu::UnitEmulator emu;
+    std::string error;
+    ASSERT_TRUE(emu.Start(cfg, &error)) << error;
+
+    const QString data = folder.File("Data/");
+    auto numFile = [&] {
+        const QStringList files = QDir(data).entryList({QStringLiteral("NUM_*.csv")}, QDir::Files);
+        return files.size() == 1 ? data + files.first() : QString();
+    };
+    WindowRegistry().Clear();
+    TProgramHost host;
+    {
+        TMain main(host);
+        main.show();
+        main.FormIdle();
+        ASSERT_TRUE(main.IsChecked(6011));
+        unitemu::PressSpec press;
+        for (int round = 0; round < 5; ++round) {
+            press.samples = 50 + round;
+            for (int u = 1; u <= 4; ++u) {
+                press.serialNo = "S/" + std::to_string(u) + "/../" + std::to_string(round);
+                emu.Unit(u).Press(press);
+            }
+            Pump(300);
+        }
+        QElapsedTimer limit;
+        limit.start();
+        while (FileLines(numFile()).size() < 21 && limit.elapsed() < 30000)
+            Pump(200);
+        Pump(500);
+        EXPECT_TRUE(main.PanelText(6).isEmpty()) << qPrintable(main.PanelText(6));
+        main.close();
+    }
+    emu.Stop();
+
+    const QList<QByteArray> num = FileLines(numFile());
+    ASSERT_EQ(num.size(), 21);
+    for (const QByteArray &line : num)
+        EXPECT_EQ(Fields(line), 60) << line.constData();
+    // The serial number as the unit sent it (filled with blanks to its 16 characters).
+    EXPECT_TRUE(num[1].startsWith("MODEL-A         ,S/")) << num[1].constData();
+
+    // One day folder, and nothing the serial numbers could have made outside it.
+    const QStringList days = QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(days.size(), 1);
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), 2);   // NUM and sample
+    const QDir day(data + days.first());
+    EXPECT_TRUE(day.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    const QStringList waves = day.entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(waves.size(), 20);
+    for (int u = 1; u <= 4; ++u)
+        for (int round = 0; round < 5; ++round) {
+            const QString name = QStringLiteral("WAV_%1_%2_S_%3_.._%4        .csv")
+                                     .arg(u, 2, 10, QLatin1Char('0')).arg(round + 1, 5, 10, QLatin1Char('0'))
+                                     .arg(u).arg(round);
+            const QList<QByteArray> lines = FileLines(day.filePath(name));
+            ASSERT_EQ(lines.size(), 3 + 50 + round) << qPrintable(name);
+            EXPECT_EQ(Fields(lines[0]), 60);
+            EXPECT_EQ(Fields(lines[1]), 60);
+            EXPECT_TRUE(lines[2].startsWith("Time,Load,Stroke,")) << lines[2].constData();
+            EXPECT_EQ(Fields(lines[3]), 5);
+        }
+    // The newest wave: a result of the last round, 54 samples.
+    const QList<QByteArray> sample = FileLines(data + QStringLiteral("sample.csv"));
+    ASSERT_EQ(sample.size(), 1 + 54);
+    EXPECT_EQ(sample[0], QByteArray("Load,Stroke"));
     ProgramFolder::SetProgramBaseName(QString());
     WindowRegistry().Clear();
 }

@@ -5,6 +5,7 @@
 #include "LoopbackNet.h"
 #include "WinComms.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -81,6 +82,21 @@ TEST(DemoFolderTool, WrittenInCodeTheAddressFollowsTooUnlessGiven)
     o.net = QString::fromStdString(net.Net());
     ASSERT_TRUE(WriteDemoFolder(dir.path(), o));
     EXPECT_EQ(Setting(dir.path(), "LocalAddress"), net.LocalAddress());
+}
+
+TEST(DemoFolderTool, CsvSwitchesEveryCsvFileOn)
+{
+    LoopbackNet net;
+    QTemporaryDir dirs;
+    const QString with = dirs.filePath("with"), without = dirs.filePath("without");
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {with, "--net", QString::fromStdString(net.Net()), "--csv"}).code, 0);
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {without, "--net", QString::fromStdString(net.Net())}).code, 0);
+    for (const char *key : {"Numerical", "Wave", "JudgeTable", "SampleCSV_Use"}) {
+        EXPECT_EQ(TIniFile(with + "/varomek.din").ReadInteger("CSV save", key, 0), 1) << key;
+        EXPECT_EQ(TIniFile(without + "/varomek.din").ReadInteger("CSV save", key, 0), 0) << key;
+    }
+    EXPECT_EQ(TIniFile(with + "/varomek.din").ReadString("CSV save", "SampleCSV_FileName", ""),
+              QDir(with).absoluteFilePath("Data/sample.csv"));
 }
 
 // Runs the picture tool on a demo folder of its own network; without units the lines still open.

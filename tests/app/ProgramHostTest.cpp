@@ -11,11 +11,15 @@
 #include "IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 struct HostFixture : ::testing::Test {
@@ -84,6 +88,52 @@ TEST_F(HostFixture, ProductionDateChoosesTheDayFile)
     int a = 0, b = 0, c = 0, d = 0;
     ASSERT_TRUE(host.ReadLanAddress(&a, &b, &c, &d));
     EXPECT_EQ(QString("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QString::fromStdString(net.Unit(999)));
+}
+
+// A result's row and its CSV files fall on one production day: the day is worked out once, at
+// the store, and kept for the CSV writers that run after it (here past the day change). The wave
+// file names its extra channels by the link's channel list.
+TEST_F(HostFixture, ResultAndItsCsvFilesShareOneProductionDay)
+{
+    FFOLDER f;
+    ReadWriteFolderFile(f, 0);
+    f.FileUpdateCheck = 1;
+    f.FileUpdateTime = 6;
+    ReadWriteFolderFile(f, 1);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VAROMEK_SOURCE_DIR "/data/WaveSelect_s.dls"),
+                            folder.File("WaveSelect_s.dls")));
+    TProgramHost host;
+    host.CreateGlobalObjects();
+    SystemData->CsvSetting_.Numerical = SystemData->CsvSetting_.Wave = 1;
+    auto wave = std::make_unique<VMKWAVE>();
+    std::memset(static_cast<void *>(wave.get()), 0, sizeof(VMKWAVE));
+    wave->Nume.Spindle = 1;
+    wave->Nume.Index = 5;
+    wave->Nume.Date = 46373.2;
+    wave->SampleCount = 3;
+    wave->SamplingInterval = 1;
+    wave->ExpChannel = 0x0102;
+    host.LoadWorkRecord(*wave, STZONEPAIR{});
+    ASSERT_TRUE(host.StoreResult(QDateTime(QDate(2026, 12, 18), QTime(5, 59))));
+    const QDateTime later(QDate(2026, 12, 18), QTime(6, 10));
+    EXPECT_TRUE(host.WriteNumericalCsv(later));
+    EXPECT_TRUE(host.WriteWaveCsv(later));
+    EXPECT_TRUE(QFile::exists(folder.File("Data/2026-12-17-SP.db")));
+    EXPECT_TRUE(QFile::exists(folder.File("Data/NUM_2026-12-17.csv")));
+    EXPECT_FALSE(QFile::exists(folder.File("Data/NUM_2026-12-18.csv")));
+    QFile file(folder.File("Data/2026-12-17/WAV_2026-12-17_01_00005.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[2], QByteArray("Time,Load,Stroke,Speed,Current\r"));
+
+    // The next result is worked out anew.
+    wave->Nume.Index = 6;
+    host.LoadWorkRecord(*wave, STZONEPAIR{});
+    ASSERT_TRUE(host.StoreResult(later));
+    EXPECT_TRUE(host.WriteNumericalCsv(later));
+    EXPECT_TRUE(QFile::exists(folder.File("Data/NUM_2026-12-18.csv")));
+    host.DestroyGlobalObjects();
 }
 
 // The folder window's area goes to the settings and to every receive thread, which polls it

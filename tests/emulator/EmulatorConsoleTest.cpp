@@ -78,9 +78,15 @@ TEST(EmulatorConsole, LineCommandsActOnTheUnits)
     ExecuteConsoleLine(emu, "write 5 C000324 3", quit);
     EXPECT_EQ(emu.Unit(5).Stats().commands, 1u);                 // hooks ran
     EXPECT_NE(ExecuteConsoleLine(emu, "stats 5", quit).find("pressings 1"), std::string::npos);
+    // The result's texts: model at word 52, serial at 60, work position at 68 of the entry.
+    EXPECT_NE(ExecuteConsoleLine(emu, "press 6 serial=A/7 model=M-2 wp=P9", quit).find("index 1"), std::string::npos);
+    EXPECT_EQ(emu.Unit(6).ReadWords('R', 50052, 2), (std::vector<uint16_t>{0x4D2D, 0x3220}));
+    EXPECT_EQ(emu.Unit(6).ReadWords('R', 50060, 2), (std::vector<uint16_t>{0x412F, 0x3720}));
+    EXPECT_EQ(emu.Unit(6).ReadWords('R', 50068, 2), (std::vector<uint16_t>{0x5039, 0x2020}));
     // Mistakes are told, never acted on.
     for (const char *line : {"press 7", "press 5 prog=40", "dump 5 X000001 2", "fault 5 drop=2", "state 5 asleep",
-                             "alarm 5", "frobnicate", "auto 5 never"}) {
+                             "alarm 5", "frobnicate", "auto 5 never", "press 5 serial=ABCDEFGHIJKLMNOPQ",
+                             "press 5 wp=123456789"}) {
         const std::string out = ExecuteConsoleLine(emu, line, quit);
         EXPECT_FALSE(out.empty()) << line;
     }

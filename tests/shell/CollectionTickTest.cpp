@@ -20,6 +20,7 @@ struct FakeSteps : ICollectionSteps {
     QList<QDateTime> dbTimes, csvTimes;
     int failStores = 0;             // the next n stores fail
     bool numCsv = true, waveCsv = true, sampleCsv = true;
+    bool failNumCsv = false, failWaveCsv = false;      // the disk is full for that writer
     bool diskCheck = false;
     int stopSize = 100;
     int64_t freeMB = 1000;
@@ -56,12 +57,12 @@ struct FakeSteps : ICollectionSteps {
         return true;
     }
     void PushResultHistory() override { log << "history"; }
-    void WriteNumericalCsv(const QDateTime &t) override { log << "numcsv"; csvTimes << t; }
+    bool WriteNumericalCsv(const QDateTime &t) override { log << "numcsv"; csvTimes << t; return !failNumCsv; }
     void UpdateNumericalView() override { log << "nume"; }
     void UpdateWorkMonitor() override { log << "work"; }
     void PushWaveHistory() override { log << "wavehistory"; }
-    void WriteWaveCsv(const QDateTime &t) override { log << "wavecsv"; csvTimes << t; }
-    void WriteSampleCsv() override { log << "samplecsv"; }
+    bool WriteWaveCsv(const QDateTime &t) override { log << "wavecsv"; csvTimes << t; return !failWaveCsv; }
+    bool WriteSampleCsv() override { log << "samplecsv"; return true; }
     void UpdateWaveMonitor(int u) override { log << QStringLiteral("wave %1").arg(u); }
     void UpdateMultiWave(int u) override { log << QStringLiteral("multi %1").arg(u); }
     bool NumericalCsvOn() override { return numCsv; }
@@ -237,4 +238,58 @@ TEST(CollectionTick, FailedTakeStoresNothing)
     EXPECT_EQ(steps.log.count("take"), 2);
     EXPECT_FALSE(tick.HoldingResult());
     EXPECT_EQ(steps.log.last(), QStringLiteral("disk"));
+}
+
+// A CSV file that cannot be written is shown beside the storing state until the writer succeeds
+// again; the result is stored all the same and collection goes on.
+TEST(CollectionTick, FailedCsvWriteShowsCsvNgUntilItSucceeds)
+{
+    FakeClock clock;
+    FakeSteps steps;
+    TCollectionTick tick(clock);
+    steps.failNumCsv = true;
+    steps.dropped = 2;
+    steps.ring.push_back(R(1, 1));
+    auto out = tick.Tick(steps, true);
+    EXPECT_EQ(out.stored, 1);
+    EXPECT_TRUE(tick.CsvFailing());
+    EXPECT_EQ(tick.StatusText(steps.dropped), QStringLiteral("CSV NG Lost 2"));
+    EXPECT_TRUE(steps.log.contains("wavecsv"));     // the other files are still written
+
+    // The wave file fails too; the numerical file works again: still NG for the wave file.
+    steps.failNumCsv = false;
+    steps.failWaveCsv = true;
+    steps.ring.push_back(R(1, 2));
+    tick.Tick(steps, true);
+    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG"));
+
+    // A result without a wave leaves the wave file's state as it was.
+    steps.failWaveCsv = false;
+    steps.ring.push_back(R(1, 3, 0));
+    tick.Tick(steps, true);
+    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG"));
+
+    steps.ring.push_back(R(1, 4));
+    tick.Tick(steps, true);
+    EXPECT_FALSE(tick.CsvFailing());
+    EXPECT_EQ(tick.StatusText(0), QString());
+
+    // A failing writer that the user switches off is no longer shown.
+    steps.failWaveCsv = true;
+    steps.ring.push_back(R(1, 5));
+    tick.Tick(steps, true);
+    EXPECT_TRUE(tick.CsvFailing());
+    steps.waveCsv = false;
+    steps.ring.push_back(R(1, 6, 0));
+    tick.Tick(steps, true);
+    EXPECT_FALSE(tick.CsvFailing());
+
+    // With the store failing as well, both show.
+    steps.waveCsv = true;
+    steps.ring.push_back(R(1, 7));
+    tick.Tick(steps, true);
+    steps.failStores = 1;
+    steps.ring.push_back(R(1, 8));
+    tick.Tick(steps, true);
+    EXPECT_EQ(tick.StatusText(0), QStringLiteral("Store NG CSV NG"));
 }

@@ -38,15 +38,15 @@ struct FakeCollection : ICollectionSteps {
         return true;
     }
     void PushResultHistory() override {}
-    void WriteNumericalCsv(const QDateTime &) override {}
+    bool WriteNumericalCsv(const QDateTime &) override { return !failCsv; }
     void UpdateNumericalView() override {}
     void UpdateWorkMonitor() override {}
     void PushWaveHistory() override {}
-    void WriteWaveCsv(const QDateTime &) override {}
-    void WriteSampleCsv() override {}
+    bool WriteWaveCsv(const QDateTime &) override { return true; }
+    bool WriteSampleCsv() override { return true; }
     void UpdateWaveMonitor(int) override {}
     void UpdateMultiWave(int) override {}
-    bool NumericalCsvOn() override { return false; }
+    bool NumericalCsvOn() override { return numCsv; }
     bool WaveCsvOn() override { return false; }
     bool SampleCsvOn() override { return false; }
     bool DiskCheckOn() override { return diskCheck; }
@@ -55,6 +55,8 @@ struct FakeCollection : ICollectionSteps {
     QDateTime Now() override { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); }
     bool diskCheck = false;
     int64_t freeMB = 1000;
+    bool numCsv = false;
+    bool failCsv = false;
 };
 
 struct FakeMainHost : IMainHost {

@@ -330,6 +330,27 @@ TEST_F(MainFixture, StatusBarShowsCollectingUnits)
     EXPECT_TRUE(main->PanelText(3).isEmpty());
 }
 
+// A full disk under the CSV files: the results are stored and collection goes on, panel 6 says
+// so until a CSV line is written again.
+TEST_F(MainFixture, CollectionTimerShowsCsvNgUntilAWriteSucceeds)
+{
+    Start();
+    main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
+    host.collection.numCsv = true;
+    host.collection.failCsv = true;
+    host.collection.ring.push_back({TResultKey{1, 1, 46000.1}, 100});
+    main->Timer2Timer();
+    EXPECT_EQ(host.collection.stored.size(), 1);
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG"));
+    EXPECT_TRUE(main->Timer(2)->isActive());
+    main->Timer2Timer();                                // nothing new: the state stays
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG"));
+    host.collection.failCsv = false;
+    host.collection.ring.push_back({TResultKey{1, 2, 46000.2}, 100});
+    main->Timer2Timer();
+    EXPECT_EQ(main->PanelText(6), QString());
+}
+
 TEST_F(MainFixture, CollectionTimerStoresRetriesAndStopsOnDiskSpace)
 {
     Start();
