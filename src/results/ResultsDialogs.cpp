@@ -1,18 +1,15 @@
 #include "ResultsDialogs.h"
 
+#include "VMKMasterAKeyN.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 
 namespace {
-// Until the shell's keypad exists: a plain number box with the same range and answer.
-QString PlainKeypad(QWidget *owner, const CsvGrid::DigitRange &range, const QString &text)
+// The numeric keypad: whole digits only, no unit text.
+QString Keypad(QWidget *owner, const CsvGrid::DigitRange &range, const QString &text)
 {
-    bool ok = false;
-    const int value = QInputDialog::getInt(owner, range.title,
-                                           QStringLiteral("%1 - %2").arg(range.min).arg(range.max),
-                                           CsvGrid::Number(text), range.min, range.max, 1, &ok);
-    return ok ? QString::number(value) : QString();
+    return TAKeyN::Ask(owner, MakeKeyRange(range.min, range.max, 0, range.title, QString()), text);
 }
 
 QString PlainSaveDialog(QWidget *owner, const QString &startPath)
@@ -30,7 +27,7 @@ QString PlainSaveDialog(QWidget *owner, const QString &startPath)
 
 TKeypadDialog &ResultsKeypad()
 {
-    static TKeypadDialog dialog = PlainKeypad;
+    static TKeypadDialog dialog = Keypad;
     return dialog;
 }
 

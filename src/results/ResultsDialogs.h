@@ -1,6 +1,5 @@
 #pragma once
-// The small dialogs the result windows open, behind seams: tests answer them, and the shared
-// dialogs of the shell take their place once they exist.
+// The small dialogs the result windows open, behind seams that tests answer.
 #include "CsvSettingControls.h"
 
 #include <QString>

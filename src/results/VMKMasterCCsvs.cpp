@@ -1,5 +1,7 @@
 #include "VMKMasterCCsvs.h"
 
+#include "JointGrid.h"
+
 #include "ResultsDialogs.h"
 #include "SystemData.h"
 
@@ -31,22 +33,19 @@ bool FixedCell(int col, int row)
     return row < CsvGrid::FixedRows || col == 0;
 }
 
-// Cells centred on one line; the Data cells show the quantity's name; fixed cells in the
-// fixed colour with a raised edge (joined over their span); titles edited with their limit.
-class TCsvGridDelegate : public QStyledItemDelegate {
+// Joined title cells with a raised edge, every text centred on one line; the Data cells show the
+// quantity's name; titles edited with their limit.
+class TCsvGridDelegate : public TJointGridDelegate {
 public:
-    explicit TCsvGridDelegate(QTableWidget *grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    explicit TCsvGridDelegate(QTableWidget *grid) : TJointGridDelegate(grid)
     {
-        if (!FixedCell(index.column(), index.row())) {
-            QStyledItemDelegate::paint(p, option, index);
-            return;
-        }
-        p->fillRect(option.rect, option.palette.button());
-        qDrawShadePanel(p, option.rect, option.palette, false, 1);
-        p->setPen(option.palette.color(QPalette::ButtonText));
-        p->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, JoinedText(index));
+        // Name, Data and Title over both title rows; "Digit Number" over "Decimal" and "Second".
+        QList<TJoinBlock> blocks;
+        for (int c = 0; c <= CsvGrid::TitleCol; ++c)
+            blocks << TJoinBlock {TJoinBlock::Rows, 0, 1, c, c};
+        blocks << TJoinBlock {TJoinBlock::Cols, 0, 0, CsvGrid::DecimalCol, CsvGrid::DecimalCol + 1};
+        SetBlocks(blocks);
+        SetCellTextFlags(12);
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -60,29 +59,12 @@ public:
     }
 
 protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    QString CellText(const QModelIndex &index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = Qt::AlignCenter;
         if (index.column() == CsvGrid::DataCol && index.row() >= CsvGrid::FixedRows)
-            option->text = CsvGrid::DataName(CsvGrid::Number(index.data().toString()));
+            return CsvGrid::DataName(CsvGrid::Number(index.data().toString()));
+        return index.data().toString();
     }
-
-private:
-    // A joined cell shows the text its block holds ("Digit Number" lies in the block's last
-    // column).
-    QString JoinedText(const QModelIndex &index) const
-    {
-        const int rows = grid_->rowSpan(index.row(), index.column());
-        const int cols = grid_->columnSpan(index.row(), index.column());
-        for (int r = index.row(); r < index.row() + rows; ++r)
-            for (int c = index.column(); c < index.column() + cols; ++c)
-                if (const QTableWidgetItem *item = grid_->item(r, c); item && !item->text().isEmpty())
-                    return item->text();
-        return QString();
-    }
-
-    QTableWidget *grid_;
 };
 
 } // namespace
@@ -157,10 +139,9 @@ TCCsvs::TCCsvs(QWidget *owner) : TVmkForm(owner, QStringLiteral("CCsvs"))
             item->setFlags(flags);
             StringGrid_->setItem(r, c, item);
         }
-    // Name, Data and Title over both title rows; "Digit Number" over "Decimal" and "Second".
-    for (int c = 0; c <= CsvGrid::TitleCol; ++c)
-        StringGrid_->setSpan(0, c, 2, 1);
-    StringGrid_->setSpan(0, CsvGrid::DecimalCol, 1, 2);
+    StringGrid_->setProperty("FixedRows", CsvGrid::FixedRows);
+    StringGrid_->setProperty("FixedCols", 1);
+    StringGrid_->setShowGrid(false);    // the joined-cell drawing draws the lines
     StringGrid_->setGeometry(12, 46, gridWidth, CsvGrid::Rows * kRowHeight + 2 * StringGrid_->frameWidth());
     SetGridTexts(CsvGrid::Empty());
     connect(StringGrid_, &QTableWidget::cellClicked, this,

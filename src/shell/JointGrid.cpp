@@ -112,8 +112,8 @@ void TJointGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (!fixed && (option.state & QStyle::State_Selected))
         brush = option.palette.color(QPalette::Highlight);
 
-    QModelIndex textIndex = index;
-    uint8_t flags = 0;
+    QString text = CellText(index);
+    uint8_t flags = cellFlags_;
     for (const TJoinBlock &b : blocks_) {
         bool in = false;
         switch (b.kind) {
@@ -130,7 +130,15 @@ void TJointGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             break;
         }
         if (in) {
-            textIndex = index.sibling(b.firstRow, b.firstCol);
+            // Every cell of a block paints the whole block and the last one painted gives the
+            // picture: the block shows the last text it holds, whichever cell is repainted.
+            text.clear();
+            for (int r = b.firstRow; r <= (b.kind == TJoinBlock::Cols ? b.firstRow : b.lastRow); ++r)
+                for (int c = b.firstCol; c <= (b.kind == TJoinBlock::Rows ? b.firstCol : b.lastCol); ++c) {
+                    const QString t = CellText(index.sibling(r, c));
+                    if (!t.isEmpty())
+                        text = t;
+                }
             flags = b.textFlags;
         }
     }
@@ -143,7 +151,6 @@ void TJointGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(QPen(option.palette.color(QPalette::Mid), 0));
     painter->drawLine(rect.left, rect.bottom, rect.right, rect.bottom);
     painter->drawLine(rect.right, rect.top, rect.right, rect.bottom);
-    const QString text = textIndex.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
         painter->setFont(option.font);
         painter->setPen(!fixed && (option.state & QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText)

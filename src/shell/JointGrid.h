@@ -39,7 +39,7 @@ private:
 };
 
 // One block of a grid: Cols joins firstCol..lastCol of row firstRow; Rows joins firstRow..lastRow
-// of column firstCol; Cells joins the whole block. The text of its first cell is drawn in it.
+// of column firstCol; Cells joins the whole block. The last text the block holds is drawn in it.
 struct TJoinBlock {
     enum Kind { Cols, Rows, Cells };
     Kind kind = Cols;
@@ -55,10 +55,17 @@ public:
     explicit TJointGridDelegate(QTableView *grid);
     void SetBlocks(const QList<TJoinBlock> &blocks) { blocks_ = blocks; }
     const QList<TJoinBlock> &Blocks() const { return blocks_; }
+    // Where the text of a cell outside every block goes (TUtils::TextOrigin flags; 0: top left).
+    void SetCellTextFlags(uint8_t flags) { cellFlags_ = flags; }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    // The text a cell shows (a window may show a name for a stored number).
+    virtual QString CellText(const QModelIndex &index) const { return index.data(Qt::DisplayRole).toString(); }
 
 private:
     QTableView *grid_;
     mutable TJointGrid joint_;
     QList<TJoinBlock> blocks_;
+    uint8_t cellFlags_ = 0;
 };

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "JointGrid.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,8 +103,14 @@ TEST_F(CsvWindowTest, FreshSettingsShowTheDefaults)
         EXPECT_EQ(Cell(w, 3, col), row3[col]);
     }
     EXPECT_EQ(Cell(w, 0, 4), QStringLiteral("Digit Number"));
-    EXPECT_EQ(w->StringGrid_->columnSpan(0, 3), 2);          // over "Decimal" and "Second"
-    EXPECT_EQ(w->StringGrid_->rowSpan(0, 1), 2);
+    // Joined cells: Name, Data and Title over both title rows, "Digit Number" over "Decimal" and
+    // "Second".
+    const auto *joint = dynamic_cast<const TJointGridDelegate *>(w->StringGrid_->itemDelegate());
+    ASSERT_NE(joint, nullptr);
+    QStringList blocks;
+    for (const TJoinBlock &b : joint->Blocks())
+        blocks << QStringLiteral("%1 r%2-%3 c%4-%5").arg(int(b.kind)).arg(b.firstRow).arg(b.lastRow).arg(b.firstCol).arg(b.lastCol);
+    EXPECT_EQ(blocks, (QStringList {"1 r0-1 c0-0", "1 r0-1 c1-1", "1 r0-1 c2-2", "0 r0-0 c3-4"}));
     EXPECT_EQ(w->ComboBox_TimeUnit_->currentText(), QStringLiteral("ms"));
     EXPECT_EQ(w->Edit_FileName_->text(), folder.File("sample.csv"));
     EXPECT_EQ(w->BitBtn_File_->y(), w->Edit_FileName_->y() - 1);
