@@ -1,5 +1,6 @@
 // varomek-linkcli: word reads and writes, commands and mailbox items of one unit from the command
 // line, through the same link and the same settings as the program.
+#include "LinkCliMaintenance.h"
 #include "ProgramFolder.h"
 #include "WinComms.h"
 
@@ -21,7 +22,9 @@ int Usage()
                  "  write UNIT ADDRESS WORD...   write the words (decimal or 0x hex); UNIT 255 = all\n"
                  "  command UNIT CODE            run a command through the command register\n"
                  "  mailbox UNIT ITEM [WORDS]    read a mailbox item, or write up to 8 words to it\n"
-                 "Settings come from varomek.din in DIR (default: the folder of this program).\n");
+                 "%s"
+                 "Settings come from varomek.din in DIR (default: the folder of this program).\n",
+                 MaintenanceVerbsUsage());
     return 2;
 }
 
@@ -74,6 +77,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open the line sockets (ports in use, or LocalAddress not on this machine)\n");
         return 1;
     }
+
+    bool handled = false;
+    const int verbResult = RunMaintenanceVerb(comms, args, &handled);
+    if (handled)
+        return verbResult;
 
     if (command == QLatin1String("read") && args.size() == 4) {
         const QByteArray address = args[2].toUpper().toLatin1();
