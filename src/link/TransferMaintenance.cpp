@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -114,7 +115,11 @@ bool TWinComms::TransferMaintenanceInfo(int unit, STMAINTENANCEINFO *info, int m
     uint16_t hardware = 0, dateFormat = 0;
     if (writing) {
         STMAINTENANCEINFO copy = *info;
-        copy.BackupCounter = copy.BackupHours * 60;
+        // Minutes in the unit: hours whose minutes have no 32-bit form are refused, not wrapped.
+        const int64_t minutes = int64_t(copy.BackupHours) * 60;
+        if (minutes < INT32_MIN || minutes > INT32_MAX)
+            return false;
+        copy.BackupCounter = static_cast<int32_t>(minutes);
         copy.BatteryDateCode = static_cast<int32_t>((uint32_t(copy.BatteryDate[0]) << 24) |
                                                     (uint32_t(copy.BatteryDate[1]) << 16) |
                                                     (uint32_t(copy.BatteryDate[2]) << 8));

@@ -134,6 +134,15 @@ TEST(MaintenanceTransfer, WriteConvertsOnACopyAndPutsEveryWordWhereItBelongs)
     EXPECT_EQ(back.OperationCount, 123456);
     EXPECT_FLOAT_EQ(back.MovedDistance, 2.5f);
     EXPECT_EQ(std::memcmp(back.SerialNumber, m.SerialNumber, 10), 0);
+
+    // Values without a unit form are refused before anything is sent (the family is known now).
+    STMAINTENANCEINFO hours = m, distance = m;
+    hours.BackupHours = 40000000;             // 2.4e9 minutes
+    distance.MovedDistance = 3.0e6f;          // 3e9 x 1,000
+    rig.emu.ClearFrameLog();
+    EXPECT_FALSE(rig.comms->TransferMaintenanceInfo(1, &hours, 1));
+    EXPECT_FALSE(rig.comms->TransferMaintenanceInfo(1, &distance, 1));
+    EXPECT_TRUE(SentFrames(rig.emu).empty());
 }
 
 // A unit whose command register stays at 15, and a mailbox item refused after the access was
@@ -228,6 +237,22 @@ TEST(MaintenanceTransfer, FamilyCheckShowsItsMessagesAndKeepsOnlyAnAnswer)
     rig.emu.Unit(2).WriteWords('R', 10, {10299});
     EXPECT_TRUE(rig.comms->CheckControllerSupported(2));
     EXPECT_EQ(messages.Shown(), (std::vector<int>{6}));
+
+    // From a transfer job the box comes on the GUI thread, after the transfer has failed.
+    EXPECT_TRUE(rig.comms->CheckControllerSupported(0));
+    rig.emu.Unit(1).WriteWords('R', 10, {10105});
+    messages.Clear();
+    TTransferJob job(*rig.comms);
+    std::atomic<bool> result{true};
+    ASSERT_TRUE(job.Start([&](TTransferContext &cx) {
+        STMAINTENANCEINFO info = SampleInfo();
+        result = cx.Comms().TransferMaintenanceInfo(1, &info, 1);
+        return 0;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return job.Done() && !messages.Shown().empty(); }));
+    EXPECT_FALSE(result.load());
+    EXPECT_EQ(messages.Shown(), (std::vector<int>{137}));
+    EXPECT_EQ(messages.OffGuiThread(), 0);
 }
 
 TEST(MaintenanceTransfer, MemoKeepsOneBytePerCharacterAndRefusesWhatDoesNotFit)

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <functional>
 #include <string>
@@ -81,14 +82,19 @@ public:
     int Show(const QString &title, const QString &, int flags) override
     {
         shown_.push_back(title.mid(1).toInt());
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++offGuiThread_;
         return MessageBoxSeam::DefaultAnswer(flags);
     }
     std::vector<int> Shown() const { return shown_; }
     void Clear() { shown_.clear(); }
+    // Boxes that were opened on another thread than the GUI thread (never allowed).
+    int OffGuiThread() const { return offGuiThread_; }
 
 private:
     TempProgramFolder folder_;
     std::unique_ptr<TMsge> table_;
     TMsge *previous_ = nullptr;
     std::vector<int> shown_;
+    int offGuiThread_ = 0;
 };
