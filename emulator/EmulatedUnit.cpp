@@ -63,7 +63,7 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
         on(kReset, &EmulatedUnit::HookReset),
         on(kMailbox, &EmulatedUnit::HookMailbox),
         on(kCommand, &EmulatedUnit::HookCommand),
-        on(kChannelCommit, &EmulatedUnit::HookResetToZero),
+        on(kChannelCommit, &EmulatedUnit::HookChannelCommit),
         on(kToolTypeChange, &EmulatedUnit::HookResetToZero),
         on(kPostJudgeClear, &EmulatedUnit::HookPostJudgeClear),
         on(kAreaBlocks[0].Plus(kAreaAck), &EmulatedUnit::HookAreaAck),
@@ -79,6 +79,7 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
         on(kRelayCode, &EmulatedUnit::HookToolRelay),
         on(kAmpPassThrough, &EmulatedUnit::HookAmpPassThrough),
         on(kAmpMessage, &EmulatedUnit::HookAmpMessage),
+        on(kAmpIoOperation, &EmulatedUnit::HookAmpIo, 3),
         on(kSerialLoop, &EmulatedUnit::HookSerialLoop),
         on(kSerialMonitor, &EmulatedUnit::HookSerialMonitor),
     };
@@ -104,7 +105,7 @@ void EmulatedUnit::InitMemory()
 
     // Tool record: valid, named.
     m.Set('R', 680, 1);
-    m.SetText('R', 218, "TOOL-A", 8);
+    m.SetText(kToolTypeName.device, kToolTypeName.number, "TOOL-A", 8);
     m.SetLong('R', 200, 50000);                               // capacity x1000
     // Programs 1 and 2 in use, a few steps each, stamped and named.
     for (int n = 1; n <= 2; ++n) {
@@ -152,9 +153,26 @@ void EmulatedUnit::InitMemory()
     m.Set('R', 47205, 0x0102);
     m.Set(kVoltageWave.Plus(5), 1);                           // the voltage wave setting
     // Maintenance figures.
-    m.SetLong('R', 132, 12345);
-    m.SetLong('R', 47236, 4321);
-    m.SetLong('R', 47248, 1500);
+    m.SetLong(kBatteryBackup, 12345);
+    m.SetLong(kOperationTotal, 4321);
+    m.SetLong(kMovedDistance, 1500);
+    // Amplifier: DAC gain 100, offset 0, value 0; the amplifier's own I/O in operation No.
+    m.Set(kDacGainOffset, 100);
+    m.Set(kAmpInputBits, ampIo_[0][0]);
+    m.Set(kAmpOutputBits, ampIo_[0][1]);
+    // Calibration in use (range, hard offset, gain/check, soft offset): U, W and DC current
+    // 100 A, DC voltage 400 V. The live entries start as the same words.
+    const double ranges[4] = {100.0, 100.0, 100.0, 400.0};
+    const double softs[4] = {0.01, -0.01, 0.02, 0.0};
+    for (size_t c = 0; c < 4; ++c) {
+        auto &e = calApplied_[c];
+        const auto r = static_cast<uint32_t>(static_cast<int32_t>(ranges[c] * 65536.0));
+        const auto so = static_cast<uint32_t>(static_cast<int32_t>(softs[c] * 65536.0));
+        e = {static_cast<uint16_t>(r >> 16), static_cast<uint16_t>(r & 0xFFFF), uint16_t(c == 3 ? 12 : 0), 0,
+             static_cast<uint16_t>(so >> 16), static_cast<uint16_t>(so & 0xFFFF)};
+        e[3] = static_cast<uint16_t>((100 << 8) | ByteSum6(e.data()));
+        m.Write(kCalibrationLive.Plus(uint32_t(kCalibrationEntryWords * c)), e.data(), kCalibrationEntryWords);
+    }
 
     // Mailbox items.
     auto &i0 = items_[0];

@@ -111,6 +111,15 @@ public:
     // Mailbox item store (8 words each), for tests.
     std::array<uint16_t, 8> MailboxItem(int item);
 
+    // --- Servo amplifier and I/V amplifier calibration ---
+    // The amplifier's alarm numbers, newest first (at most six; the rest 0).
+    void SetAmpAlarms(const std::vector<uint32_t> &alarms);
+    // The DC voltage the amplifier reports, in hundredths of a volt (until a DAC take-over).
+    void SetAmpVoltage(int hundredths);
+    int AmpVoltage();
+    // The calibration entry channel c (0..3) has in use: 6 words as C000380 holds them.
+    std::array<uint16_t, 6> AppliedCalibration(int channel);
+
 private:
     using Hook = void (EmulatedUnit::*)(char device, uint32_t first, uint32_t last);
     struct HookEntry {
@@ -163,6 +172,10 @@ private:
     void HookToolRelay(char, uint32_t, uint32_t);
     void HookAmpPassThrough(char, uint32_t, uint32_t);
     void HookAmpMessage(char, uint32_t, uint32_t);
+    void HookAmpIo(char, uint32_t, uint32_t);
+    void HookChannelCommit(char, uint32_t, uint32_t);
+    void TakeOverDac();
+    bool OlderAmplifierUnit();
     void ReadHookToolRelay(char, uint32_t, uint32_t);
     void ReadHookCalibration(char, uint32_t, uint32_t);
     void RunReadHooks(char device, uint32_t first, uint32_t last);
@@ -230,6 +243,11 @@ private:
     int relayBusyLeft_ = 0;
     std::array<uint16_t, 6> relayRequest_{};
     bool ampOpen_ = false;
+    int ampVolt100_ = 4800;                       // DC voltage reply, 0.01 V
+    uint16_t ampIoOperation_ = 0;                 // C000754 as last taken
+    std::array<std::array<uint16_t, 2>, 3> ampIo_{{{0x0005, 0x0003}, {0, 0}, {0, 0}}};   // per operation
+    // Calibration entries in use, one per channel (6 words each); C000404 takes a live one over.
+    std::array<std::array<uint16_t, 6>, 4> calApplied_{};
 
     // Serial loop test and serial monitor: advanced every 100 ms of unit time
     std::optional<int64_t> serialDue_;

@@ -108,6 +108,8 @@ void EmulatedUnit::HookCommand(char, uint32_t, uint32_t)
     commandDue_.reset();
     if (code == 0 || faults_.commandBusyForever)
         return;
+    if (code == kDacTakeOverCommand)
+        TakeOverDac();
     commandCode_ = code;
     commandRefuse_ = faults_.refuseAllCommands || faults_.refuseCommands.count(code) != 0;
     if (behaviour_.commandDelayMs <= 0)
@@ -158,8 +160,9 @@ void EmulatedUnit::CompleteMailbox()
     uint16_t data[8];
     mem_.Read(kMailbox.Plus(2), data, 8);
     bool refused = item >= kMailboxItems || faults_.refuseItems.count(item) != 0;
-    // Maintenance items change only under maintenance access.
-    if (!refused && request == 2 && item <= 2 && mem_.Get(kMaintenanceAccess) != 1)
+    // Maintenance items change only under maintenance access, when the unit keeps that rule.
+    if (!refused && request == 2 && item <= 2 && behaviour_.maintenanceItemsNeedAccess &&
+        mem_.Get(kMaintenanceAccess) != 1)
         refused = true;
     if (!refused && request == 2 && behaviour_.verifyCheckBytes && item >= 4 && item <= 12) {
         const bool first = (data[3] & 0xFF) == ByteSum6(&data[0]);

@@ -117,14 +117,30 @@ void EmulatedUnit::HookAmpMessage(char, uint32_t, uint32_t)
     if (mem_.Get(kAmpMessage) != 1)
         return;
     ++stats_.ampMessages;
+    const uint16_t w0 = mem_.Get(kAmpBlock);
+    const int command = w0 >> 8, data = w0 & 0xFF;
+    if (command == 0x33)
+        ++stats_.ampAlarmReads;
+    else if (command == 0x82)
+        ++stats_.ampAlarmClears;
+    else if (command == 0x01)
+        ++stats_.ampVoltageReads;
+    else
+        ++stats_.ampOtherMessages;
     if (faults_.ampBusyForever)
         return;
-    if (!ampOpen_ || faults_.ampRefuse) {
+    bool fail = !ampOpen_ || faults_.ampRefuse;
+    if (faults_.ampFailFrom > 0) {
+        if (faults_.ampFailFrom == 1)
+            fail = true;   // this one and every one after it
+        else
+            --faults_.ampFailFrom;
+    }
+    if (fail) {
+        ++stats_.ampRefused;
         mem_.Set(kAmpMessage, 0x00FF);
         return;
     }
-    const uint16_t w0 = mem_.Get(kAmpBlock);
-    const int command = w0 >> 8, data = w0 & 0xFF;
     std::string text;   // request text, unit order (first character high)
     for (uint32_t a = 0; a < kAmpTextWords; ++a) {
         const uint16_t w = mem_.Get(kAmpText.Plus(a));
@@ -143,7 +159,7 @@ void EmulatedUnit::HookAmpMessage(char, uint32_t, uint32_t)
     } else if (command == 0x82 && data == 0x20 && text == "7NU8") {
         ampAlarms_.fill(0);
     } else if (command == 0x01 && data == 0x86) {
-        std::snprintf(reply, sizeof reply, "0000%08X", 4800u);   // 48.00 V
+        std::snprintf(reply, sizeof reply, "0000%08X", static_cast<unsigned>(ampVolt100_));
     }
     // Reply text: first character high, ended by a zero byte, at most 17 characters.
     uint16_t words[kAmpTextWords] = {};
@@ -153,17 +169,110 @@ void EmulatedUnit::HookAmpMessage(char, uint32_t, uint32_t)
     mem_.Set(kAmpMessage, 0);
 }
 
+void EmulatedUnit::HookAmpIo(char, uint32_t first, uint32_t last)
+{
+    // Each I/O operation (No, Input, Output) keeps its own input and output words: switching
+    // shows that operation's words again.
+    if (first == kAmpIoOperation.number) {
+        const uint16_t op = mem_.Get(kAmpIoOperation);
+        if (op > 2) {
+            mem_.Set(kAmpIoOperation, ampIoOperation_);
+        } else if (op != ampIoOperation_) {
+            ampIoOperation_ = op;
+            mem_.Set(kAmpInputBits, ampIo_[op][0]);
+            mem_.Set(kAmpOutputBits, ampIo_[op][1]);
+        }
+    }
+    if (last >= kAmpInputBits.number) {
+        ampIo_[ampIoOperation_][0] = mem_.Get(kAmpInputBits);
+        ampIo_[ampIoOperation_][1] = mem_.Get(kAmpOutputBits);
+    }
+}
+
+bool EmulatedUnit::OlderAmplifierUnit()
+{
+    const int v = static_cast<int16_t>(mem_.Get(kTypeWord));
+    return (v % 10000) / 100 == 1 && v % 100 < 45;
+}
+
+void EmulatedUnit::TakeOverDac()
+{
+    // The DAC drives the voltage the amplifier reports: value x gain / 100 + offset (0.01 V).
+    // Older units keep only the value (gain 100, offset 0).
+    int64_t value = 0, gain = 100, offset = 0;
+    if (OlderAmplifierUnit()) {
+        value = mem_.GetLong(kDacValueOlder.device, kDacValueOlder.number);
+    } else {
+        gain = static_cast<int16_t>(mem_.Get(kDacGainOffset));
+        offset = static_cast<int16_t>(mem_.Get(kDacGainOffset.Plus(1)));
+        value = mem_.Get(kDacValueNewer);
+    }
+    ampVolt100_ = static_cast<int>(value * gain / 100 + offset);
+    ++stats_.torqueTakeOvers;
+}
+
+void EmulatedUnit::SetAmpAlarms(const std::vector<uint32_t> &alarms)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    ampAlarms_.fill(0);
+    for (size_t i = 0; i < alarms.size() && i < ampAlarms_.size(); ++i)
+        ampAlarms_[i] = alarms[i];
+}
+
+void EmulatedUnit::SetAmpVoltage(int hundredths)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    ampVolt100_ = hundredths;
+}
+
+int EmulatedUnit::AmpVoltage()
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    return ampVolt100_;
+}
+
 // ---------------------------------------------------------------- calibration monitor
 
 void EmulatedUnit::ReadHookCalibration(char, uint32_t, uint32_t)
 {
     if (mem_.Get(kCalibrationMonitor) != 1)
         return;
-    // Four monitor values (U A, W A, DC A, DC V) and three live soft offsets, 16.16.
-    const double values[kCalibrationValueCount] = {0.5, -0.5, 1.25, 48.0, 0.01, -0.01, 0.02};
+    // The four monitor values follow the entries in use: a fixed share of the range plus the
+    // soft offset (U 0.5 A, W -0.5 A, DC 1.25 A at 100 A, 48 V at 400 V), with a little ripple
+    // on the measured ones; then the three soft offsets in use.
+    const double share[4] = {0.005, -0.005, 0.0125, 0.12};
     const double ripple = 0.01 * std::uniform_int_distribution<int>(-5, 5)(rng_);
+    auto q16 = [](uint16_t hi, uint16_t lo) {
+        return static_cast<int32_t>((uint32_t(hi) << 16) | lo) / 65536.0;
+    };
+    double values[kCalibrationValueCount];
+    for (size_t c = 0; c < 4; ++c) {
+        const auto &e = calApplied_[c];
+        values[c] = share[c] * q16(e[0], e[1]) + q16(e[4], e[5]) + ripple;
+        if (c < 3)
+            values[4 + c] = q16(e[4], e[5]);
+    }
     for (uint32_t i = 0; i < kCalibrationValueCount; ++i)
-        mem_.SetLong(kCalibrationValues.Plus(2 * i), static_cast<int32_t>((values[i] + (i < 4 ? ripple : 0.0)) * 65536.0));
+        mem_.SetLong(kCalibrationValues.Plus(2 * i), static_cast<int32_t>(values[i] * 65536.0));
+}
+
+void EmulatedUnit::HookChannelCommit(char, uint32_t, uint32_t)
+{
+    const uint16_t c = mem_.Get(kChannelCommit);
+    if (c >= 1 && c <= 4) {
+        auto &e = calApplied_[size_t(c - 1)];
+        mem_.Read(kCalibrationLive.Plus(uint32_t(kCalibrationEntryWords * (c - 1))), e.data(), kCalibrationEntryWords);
+        ++stats_.channelCommits;
+    }
+    mem_.Set(kChannelCommit, 0);
+}
+
+std::array<uint16_t, 6> EmulatedUnit::AppliedCalibration(int channel)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    if (channel < 0 || channel >= 4)
+        return {};
+    return calApplied_[size_t(channel)];
 }
 
 // ---------------------------------------------------------------- serial diagnostics
@@ -175,8 +284,10 @@ void EmulatedUnit::HookSerialLoop(char, uint32_t, uint32_t)
         if (!serialLoop_)
             mem_.Fill(kSerialLoopCounts, 0, 2);
         serialLoop_ = true;
+        ++stats_.serialTestStarts;
     } else if (v >= 21 && v <= 40) {  // direction + 21: stop
         serialLoop_ = false;
+        ++stats_.serialTestStops;
     }
     if ((serialLoop_ || serialMonitor_) && !serialDue_)
         serialDue_ = clock_.NowMs() + 100;
@@ -198,7 +309,7 @@ void EmulatedUnit::SerialStep()
         // Four bytes sent (ring A) and four received (ring B), first byte of a word high.
         for (uint32_t ring = 0; ring < 2; ++ring) {
             const UnitWord posWord = kSerialPositions.Plus(ring);
-            const UnitWord base = kSerialRings.Plus(128 * ring);
+            const UnitWord base = ring == 0 ? kSerialRings : kSerialRingB;
             uint16_t pos = mem_.Get(posWord) & 0xFF;
             for (int i = 0; i < 4; ++i) {
                 const uint8_t b = static_cast<uint8_t>(serialByte_++);

@@ -20,6 +20,8 @@ namespace addr {
 constexpr UnitWord kTypeWord{'R', 10};              // ProfileTypeWord
 constexpr UnitWord kHardwareVersion{'R', 11};
 constexpr UnitWord kSoftwareVersion{'C', 7};
+constexpr UnitWord kDateFormat{'R', 8};             // 0 yymmdd, 1 ddmmyy, 2 mmddyy
+constexpr UnitWord kToolTypeName{'R', 218};         // 8 words, first character high
 constexpr UnitWord kIdSwitches{'C', 19};            // unit number, two BCD digits
 constexpr UnitWord kVersionWord{'D', 10};           // 80-word: version x 100 (60-word: the program)
 
@@ -65,6 +67,7 @@ constexpr UnitWord kWaveChannels{'R', 47145};       // Exp channel codes, (first
 constexpr UnitWord kAlarmHistory{'R', 500000};      // 100 entries of 6 words
 constexpr UnitWord kAlarmPointer{'R', 47233};
 constexpr int kAlarmEntries = 100, kAlarmEntryWords = 6;
+constexpr UnitWord kAlarmCompanion{'C', 140};       // 4 words cleared with the history
 
 // ---- post-judgement (80-word profiles) ----
 constexpr UnitWord kPostJudgeStroke{'D', 8308};     // 2 words
@@ -86,6 +89,10 @@ constexpr UnitWord kCommand{'C', 324};
 constexpr UnitWord kMailbox{'C', 214};              // request/status, item, 8 data words
 constexpr int kMailboxWords = 10;
 constexpr UnitWord kMaintenanceAccess{'C', 232};    // 1: maintenance items may be written
+// ---- maintenance figures ----
+constexpr UnitWord kBatteryBackup{'R', 132};        // minutes (2 words), exchange date code (2)
+constexpr UnitWord kOperationTotal{'R', 47236};     // 2 words
+constexpr UnitWord kMovedDistance{'R', 47248};      // 2 words, m x 1000
 
 // ---- handshakes taken at once (the unit clears the word) ----
 constexpr UnitWord kChannelCommit{'C', 404};
@@ -119,11 +126,20 @@ constexpr UnitWord kAmpPassThrough{'C', 772};
 constexpr UnitWord kAmpMessage{'C', 773};           // 1: send; 0 done, 0x00FF refused
 constexpr UnitWord kAmpText{'C', 774};              // 9 words
 constexpr int kAmpTextWords = 9;
+constexpr UnitWord kAmpIoOperation{'C', 754};       // 0 No, 1 Input, 2 Output
+constexpr UnitWord kAmpInputBits{'C', 755};
+constexpr UnitWord kAmpOutputBits{'C', 756};
+constexpr UnitWord kDacValueOlder{'D', 8542};       // 2 words: older units (family 1, revision < 45)
+constexpr UnitWord kDacGainOffset{'D', 8617};       // gain, offset, then the value (newer units)
+constexpr UnitWord kDacValueNewer{'D', 8619};
+constexpr uint16_t kDacTakeOverCommand = 18;
 
 // ---- calibration monitor ----
 constexpr UnitWord kCalibrationMonitor{'C', 365};   // 1: the values below are live
 constexpr UnitWord kCalibrationValues{'C', 366};    // 7 values of 2 words
 constexpr int kCalibrationValueCount = 7;
+constexpr UnitWord kCalibrationLive{'C', 380};      // 4 live entries of 6 words; C000404 commits one
+constexpr int kCalibrationEntryWords = 6;
 
 // ---- serial diagnostics ----
 constexpr UnitWord kSerialLoop{'C', 483};           // direction + 1 starts, + 21 stops
@@ -131,6 +147,7 @@ constexpr UnitWord kSerialLoopCounts{'C', 484};     // loops, errors
 constexpr UnitWord kSerialMonitor{'C', 1000};
 constexpr UnitWord kSerialPositions{'C', 1001};     // ring A, ring B
 constexpr UnitWord kSerialRings{'C', 1003};         // two rings of 128 words
+constexpr UnitWord kSerialRingB = kSerialRings.Plus(128);
 
 }  // namespace addr
 }  // namespace unitemu

@@ -1,7 +1,10 @@
 #include "UnitEmulatorConsole.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -251,7 +254,8 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
                "  other = probability or nextK; delay, jitter = ms; nak = all|off|R000100-R000200;\n"
                "  offline, cmd-busy, mbx-busy, strict-area = on|off; cmd-refuse = CODE|all|off;\n"
                "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; relay-busy = READS;\n"
-               "  relay-mismatch = probability or nextK; relay-stuck, amp-busy, amp-refuse = on|off; clear)\n";
+               "  relay-mismatch = probability or nextK; relay-stuck, amp-busy, amp-refuse = on|off;\n"
+               "  amp-fail-from = K|off (amplifier messages fail from the K-th on); clear)\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     for (int u : units) {
@@ -284,6 +288,10 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
             else if (k == "relay-mismatch") ok = ToChance(v, f.relayMismatch);
             else if (k == "amp-busy") ok = ToBool(v, f.ampBusyForever);
             else if (k == "amp-refuse") ok = ToBool(v, f.ampRefuse);
+            else if (k == "amp-fail-from") {
+                if (v == "off") f.ampFailFrom = 0;
+                else ok = ToInt(v, 1, 1000000, f.ampFailFrom);
+            }
             else if (k == "nak") {
                 if (v == "all") f.nakAllWrites = true;
                 else if (v == "off") { f.nakAllWrites = false; f.nakRanges.clear(); }
@@ -320,6 +328,66 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
         emu.Unit(u).SetFaults(f);
     }
     return "faults set\n";
+}
+
+// The servo amplifier behind a unit: its alarm list (hex, newest first), the DC voltage it
+// reports, and the DAC words (D008542 on older units, D008617..619 on newer ones).
+std::string CommandAmp(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 3)
+        return "usage: amp UNIT [alarms=00A1,0032,...] [volt=12.34] [dac=N] [gain=N] [offset=N]\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    for (size_t i = 2; i < w.size(); ++i) {
+        std::string k, v;
+        if (!SplitKeyValue(w[i], k, v))
+            return "bad amp option \"" + w[i] + "\"\n";
+        if (k == "alarms") {
+            std::vector<uint32_t> alarms;
+            std::istringstream in(v);
+            std::string item;
+            while (std::getline(in, item, ',')) {
+                char *end = nullptr;
+                const unsigned long a = std::strtoul(item.c_str(), &end, 16);
+                if (item.empty() || *end != '\0' || a > 0xFFFF || alarms.size() >= 6)
+                    return "bad alarm list \"" + v + "\" (up to six hex numbers)\n";
+                alarms.push_back(static_cast<uint32_t>(a));
+            }
+            for (int u : units)
+                emu.Unit(u).SetAmpAlarms(alarms);
+        } else if (k == "volt") {
+            double volt;
+            if (!ToDouble(v, volt) || volt < -1000.0 || volt > 1000.0)
+                return "bad voltage \"" + v + "\"\n";
+            for (int u : units)
+                emu.Unit(u).SetAmpVoltage(static_cast<int>(volt * 100.0 + (volt >= 0 ? 0.5 : -0.5)));
+        } else if (k == "dac" || k == "gain" || k == "offset") {
+            int n;
+            if (!ToInt(v, INT32_MIN, INT32_MAX, n))
+                return "bad " + k + " \"" + v + "\"\n";
+            for (int u : units) {
+                EmulatedUnit &unit = emu.Unit(u);
+                const int type = static_cast<int16_t>(unit.ReadWord(addr::kTypeWord.device, addr::kTypeWord.number));
+                const bool older = (type % 10000) / 100 == 1 && type % 100 < 45;
+                // Only an older unit's DAC value has 32 bits; the other words have 16.
+                if (!(k == "dac" && older) && (n < -32768 || n > 65535))
+                    return "bad " + k + " \"" + v + "\" for unit " + std::to_string(u) + " (16 bits)\n";
+                if (k == "dac" && older) {
+                    unit.WriteWords(addr::kDacValueOlder.device, addr::kDacValueOlder.number,
+                                    {static_cast<uint16_t>(uint32_t(n) >> 16), static_cast<uint16_t>(n)});
+                } else {
+                    const UnitWord at = k == "dac" ? addr::kDacValueNewer
+                                      : k == "gain" ? addr::kDacGainOffset : addr::kDacGainOffset.Plus(1);
+                    unit.WriteWords(at.device, at.number, {static_cast<uint16_t>(n)});
+                }
+            }
+        } else {
+            return "bad amp option \"" + w[i] + "\"\n";
+        }
+    }
+    return "amplifier set\n";
 }
 
 std::string CommandAuto(UnitEmulator &emu, const std::vector<std::string> &w)
@@ -367,6 +435,7 @@ std::string Help()
            "  write UNIT ADDRESS VALUE...           runs the unit's write hooks\n"
            "  fault UNIT key=value... | clear       e.g. fault 5 drop=0.05\n"
            "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
+           "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N]\n"
            "  stats [UNIT]   sockets   help   quit\n"
            "UNIT is a number, a list such as 1-4,7, or all.\n";
 }
@@ -425,7 +494,8 @@ std::string ConsoleUsage()
     return "usage: varomek-unitemu [--net 127.0.55] [--units 1-32] [--profile v101|v102|v102-old]\n"
            "         [--unit-profile 3=v101 ...] [--ports 5004-5007] [--auto 300ms] [--jitter 50ms]\n"
            "         [--seed N] [--wave-select FILE] [--broadcast-all-ports] [--command-delay 100ms]\n"
-           "         [--mailbox-delay 0ms] [--wave-every K] [--strict-net] [--log N] [--exit-on-eof]\n"
+           "         [--mailbox-delay 0ms] [--wave-every K] [--strict-net] [--items-need-access]\n"
+           "         [--log N] [--exit-on-eof]\n"
            "         [--drop P]  (every unit loses requests with probability P)\n"
            "Units answer at 127.<b>.<c>.<unit> on every port; writes to all units arrive at\n"
            "127.<b>.255.255. Only networks inside 127.0.0.0/8 are accepted.\n" +
@@ -505,6 +575,8 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
             if (!ToInt(v, 1, 1000, cfg.behaviour.waveEvery)) { error = "bad --wave-every"; return false; }
         } else if (a == "--strict-net") {
             cfg.behaviour.strictNet = true;
+        } else if (a == "--items-need-access") {
+            cfg.behaviour.maintenanceItemsNeedAccess = true;
         } else if (a == "--log") {
             if (!value(v)) return false;
             int n;
@@ -526,7 +598,7 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
 std::string FormatStats(UnitEmulator &emu, int unit)
 {
     const UnitStats s = unit ? emu.Unit(unit).Stats() : emu.TotalStats();
-    char buf[1600];
+    char buf[2200];
     uint64_t lostN = 0, lostW = 0;
     for (int i = 0; i < 4; ++i) {
         lostN += s.lostNumerical[i];
@@ -541,7 +613,9 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   "  commands %llu (done %llu, refused %llu), mailbox %llu (done %llu, refused %llu)\n"
                   "  post-judge requests %llu (answered %llu, timed out %llu), resets %llu, clock sets %llu, alarms %llu\n"
                   "  remote starts %llu, stops %llu, origin returns %llu, voltage waves %llu\n"
-                  "  tool relay requests %llu (replies %llu), amplifier messages %llu\n",
+                  "  tool relay requests %llu (replies %llu), amplifier messages %llu (alarm reads %llu, clears %llu, "
+                  "voltage %llu, other %llu; refused %llu)\n"
+                  "  calibration commits %llu, DAC take-overs %llu, serial test starts %llu, stops %llu\n",
                   unit ? ("unit " + std::to_string(unit)).c_str() : "all units",
                   (unsigned long long)s.pressings, (unsigned long long)s.waves, (unsigned long long)s.ngWaves,
                   (unsigned long long)s.readsIn, (unsigned long long)s.writesIn, (unsigned long long)s.broadcastsIn,
@@ -562,7 +636,11 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   (unsigned long long)s.remoteStarts, (unsigned long long)s.remoteStops,
                   (unsigned long long)s.originReturns, (unsigned long long)s.voltageWaves,
                   (unsigned long long)s.relayRequests, (unsigned long long)s.relayReplies,
-                  (unsigned long long)s.ampMessages);
+                  (unsigned long long)s.ampMessages, (unsigned long long)s.ampAlarmReads,
+                  (unsigned long long)s.ampAlarmClears, (unsigned long long)s.ampVoltageReads,
+                  (unsigned long long)s.ampOtherMessages, (unsigned long long)s.ampRefused,
+                  (unsigned long long)s.channelCommits, (unsigned long long)s.torqueTakeOvers,
+                  (unsigned long long)s.serialTestStarts, (unsigned long long)s.serialTestStops);
     return buf;
 }
 
@@ -592,6 +670,8 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandFault(emu, w);
     if (cmd == "auto")
         return CommandAuto(emu, w);
+    if (cmd == "amp")
+        return CommandAmp(emu, w);
     if (cmd == "sockets") {
         std::string out;
         for (const auto &s : emu.BoundSockets())

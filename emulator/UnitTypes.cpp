@@ -61,6 +61,10 @@ UnitStats &UnitStats::operator+=(const UnitStats &o)
     remoteStarts += o.remoteStarts; remoteStops += o.remoteStops; originReturns += o.originReturns;
     voltageWaves += o.voltageWaves;
     relayRequests += o.relayRequests; relayReplies += o.relayReplies; ampMessages += o.ampMessages;
+    ampAlarmReads += o.ampAlarmReads; ampAlarmClears += o.ampAlarmClears;
+    ampVoltageReads += o.ampVoltageReads; ampOtherMessages += o.ampOtherMessages; ampRefused += o.ampRefused;
+    channelCommits += o.channelCommits; torqueTakeOvers += o.torqueTakeOvers;
+    serialTestStarts += o.serialTestStarts; serialTestStops += o.serialTestStops;
     return *this;
 }
 

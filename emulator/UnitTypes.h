@@ -92,6 +92,9 @@ struct UnitFaults {
     FaultChance relayMismatch;       // tool relay: a reply for another message (re-posted on 2)
     bool ampBusyForever = false;     // amplifier message: word 3 stays 1
     bool ampRefuse = false;          // amplifier message: word 3 low byte 0xFF
+    // Amplifier messages fail (0xFF) from the k-th on, counted from now; 0 = off. Counts down
+    // like FaultChance::next and stays at 1 once it fires.
+    int ampFailFrom = 0;
     // Post-judge request edge values (-1 = real value)
     int postJudgeCount = -1;         // sample count raised (0, > 1000)
     int postJudgeNumber = -1;        // request number raised (e.g. 0x8000)
@@ -104,6 +107,9 @@ struct UnitBehaviour {
     int mailboxDelayMs = 0;          // C000214 completes after this; 0 = in the write
     uint16_t refusalCode = 0xFFFF;   // what C000324 shows for a refused command
     bool verifyCheckBytes = false;   // refuse calibration entries with a bad check byte
+    // Mailbox items 0..2 (maintenance information) change only while C000232 = 1. Off: the
+    // torque store writes items 1 and 0 without opening the access and must get through.
+    bool maintenanceItemsNeedAccess = false;
     bool strictNet = false;          // ignore frames whose network byte is not ours
     int waveEvery = 1;               // record a wave every k pressings (1 = lock-step)
     int postJudgeDefaultWaitMs = 3000;   // used when R000691 holds 0
@@ -155,6 +161,10 @@ struct UnitStats {
     uint64_t resets = 0, clockSets = 0, alarms = 0;
     uint64_t remoteStarts = 0, remoteStops = 0, originReturns = 0, voltageWaves = 0;
     uint64_t relayRequests = 0, relayReplies = 0, ampMessages = 0;
+    // Amplifier messages by command: alarm reads (0x33), clears (0x82), voltage (0x01), others.
+    uint64_t ampAlarmReads = 0, ampAlarmClears = 0, ampVoltageReads = 0, ampOtherMessages = 0;
+    uint64_t ampRefused = 0;         // answered 0xFF (closed, refused or the fail-from fault)
+    uint64_t channelCommits = 0, torqueTakeOvers = 0, serialTestStarts = 0, serialTestStops = 0;
 
     UnitStats &operator+=(const UnitStats &o);
 };

@@ -83,3 +83,60 @@ constexpr TWordAddress PostJudgeRequestWord(int areaNumber)
 constexpr TWordAddress kCommandRegister{'C', 324};
 constexpr TWordAddress kMailbox{'C', 214};          // request/status, item number, 8 data words
 constexpr int kMailboxWords = 10;
+
+// ---- maintenance information, histories and serial diagnostics ----
+constexpr TWordAddress kDateFormatWord{'R', 8};       // 0 yymmdd, 1 ddmmyy, 2 mmddyy
+constexpr TWordAddress kHardwareVersionWord{'R', 11}; // version 1 low byte, version 2 high byte
+constexpr TWordAddress kSoftwareVersionWord{'C', 7};
+constexpr TWordAddress kMaintenanceAccess{'C', 232};  // 1: maintenance items may change
+constexpr TWordAddress kBatteryBackup{'R', 132};      // backup counter (min), exchange date code
+constexpr int kBatteryBackupWords = 4;
+constexpr TWordAddress kOperationTotal{'R', 47236};   // 32-bit
+constexpr TWordAddress kMovedDistanceTotal{'R', 47248};   // 32-bit, m x 1,000
+constexpr TWordAddress kToolTypeName{'R', 218};       // 16 characters, first of a pair high
+constexpr int kToolTypeNameWords = 8;
+constexpr TWordAddress kAlarmPointer{'R', 47233};     // the entry written next
+constexpr TWordAddress kAlarmHistory{'R', 500000};
+constexpr int kAlarmEntryWords = 6;                   // code, 3 BCD date words, detail (32-bit)
+constexpr int kAlarmEntries = 100;
+constexpr TWordAddress kAlarmHistoryCompanion{'C', 140};   // cleared with the history
+constexpr int kAlarmHistoryCompanionWords = 4;
+constexpr TWordAddress kSerialLoopCommand{'C', 483};  // direction + 1 starts, + 21 stops
+constexpr TWordAddress kSerialLoopCounters{'C', 484}; // loops, errors
+constexpr TWordAddress kSerialMonitorCommand{'C', 1000};  // channel to watch, 0 stops
+constexpr int kSerialMonitorCommandWords = 3;
+constexpr TWordAddress kSerialMonitorPositions{'C', 1001};   // write positions of rings A, B
+constexpr TWordAddress kSerialMonitorRings[2] = {{'C', 1003}, {'C', 1131}};
+constexpr int kSerialRingWords = 128;                 // 256 bytes, first of a pair high
+
+// Mailbox items of the maintenance information, the memo and the amplifier calibration.
+constexpr int kMemoFirstItem = 13;
+constexpr int kMemoItems = 19;
+constexpr int kAmpVoltageItem = 4;                    // shared by every motor capacity
+constexpr int AmpCurrentItem(int capacity) { return 5 + 2 * capacity; }   // then 6 + 2k
+
+// ---- I/V amplifier calibration ----
+constexpr TWordAddress kCalibrationSwitch{'C', 365};  // 1 while the PC reads the monitor block
+constexpr TWordAddress kCalibrationMonitor{'C', 366};
+constexpr int kCalibrationMonitorWords = 38;          // values, live soft offsets, live entries
+constexpr TWordAddress kCalibrationLive{'C', 380};    // four live entries of 6 words
+constexpr int kCalibrationLiveWords = 24;
+constexpr TWordAddress kChannelCommit{'C', 404};      // 1..4: that live entry was written
+static_assert(kCalibrationLive.Number() == kCalibrationMonitor.Number() + 14,
+              "the monitor block ends with the live entries");
+static_assert(kChannelCommit.Number() == kCalibrationLive.Number() + kCalibrationLiveWords,
+              "a 25-word write of the live entries ends in the commit word");
+
+// ---- servo amplifier ----
+constexpr TWordAddress kAmpMessageBlock{'C', 770};    // command/data, exchange, 2, status, text
+constexpr int kAmpMessageWords = 13;
+constexpr TWordAddress kAmpPassThrough{'C', 772};     // 1 opens, 0 closes; 2 while open
+constexpr TWordAddress kAmpIoOperation{'C', 754};     // 0 No, 1 Input, 2 Output
+constexpr TWordAddress kAmpInputBits{'C', 755};
+constexpr TWordAddress kAmpOutputBits{'C', 756};
+constexpr TWordAddress kDacValueOlder{'D', 8542};     // 32-bit, older units
+constexpr TWordAddress kDacGainOffset{'D', 8617};     // gain, offset: newer units
+constexpr TWordAddress kDacValueNewer{'D', 8619};
+constexpr int16_t kDacTakeOverCommand = 18;
+static_assert(kAmpPassThrough == kAmpMessageBlock.Plus(2),
+              "a message carries 2 in the pass-through word, which leaves it open");

@@ -6,6 +6,7 @@
 #include "UnitAddressMap.h"
 #include "WinSocket.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -59,6 +60,10 @@ enum class THandshake { Command, Mailbox, ToolRelay, AmpMessage };
 constexpr int kHandshakeCount = 4;
 
 class TWinComms;
+struct STMAINTENANCEINFO;
+struct STALARMHISTORY;
+struct STAMPCALDATA;
+struct STM3JAALARM;
 
 // A handshake held for the life of this object (the same owner may take it again inside).
 class THandshakeClaim {
@@ -82,7 +87,7 @@ private:
 
 // Threads: the GUI thread, transfer jobs' worker threads and the four receive threads (their polls
 // and the reconnect) use it at once; the line hand-off gives each line to one of them at a time,
-// and the unit map, ports and LAN address are atomic or locked (ControllerFamily_ is not guarded).
+// and the unit map, ports, LAN address and the family cache are atomic or locked.
 class TWinComms {
 public:
     static constexpr int LineCount = kLineCount;
@@ -155,7 +160,8 @@ public:
     int NumeRingSize() const { return numeCount_; }
     int WaveRingSize() const { return waveCount_; }
     std::atomic<int32_t> ToolLinkCounters_[6] = {};   // tool relay requests and failures
-    int32_t ControllerFamily_[kUnitCount] = {};       // maintenance-information cache
+    // Controller family per unit: 0 not yet known, 1 supported, 2 not (CheckControllerSupported).
+    std::atomic<int32_t> ControllerFamily_[kUnitCount] = {};
 
     // ---- value conversions: in place, direction 0 unit words -> PC value, 1 PC -> unit ----
     // Each returns the place of the unit word after the converted ones.
@@ -174,6 +180,48 @@ public:
     int RunCommand(int unit, int16_t code);
     bool TransferMailboxItem(int unit, int item, int mode, uint16_t words[8]);
     bool TransferSettingItem(int unit, int item, int mode, uint16_t words[8]);
+
+    // ---- maintenance information, histories and serial diagnostics (TransferMaintenance.cpp) ----
+    // Mode 0 reads, 1 writes (only where the family check passes); the access C000232 is closed
+    // again whatever happened once it was opened.
+    bool TransferMaintenanceInfo(int unit, STMAINTENANCEINFO *info, int mode);
+    // Unit 0 clears the family cache. Shows message 6 (no answer; asked again next time) or 137
+    // (not supported; kept): the one transfer that shows messages.
+    bool CheckControllerSupported(int unit);
+    // 0 no answer, 1 supported, 2 not supported.
+    int ReadControllerFamily(int unit);
+    // Items 13..31, one byte per character (304). Mode 0 appends the 304 characters to *text,
+    // 1 writes the first 304; a text with a character beyond one byte is refused (*error says
+    // which) before anything is sent.
+    bool TransferMaintenanceMemo(int unit, QString *text, int mode, QString *error = nullptr);
+    static constexpr int MemoCharacters = 304;
+    bool TransferDateFormat(int unit, int32_t *value, int mode);
+    bool ReadControllerVersion(int unit, int *version, int *typeWord);
+    bool ReadUnitIdentity(int unit, QString *toolName, int *typeWord);
+    // history: kAlarmHistoryEntries entries, newest first. Mode 0 reads, 2 clears.
+    bool TransferAlarmHistory(int unit, STALARMHISTORY *history, int mode);
+    // words[0] the direction 0..3; kind 0 start, 1 stop, 2 read the counters into words, 3 clear.
+    bool TransferSerialTest(int unit, uint16_t words[2], int kind);
+    // Mode 0 starts watching channel (channelOrLast) -> 1, 3 stops -> 1; 1/2 read ring A/B from the
+    // last position q (channelOrLast) on: the new bytes and a zero into bytes (room for 256),
+    // *position = the ring's position, result their count. -1 on failure or a position
+    // outside 0..255.
+    int ReadSerialMonitor(int unit, int mode, uint8_t *bytes, int *position, int channelOrLast);
+
+    // ---- I/V amplifier calibration and the servo amplifier (TransferAmplifier.cpp) ----
+    // Mode 0 monitor, 2 live write of channel k (0 = all four, then 1..4 committed), 3 read the
+    // stored settings of motor capacity k, 4 store them; the record is unchanged on failure.
+    bool TransferAmpCalibration(int unit, STAMPCALDATA *data, int mode, int k);
+    static uint8_t ByteSum6(const uint8_t bytes[6]);
+    bool SetAmpPassThrough(int unit, bool on);
+    // One message through the open pass-through. text: at most 17 characters out (longer is
+    // refused without sending); a non-empty reply replaces it.
+    bool ExchangeAmpMessage(int unit, uint8_t exchange, QByteArray *text, uint8_t dataNo, uint8_t command);
+    // Opens the pass-through, exchanges one message and closes it again whatever happened.
+    bool ExchangeAmpRaw(int unit, uint8_t exchange, QByteArray *text, uint8_t dataNo, uint8_t command);
+    bool TransferAmpAlarmHistory(int unit, STM3JAALARM *alarms, bool clear);
+    bool TransferAmpIo(int unit, int32_t values[2], int mode, int type);
+    bool TransferAmpTorque(int unit, int32_t *value, int type);
 
     IClock &Clock() const { return clock_; }
 

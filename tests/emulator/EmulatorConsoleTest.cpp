@@ -188,3 +188,43 @@ TEST(EmulatorConsole, ReadsTheWaveChannelList)
     EXPECT_EQ(list[3].scaleIndex, 0);
     EXPECT_EQ(list[3].name, "No scale here");
 }
+
+TEST(EmulatorConsole, AmplifierLineCommandAndItsOptions)
+{
+    LoopbackNet net;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2};
+    cfg.unitProfiles[2] = Profile::V101;   // type word 10105: an older amplifier unit
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    EXPECT_EQ(ExecuteConsoleLine(emu, "amp all alarms=00A1,0032 volt=12.34", quit), "amplifier set\n");
+    EXPECT_EQ(emu.Unit(1).AmpVoltage(), 1234);
+    ExecuteConsoleLine(emu, "amp 1 dac=700 gain=50 offset=-3", quit);
+    EXPECT_EQ(emu.Unit(1).ReadWords('D', 8617, 3), (std::vector<uint16_t>{50, 0xFFFD, 700}));
+    ExecuteConsoleLine(emu, "amp 2 dac=70000", quit);
+    EXPECT_EQ(emu.Unit(2).ReadLong('D', 8542), 70000);
+    // Command 18 takes the DAC over: 700 x 50 / 100 - 3 on the newer unit, the value on the older.
+    ExecuteConsoleLine(emu, "write all C000324 18", quit);
+    EXPECT_EQ(emu.Unit(1).AmpVoltage(), 347);
+    EXPECT_EQ(emu.Unit(2).AmpVoltage(), 70000);
+    for (const char *bad : {"amp 1 alarms=XYZ", "amp 1 alarms=1,2,3,4,5,6,7", "amp 1 volt=high", "amp 1 colour=red",
+                             "amp 1 gain=70000", "amp 1"})
+        EXPECT_NE(ExecuteConsoleLine(emu, bad, quit), "amplifier set\n") << bad;
+
+    ExecuteConsoleLine(emu, "fault 1 amp-fail-from=3", quit);
+    EXPECT_EQ(emu.Unit(1).Faults().ampFailFrom, 3);
+    ExecuteConsoleLine(emu, "fault 1 amp-fail-from=off", quit);
+    EXPECT_EQ(emu.Unit(1).Faults().ampFailFrom, 0);
+    const std::string stats = ExecuteConsoleLine(emu, "stats 1", quit);
+    EXPECT_NE(stats.find("DAC take-overs 1"), std::string::npos) << stats;
+
+    ConsoleOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseConsoleArgs({"--items-need-access"}, o, error)) << error;
+    EXPECT_TRUE(o.config.behaviour.maintenanceItemsNeedAccess);
+    ConsoleOptions d;
+    ASSERT_TRUE(ParseConsoleArgs({}, d, error));
+    EXPECT_FALSE(d.config.behaviour.maintenanceItemsNeedAccess);
+}

@@ -476,24 +476,31 @@ TEST(EmulatorServer, MailboxItemsReadWriteAndRefusals)
     EXPECT_EQ(pc.Word(2, 'C', 214), 0);
     EXPECT_TRUE(pc.WriteAcked(2, 'C', 214, {1, 13}));
     EXPECT_EQ(ReadOrDie(pc, 2, 'C', 216, 2), (std::vector<uint16_t>{0x4241, 0x4443}));
-    // Refusals leave 0xFFFF: an unknown item, a maintenance item without access.
+    // Refusals leave 0xFFFF: an unknown item, and a maintenance item written without access on
+    // a unit that keeps the access rule (off by default).
     struct Case {
         const char *name;
         std::vector<uint16_t> frame;
         uint16_t access;
+        bool rule;
         uint16_t expect;
     };
     const Case cases[] = {
-        {"unknown item", {1, 40}, 0, 0xFFFF},
-        {"item 0 written without access", {2, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, 0xFFFF},
-        {"item 0 written with access", {2, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 0},
-        {"item 0 read without access", {1, 0}, 0, 0},
+        {"unknown item", {1, 40}, 0, false, 0xFFFF},
+        {"item 0 written without access, no rule", {2, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, false, 0},
+        {"item 0 written without access", {2, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, true, 0xFFFF},
+        {"item 0 written with access", {2, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 1, true, 0},
+        {"item 0 read without access", {1, 0}, 0, true, 0},
     };
     for (const auto &c : cases) {
+        UnitBehaviour rule;
+        rule.maintenanceItemsNeedAccess = c.rule;
+        e.emu.Unit(2).SetBehaviour(rule);
         EXPECT_TRUE(pc.WriteAcked(2, 'C', 232, {c.access}));
         EXPECT_TRUE(pc.WriteAcked(2, 'C', 214, c.frame));
         EXPECT_EQ(pc.Word(2, 'C', 214), c.expect) << c.name;
     }
+    e.emu.Unit(2).SetBehaviour(UnitBehaviour{});
     // Writing item 3 stores it and never moves the unit off loopback.
     EXPECT_TRUE(pc.WriteAcked(2, 'C', 214, {2, 3, 192, 168, 1, 0x8C13, 0x8D13, 0x8E13, 0x8F13, 0}));
     EXPECT_EQ(pc.Word(2, 'C', 214), 0);

@@ -1,6 +1,7 @@
 // varomek-linkcli: word reads and writes, commands and mailbox items of one unit from the command
 // line, through the same link and the same settings as the program.
 #include "LinkCliImage.h"
+#include "LinkCliMaintenance.h"
 #include "ProgramFolder.h"
 #include "WinComms.h"
 
@@ -26,7 +27,9 @@ int Usage()
                  "  collate UNIT ADDRESS COUNT DEFFILE FILE\n"
                  "                               compare FILE (Display) with the unit's words (SRAM) item\n"
                  "                               by item as DEFFILE describes them; exit 3 when some differ\n"
-                 "Settings come from varomek.din in DIR (default: the folder of this program).\n");
+                 "%s"
+                 "Settings come from varomek.din in DIR (default: the folder of this program).\n",
+                 MaintenanceVerbsUsage());
     return 2;
 }
 
@@ -87,6 +90,11 @@ int main(int argc, char **argv)
     }
     if (imageVerb == 0)
         return RunImageVerb(comms, image);
+
+    bool handled = false;
+    const int verbResult = RunMaintenanceVerb(comms, args, &handled);
+    if (handled)
+        return verbResult;
 
     if (command == QLatin1String("read") && args.size() == 4) {
         const QByteArray address = args[2].toUpper().toLatin1();
