@@ -194,6 +194,69 @@ float TPostJudge::LoadRate(const VMKWAVE &wave, int n, float x, int step) const
     return float((sxy - sx * sy / n) / d);
 }
 
+namespace {
+// The load on segment i (points i-1 and i, shifted strokes a and b) at stroke s.
+inline float SegmentLoad(const STZONEPOINT *p, int i, float a, float b, float s)
+{
+    const float d = b - a;
+    if (d == 0.0f)
+        return p[i].Load;
+    return p[i - 1].Load + (s - a) * (p[i].Load - p[i - 1].Load) / d;
+}
+
+// A zone line whose shifted strokes never fall (every generated line): the first segment that
+// brackets a stroke is then the first whose end reaches it, so it is found by a search that starts
+// where the previous sample's ended, with the same segment and the same value as ZoneLoadAt.
+class TRisingLine {
+public:
+    // False when the strokes fall somewhere (or are no numbers): ZoneLoadAt scans such a line.
+    bool Set(const STZONELINE &line, float offset)
+    {
+        p_ = line.Point;
+        count_ = ClampedPointCount(line);
+        hint_ = 1;
+        for (int i = 0; i < count_; ++i) {
+            x_[i] = p_[i].Stroke + offset;
+            if (i > 0 && !(x_[i - 1] <= x_[i]))
+                return false;
+        }
+        return true;
+    }
+
+    float At(float s)
+    {
+        if (count_ < 2 || s < x_[0] || s > x_[count_ - 1])
+            return PJ_NO_VALUE;
+        // The first i >= 1 with x[i] >= s.
+        int i = hint_;
+        if (x_[i] < s) {
+            while (i < count_ - 1 && x_[i] < s)
+                ++i;
+        } else if (i > 1 && x_[i - 1] >= s) {
+            int lo = 1, hi = i - 1;
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (x_[mid] >= s)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            i = lo;
+        }
+        hint_ = i;
+        if (!(x_[i - 1] <= s && s <= x_[i]))
+            return PJ_NO_VALUE;     // only for a stroke that is no number
+        return SegmentLoad(p_, i, x_[i - 1], x_[i], s);
+    }
+
+private:
+    const STZONEPOINT *p_ = nullptr;
+    float x_[ZONE_POINT_MAX];
+    int count_ = 0;
+    int hint_ = 1;
+};
+}
+
 float TPostJudge::ZoneLoadAt(const STZONELINE &line, float s, float offset) const
 {
     const int count = ClampedPointCount(line);
@@ -205,12 +268,8 @@ float TPostJudge::ZoneLoadAt(const STZONELINE &line, float s, float offset) cons
     for (int i = 1; i < count; ++i) {
         const float a = p[i - 1].Stroke + offset;
         const float b = p[i].Stroke + offset;
-        if (!(a <= s && s <= b))
-            continue;
-        const float d = b - a;
-        if (d == 0.0f)
-            return p[i].Load;
-        return p[i - 1].Load + (s - a) * (p[i].Load - p[i - 1].Load) / d;
+        if (a <= s && s <= b)
+            return SegmentLoad(p, i, a, b, s);
     }
     return PJ_NO_VALUE;     // a single point, or points out of order
 }
@@ -290,11 +349,17 @@ int16_t TPostJudge::Judge(const STPOSTJUDGEFILE &record, const VMKWAVE &wave, fl
     }
 
     if (use.Zone != 0) {
+        // ZoneLoadAt per sample and line; a line drawn with rising strokes (every generated one)
+        // is searched instead of scanned, with the same result.
         const STZONELINE &lower = record.Zone.Lower;
         const STZONELINE &upper = record.Zone.Upper;
+        TRisingLine risingLower, risingUpper;
+        const bool lowerRises = risingLower.Set(lower, off);
+        const bool upperRises = risingUpper.Set(upper, off);
         for (int i = 0; i < count; ++i) {
-            const float v = ZoneLoadAt(lower, wave.Stroke[i], off);
-            const float w = ZoneLoadAt(upper, wave.Stroke[i], off);
+            const float s = wave.Stroke[i];
+            const float v = lowerRises ? risingLower.At(s) : ZoneLoadAt(lower, s, off);
+            const float w = upperRises ? risingUpper.At(s) : ZoneLoadAt(upper, s, off);
             if ((v != PJ_NO_VALUE && wave.Load[i] < v) || (w != PJ_NO_VALUE && wave.Load[i] > w)) {
                 ng |= PJ_NG_ZONE;
                 break;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -349,6 +350,65 @@ TEST(PostJudge, ZoneIsLeftOnlyWhereALineHasAValue)
         r->Use.Zone = 0;
         EXPECT_EQ(kEngine.Judge(*r, *w), 0) << c.name << ": zone not in use";
     }
+}
+
+// Judge searches lines with rising strokes instead of scanning them: the zone bit must be what
+// ZoneLoadAt sample by sample gives, for rising, flat-stepped and disordered lines alike.
+TEST(PostJudge, ZoneBitIsWhatZoneLoadAtGivesSampleBySample)
+{
+    std::mt19937 random(26);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    // Strokes on a grid of 0.25 mm, so samples meet points and repeated strokes exactly.
+    auto grid = [&](int lo, int hi) { return 0.25f * float(lo + int(random() % unsigned(hi - lo + 1))); };
+    int leftCount = 0;
+    for (int round = 0; round < 400; ++round) {
+        auto r = EmptyRecord();
+        r->Use.Zone = 1;
+        r->Use.StrokeOffset = round % 3 == 0;
+        r->Reference.Count = 1;
+        r->Reference.Wave[0].Wave.Nume.P_Stroke = grid(0, 40);
+        for (STZONELINE *line : {&r->Zone.Lower, &r->Zone.Upper}) {
+            const bool upper = line == &r->Zone.Upper;
+            const int n = int(random() % 65);
+            float x = grid(-20, 20);
+            for (int i = 0; i < n; ++i) {
+                const int kind = int(random() % 10);
+                // Mostly rising, sometimes the same stroke again, sometimes a point dragged back.
+                x += kind == 0 ? 0.0f : (kind == 1 && round % 2 ? -grid(0, 12) : grid(1, 8));
+                line->Point[i] = {upper ? uniform(95, 160) : uniform(-60, 5), x};
+            }
+            line->Count = n;
+        }
+        auto w = WaveOf({});
+        const int count = 1 + int(random() % 1000);
+        float s = grid(-20, 20);
+        for (int i = 0; i < count; ++i) {
+            s += i % 97 < 80 ? grid(0, 1) : -grid(0, 2);      // out, a little back, out
+            w->Stroke[i] = s;
+            w->Load[i] = uniform(0, 100);
+        }
+        w->SampleCount = int16_t(count);
+        w->Nume.P_Stroke = s;
+        const float off = kEngine.StrokeOffset(*r, *w);
+        if (round % 4 >= 2) {
+            // Loads exactly on a line: another segment's value, off by as little as it may be, shows.
+            for (int i = 0; i < count; ++i) {
+                const float v = kEngine.ZoneLoadAt(r->Zone.Lower, w->Stroke[i], off);
+                const float u = kEngine.ZoneLoadAt(r->Zone.Upper, w->Stroke[i], off);
+                w->Load[i] = v != PJ_NO_VALUE ? v : (u != PJ_NO_VALUE ? u : 50.0f);
+            }
+        }
+        bool left = false;
+        for (int i = 0; i < count && !left; ++i) {
+            const float v = kEngine.ZoneLoadAt(r->Zone.Lower, w->Stroke[i], off);
+            const float u = kEngine.ZoneLoadAt(r->Zone.Upper, w->Stroke[i], off);
+            left = (v != PJ_NO_VALUE && w->Load[i] < v) || (u != PJ_NO_VALUE && w->Load[i] > u);
+        }
+        leftCount += left;
+        ASSERT_EQ(kEngine.Judge(*r, *w), left ? PJ_NG_ZONE : 0) << "round " << round;
+    }
+    EXPECT_GT(leftCount, 20);
+    EXPECT_LT(leftCount, 300);
 }
 
 TEST(PostJudge, AnEmptyWave)
