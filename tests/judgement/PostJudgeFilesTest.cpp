@@ -102,6 +102,31 @@ TEST(PostJudgeFiles, DpjRoundTripIsByteForByte)
               QStringList {QStringLiteral("demo.dpj")});
 }
 
+// What a reader of a damaged reference list may use: ten entries at most, a path up to the
+// field's end when its zero byte is missing, no line from an entry without samples.
+TEST(PostJudgeFiles, ReferenceListOfADamagedFile)
+{
+    auto r = FullRecord(1);
+    STREFERENCEWAVELIST &list = r->Reference;
+    const struct { int32_t count; int used; } counts[] = {{-1, 0}, {0, 0}, {3, 3}, {10, 10}, {12, 10}};
+    for (const auto &c : counts) {
+        list.Count = c.count;
+        EXPECT_EQ(ClampedReferenceCount(list), c.used) << c.count;
+    }
+    std::memset(list.Wave[1].Path, 'a', sizeof list.Wave[1].Path);
+    EXPECT_EQ(ReferenceWavePath(list.Wave[1]), QString(REFERENCE_PATH_SIZE, QLatin1Char('a')));
+    list.Wave[2].Wave.SampleCount = 0;
+    list.Wave[3].Wave.SampleCount = 1;
+    EXPECT_FALSE(HasReferenceSamples(list.Wave[2]));
+    EXPECT_TRUE(HasReferenceSamples(list.Wave[3]));
+    r->Zone.Lower.Count = 0;
+    r->Zone.Upper.Count = -5;
+    EXPECT_FALSE(IsZoneLine(r->Zone.Lower));
+    EXPECT_FALSE(IsZoneLine(r->Zone.Upper));
+    r->Zone.Upper.Count = 100;
+    EXPECT_EQ(ClampedPointCount(r->Zone.Upper), 64);
+}
+
 TEST(PostJudgeFiles, FolderFilterAndSettingPath)
 {
     TempProgramFolder folder;
