@@ -3,6 +3,9 @@
 #include "FolderSetting.h"
 #include "FormsIni.h"
 #include "IniFile.h"
+#include "PostJudge.h"
+#include "PostJudgeDemo.h"
+#include "PostJudgeFiles.h"
 #include "ProgramFolder.h"
 #include "ReceiveSetting.h"
 #include "SettingsRecords.h"
@@ -11,6 +14,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace {
 bool CopyTables(const QString &from, const QString &to)
@@ -47,6 +52,31 @@ QString DemoLocalAddress(const QString &net)
     return parts[0] + QLatin1Char('.') + parts[1] + QStringLiteral(".0.1");
 }
 
+QString DemoPostJudgeFile()
+{
+    return TPostJudgeFiles::Folder() + QStringLiteral("/Demo.dpj");
+}
+
+namespace {
+// The demo file under number n, and post-judgement on.
+bool WriteDemoPostJudge(int number, TMemIniFile &ini)
+{
+    if (!TPostJudgeFiles::CreateFolder())
+        return false;
+    auto record = std::make_unique<STPOSTJUDGEFILE>();
+    MakeDemoPostJudgeFile(*record);
+    if (!TPostJudgeFiles::WriteFile(DemoPostJudgeFile(), *record))
+        return false;
+    const TPostJudge engine;
+    auto list = std::make_unique<STPOSTJUDGEREGIST>();
+    engine.LoadSaveRegistration(*list, 0);      // a missing list starts empty
+    if (!TPostJudge::SetRegisteredPath(*list, number, DemoPostJudgeFile()) || !engine.LoadSaveRegistration(*list, 1))
+        return false;
+    ini.WriteBool(QStringLiteral("MainMenu"), QStringLiteral("PostjudgeUse"), true);
+    return true;
+}
+}
+
 bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
 {
     if (!QDir().mkpath(folder))
@@ -76,6 +106,8 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
             ini.WriteInteger(csv, QLatin1String(key), 1);
         ini.WriteString(csv, QStringLiteral("SampleCSV_FileName"), ProgramFolder::File(QStringLiteral("Data/sample.csv")));
     }
+    if (o.postJudge != 0)
+        ok = WriteDemoPostJudge(o.postJudge, ini) && ok;
     ok = ini.UpdateFile() && ok;
 
     FFOLDER f;

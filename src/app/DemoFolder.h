@@ -15,11 +15,16 @@ struct TDemoFolderOptions {
     QString caption = QStringLiteral("Demo line");
     QString tablesFrom;                             // folder whose text tables and help are copied
     bool csv = false;                               // numerical (with judge limits), wave and sample CSV
+    int postJudge = 0;                              // 1..255: the demo post-judge file registered
+                                                    // under it and post-judgement switched on
 };
 
 // The PC's address on the units' network a.b.c: a.b.0.1, so demos on different networks each
 // open their own ports. Empty when net is not three numbers.
 QString DemoLocalAddress(const QString &net);
+
+// The demo post-judge file beside the program (PostJudge/Demo.dpj).
+QString DemoPostJudgeFile();
 
 // Writes the files into folder (created when missing). Points the program folder at it while it
 // writes and back at what it was afterwards. False when a file could not be written.

@@ -1,4 +1,5 @@
-// varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect] [--csv]
+// varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect]
+//                        [--csv] [--postjudge N]
 // Writes a program folder for units of varomek-unitemu on the loopback network.
 #include "DemoFolder.h"
 
@@ -43,7 +44,11 @@ int main(int argc, char **argv)
     const QCommandLineOption noCollect(QStringLiteral("no-collect"), QStringLiteral("Do not collect at start."));
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("Write the numerical (with judge limits), wave and sample CSV files."));
-    parser.addOptions({net, units, local, noCollect, csv});
+    const QCommandLineOption postJudge(QStringLiteral("postjudge"),
+                                       QStringLiteral("Register the demo post-judge file under N (1..255) and "
+                                                      "switch post-judgement on."),
+                                       QStringLiteral("N"));
+    parser.addOptions({net, units, local, noCollect, csv, postJudge});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -63,6 +68,14 @@ int main(int argc, char **argv)
     if (!ParseUnits(parser.value(units), &o.units)) {
         std::fprintf(stderr, "varomek-demofolder: bad --units\n");
         return 2;
+    }
+    if (parser.isSet(postJudge)) {
+        bool ok = false;
+        o.postJudge = parser.value(postJudge).toInt(&ok);
+        if (!ok || o.postJudge < 1 || o.postJudge > 255) {
+            std::fprintf(stderr, "varomek-demofolder: --postjudge must be 1..255\n");
+            return 2;
+        }
     }
     o.tablesFrom = QCoreApplication::applicationDirPath();
     const QString dir = parser.positionalArguments().first();

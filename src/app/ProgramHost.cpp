@@ -6,6 +6,7 @@
 #include "DateText.h"
 #include "Language.h"
 #include "Msge.h"
+#include "PostJudgeAdapter.h"
 #include "ProgramFolder.h"
 #include "ReceiveThread.h"
 #include "ResultHistory.h"
@@ -75,6 +76,7 @@ void TProgramHost::CreateGlobalObjects()
     setup.PostjudgeUse = SystemData->PostjudgeUse_;
     setup.AreaNumber = SystemData->Folder_.AreaNumber;
     setup.Clock = options_.threadClock;
+    setup.MakePostJudge = [] { return std::make_unique<TPostJudgeAdapter>(); };
     group_ = std::make_unique<TReceiveThreadGroup>(*comms_, options_.threadClock ? *options_.threadClock
                                                                                  : SystemClock());
     for (int line = 0; line < 4; ++line) {

@@ -34,6 +34,14 @@ QString Option(const QStringList &args, const QString &name, const QString &def 
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
 }
 
+// -1 (no file the PC could load) and -2 (the PC did not answer in time) are errors; else NG bits.
+QString PostJudgeResultText(int16_t result)
+{
+    if (result == -1 || result == -2)
+        return QStringLiteral("ERROR");
+    return QString::asprintf("%2.2X", unsigned(uint16_t(result)));
+}
+
 void Print(const QString &text, FILE *to = stdout)
 {
     std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
@@ -112,16 +120,19 @@ int Dump(const QStringList &args)
         delete wave;
         return 1;
     }
-    Print(QStringLiteral("RecNo\tSpNo\tPrNo\tIndx\tTJud\tDttm\tWaveCnt\tP.Load\tP.Stroke\tSerialNo"));
+    Print(QStringLiteral("RecNo\tSpNo\tPrNo\tIndx\tTJud\tDttm\tWaveCnt\tP.Load\tP.Stroke\tSerialNo"
+                         "\tPJ_No\tPJ_Result"));
     while (more && (limit < 0 || shown < limit)) {
         if (db.ReadNumericalAndWave(*wave)) {
             const VMKNUME &n = wave->Nume;
-            Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10")
+            Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\t%11\t%12")
                       .arg(n.RecNo).arg(n.Spindle).arg(n.Program).arg(n.Index)
                       .arg(uint16_t(n.Judge)).arg(TDBModule::TimestampText(n.Date))
                       .arg(n.WaveCnt).arg(double(n.P_Load), 0, 'f', 2)
                       .arg(double(n.P_Stroke), 0, 'f', 2)
-                      .arg(QString::fromLatin1(n.Serial_No)));
+                      .arg(QString::fromLatin1(n.Serial_No))
+                      .arg(n.PJ_No != 0 ? QString::number(n.PJ_No) : QStringLiteral("--"))
+                      .arg(PostJudgeResultText(n.PJ_Result)));
         } else {
             Print(QStringLiteral("row unreadable"));
         }

@@ -82,6 +82,10 @@ public:
     static bool ReadWholeFile(const QString &path, void *buffer, int n);
     // Replaces the file with the n bytes (through a temporary file); false when it cannot.
     static bool WriteWholeFile(const QString &path, const void *buffer, int n);
+    // Block i of n bytes of an existing file (bytes n*i .. n*i+n-1): true only when all n bytes
+    // were read; a longer file is fine. A missing file leaves the buffer untouched; a shorter
+    // one may leave it partly overwritten.
+    static bool ReadFileBlock(const QString &path, void *buffer, int n, int index);
     // Size of the first file (by name) matching the path, which may hold * and ? in its file
     // name; 0 when none matches.
     static uint32_t FileSizeOf(const QString &path);

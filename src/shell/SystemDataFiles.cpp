@@ -79,6 +79,26 @@ bool TSystemData::WriteWholeFile(const QString &path, const void *buffer, int n)
     return WriteFileAtomically(SlashPath(path), bytes);
 }
 
+bool TSystemData::ReadFileBlock(const QString &path, void *buffer, int n, int index)
+{
+    if (n <= 0 || index < 0 || !buffer)
+        return false;
+    QFile file(SlashPath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (!file.seek(qint64(n) * index))
+        return false;
+    char *bytes = static_cast<char *>(buffer);
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 r = file.read(bytes + got, n - got);
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    return got == n;
+}
+
 uint32_t TSystemData::FileSizeOf(const QString &path)
 {
     const QFileInfo info(SlashPath(path));

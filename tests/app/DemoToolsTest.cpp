@@ -3,6 +3,8 @@
 #include "DemoFolder.h"
 #include "IniFile.h"
 #include "LoopbackNet.h"
+#include "PostJudge.h"
+#include "ProgramFolder.h"
 #include "WinComms.h"
 
 #include <QDir>
@@ -97,6 +99,24 @@ TEST(DemoFolderTool, CsvSwitchesEveryCsvFileOn)
     }
     EXPECT_EQ(TIniFile(with + "/varomek.din").ReadString("CSV save", "SampleCSV_FileName", ""),
               QDir(with).absoluteFilePath("Data/sample.csv"));
+}
+
+TEST(DemoFolderTool, PostjudgeRegistersTheDemoFileAndSwitchesPostJudgementOn)
+{
+    QTemporaryDir dirs;
+    const QString folder = dirs.filePath("pj");
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {folder, "--postjudge", "7"}).code, 0);
+    const QString demo = folder + QStringLiteral("/PostJudge/Demo.dpj");
+    EXPECT_EQ(QFileInfo(demo).size(), 168504);
+    EXPECT_TRUE(TIniFile(folder + QStringLiteral("/varomek.din")).ReadBool(QStringLiteral("MainMenu"),
+                                                                           QStringLiteral("PostjudgeUse"), false));
+    ProgramFolder::SetPath(folder);
+    auto list = std::make_unique<STPOSTJUDGEREGIST>();
+    EXPECT_TRUE(TPostJudge().LoadSaveRegistration(*list, 0));
+    ProgramFolder::SetPath(QString());
+    EXPECT_EQ(TPostJudge::RegisteredPath(*list, 7), QFileInfo(demo).absoluteFilePath());
+    for (const char *n : {"0", "256", "x"})
+        EXPECT_EQ(RunTool(VAROMEK_DEMOFOLDER, {dirs.filePath("bad"), "--postjudge", n}).code, 2) << n;
 }
 
 // Runs the picture tool on a demo folder of its own network; without units the lines still open.

@@ -1,0 +1,20 @@
+#pragma once
+// Walks the stored results of a day file that have a wave, for judging them on the PC (the
+// post-judge tool, the simulation over stored results, the benchmarks).
+#include "VmkRecords.h"
+
+#include <QString>
+
+#include <functional>
+
+struct TStoredWaveWalk {
+    int Rows = 0;           // rows handed on
+    int Unreadable = 0;     // rows whose blobs could not be decoded (skipped)
+    bool Opened = false;    // false: the file could not be read (Error says why)
+    QString Error;
+};
+
+// Every row with a wave (WaveCnt > 0), of one unit when unit > 0, in RecNo order; each gets the
+// decoded result. One wave buffer is used for the whole walk.
+TStoredWaveWalk ForEachStoredWave(const QString &dayFile, int unit,
+                                  const std::function<void(const VMKWAVE &)> &each);

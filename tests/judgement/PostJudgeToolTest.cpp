@@ -1,0 +1,153 @@
+// varomek-postjudge run as a program: the registration commands and their refusals, the demo file,
+// and judging the stored rows of a day file.
+#include "DBModule.h"
+#include "DateText.h"
+#include "PostJudge.h"
+#include "PostJudgeDemo.h"
+#include "PostJudgeFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    QString out, err;
+};
+
+ToolRun Tool(const QString &folder, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VAROMEK_POSTJUDGE), QStringList {QStringLiteral("--folder"), folder} + args);
+    p.waitForFinished(60000);
+    ToolRun r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST(PostJudgeTool, RegistersListsAndRefuses)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString demo = folder + QStringLiteral("/PostJudge/demo.dpj");
+    QDir().mkpath(folder + QStringLiteral("/PostJudge"));
+    ToolRun r = Tool(folder, {QStringLiteral("make-demo"), demo});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QFileInfo(demo).size(), 168504);
+
+    r = Tool(folder, {QStringLiteral("register"), QStringLiteral("7"), demo});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = Tool(folder, {QStringLiteral("register"), QStringLiteral("255"), demo});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = Tool(folder, {QStringLiteral("list")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, QStringLiteral("  7\t%1\n255\t%1\n").arg(demo));
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/PostJudgeRegistration.ddt")).size(), 67328);
+
+    // Refusals: each with its message, the list unchanged.
+    const QString shortFile = folder + QStringLiteral("/short.dpj");
+    {
+        QFile f(shortFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, '\0'));
+    }
+    QString longDir = folder;
+    while (longDir.toUtf8().size() <= 263)
+        longDir += QStringLiteral("/") + QString(40, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(longDir));
+    const QString longPath = longDir + QStringLiteral("/x.dpj");
+    ASSERT_TRUE(QFile::copy(demo, longPath));
+    struct Case { const char *name; QStringList args; int code; const char *message; };
+    const Case cases[] = {
+        {"number 0", {QStringLiteral("register"), QStringLiteral("0"), demo}, 2, "must be 1..255"},
+        {"number 256", {QStringLiteral("register"), QStringLiteral("256"), demo}, 2, "must be 1..255"},
+        {"no number", {QStringLiteral("register"), QStringLiteral("x"), demo}, 2, "must be 1..255"},
+        {"missing file", {QStringLiteral("register"), QStringLiteral("8"), folder + QStringLiteral("/no.dpj")}, 1,
+         "no such file"},
+        {"short file", {QStringLiteral("register"), QStringLiteral("8"), shortFile}, 1, "not a post-judge file"},
+        {"path over 263 bytes", {QStringLiteral("register"), QStringLiteral("8"), longPath}, 1, "path too long"},
+        {"unregister 300", {QStringLiteral("unregister"), QStringLiteral("300")}, 2, "must be 1..255"},
+        {"no command", {}, 2, "usage"},
+    };
+    for (const Case &c : cases) {
+        r = Tool(folder, c.args);
+        EXPECT_EQ(r.code, c.code) << c.name;
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << c.name << ": " << r.err.toStdString();
+    }
+    r = Tool(folder, {QStringLiteral("list")});
+    EXPECT_EQ(r.out, QStringLiteral("  7\t%1\n255\t%1\n").arg(demo));
+
+    // A file that has gone is listed as such.
+    ASSERT_TRUE(QFile::copy(demo, folder + QStringLiteral("/other.dpj")));
+    ASSERT_EQ(Tool(folder, {QStringLiteral("register"), QStringLiteral("9"), folder + QStringLiteral("/other.dpj")}).code, 0);
+    QFile::remove(folder + QStringLiteral("/other.dpj"));
+    r = Tool(folder, {QStringLiteral("unregister"), QStringLiteral("255")});
+    EXPECT_EQ(r.code, 0);
+    r = Tool(folder, {QStringLiteral("list")});
+    EXPECT_EQ(r.out, QStringLiteral("  7\t%1\n  9\t%2\t(missing: answered -1)\n")
+                         .arg(demo, folder + QStringLiteral("/other.dpj")));
+}
+
+TEST(PostJudgeTool, JudgesEveryStoredRowWithAWave)
+{
+    QTemporaryDir dir;
+    const QString demo = dir.filePath(QStringLiteral("demo.dpj"));
+    ASSERT_EQ(Tool(dir.path(), {QStringLiteral("make-demo"), demo}).code, 0);
+    const QString day = dir.filePath(QStringLiteral("2024-05-01-SP.db"));
+    {
+        TDBModule db;
+        auto wave = std::make_unique<VMKWAVE>();
+        // Unit 3: OK, 20 kN, OK; unit 4: 20 kN; unit 5: no wave.
+        const struct { int unit; double load; int samples; } rows[] = {
+            {3, DEMO_PEAK_LOAD, DEMO_SAMPLES}, {3, 20.0, DEMO_SAMPLES}, {3, DEMO_PEAK_LOAD, DEMO_SAMPLES},
+            {4, 20.0, DEMO_SAMPLES}, {5, DEMO_PEAK_LOAD, 0},
+        };
+        int index = 0;
+        for (const auto &row : rows) {
+            MakeDemoPressing(*wave, row.load, row.samples);
+            wave->Nume.Spindle = row.unit;
+            wave->Nume.Program = 1;
+            wave->Nume.Index = ++index;
+            wave->Nume.Date = DateText::Encode(QDate(2024, 5, 1), QTime(8, 0, index));
+            ASSERT_TRUE(db.StoreResult(day, *wave)) << db.LastError().toStdString();
+        }
+    }
+    ToolRun r = Tool(dir.path(), {QStringLiteral("judge"), demo, day});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 5) << r.out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("RecNo\tSpNo\tIndx\tNG\tBottom\tLoadRate"));
+    QStringList bits;
+    for (int i = 1; i <= 4; ++i) {
+        const QStringList f = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 6) << lines[i].toStdString();
+        EXPECT_EQ(f[2], QString::number(i)) << "index, in RecNo order";
+        bits << f[1] + QLatin1Char(':') + f[3];
+        EXPECT_GT(f[4].toDouble(), 5.0) << "bottom";
+        EXPECT_GT(f[5].toDouble(), 0.1) << "load rate";
+    }
+    EXPECT_EQ(bits, QStringList({"3:00", "3:10", "3:00", "4:10"}));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("rows 4, OK 2, NG 2"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("frame 1    10  2"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("rows per second"))) << r.out.toStdString();
+
+    r = Tool(dir.path(), {QStringLiteral("judge"), demo, day, QStringLiteral("--unit"), QStringLiteral("4")});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("rows 1, OK 0, NG 1"))) << r.out.toStdString();
+
+    EXPECT_EQ(Tool(dir.path(), {QStringLiteral("judge"), day, day}).code, 1) << "not a post-judge file";
+    EXPECT_EQ(Tool(dir.path(), {QStringLiteral("judge"), demo, dir.filePath(QStringLiteral("none.db"))}).code, 1);
+    EXPECT_EQ(Tool(dir.path(), {QStringLiteral("judge"), demo, day, QStringLiteral("--unit"), QStringLiteral("40")}).code, 2);
+}
+
+} // namespace
