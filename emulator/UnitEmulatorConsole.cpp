@@ -103,15 +103,17 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     std::vector<int> units;
     std::string error;
     if (w.size() < 2)
-        return "usage: press UNIT [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] "
+        return "usage: press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] "
                "[stroke=MM] [jt=N] [zt=N] [step=N] [exp1=C] [exp2=C]\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     PressSpec spec;
+    int count = 1;
     for (size_t i = 2; i < w.size(); ++i) {
         std::string k, v;
         bool ok = SplitKeyValue(w[i], k, v);
-        if (ok && k == "prog") ok = ToInt(v, 1, 31, spec.program);
+        if (ok && k == "count") ok = ToInt(v, 1, 100000, count);
+        else if (ok && k == "prog") ok = ToInt(v, 1, 31, spec.program);
         else if (ok && k == "judge") {
             std::string j = v;
             std::transform(j.begin(), j.end(), j.begin(), ::toupper);
@@ -136,6 +138,12 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     }
     std::string out;
     for (int u : units) {
+        if (count > 1) {
+            const int index = emu.Unit(u).PressMany(spec, count);
+            out += "unit " + std::to_string(u) + " " + std::to_string(count) + " pressings" +
+                   (index ? ", last index " + std::to_string(index) : ", the last queued behind post-judge") + "\n";
+            continue;
+        }
         const int index = emu.Unit(u).Press(spec);
         out += "unit " + std::to_string(u) + (index ? " pressing index " + std::to_string(index) : " pressing queued behind post-judge") + "\n";
     }
@@ -355,7 +363,7 @@ std::string CommandAuto(UnitEmulator &emu, const std::vector<std::string> &w)
 std::string Help()
 {
     return "commands:\n"
-           "  press UNIT [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
+           "  press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
            "  alarm UNIT CODE [sub=N] [step=N]      (CODE 0 clears)\n"
            "  state UNIT initial|running|standby|origin|battery\n"
            "  dump UNIT ADDRESS [COUNT]             e.g. dump 5 R047210 6\n"
@@ -421,7 +429,7 @@ std::string ConsoleUsage()
            "         [--unit-profile 3=v101 ...] [--ports 5004-5007] [--auto 300ms] [--jitter 50ms]\n"
            "         [--seed N] [--wave-select FILE] [--broadcast-all-ports] [--command-delay 100ms]\n"
            "         [--mailbox-delay 0ms] [--wave-every K] [--strict-net] [--log N] [--exit-on-eof]\n"
-           "         [--drop P]  (every unit loses requests with probability P)\n"
+           "         [--drop P]  (every unit loses requests with probability P) [--voltage-samples N]\n"
            "Units answer at 127.<b>.<c>.<unit> on every port; writes to all units arrive at\n"
            "127.<b>.255.255. Only networks inside 127.0.0.0/8 are accepted.\n" +
            Help();
@@ -508,6 +516,12 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
         } else if (a == "--drop") {
             if (!value(v)) return false;
             if (!ToChance(v, out.dropRequest)) { error = "bad --drop \"" + v + "\" (a probability, e.g. 0.05)"; return false; }
+        } else if (a == "--voltage-samples") {
+            if (!value(v)) return false;
+            if (!ToInt(v, 1, addr::kVoltageWaveMaxSamples, cfg.behaviour.voltageWaveSamples)) {
+                error = "bad --voltage-samples \"" + v + "\" (1..4000)";
+                return false;
+            }
         } else if (a == "--exit-on-eof") {
             out.exitOnEof = true;
         } else {
