@@ -351,6 +351,11 @@ void EmulatedUnit::HandleDatagram(const uint8_t *bytes, size_t size, uint32_t fr
             ++stats_.badReadAddress;   // no error answer exists for reads
             return;
         }
+        for (const auto &r : faults_.muteRanges)
+            if (r.device == rq.device && rq.address <= r.last && r.first <= rq.address + rq.count - 1) {
+                ++stats_.droppedAnswers;
+                return;
+            }
         if (rq.device == 'C')
             RefreshClock();
         RunReadHooks(rq.device, rq.address, rq.address + rq.count - 1);

@@ -253,6 +253,7 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
     if (w.size() < 3)
         return "usage: fault UNIT key=value...  (drop, drop-answer, late, dup, badsum, station, seq, length,\n"
                "  other = probability or nextK; delay, jitter = ms; nak = all|off|R000100-R000200;\n"
+               "  mute = off|R047192-R047192 (reads of the range get no answer);\n"
                "  offline, cmd-busy, mbx-busy, strict-area = on|off; cmd-refuse = CODE|all|off;\n"
                "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; relay-busy = READS;\n"
                "  relay-mismatch = probability or nextK; relay-stuck, amp-busy, amp-refuse = on|off; clear)\n";
@@ -299,6 +300,18 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
                          ParseAddressText(v.substr(dash + 1), d2, r.last) && d2 == r.device && r.first <= r.last;
                     if (ok)
                         f.nakRanges.push_back(r);
+                }
+            } else if (k == "mute") {
+                if (v == "off") {
+                    f.muteRanges.clear();
+                } else {
+                    const size_t dash = v.find('-');
+                    AddressRange r;
+                    char d2;
+                    ok = dash != std::string::npos && ParseAddressText(v.substr(0, dash), r.device, r.first) &&
+                         ParseAddressText(v.substr(dash + 1), d2, r.last) && d2 == r.device && r.first <= r.last;
+                    if (ok)
+                        f.muteRanges.push_back(r);
                 }
             } else if (k == "cmd-refuse") {
                 int code;

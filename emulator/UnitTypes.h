@@ -80,6 +80,7 @@ struct UnitFaults {
     int jitterMs = 0;                // ... plus 0..jitter
     bool nakAllWrites = false;
     std::vector<AddressRange> nakRanges;   // writes touching these are refused
+    std::vector<AddressRange> muteRanges;  // reads touching these get no answer
     bool offline = false;            // the unit hears nothing, broadcasts included
     // Handshakes
     bool commandBusyForever = false; // C000324 keeps the code
