@@ -228,6 +228,10 @@ int WaveSettings(TCliLink &link, const QStringList &args)
             ok = setJudge = ParseInts(value, 2, judge);
         else if (key == QLatin1String("voltage"))
             ok = setVoltage = ParseInts(value, 1, &voltage);
+        // Channel codes are bytes: a setting with another is refused before anything is written.
+        const int32_t *codes = key == QLatin1String("exp") ? exp : key == QLatin1String("judge") ? judge : nullptr;
+        if (ok && codes)
+            ok = codes[0] >= 0 && codes[0] <= 255 && codes[1] >= 0 && codes[1] <= 255;
         if (!ok) {
             std::fprintf(stderr, "bad setting: %s\n", qPrintable(args[i]));
             return 2;
@@ -240,11 +244,11 @@ int WaveSettings(TCliLink &link, const QStringList &args)
     for (int i = 0; i < 4; ++i)
         detailWords[i] = uint16_t(detail[i]);
     if (setExp && !c.TransferExpWaveSelect(unit, exp[0], 1, exp[1]))
-        return CliFailed("exp channels (codes 0..255)");
+        return CliFailed("exp channels");
     if (setDetail && !c.TransferWaveDetail(unit, detailWords, 1))
         return CliFailed("wave detail");
     if (setJudge && !c.TransferJudgeChannels(unit, judge[0], judge[1], 1))
-        return CliFailed("judge channels (codes 0..255)");
+        return CliFailed("judge channels");
     if (setVoltage && !c.TransferVoltageWaveSetting(unit, voltage, 1))
         return CliFailed("voltage wave setting");
     if (!c.TransferExpWaveSelect(unit, exp[0], 0, exp[1]) || !c.TransferWaveDetail(unit, detailWords, 0)
