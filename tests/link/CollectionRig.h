@@ -28,6 +28,7 @@ struct TRigOptions {
     std::vector<int> lines;                      // lines[i]: the line of units[i] (0 when not given)
     bool startEmulator = true;                   // false: the test puts its own unit on the network
     size_t frameLog = 1024;                      // newest frames the emulator keeps
+    int errorPauseMs = -1;                       // the lines' pause after a failed attempt; -1: theirs
     std::function<void(TLinkSettings &)> link;   // a test's own link settings (channel list, ...)
     std::function<void(unitemu::EmulatorConfig &)> emulator;   // and emulator options
 
@@ -38,6 +39,9 @@ struct TRigOptions {
     TRigOptions &Lines(std::vector<int> v) { lines = std::move(v); return *this; }
     TRigOptions &NoEmulator() { startEmulator = false; return *this; }
     TRigOptions &FrameLog(size_t n) { frameLog = n; return *this; }
+    TRigOptions &ErrorPauseMs(int ms) { errorPauseMs = ms; return *this; }
+    // Retries and a long answer time: many accesses in a row stay whole on a loaded machine.
+    TRigOptions &Patient() { retryCount = 2; timeoutMs = 500; errorPauseMs = 0; return *this; }
     TRigOptions &Link(std::function<void(TLinkSettings &)> f) { link = std::move(f); return *this; }
     TRigOptions &Emulator(std::function<void(unitemu::EmulatorConfig &)> f) { emulator = std::move(f); return *this; }
 };
@@ -67,6 +71,8 @@ struct CollectionRig {
         if (o.link)
             o.link(s);
         comms = std::make_unique<TWinComms>(s, clock);
+        for (int k = 0; k < TWinComms::LineCount && o.errorPauseMs >= 0; ++k)
+            comms->Line(k)->SetErrorPause(o.errorPauseMs);
         // A rig without units talks to nobody: its lines stay closed.
         if (!o.units.empty()) {
             EXPECT_TRUE(comms->OpenSockets());

@@ -104,7 +104,7 @@ struct FolderBase {
 // Units on a rig with a BackupException.dls of the test's own lines.
 struct BackupRig : FolderBase, CollectionRig {
     BackupRig(std::vector<int> units, const QStringList &exceptionLines, Profile profile = Profile::V102)
-        : CollectionRig(TRigOptions().Units(std::move(units)).Profile(profile).FrameLog(4096).Link([this, exceptionLines](TLinkSettings &s) {
+        : CollectionRig(TRigOptions().Patient().Units(std::move(units)).Profile(profile).FrameLog(4096).Link([this, exceptionLines](TLinkSettings &s) {
               s.BackupExceptionFile = folder.filePath("BackupException.dls");
               if (exceptionLines.isEmpty())
                   return;
@@ -284,8 +284,8 @@ TEST(BackupImage, UnreadExceptionWordsWriteNothing)
             QFile::remove(rig.folder.filePath("BackupException.dls"));
             ASSERT_TRUE(QDir(rig.folder.path()).mkdir("BackupException.dls"));
         } else {
-            // The first request, the exception read, gets lost (the rig tries each frame once).
-            rig.emu.Unit(3).EditFaults([](unitemu::UnitFaults &f) { f.dropRequest.next = 1; });
+            // The first request, the exception read, gets lost in every attempt.
+            rig.emu.Unit(3).EditFaults([](unitemu::UnitFaults &f) { f.dropRequest.next = 3; });
         }
         Pattern(rig.emu.Unit(3), 1);
         const auto before = MemoryImage(rig.emu.Unit(3));

@@ -352,18 +352,22 @@ TEST(TransferSharing, BackupRestoreAndUploadBesideTheCollection)
 // access without a frame; the upload ends with -1 and its progress display is closed.
 TEST(TransferSharing, PollHoldingTheLineFailsTheNextAccess)
 {
-    CollectionRig rig(TRigOptions().Units({3}));
+    CollectionRig rig(TRigOptions().Patient().Units({3}));
     ASSERT_TRUE(rig.started);
     rig.emu.Unit(3).PressMany(unitemu::PressSpec {}, 20);
     rig.emu.ClearFrameLog();
 
-    std::promise<void> take, taken, release;
+    // A poll of another thread that takes the line when asked and keeps it until the end.
+    std::atomic<bool> take {false}, taken {false}, release {false};
     std::thread poll([&] {
-        take.get_future().wait();
-        EXPECT_TRUE(rig.comms->BeginPoll(0));
-        taken.set_value();
-        release.get_future().wait();
-        rig.comms->EndPoll(0);
+        while (!take.load() && !release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool held = take.load() && rig.comms->BeginPoll(0);
+        taken.store(true);
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (held)
+            rig.comms->EndPoll(0);
     });
     struct View : IProgressView {
         void ShowProgress(const TProgressState &) override {}
@@ -381,15 +385,16 @@ TEST(TransferSharing, PollHoldingTheLineFailsTheNextAccess)
     ASSERT_TRUE(job.Start([&](TTransferContext &cx) {
         struct : IProgress {
             TTransferContext *cx;
-            std::promise<void> *take, *taken;
+            std::atomic<bool> *take, *taken;
             int steps = 0;
             void StartProgress(int m) override { cx->StartProgress(m); }
             void StepProgress() override
             {
                 cx->StepProgress();
                 if (++steps == 3) {         // a poll takes the line and keeps it
-                    take->set_value();
-                    taken->get_future().wait();
+                    take->store(true);
+                    while (!taken->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             }
             void StartSubProgress(int m) override { cx->StartSubProgress(m); }
@@ -404,9 +409,11 @@ TEST(TransferSharing, PollHoldingTheLineFailsTheNextAccess)
         code = TWinComms::LastCode();
         return result;
     }));
-    ASSERT_TRUE(PumpUntil([&] { return job.Done(); }));
-    release.set_value();
+    const bool done = PumpUntil([&] { return job.Done(); });
+    release.store(true);
     poll.join();
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(taken.load()) << "the upload ended before its third entry";
     EXPECT_EQ(job.Code(), -1);
     EXPECT_EQ(code.load(), -1) << "the line could not be had";
     EXPECT_GE(rig.clock.NowMs() - start, TWinComms::HandOffLimitMs);

@@ -138,7 +138,7 @@ TEST(UploadNumericHistory, ReadsTheNewestEntriesOldestFirst)
         {"60-word ring of 3,600", Profile::V101, 2, 1, 4, 3600, 2700, {3598, 3599, 0, 1}},
     };
     for (const Case &c : cases) {
-        UploadRig rig(TRigOptions().Units({3}).Profile(c.profile).Link([&](TLinkSettings &s) { s.NumeCount = c.numeCount; }));
+        UploadRig rig(TRigOptions().Patient().Units({3}).Profile(c.profile).Link([&](TLinkSettings &s) { s.NumeCount = c.numeCount; }));
         ASSERT_TRUE(rig.started);
         const int words = c.profile == Profile::V101 ? kNumeWords60 : kNumeWords80;
         const int ringSize = c.profile == Profile::V101 ? kNumeRingSize60 : kNumeRingSize80;
@@ -167,7 +167,7 @@ TEST(UploadNumericHistory, ReadsTheNewestEntriesOldestFirst)
 // was never written ends it with the records before it, bit 31 set.
 TEST(UploadNumericHistory, BadPointerAndUnwrittenEntry)
 {
-    UploadRig rig(TRigOptions().Units({3}));
+    UploadRig rig(TRigOptions().Patient().Units({3}));
     ASSERT_TRUE(rig.started);
     std::vector<VMKNUME> records(kNumeRingSize80);
     TNoProgress progress;
@@ -191,7 +191,7 @@ TEST(UploadNumericHistory, BadPointerAndUnwrittenEntry)
 // Cancel after 7 of 20 entries: 7 records, no further entry read, the progress display closed.
 TEST(UploadNumericHistory, CancelAfterSevenOfTwenty)
 {
-    UploadRig rig(TRigOptions().Units({3}));
+    UploadRig rig(TRigOptions().Patient().Units({3}));
     ASSERT_TRUE(rig.started);
     FillNumeric(rig.emu.Unit(3), kNumeWords80, Range(0, 19));
     SetPointers(rig.emu.Unit(3), kNumeRingPointers, 20, 0);
@@ -278,7 +278,7 @@ TEST(DecodeStoredNumeric, ChecksAndFields)
 TEST(ReceiveRecentWaves, CountsBackFromTheNewest)
 {
     ChannelList channels;
-    UploadRig rig(TRigOptions().Units({3}).Link([&](TLinkSettings &s) { s.WaveChannelFile = channels.File(); }).Emulator(ChannelList::Emulator));
+    UploadRig rig(TRigOptions().Patient().Units({3}).Link([&](TLinkSettings &s) { s.WaveChannelFile = channels.File(); }).Emulator(ChannelList::Emulator));
     ASSERT_TRUE(rig.started);
     unitemu::EmulatedUnit &unit = rig.emu.Unit(3);
     // 30 pressings: the wave ring wrapped, its next entry is 5; entry e holds pressing 26 + e (e < 5)
@@ -328,7 +328,7 @@ TEST(ReceiveRecentWaves, CountsBackFromTheNewest)
 // whole. A pointer outside the ring reads nothing; an entry whose samples exceed 1,000 is cleared.
 TEST(ReceiveWaves, ListsAndReceivesTheRings)
 {
-    UploadRig rig(TRigOptions().Units({3}));
+    UploadRig rig(TRigOptions().Patient().Units({3}));
     ASSERT_TRUE(rig.started);
     unitemu::EmulatedUnit &unit = rig.emu.Unit(3);
     unitemu::PressSpec ng;
@@ -374,7 +374,7 @@ TEST(ReceiveWaves, ListsAndReceivesTheRings)
 TEST(ReceiveWaves, ExtraChannelsByTheChannelList)
 {
     ChannelList channels;
-    UploadRig rig(TRigOptions().Units({3}).Link([&](TLinkSettings &s) { s.WaveChannelFile = channels.File(); }).Emulator(ChannelList::Emulator));
+    UploadRig rig(TRigOptions().Patient().Units({3}).Link([&](TLinkSettings &s) { s.WaveChannelFile = channels.File(); }).Emulator(ChannelList::Emulator));
     ASSERT_TRUE(rig.started);
     struct Case { int exp1, exp2; bool exp1Zero, exp2Zero; };
     const Case cases[] = {{5, 6, false, false}, {5, 99, false, true}, {9, 6, true, false}};

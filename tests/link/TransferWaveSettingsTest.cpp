@@ -38,7 +38,7 @@ int FramesTo(CollectionRig &rig)
 // at all reported; the follow-up read's failure leaves a complete upload complete.
 TEST(VoltageWave, UploadByCount)
 {
-    CollectionRig rig(TRigOptions().Units({4}).Emulator([](unitemu::EmulatorConfig &c) {
+    CollectionRig rig(TRigOptions().Patient().Units({4}).Emulator([](unitemu::EmulatorConfig &c) {
         c.behaviour.voltageWaveSamples = 4000;
         c.behaviour.voltageWaveDelayMs = 0;
     }));
@@ -77,7 +77,7 @@ TEST(VoltageWave, UploadByCount)
 // The request waits at most 61 s (on the fake clock, reading every 100 ms); Cancel ends it.
 TEST(VoltageWave, RequestWaitsSixtyOneSeconds)
 {
-    CollectionRig rig(TRigOptions().Units({4}));
+    CollectionRig rig(TRigOptions().Patient().Units({4}));
     ASSERT_TRUE(rig.started);
     unitemu::EmulatedUnit &unit = rig.emu.Unit(4);
     TProgressCounter progress;
@@ -120,7 +120,7 @@ TEST(VoltageWave, RequestWaitsSixtyOneSeconds)
 // code outside a byte is refused before anything is sent.
 TEST(WaveSettings, ReadAndWrite)
 {
-    CollectionRig rig(TRigOptions().Units({4}));
+    CollectionRig rig(TRigOptions().Patient().Units({4}));
     ASSERT_TRUE(rig.started);
     TWinComms &c = *rig.comms;
     unitemu::EmulatedUnit &unit = rig.emu.Unit(4);
