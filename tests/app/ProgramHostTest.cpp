@@ -9,13 +9,19 @@
 #include "TempFolder.h"
 
 #include "IniFile.h"
+#include "OperationHistory.h"
+#include "TransferHost.h"
+#include "WinComms.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 struct HostFixture : ::testing::Test {
@@ -106,6 +112,31 @@ TEST_F(HostFixture, AreaNumberReachesTheSettingsAndTheThreads)
     FFOLDER f;
     ReadWriteFolderFile(f, 0);
     EXPECT_EQ(f.AreaNumber, 3);
+}
+
+// The unit transfers take the receive records and the area from the program host; a history line
+// a transfer writes on a job's worker reaches OperationHistory.txt through the GUI thread.
+TEST_F(HostFixture, TransfersTakeTheProgramsRecordsAreaAndHistory)
+{
+    TProgramHost host;
+    host.CreateGlobalObjects();
+    ITransferHost &t = host.Comms()->Host();
+    EXPECT_TRUE(IsReceiveEnabled(t.ReceiveRecord(3)));
+    EXPECT_FALSE(IsReceiveEnabled(t.ReceiveRecord(9)));
+    EXPECT_FALSE(IsReceiveEnabled(t.ReceiveRecord(33)));
+    host.SetAreaNumber(2);
+    EXPECT_EQ(t.AreaNumber(), 2);
+    EXPECT_FALSE(t.Collecting());
+    std::thread worker([&t] { t.LogOperation(QStringLiteral("Backup - Restore"), 7, QStringLiteral("WOH_TRANSMIT")); });
+    worker.join();
+    QElapsedTimer wait;
+    wait.start();
+    while (OperationHistory::ReadLines().isEmpty() && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QStringList lines = OperationHistory::ReadLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\"Backup - Restore\",\"07\""))) << lines[0].toStdString();
+    host.DestroyGlobalObjects();
 }
 
 #include "../shell/FakeMainHost.h"

@@ -63,19 +63,17 @@ int main(int argc, char **argv)
     if (args.size() < 2)
         return Usage();
 
-    {
-        TWinComms comms(ReadLinkSettings());
-        TTransferHostValues host;
-        comms.SetTransferHost(&host);
-        TCliLink link {comms, host};
-        CliCatchInterrupt();
-        for (TCliFamily family : {RunUploadVerbs, RunBackupVerbs}) {
-            const int rc = family(link, args);
-            if (rc == 2)
-                return Usage();
-            if (rc >= 0)
-                return rc;
-        }
+    TWinComms comms(ReadLinkSettings());
+    TTransferHostValues host;
+    comms.SetTransferHost(&host);
+    TCliLink link {comms, host};
+    CliCatchInterrupt();
+    for (TCliFamily family : {RunUploadVerbs, RunBackupVerbs}) {
+        const int rc = family(link, args);
+        if (rc == 2)
+            return Usage();
+        if (rc >= 0)
+            return rc;
     }
 
     const QString command = args[0];
@@ -86,11 +84,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    TWinComms comms(ReadLinkSettings());
-    if (!comms.OpenSockets()) {
-        std::fprintf(stderr, "cannot open the line sockets (ports in use, or LocalAddress not on this machine)\n");
+    if (!CliOpen(link))
         return 1;
-    }
 
     if (command == QLatin1String("read") && args.size() == 4) {
         const QByteArray address = args[2].toUpper().toLatin1();
