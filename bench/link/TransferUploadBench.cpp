@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -157,15 +158,25 @@ double DirectMs(TWinComms &comms, const Transfer &t, int *code)
     return timer.nsecsElapsed() / 1e6;
 }
 
-void Compare(Rig &rig, const char *when)
+void Compare(Rig &rig, const char *when, bool collected)
 {
-    std::printf("%s (best of 7; ratio = plain / transfer)\n", when);
+    std::printf("%s (best of 9; ratio = plain / transfer)\n", when);
+    std::mt19937 random(7);
+    // Beside the collection each run starts at a random moment, so none of them keeps meeting
+    // the pressings' results at the same point.
+    auto pause = [&] {
+        if (collected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(random)));
+    };
     for (const Transfer &t : Transfers()) {
         double job = 1e18, direct = 1e18, plain = 1e18;
         int jobCode = 0, directCode = 0, plainCode = 0;
-        for (int round = 0; round < 7; ++round) {     // interleaved, so load falls on all alike
-            plain = std::min(plain, PlainMs(*rig.comms, t, &plainCode));
+        for (int round = 0; round < 9; ++round) {     // interleaved, so load falls on all alike
+            pause();
             direct = std::min(direct, DirectMs(*rig.comms, t, &directCode));
+            pause();
+            plain = std::min(plain, PlainMs(*rig.comms, t, &plainCode));
+            pause();
             job = std::min(job, JobMs(*rig.comms, t, &jobCode));
         }
         std::printf("  %-32s plain %7.1f ms | transfer %7.1f ms, ratio %.3f | as a job %7.1f ms, ratio %.3f"
@@ -183,7 +194,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
 
     Rig rig;
-    Compare(rig, "alone on the line");
+    Compare(rig, "alone on the line", false);
 
     TCollectionSetup setup;
     setup.Comms = rig.comms.get();
@@ -202,9 +213,23 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     });
+    // The collection timer's part: the ring's one consumer, every 50 ms.
+    std::atomic<int> taken {0};
+    std::atomic<bool> taking {true};
+    std::thread taker([&] {
+        auto wave = std::make_unique<VMKWAVE>();
+        STZONEPAIR pair;
+        while (taking.load()) {
+            while (rig.ring->Take(*wave, pair))
+                taken.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        while (rig.ring->Take(*wave, pair))
+            taken.fetch_add(1);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     rig.emu.ClearFrameLog();
-    Compare(rig, "with 8 units collected on the line (pressing every 300 ms)");
+    Compare(rig, "with 8 units collected on the line (pressing every 300 ms)", true);
     const auto log = rig.emu.FrameLog();
     pressing.store(false);
     presser.join();
@@ -222,14 +247,11 @@ int main(int argc, char **argv)
     int64_t worst = 0;
     for (auto &l : longest)
         worst = std::max(worst, l.second);
-    int taken = 0;
-    auto wave = std::make_unique<VMKWAVE>();
-    STZONEPAIR pair;
-    while (rig.ring->Take(*wave, pair))
-        ++taken;
+    taking.store(false);
+    taker.join();
     std::printf("  longest wait of a collected unit for its next poll  %lld ms  (target < 1000)\n",
                 static_cast<long long>(worst));
-    std::printf("  pressed %d, collected %d, lost %d, ring dropped %lld\n", pressed.load(), taken,
-                pressed.load() - taken, static_cast<long long>(rig.ring->DroppedCount()));
+    std::printf("  pressed %d, collected %d, lost %d, ring dropped %lld\n", pressed.load(), taken.load(),
+                pressed.load() - taken.load(), static_cast<long long>(rig.ring->DroppedCount()));
     return 0;
 }

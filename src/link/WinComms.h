@@ -314,5 +314,8 @@ extern TWinComms *WinComms;
 // 12-hour clock with 20 added in the afternoon (0 -> 0x12, 12 -> 0x32, 13 -> 0x21).
 // Decode: 1 and the date-time when valid, else 0 and 1 January 2000 00:00:00.
 int DecodeBcdDateTime(const uint16_t words[3], QDateTime *dateTime);
+// The same as a date and a time of day: the unit's wall clock, without the cost of a time zone
+// (result decoding takes a date for every result).
+int DecodeBcdDateParts(const uint16_t words[3], QDate *date, QTime *time);
 // Encode: 1, or 0 (words cleared) when the date-time is invalid or outside the years 2000..2099.
 int EncodeBcdDateTime(const QDateTime &dateTime, uint16_t words[3]);
