@@ -212,6 +212,8 @@ public:
     // default) gives a host of plain values: 80-word units, area 0, no collection, no history.
     void SetTransferHost(ITransferHost *host);
     ITransferHost &Host() const;
+    // True when the unit's receive record names the 60-word result layout.
+    bool Is60Word(int unit) const;
     // A unit whose setting memory is being rewritten: its line's receive thread passes it over
     // until it is released (holds nest).
     void HoldUnit(int unit);
@@ -265,10 +267,6 @@ public:
     // Mode 0 reads the exception words of BackupException.dls into the cleared save area, mode 1
     // writes them back. False: a word access failed, or the file is there but cannot be read.
     bool TransferBackupExceptions(int unit, STBACKUPIMAGE &save, int mode);
-
-    // True when the unit's receive record names the 60-word result layout.
-    bool Is60Word(int unit) const;
-
 
 private:
     friend class THandshakeClaim;
