@@ -149,9 +149,9 @@ void EmulatedUnit::InitMemory()
     const int e1 = channels_.size() > 0 ? channels_[0].code : 0;
     const int e2 = channels_.size() > 1 ? channels_[1].code : 1;
     m.Set(kWaveChannels, static_cast<uint16_t>(((e1 & 0xFF) << 8) | (e2 & 0xFF)));
-    m.Set('R', 47200, 1);
-    m.Set('R', 47205, 0x0102);
-    m.Set(kVoltageWave.Plus(5), 1);                           // the voltage wave setting
+    m.Set(kWaveDetail, 1);
+    m.Set(kJudgeChannels, 0x0102);
+    m.Set(kVoltageWaveSetting, 1);
     // Maintenance figures.
     m.SetLong(kBatteryBackup, 12345);
     m.SetLong(kOperationTotal, 4321);
@@ -369,6 +369,11 @@ void EmulatedUnit::HandleDatagram(const uint8_t *bytes, size_t size, uint32_t fr
             ++stats_.badReadAddress;   // no error answer exists for reads
             return;
         }
+        for (const auto &r : faults_.muteRanges)
+            if (r.device == rq.device && rq.address <= r.last && r.first <= rq.address + rq.count - 1) {
+                ++stats_.droppedAnswers;
+                return;
+            }
         if (rq.device == 'C')
             RefreshClock();
         RunReadHooks(rq.device, rq.address, rq.address + rq.count - 1);

@@ -85,6 +85,8 @@ public:
     // Records one pressing (or raises its post-judge request first). A pressing that comes
     // while a post-judge request is open waits behind it. Returns the result index used.
     int Press(const PressSpec &spec);
+    // count pressings at once (fills and wraps the rings in one call); the last index used.
+    int PressMany(const PressSpec &spec, int count);
     // Automatic pressing on the unit clock: period +- jitter, judgements drawn from mix.
     void AutoPress(int periodMs, int jitterMs = 0, JudgeMix mix = {}, int postJudge = 0);
     void StopAutoPress();

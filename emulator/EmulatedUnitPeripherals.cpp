@@ -26,14 +26,14 @@ void EmulatedUnit::HookVoltageWave(char, uint32_t, uint32_t)
 void EmulatedUnit::RecordVoltageWave()
 {
     voltageDue_.reset();
-    constexpr int kSamples = 1000;
+    const int samples = std::clamp(behaviour_.voltageWaveSamples, 1, kVoltageWaveMaxSamples);
     mem_.Set(kVoltageWave, 1);
-    mem_.Set(kVoltageWave.Plus(1), kSamples);
+    mem_.Set(kVoltageWave.Plus(1), static_cast<uint16_t>(samples));
     uint16_t bcd[3];
     Bcd(UnitSeconds(), bcd);
     mem_.Write(kVoltageWave.Plus(2), bcd, 3);
     // w5 is the unit's voltage wave setting and stays as set; w6..7 unused.
-    for (int i = 0; i < kSamples; ++i) {
+    for (int i = 0; i < samples; ++i) {
         const double v = 48.0 + 1.5 * std::sin(6.283185307 * i / 100.0);
         mem_.SetLong(kVoltageWave.Plus(8 + 2u * uint32_t(i)), static_cast<int32_t>(v * 65536.0));
     }

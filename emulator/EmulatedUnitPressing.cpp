@@ -234,6 +234,16 @@ int EmulatedUnit::Press(const PressSpec &spec)
     return PressLocked(spec);
 }
 
+int EmulatedUnit::PressMany(const PressSpec &spec, int count)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    TickLocked(clock_.NowMs());
+    int index = 0;
+    for (int i = 0; i < count; ++i)
+        index = PressLocked(spec);
+    return index;
+}
+
 int EmulatedUnit::PressLocked(const PressSpec &spec)
 {
     if (postJudge_ || !queued_.empty()) {

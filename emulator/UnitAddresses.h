@@ -64,6 +64,8 @@ constexpr int kJudgeTableWords = 96;
 constexpr UnitWord kZoneTables{'R', 503000};
 constexpr int kZoneTableWords = 518;                // two halves of 256, counts, range
 constexpr UnitWord kWaveChannels{'R', 47145};       // Exp channel codes, (first << 8) | second
+constexpr UnitWord kWaveDetail{'R', 47200};         // 4 words, kept as written
+constexpr UnitWord kJudgeChannels{'R', 47205};      // two channel codes, (first << 8) | second
 constexpr UnitWord kAlarmHistory{'R', 500000};      // 100 entries of 6 words
 constexpr UnitWord kAlarmPointer{'R', 47233};
 constexpr int kAlarmEntries = 100, kAlarmEntryWords = 6;
@@ -109,7 +111,10 @@ constexpr UnitWord kRunProgramStep{'D', 8598};      // (program << 8) | step
 
 // ---- recorded monitors ----
 constexpr UnitWord kVoltageWaveRequest{'D', 8594};
-constexpr UnitWord kVoltageWave{'R', 536000};       // head of 8 words, then 1,000 samples of 2
+constexpr UnitWord kVoltageWave{'R', 536000};       // head of 8 words, then the samples, 2 words each
+constexpr UnitWord kVoltageWaveSetting = kVoltageWave.Plus(5);
+constexpr int kVoltageWaveMaxSamples = 4000;
+constexpr UnitWord kVoltageWaveFollowUp{'R', 47192};   // read by the PC after a voltage wave upload
 constexpr UnitWord kFieldbusQuery{'C', 114};
 constexpr UnitWord kFieldbusInUse{'C', 800};        // 6 words
 constexpr UnitWord kFieldbusConfigured{'R', 16};    // 6 words

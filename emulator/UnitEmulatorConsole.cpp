@@ -106,15 +106,17 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     std::vector<int> units;
     std::string error;
     if (w.size() < 2)
-        return "usage: press UNIT [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] "
+        return "usage: press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] "
                "[stroke=MM] [jt=N] [zt=N] [step=N] [exp1=C] [exp2=C] [serial=TEXT] [model=TEXT] [wp=TEXT]\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     PressSpec spec;
+    int count = 1;
     for (size_t i = 2; i < w.size(); ++i) {
         std::string k, v;
         bool ok = SplitKeyValue(w[i], k, v);
-        if (ok && k == "prog") ok = ToInt(v, 1, 31, spec.program);
+        if (ok && k == "count") ok = ToInt(v, 1, 100000, count);
+        else if (ok && k == "prog") ok = ToInt(v, 1, 31, spec.program);
         else if (ok && k == "judge") {
             std::string j = v;
             std::transform(j.begin(), j.end(), j.begin(), ::toupper);
@@ -143,6 +145,12 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     }
     std::string out;
     for (int u : units) {
+        if (count > 1) {
+            const int index = emu.Unit(u).PressMany(spec, count);
+            out += "unit " + std::to_string(u) + " " + std::to_string(count) + " pressings" +
+                   (index ? ", last index " + std::to_string(index) : ", the last queued behind post-judge") + "\n";
+            continue;
+        }
         const int index = emu.Unit(u).Press(spec);
         out += "unit " + std::to_string(u) + (index ? " pressing index " + std::to_string(index) : " pressing queued behind post-judge") + "\n";
     }
@@ -252,6 +260,7 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
     if (w.size() < 3)
         return "usage: fault UNIT key=value...  (drop, drop-answer, late, dup, badsum, station, seq, length,\n"
                "  other = probability or nextK; delay, jitter = ms; nak = all|off|R000100-R000200;\n"
+               "  mute = off|R047192-R047192 (reads of the range get no answer);\n"
                "  offline, cmd-busy, mbx-busy, strict-area = on|off; cmd-refuse = CODE|all|off;\n"
                "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; relay-busy = READS;\n"
                "  relay-mismatch = probability or nextK; relay-stuck, amp-busy, amp-refuse = on|off;\n"
@@ -303,6 +312,18 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
                          ParseAddressText(v.substr(dash + 1), d2, r.last) && d2 == r.device && r.first <= r.last;
                     if (ok)
                         f.nakRanges.push_back(r);
+                }
+            } else if (k == "mute") {
+                if (v == "off") {
+                    f.muteRanges.clear();
+                } else {
+                    const size_t dash = v.find('-');
+                    AddressRange r;
+                    char d2;
+                    ok = dash != std::string::npos && ParseAddressText(v.substr(0, dash), r.device, r.first) &&
+                         ParseAddressText(v.substr(dash + 1), d2, r.last) && d2 == r.device && r.first <= r.last;
+                    if (ok)
+                        f.muteRanges.push_back(r);
                 }
             } else if (k == "cmd-refuse") {
                 int code;
@@ -427,7 +448,7 @@ std::string CommandAuto(UnitEmulator &emu, const std::vector<std::string> &w)
 std::string Help()
 {
     return "commands:\n"
-           "  press UNIT [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
+           "  press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
            "        [serial=TEXT] [model=TEXT] [wp=TEXT]\n"
            "  alarm UNIT CODE [sub=N] [step=N]      (CODE 0 clears)\n"
            "  state UNIT initial|running|standby|origin|battery\n"
@@ -496,7 +517,7 @@ std::string ConsoleUsage()
            "         [--seed N] [--wave-select FILE] [--broadcast-all-ports] [--command-delay 100ms]\n"
            "         [--mailbox-delay 0ms] [--wave-every K] [--strict-net] [--items-need-access]\n"
            "         [--log N] [--exit-on-eof]\n"
-           "         [--drop P]  (every unit loses requests with probability P)\n"
+           "         [--drop P]  (every unit loses requests with probability P) [--voltage-samples N]\n"
            "Units answer at 127.<b>.<c>.<unit> on every port; writes to all units arrive at\n"
            "127.<b>.255.255. Only networks inside 127.0.0.0/8 are accepted.\n" +
            Help();
@@ -585,6 +606,12 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
         } else if (a == "--drop") {
             if (!value(v)) return false;
             if (!ToChance(v, out.dropRequest)) { error = "bad --drop \"" + v + "\" (a probability, e.g. 0.05)"; return false; }
+        } else if (a == "--voltage-samples") {
+            if (!value(v)) return false;
+            if (!ToInt(v, 1, addr::kVoltageWaveMaxSamples, cfg.behaviour.voltageWaveSamples)) {
+                error = "bad --voltage-samples \"" + v + "\" (1..4000)";
+                return false;
+            }
         } else if (a == "--exit-on-eof") {
             out.exitOnEof = true;
         } else {

@@ -80,6 +80,7 @@ struct UnitFaults {
     int jitterMs = 0;                // ... plus 0..jitter
     bool nakAllWrites = false;
     std::vector<AddressRange> nakRanges;   // writes touching these are refused
+    std::vector<AddressRange> muteRanges;  // reads touching these get no answer
     bool offline = false;            // the unit hears nothing, broadcasts included
     // Handshakes
     bool commandBusyForever = false; // C000324 keeps the code
@@ -121,6 +122,7 @@ struct UnitBehaviour {
     int startHoldMs = 200;           // the "started" output stays on this long after a run
     int originMs = 1000;             // an origin return lasts this long
     int voltageWaveDelayMs = 1000;   // D008594 = 1 -> wave recorded after this
+    int voltageWaveSamples = 1000;   // samples of a recorded voltage wave, 1..4,000
     int fieldbusQueryDelayMs = 500;  // C000114 = 1 -> addresses shown after this
     // A write that comes again byte for byte from the same sender, as the next frame the
     // unit gets from it and within this time, is the PC retrying after a lost answer: it

@@ -8,6 +8,7 @@
 #include "Msge.h"
 #include "PostJudgeAdapter.h"
 #include "ProgramFolder.h"
+#include "ProgramTransferHost.h"
 #include "ReceiveThread.h"
 #include "ResultHistory.h"
 #include "SystemData.h"
@@ -56,6 +57,9 @@ void TProgramHost::CreateGlobalObjects()
     SystemData->FindWaveChannel_ = [comms = comms_.get()](int code, QString *name) {
         return comms->FindWaveChannel(code, nullptr, name);
     };
+    transferHost_ = std::make_unique<TProgramTransferHost>(*receive_);
+    transferHost_->SetArea(SystemData->Folder_.AreaNumber);
+    comms_->SetTransferHost(transferHost_.get());
     Msge = new TMsge;
     Language = new TLanguage;
     WaveUtil = new TWaveUtil;
@@ -115,6 +119,7 @@ void TProgramHost::DestroyGlobalObjects()
     if (SystemData)
         SystemData->FindWaveChannel_ = nullptr;
     comms_.reset();
+    transferHost_.reset();
     // The receive settings go back with the other settings at every end (collection start may
     // have set a unit's result layout; a missing or wrongly sized file is written as the zeros it
     // was read as); a file that is there but could not be read is not replaced.
@@ -172,11 +177,13 @@ void TProgramHost::StartCollection()
     SkipPendingResults(*comms_, *receive_, 0, SystemData->Folder_.AreaNumber);
     for (auto &t : threads_)
         t->Start(true);
+    transferHost_->SetCollecting(true);
 }
 
 void TProgramHost::StopCollection()
 {
     collecting_ = false;
+    transferHost_->SetCollecting(false);
     for (auto &t : threads_)
         t->Stop();
 }
@@ -217,6 +224,8 @@ void TProgramHost::SetAreaNumber(int area)
     const int checked = area >= 0 && area < kAreaCount ? area : 0;
     if (SystemData)
         SystemData->Folder_.AreaNumber = checked;
+    if (transferHost_)
+        transferHost_->SetArea(checked);
     for (auto &t : threads_)
         if (t)
             t->SetAreaNumber(checked);

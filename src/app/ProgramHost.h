@@ -13,6 +13,7 @@
 #include <memory>
 
 class TWinComms;
+class TProgramTransferHost;
 class TReceiveThread;
 class TReceiveThreadGroup;
 class TResultHistory;
@@ -107,6 +108,7 @@ private:
     TNoLiveViews noViews_;
     std::unique_ptr<TWinComms> comms_;
     std::unique_ptr<TReceiveSettingTable> receive_;
+    std::unique_ptr<TProgramTransferHost> transferHost_;   // what the unit transfers take from here
     std::unique_ptr<TReceiveThreadGroup> group_;
     std::unique_ptr<TReceiveThread> threads_[4];
     std::unique_ptr<TResultHistory> history_;

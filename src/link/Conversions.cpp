@@ -147,6 +147,16 @@ void TWinComms::SwapBytes(void *bytes, int n)
 
 int DecodeBcdDateTime(const uint16_t words[3], QDateTime *dateTime)
 {
+    QDate date;
+    QTime time;
+    const int valid = DecodeBcdDateParts(words, &date, &time);
+    if (dateTime)
+        *dateTime = QDateTime(date, time);
+    return valid;
+}
+
+int DecodeBcdDateParts(const uint16_t words[3], QDate *dateOut, QTime *timeOut)
+{
     const int year = 2000 + Bcd(words[0] >> 8);
     const int month = Bcd(words[0] & 0xFF);
     const int day = Bcd(words[1] >> 8);
@@ -164,14 +174,10 @@ int DecodeBcdDateTime(const uint16_t words[3], QDateTime *dateTime)
         hour = code - 8;
     const QDate date(year, month, day);
     const QTime time(hour, minute, second, 0);
-    if (!date.isValid() || !time.isValid()) {
-        if (dateTime)
-            *dateTime = QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0));
-        return 0;
-    }
-    if (dateTime)
-        *dateTime = QDateTime(date, time);
-    return 1;
+    const bool valid = date.isValid() && time.isValid();
+    *dateOut = valid ? date : QDate(2000, 1, 1);
+    *timeOut = valid ? time : QTime(0, 0, 0);
+    return valid ? 1 : 0;
 }
 
 int EncodeBcdDateTime(const QDateTime &dateTime, uint16_t words[3])

@@ -176,6 +176,13 @@ void TReceiveThread::PassLocked()
         return;
     }
     const int unit = current_.load();
+    // A unit whose setting memory a restore rewrites is passed over; looked at while the line is
+    // ours, so a restore that marked it before its first access never meets this poll.
+    if (comms.IsUnitHeld(unit + 1)) {
+        current_.store(NextUnit(unit));
+        comms.EndPoll(line_);
+        return;
+    }
     const STRECEIVESETTING &record = setup_.Receive->Records[unit];
     const TResultLayout layout = record.Version == RESULT_LAYOUT_60 ? RESULT_LAYOUT_60 : RESULT_LAYOUT_80;
     // One area for the whole pass: the request a poll found is cleared in the same block.

@@ -41,9 +41,10 @@ static float Hundredths(const uint16_t *words)
 bool DecodeBcdDate(const uint16_t words[3], double *date)
 {
     static const QDate kBase(1899, 12, 30);
-    QDateTime dt;
-    const bool valid = DecodeBcdDateTime(words, &dt) == 1;
-    *date = double(kBase.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    QDate day;
+    QTime time;
+    const bool valid = DecodeBcdDateParts(words, &day, &time) == 1;
+    *date = double(kBase.daysTo(day)) + time.msecsSinceStartOfDay() / 86400000.0;
     return valid;
 }
 

@@ -7,8 +7,10 @@ namespace {
 std::atomic<uint64_t> gNextOwner{2};
 }
 
+uint64_t NewTransferOwner() { return gNextOwner.fetch_add(2); }
+
 TTransferContext::TTransferContext(TWinComms &comms, TTransferJob &job, IProgress &progress)
-    : comms_(comms), job_(job), progress_(progress), owner_(gNextOwner.fetch_add(2)),
+    : comms_(comms), job_(job), progress_(progress), owner_(NewTransferOwner()),
       outer_(TWinComms::CurrentScope())
 {
     TWinComms::SetCurrentScope(this);

@@ -10,6 +10,9 @@
 
 class TTransferJob;
 
+// A new owner number for the handshakes of one transfer (a job's, or a tool's own scope).
+uint64_t NewTransferOwner();
+
 // What a transfer body gets: the link, the job's progress and its cancel.
 class TTransferContext : public IProgress, public ITransferScope {
 public:

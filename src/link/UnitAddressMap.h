@@ -44,10 +44,13 @@ constexpr int kJudgeTableWords = 96;
 constexpr TWordAddress kZoneTables{'R', 503000};    // zone tables 1..31
 constexpr int kZoneTableWords = 518;
 
-// The 60-word layout's pointer words: write pointer (the unit's), read pointer (the PC's),
-// wrapped flag. The 80-word layout keeps its pointers in the area block.
-constexpr TWordAddress kNumePointers60{'R', 47210};
-constexpr TWordAddress kWavePointers60{'R', 47213};
+// Each ring's pointer words, in both layouts: the entry the unit writes next, the PC's read
+// pointer (60-word layout; the 80-word layout keeps its pointers in the area block), wrapped flag.
+constexpr TWordAddress kNumeRingPointers{'R', 47210};
+constexpr TWordAddress kWaveRingPointers{'R', 47213};
+// The 60-word layout collects by them.
+constexpr TWordAddress kNumePointers60 = kNumeRingPointers;
+constexpr TWordAddress kWavePointers60 = kWaveRingPointers;
 constexpr TWordAddress kNumeReadPointer60 = kNumePointers60.Plus(1);
 constexpr TWordAddress kWaveReadPointer60 = kWavePointers60.Plus(1);
 constexpr int kPointerWords60 = 6;                  // both rings' pointers in one read
@@ -78,6 +81,20 @@ constexpr TWordAddress PostJudgeRequestWord(int areaNumber)
 {
     return AreaStatusBlock(areaNumber).Plus(kAreaPostJudge);
 }
+
+// ---- waves: the extra channels, the wave detail, the judge channels, the voltage wave ----
+constexpr TWordAddress kWaveChannelChoice{'R', 47145};  // (Exp1 code << 8) | Exp2 code
+constexpr TWordAddress kWaveDetail{'R', 47200};         // 4 words, passed unchanged
+constexpr int kWaveDetailWords = 4;
+constexpr TWordAddress kJudgeChannels{'R', 47205};      // (first code << 8) | second code
+constexpr TWordAddress kVoltageWaveRequest{'D', 8594};  // 1: record; the unit sets it back to 0
+constexpr TWordAddress kVoltageWave{'R', 536000};       // 8 header words, then 16.16 samples
+constexpr int kVoltageWaveHeadWords = 8;
+constexpr TWordAddress kVoltageWaveSetting = kVoltageWave.Plus(5);
+constexpr TWordAddress kVoltageWaveFollowUp{'R', 47192};   // read once after an upload
+
+// ---- backup image ----
+constexpr TWordAddress kRestoreDone{'D', 294};      // 1 after a restore: the unit takes its pointers
 
 // ---- command register and parameter mailbox ----
 constexpr TWordAddress kCommandRegister{'C', 324};

@@ -3,6 +3,7 @@
 #include "CommaText.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
+#include "TransferHost.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -15,10 +16,11 @@ thread_local int gLastCode = LINK_OTHER;
 // How long a screen access lets a waiting poll go first, at most.
 constexpr int64_t kPollTurnWaitMs = 200;
 thread_local ITransferScope *gScope = nullptr;
+thread_local int gShields = 0;
 
 bool ScopeCancelled()
 {
-    return gScope && gScope->CancelRequested();
+    return gScope && gShields == 0 && gScope->CancelRequested();
 }
 
 uint64_t CallerOwner()
@@ -92,6 +94,7 @@ TLinkSettings ReadLinkSettings()
     const bool debug = TIniFile(ProgramFolder::File(QStringLiteral("Forms.din")))
                            .ReadBool(QStringLiteral("Main"), QStringLiteral("MainMenu_Debug"), false);
     s.WaveChannelFile = ProgramFolder::File(debug ? QStringLiteral("WaveSelect.dls") : QStringLiteral("WaveSelect_s.dls"));
+    s.BackupExceptionFile = ProgramFolder::File(QStringLiteral("BackupException.dls"));
     return s;
 }
 
@@ -121,7 +124,8 @@ std::vector<TWaveChannel> LoadWaveChannels(const QString &fileName)
     return list;
 }
 
-TWinComms::TWinComms(const TLinkSettings &settings, IClock &clock) : clock_(clock), settings_(settings)
+TWinComms::TWinComms(const TLinkSettings &settings, IClock &clock)
+    : clock_(clock), settings_(settings), ownHost_(std::make_unique<TTransferHostValues>())
 {
     for (int k = 0; k < LineCount; ++k) {
         ports_[k].store(settings_.Ports[k]);
@@ -447,7 +451,7 @@ bool TWinComms::Wait(int64_t ms)
     constexpr int64_t kSliceMs = 10;
     const int64_t end = clock_.NowMs() + ms;
     for (;;) {
-        if (gScope->CancelRequested()) {
+        if (ScopeCancelled()) {
             gLastCode = LINK_CANCELLED;
             return false;
         }
@@ -513,4 +517,38 @@ void THandshakeClaim::Release()
     if (comms_)
         comms_->ReleaseClaim(unit_, which_);
     comms_ = nullptr;
+}
+
+TCancelShield::TCancelShield() { ++gShields; }
+
+TCancelShield::~TCancelShield() { --gShields; }
+
+void TWinComms::SetTransferHost(ITransferHost *host) { host_.store(host); }
+
+ITransferHost &TWinComms::Host() const
+{
+    ITransferHost *host = host_.load();
+    return host ? *host : *ownHost_;
+}
+
+void TWinComms::HoldUnit(int unit)
+{
+    if (unit >= 1 && unit <= kUnitCount)
+        unitHeld_[unit].fetch_add(1);
+}
+
+void TWinComms::ReleaseUnit(int unit)
+{
+    if (unit >= 1 && unit <= kUnitCount && unitHeld_[unit].load() > 0)
+        unitHeld_[unit].fetch_sub(1);
+}
+
+bool TWinComms::IsUnitHeld(int unit) const
+{
+    return unit >= 1 && unit <= kUnitCount && unitHeld_[unit].load() > 0;
+}
+
+bool TWinComms::Is60Word(int unit) const
+{
+    return Host().ReceiveRecord(unit).Version == RESULT_LAYOUT_60;
 }

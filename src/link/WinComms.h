@@ -29,6 +29,7 @@ struct TLinkSettings {
     STCOMMUNICATION Communication {};       // unit lines and GroupIndex
     QString WaveChannelFile;                // WaveSelect.dls or WaveSelect_s.dls; empty = no list
     QString SettingsFile;                   // main settings file; empty = keep everything in memory
+    QString BackupExceptionFile;            // BackupException.dls; empty = a restore keeps no words
 };
 
 // Reads the settings of the program folder: section TWinComms (its four keys written back so they
@@ -64,6 +65,24 @@ struct STMAINTENANCEINFO;
 struct STALARMHISTORY;
 struct STAMPCALDATA;
 struct STM3JAALARM;
+class IProgress;
+class ITransferHost;
+class TTransferHostValues;
+struct STBACKUPIMAGE;
+struct STVOLTAGEWAVE;
+struct VMKNUME;
+struct VMKWAVE;
+
+// While one lives on a thread, the accesses there are not refused at Cancel and fixed waits run
+// their length: the closing steps that must reach the unit whatever happened before (the words
+// a restore keeps, written back into the unit).
+class TCancelShield {
+public:
+    TCancelShield();
+    ~TCancelShield();
+    TCancelShield(const TCancelShield &) = delete;
+    TCancelShield &operator=(const TCancelShield &) = delete;
+};
 
 // A handshake held for the life of this object (the same owner may take it again inside).
 class THandshakeClaim {
@@ -236,6 +255,67 @@ public:
     THandshakeClaim Claim(int unit, THandshake which);
     bool IsHandshakeHeld(int unit, THandshake which) const;
 
+    // ---- what the transfers take from the program ----
+    // The program's receive records, area, collection state and operation history; null (the
+    // default) gives a host of plain values: 80-word units, area 0, no collection, no history.
+    void SetTransferHost(ITransferHost *host);
+    ITransferHost &Host() const;
+    // True when the unit's receive record names the 60-word result layout.
+    bool Is60Word(int unit) const;
+    // A unit whose setting memory is being rewritten: its line's receive thread passes it over
+    // until it is released (holds nest).
+    void HoldUnit(int unit);
+    void ReleaseUnit(int unit);
+    bool IsUnitHeld(int unit) const;
+
+    // ---- stored result and wave uploads (TransferUploads.cpp) ----
+    // Callers pass their array's capacity; nothing is written beyond it. The uploads move no ring
+    // pointer. The ring sizes are the unit's fixed ones; a pointer word outside its ring ends an
+    // upload with -1 or false before any entry is read.
+    // The newest n stored numerical results (n = 0: all, at most capacity: the newest ones),
+    // oldest first. Result: records filled (fewer at Cancel); -1 a failed read; the records
+    // before a rejected entry with bit 31 set. 60-word units go to UploadNumericHistory60.
+    int UploadNumericHistory(IProgress &progress, int unit, VMKNUME *records, int capacity, int n);
+    int UploadNumericHistory60(IProgress &progress, int unit, VMKNUME *records, int capacity, int n);
+    static bool DecodeNumeric80(const uint16_t *words, VMKNUME &nume);
+    static bool DecodeNumeric60(const uint16_t *words, VMKNUME &nume);
+    // ring 0: normal waves, 1: NG/alarm waves. Without a selection: lists the ring (numerical
+    // block of every stored entry); with one (a byte per entry, non-zero = wanted): receives the
+    // whole wave of each wanted entry. Record i belongs to entry i; a rejected entry's record is
+    // all zero. False: a failed read, or a ring other than 0 and 1. True at Cancel.
+    bool ReceiveWaves(IProgress &progress, int unit, VMKWAVE *records, int capacity,
+                      const std::vector<uint8_t> *selection, int ring);
+    bool ReceiveWaves60(IProgress &progress, int unit, VMKWAVE *records, int capacity,
+                        const std::vector<uint8_t> *selection, int ring);
+    // False (record cleared) for a rejected numerical block or a sample count above 1,000.
+    bool DecodeWave80(const uint16_t *words, VMKWAVE &wave) const;
+    bool DecodeWave60(const uint16_t *words, VMKWAVE &wave) const;
+    // The newest n waves of the normal ring, newest first, on the progress's second bar. Result:
+    // records received; 0 the ring was never written; -1 a failed read or a rejected entry.
+    int ReceiveRecentWaves(IProgress &progress, int unit, VMKWAVE *records, int capacity, int n);
+
+    // ---- voltage wave and wave settings (TransferWaveSettings.cpp) ----
+    // 0 done, 1 communication failure, 2 sample count above 4,000, 3 no samples.
+    int ReadVoltageWave(int unit, STVOLTAGEWAVE &wave);
+    // 0 recorded, 1 communication failure, 2 not finished within 61 s (or Cancel).
+    int RequestVoltageWave(IProgress &progress, int unit);
+    // Modes 0 read, 1 write; any other does nothing and succeeds.
+    bool TransferVoltageWaveSetting(int unit, int32_t &value, int mode);
+    // Codes 0..255 each; a code outside is refused on writing (false, nothing sent).
+    bool TransferExpWaveSelect(int unit, int32_t &exp1, int mode, int32_t &exp2);
+    bool TransferWaveDetail(int unit, uint16_t words[4], int mode);
+    bool TransferJudgeChannels(int unit, int32_t &first, int32_t &second, int mode);
+
+    // ---- backup image (TransferBackup.cpp) ----
+    // Mode 0 reads the unit's image; mode 1 writes it to every unit whose flag (entry u - 1) is
+    // not 0, keeping each unit's exception words, with a WOH_TRANSMIT history line per unit under
+    // caption. 0 done, 1 cancelled, 2 a word access failed; any other mode: 0.
+    int TransferBackupImage(IProgress &progress, int unit, const int32_t unitFlags[kUnitCount],
+                            const QString &caption, int mode, STBACKUPIMAGE &image);
+    // Mode 0 reads the exception words of BackupException.dls into the cleared save area, mode 1
+    // writes them back. False: a word access failed, or the file is there but cannot be read.
+    bool TransferBackupExceptions(int unit, STBACKUPIMAGE &save, int mode);
+
 private:
     friend class THandshakeClaim;
     void ReleaseClaim(int unit, THandshake which);
@@ -268,6 +348,9 @@ private:
     int numeCount_ = kNumeRingSize80;
     int waveCount_ = kWaveRingSize;
     std::vector<TWaveChannel> waveChannels_;
+    std::unique_ptr<TTransferHostValues> ownHost_;
+    std::atomic<ITransferHost *> host_{nullptr};
+    std::atomic<int> unitHeld_[kUnitCount + 1] = {};
 };
 
 // The program's one controller access object (set by the program host while it exists).
@@ -277,5 +360,8 @@ extern TWinComms *WinComms;
 // 12-hour clock with 20 added in the afternoon (0 -> 0x12, 12 -> 0x32, 13 -> 0x21).
 // Decode: 1 and the date-time when valid, else 0 and 1 January 2000 00:00:00.
 int DecodeBcdDateTime(const uint16_t words[3], QDateTime *dateTime);
+// The same as a date and a time of day: the unit's wall clock, without the cost of a time zone
+// (result decoding takes a date for every result).
+int DecodeBcdDateParts(const uint16_t words[3], QDate *date, QTime *time);
 // Encode: 1, or 0 (words cleared) when the date-time is invalid or outside the years 2000..2099.
 int EncodeBcdDateTime(const QDateTime &dateTime, uint16_t words[3]);

@@ -3,6 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+
+namespace {
+// A display needs no more than about 50 updates a second.
+constexpr qint64 kProgressIntervalMs = 20;
+}
 
 TWorkerJob::TWorkerJob(QObject *parent) : QObject(parent) {}
 
@@ -122,6 +128,20 @@ bool TWorkerJob::TRelay::Cancelled()
 
 void TWorkerJob::DeliverProgress()
 {
+    // A body stepping every few microseconds would otherwise wake the GUI thread for each step
+    // and slow itself down. While the delivery waits, the posted mark stays set, so the worker
+    // posts nothing more; the state delivered then is the newest.
+    const qint64 since = lastDelivery_.isValid() ? lastDelivery_.elapsed() : kProgressIntervalMs;
+    if (!done_ && since < kProgressIntervalMs) {
+        QTimer::singleShot(int(kProgressIntervalMs - since), this, [this] { DeliverProgressNow(); });
+        return;
+    }
+    DeliverProgressNow();
+}
+
+void TWorkerJob::DeliverProgressNow()
+{
+    lastDelivery_.restart();
     TProgressState state;
     {
         std::lock_guard<std::mutex> lock(mutex_);

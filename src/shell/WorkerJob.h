@@ -5,6 +5,7 @@
 // GUI thread, after the body has returned.
 #include "Progress.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -73,6 +74,7 @@ protected:
 
 private:
     void DeliverProgress();
+    void DeliverProgressNow();
     void DeliverFinished();
 
     std::thread thread_;
@@ -87,6 +89,7 @@ private:
     TProgressCounter counter_;          // under mutex_
     QString text_;                      // under mutex_
     bool progressPosted_ = false;       // under mutex_
+    QElapsedTimer lastDelivery_;        // GUI thread: when the display last got the state
     QPointer<QObject> viewObject_;
     IProgressView *view_ = nullptr;
 };

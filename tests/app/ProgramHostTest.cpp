@@ -9,7 +9,11 @@
 #include "TempFolder.h"
 
 #include "IniFile.h"
+#include "OperationHistory.h"
+#include "TransferHost.h"
+#include "WinComms.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -20,6 +24,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 struct HostFixture : ::testing::Test {
@@ -156,6 +161,31 @@ TEST_F(HostFixture, AreaNumberReachesTheSettingsAndTheThreads)
     FFOLDER f;
     ReadWriteFolderFile(f, 0);
     EXPECT_EQ(f.AreaNumber, 3);
+}
+
+// The unit transfers take the receive records and the area from the program host; a history line
+// a transfer writes on a job's worker reaches OperationHistory.txt through the GUI thread.
+TEST_F(HostFixture, TransfersTakeTheProgramsRecordsAreaAndHistory)
+{
+    TProgramHost host;
+    host.CreateGlobalObjects();
+    ITransferHost &t = host.Comms()->Host();
+    EXPECT_TRUE(IsReceiveEnabled(t.ReceiveRecord(3)));
+    EXPECT_FALSE(IsReceiveEnabled(t.ReceiveRecord(9)));
+    EXPECT_FALSE(IsReceiveEnabled(t.ReceiveRecord(33)));
+    host.SetAreaNumber(2);
+    EXPECT_EQ(t.AreaNumber(), 2);
+    EXPECT_FALSE(t.Collecting());
+    std::thread worker([&t] { t.LogOperation(QStringLiteral("Backup - Restore"), 7, QStringLiteral("WOH_TRANSMIT")); });
+    worker.join();
+    QElapsedTimer wait;
+    wait.start();
+    while (OperationHistory::ReadLines().isEmpty() && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QStringList lines = OperationHistory::ReadLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\"Backup - Restore\",\"07\""))) << lines[0].toStdString();
+    host.DestroyGlobalObjects();
 }
 
 #include "../shell/FakeMainHost.h"

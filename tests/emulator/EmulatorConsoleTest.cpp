@@ -16,7 +16,7 @@ TEST(EmulatorConsole, ReadsTheFlags)
     std::string error;
     ASSERT_TRUE(ParseConsoleArgs({"--net", "127.0.55", "--units", "1-4", "--profile", "v101", "--ports", "5004-5007",
                                   "--auto", "300ms", "--seed", "42", "--unit-profile", "3-4=v102-old",
-                                  "--command-delay", "2s", "--drop", "0.05"},
+                                  "--command-delay", "2s", "--drop", "0.05", "--voltage-samples", "4000"},
                                  o, error))
         << error;
     EXPECT_EQ(o.config.units, (std::vector<int>{1, 2, 3, 4}));
@@ -27,6 +27,7 @@ TEST(EmulatorConsole, ReadsTheFlags)
     EXPECT_EQ(o.config.seed, 42u);
     EXPECT_EQ(o.config.behaviour.commandDelayMs, 2000);
     EXPECT_DOUBLE_EQ(o.dropRequest.probability, 0.05);
+    EXPECT_EQ(o.config.behaviour.voltageWaveSamples, 4000);
 
     ConsoleOptions d;
     ASSERT_TRUE(ParseConsoleArgs({}, d, error));
@@ -36,7 +37,7 @@ TEST(EmulatorConsole, ReadsTheFlags)
     const std::vector<std::vector<std::string>> bad = {
         {"--net", "192.168.55"}, {"--net", "127.0.0"}, {"--units", "0-3"}, {"--units", "5-33"},
         {"--ports", "5004-5008"}, {"--profile", "v103"}, {"--auto", "fast"}, {"--auto"}, {"--bogus"},
-        {"--unit-profile", "3"}, {"--drop", "lots"},
+        {"--unit-profile", "3"}, {"--drop", "lots"}, {"--voltage-samples", "0"}, {"--voltage-samples", "4001"},
     };
     for (const auto &args : bad) {
         ConsoleOptions x;
@@ -75,18 +76,25 @@ TEST(EmulatorConsole, LineCommandsActOnTheUnits)
     EXPECT_EQ(f.postJudgeNumber, 32768);
     ExecuteConsoleLine(emu, "fault 5 clear", quit);
     EXPECT_FALSE(emu.Unit(5).Faults().dropRequest.Armed());
+    // Many pressings at once fill and wrap the rings.
+    EXPECT_NE(ExecuteConsoleLine(emu, "press 6 count=30", quit).find("30 pressings, last index 30"), std::string::npos);
+    EXPECT_EQ(emu.Unit(6).ReadWords('R', 47210, 6), (std::vector<uint16_t>{30, 0, 0, 5, 0, 1}));
+    ExecuteConsoleLine(emu, "fault 6 mute=R047192-R047192", quit);
+    ASSERT_EQ(emu.Unit(6).Faults().muteRanges.size(), 1u);
+    EXPECT_EQ(emu.Unit(6).Faults().muteRanges[0].first, 47192u);
     ExecuteConsoleLine(emu, "write 5 C000324 3", quit);
     EXPECT_EQ(emu.Unit(5).Stats().commands, 1u);                 // hooks ran
     EXPECT_NE(ExecuteConsoleLine(emu, "stats 5", quit).find("pressings 1"), std::string::npos);
-    // The result's texts: model at word 52, serial at 60, work position at 68 of the entry.
-    EXPECT_NE(ExecuteConsoleLine(emu, "press 6 serial=A/7 model=M-2 wp=P9", quit).find("index 1"), std::string::npos);
-    EXPECT_EQ(emu.Unit(6).ReadWords('R', 50052, 2), (std::vector<uint16_t>{0x4D2D, 0x3220}));
-    EXPECT_EQ(emu.Unit(6).ReadWords('R', 50060, 2), (std::vector<uint16_t>{0x412F, 0x3720}));
-    EXPECT_EQ(emu.Unit(6).ReadWords('R', 50068, 2), (std::vector<uint16_t>{0x5039, 0x2020}));
+    // The result's texts: model at word 52, serial at 60, work position at 68 of the entry (the
+    // 31st pressing of unit 6 lies in entry 30, 80 words each from R050000).
+    EXPECT_NE(ExecuteConsoleLine(emu, "press 6 serial=A/7 model=M-2 wp=P9", quit).find("index 31"), std::string::npos);
+    EXPECT_EQ(emu.Unit(6).ReadWords('R', 52452, 2), (std::vector<uint16_t>{0x4D2D, 0x3220}));
+    EXPECT_EQ(emu.Unit(6).ReadWords('R', 52460, 2), (std::vector<uint16_t>{0x412F, 0x3720}));
+    EXPECT_EQ(emu.Unit(6).ReadWords('R', 52468, 2), (std::vector<uint16_t>{0x5039, 0x2020}));
     // Mistakes are told, never acted on.
-    for (const char *line : {"press 7", "press 5 prog=40", "dump 5 X000001 2", "fault 5 drop=2", "state 5 asleep",
-                             "alarm 5", "frobnicate", "auto 5 never", "press 5 serial=ABCDEFGHIJKLMNOPQ",
-                             "press 5 wp=123456789"}) {
+    for (const char *line : {"press 7", "press 5 prog=40", "press 5 count=0", "dump 5 X000001 2", "fault 5 mute=R1-D2",
+                             "fault 5 drop=2", "state 5 asleep", "alarm 5", "frobnicate", "auto 5 never",
+                             "press 5 serial=ABCDEFGHIJKLMNOPQ", "press 5 wp=123456789"}) {
         const std::string out = ExecuteConsoleLine(emu, line, quit);
         EXPECT_FALSE(out.empty()) << line;
     }

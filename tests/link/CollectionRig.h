@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,10 @@ struct TRigOptions {
     int timeoutMs = 100;
     std::vector<int> lines;                      // lines[i]: the line of units[i] (0 when not given)
     bool startEmulator = true;                   // false: the test puts its own unit on the network
+    size_t frameLog = 1024;                      // newest frames the emulator keeps
+    int errorPauseMs = -1;                       // the lines' pause after a failed attempt; -1: theirs
+    std::function<void(TLinkSettings &)> link;   // a test's own link settings (channel list, ...)
+    std::function<void(unitemu::EmulatorConfig &)> emulator;   // and emulator options
 
     TRigOptions &Units(std::vector<int> v) { units = std::move(v); return *this; }
     TRigOptions &Profile(unitemu::Profile p) { profile = p; return *this; }
@@ -33,6 +38,12 @@ struct TRigOptions {
     TRigOptions &TimeoutMs(int ms) { timeoutMs = ms; return *this; }
     TRigOptions &Lines(std::vector<int> v) { lines = std::move(v); return *this; }
     TRigOptions &NoEmulator() { startEmulator = false; return *this; }
+    TRigOptions &FrameLog(size_t n) { frameLog = n; return *this; }
+    TRigOptions &ErrorPauseMs(int ms) { errorPauseMs = ms; return *this; }
+    // Retries and a long answer time: many accesses in a row stay whole on a loaded machine.
+    TRigOptions &Patient() { retryCount = 2; timeoutMs = 500; errorPauseMs = 0; return *this; }
+    TRigOptions &Link(std::function<void(TLinkSettings &)> f) { link = std::move(f); return *this; }
+    TRigOptions &Emulator(std::function<void(unitemu::EmulatorConfig &)> f) { emulator = std::move(f); return *this; }
 };
 
 struct CollectionRig {
@@ -42,6 +53,9 @@ struct CollectionRig {
         cfg.units = o.units;
         cfg.profile = o.profile;
         cfg.clock = &clock;
+        cfg.frameLogCapacity = o.frameLog;
+        if (o.emulator)
+            o.emulator(cfg);
         if (o.startEmulator) {
             std::string error;
             started = emu.Start(cfg, &error);
@@ -54,7 +68,11 @@ struct CollectionRig {
         s.LocalAddress = loopback.LocalAddress();
         for (size_t i = 0; i < o.units.size() && i < o.lines.size(); ++i)
             s.Communication.Unit[o.units[i] - 1].Line = o.lines[i];
+        if (o.link)
+            o.link(s);
         comms = std::make_unique<TWinComms>(s, clock);
+        for (int k = 0; k < TWinComms::LineCount && o.errorPauseMs >= 0; ++k)
+            comms->Line(k)->SetErrorPause(o.errorPauseMs);
         // A rig without units talks to nobody: its lines stay closed.
         if (!o.units.empty()) {
             EXPECT_TRUE(comms->OpenSockets());

@@ -1,11 +1,15 @@
 // The link's map of a unit's memory against the emulator's. Neither includes the other's header
 // (the emulator shares no code with the link), so a word moved on one side only fails here
 // before any poll goes to the wrong place.
+#include "BackupImage.h"
 #include "UnitAddressMap.h"
 #include "UnitAddresses.h"
+#include "VoltageWave.h"
 #include "WinSocket.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace emu = unitemu::addr;
 
@@ -48,6 +52,17 @@ const AddressCase kAddresses[] = {
     {"post-judge stroke samples", kPostJudgeStrokeSamples, emu::kPostJudgeStrokeSamples},
     {"post-judge result", kPostJudgeResult, emu::kPostJudgeResult},
     {"post-judge clear", kPostJudgeClear, emu::kPostJudgeClear},
+    {"numerical ring pointers", kNumeRingPointers, emu::kNumericalPointers},
+    {"wave ring pointers", kWaveRingPointers, emu::kWavePointers},
+    {"wave channel choice", kWaveChannelChoice, emu::kWaveChannels},
+    {"wave detail", kWaveDetail, emu::kWaveDetail},
+    {"judge channels", kJudgeChannels, emu::kJudgeChannels},
+    {"voltage wave request", kVoltageWaveRequest, emu::kVoltageWaveRequest},
+    {"voltage wave", kVoltageWave, emu::kVoltageWave},
+    {"voltage wave setting", kVoltageWaveSetting, emu::kVoltageWaveSetting},
+    {"voltage wave follow-up", kVoltageWaveFollowUp, emu::kVoltageWaveFollowUp},
+    {"restore done", kRestoreDone, emu::kRestoreDone},
+    {"alarm history pointer", kAlarmPointer, emu::kAlarmPointer},
     {"command register", kCommandRegister, emu::kCommand},
     {"mailbox", kMailbox, emu::kMailbox},
     {"date format", kDateFormatWord, emu::kDateFormat},
@@ -58,7 +73,6 @@ const AddressCase kAddresses[] = {
     {"operation total", kOperationTotal, emu::kOperationTotal},
     {"moved distance", kMovedDistanceTotal, emu::kMovedDistance},
     {"tool type name", kToolTypeName, emu::kToolTypeName},
-    {"alarm pointer", kAlarmPointer, emu::kAlarmPointer},
     {"alarm history", kAlarmHistory, emu::kAlarmHistory},
     {"alarm history companion", kAlarmHistoryCompanion, emu::kAlarmCompanion},
     {"serial loop command", kSerialLoopCommand, emu::kSerialLoop},
@@ -118,6 +132,7 @@ const SizeCase kSizes[] = {
     {"area: state bits", kAreaStateBits, emu::kAreaStateBits},
     {"area: program and battery", kAreaProgramBattery, emu::kAreaProgramBattery},
     {"area: post-judge request", kAreaPostJudge, emu::kAreaPostJudge},
+    {"voltage wave samples", STVOLTAGEWAVE::kSampleMax, emu::kVoltageWaveMaxSamples},
 };
 
 } // namespace
@@ -140,4 +155,21 @@ TEST(UnitAddressContract, RingSizesAndBlockLayoutsAgree)
 {
     for (const SizeCase &c : kSizes)
         EXPECT_EQ(c.link, c.emulator) << c.name;
+}
+
+// A backup image clears exactly the unit's ring and alarm pointer words, and its second region is
+// the unit's zone tables.
+TEST(UnitAddressContract, BackupImageClearsThePointerWordsTheUnitKeeps)
+{
+    struct { int first, count; unitemu::UnitWord word; } const expected[] = {
+        {47193, 3, emu::kNgPointers}, {47210, 6, emu::kNumericalPointers}, {47233, 1, emu::kAlarmPointer}};
+    ASSERT_EQ(std::size(kBackupClearedWords), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(kBackupClearedWords[i].First, expected[i].first);
+        EXPECT_EQ(kBackupClearedWords[i].Count, expected[i].count);
+        EXPECT_EQ(uint32_t(kBackupClearedWords[i].First), expected[i].word.number);
+    }
+    // The numerical pointers run straight into the wave pointers: one range of six words.
+    EXPECT_EQ(emu::kWavePointers.number, emu::kNumericalPointers.number + 3);
+    EXPECT_EQ(kBackupHighFirst, emu::kZoneTables.number);
 }

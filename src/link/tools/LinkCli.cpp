@@ -1,7 +1,9 @@
 // varomek-linkcli: word reads and writes, commands and mailbox items of one unit from the command
-// line, through the same link and the same settings as the program.
+// line, through the same link and the same settings as the program; the typed transfers' verbs
+// come from their families (LinkCli*.cpp).
 #include "LinkCliImage.h"
 #include "LinkCliMaintenance.h"
+#include "LinkCliVerbs.h"
 #include "ProgramFolder.h"
 #include "WinComms.h"
 
@@ -13,8 +15,6 @@
 #include <vector>
 
 namespace {
-const char *const kCodeTexts[] = {"OK", "Write", "Timeout", "Checksum", "Frame", "Spindle", "NAK", "Other"};
-
 int Usage()
 {
     std::fprintf(stderr,
@@ -27,6 +27,16 @@ int Usage()
                  "  collate UNIT ADDRESS COUNT DEFFILE FILE\n"
                  "                               compare FILE (Display) with the unit's words (SRAM) item\n"
                  "                               by item as DEFFILE describes them; exit 3 when some differ\n"
+                 "  upload UNIT [N]              the newest N stored results (all without N), oldest first\n"
+                 "  waves UNIT normal|ng [--receive all|LIST]   list a wave ring, or receive entries\n"
+                 "  recent UNIT N                the newest N waves, newest first\n"
+                 "  voltage UNIT [--request]     read the voltage wave (record it first with --request)\n"
+                 "  wave-settings UNIT [exp=A,B] [detail=W,W,W,W] [judge=A,B] [voltage=N]\n"
+                 "                               write the given settings, then show them all\n"
+                 "  backup UNIT FILE             the unit's setting image into FILE (129,152 bytes)\n"
+                 "  restore FILE UNITS           FILE into units such as 3,7 or 1-4, keeping their\n"
+                 "                               BackupException.dls words\n"
+                 "The transfers show their progress on stderr; Ctrl-C cancels them.\n"
                  "%s"
                  "Settings come from varomek.din in DIR (default: the folder of this program).\n",
                  MaintenanceVerbsUsage());
@@ -44,15 +54,7 @@ bool ToInt(const QString &text, long long min, long long max, long long *out)
     return true;
 }
 
-int Failed(const char *what)
-{
-    const int code = TWinComms::LastCode();
-    if (code < 0)
-        std::fprintf(stderr, "%s failed: the line stayed busy\n", what);
-    else
-        std::fprintf(stderr, "%s failed: code %d (%s)\n", what, code, code < 8 ? kCodeTexts[code] : "?");
-    return 1;
-}
+int Failed(const char *what) { return CliFailed(what); }
 }
 
 int main(int argc, char **argv)
@@ -69,6 +71,19 @@ int main(int argc, char **argv)
     if (args.size() < 2)
         return Usage();
 
+    TWinComms comms(ReadLinkSettings());
+    TTransferHostValues host;
+    comms.SetTransferHost(&host);
+    TCliLink link {comms, host};
+    CliCatchInterrupt();
+    for (TCliFamily family : {RunUploadVerbs, RunBackupVerbs}) {
+        const int rc = family(link, args);
+        if (rc == 2)
+            return Usage();
+        if (rc >= 0)
+            return rc;
+    }
+
     const QString command = args[0];
     long long unit = 0;
     const bool write = command == QLatin1String("write");
@@ -83,11 +98,8 @@ int main(int argc, char **argv)
     if (imageVerb > 0)
         return imageVerb;
 
-    TWinComms comms(ReadLinkSettings());
-    if (!comms.OpenSockets()) {
-        std::fprintf(stderr, "cannot open the line sockets (ports in use, or LocalAddress not on this machine)\n");
+    if (!CliOpen(link))
         return 1;
-    }
     if (imageVerb == 0)
         return RunImageVerb(comms, image);
 
