@@ -2,6 +2,7 @@
 // line, through the same link and the same settings as the program.
 #include "LinkCliImage.h"
 #include "LinkCliMaintenance.h"
+#include "LinkCliSetup.h"
 #include "ProgramFolder.h"
 #include "WinComms.h"
 
@@ -27,9 +28,9 @@ int Usage()
                  "  collate UNIT ADDRESS COUNT DEFFILE FILE\n"
                  "                               compare FILE (Display) with the unit's words (SRAM) item\n"
                  "                               by item as DEFFILE describes them; exit 3 when some differ\n"
-                 "%s"
+                 "%s%s"
                  "Settings come from varomek.din in DIR (default: the folder of this program).\n",
-                 MaintenanceVerbsUsage());
+                 MaintenanceVerbsUsage(), SetupVerbsUsage());
     return 2;
 }
 
@@ -95,6 +96,9 @@ int main(int argc, char **argv)
     const int verbResult = RunMaintenanceVerb(comms, args, &handled);
     if (handled)
         return verbResult;
+    const int setupResult = RunSetupVerb(comms, args, &handled);
+    if (handled)
+        return setupResult;
 
     if (command == QLatin1String("read") && args.size() == 4) {
         const QByteArray address = args[2].toUpper().toLatin1();
