@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace {
-constexpr int kRounds = 40;
+constexpr int kRounds = 200;
 
 double Median(std::vector<double> v)
 {

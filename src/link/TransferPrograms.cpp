@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 namespace {
 constexpr int32_t kScaleDivisors[4] = {1, 10, 100, 1000};
@@ -54,13 +55,35 @@ bool ConvertOperand(STPROGOPERAND *operand, uint8_t type, int direction)
 }
 
 // The date stamp: year of the century mod 64, month, day, hour, minute, second from bit 0.
+uint32_t PackProgramDate(int year, int month, int day, int hour, int minute, int second)
+{
+    const uint32_t yy = static_cast<uint32_t>(((year % 100) + 100) % 100) % 64;
+    return yy | uint32_t(month) << 6 | uint32_t(day) << 10 | uint32_t(hour) << 15 | uint32_t(minute) << 20 |
+           uint32_t(second) << 26;
+}
+
 uint32_t PackProgramDate(const QDateTime &when)
 {
     const QDate d = when.date();
     const QTime t = when.time();
-    const uint32_t year = static_cast<uint32_t>(((d.year() % 100) + 100) % 100) % 64;
-    return year | uint32_t(d.month()) << 6 | uint32_t(d.day()) << 10 | uint32_t(t.hour()) << 15 |
-           uint32_t(t.minute()) << 20 | uint32_t(t.second()) << 26;
+    return PackProgramDate(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+// Now, in local time, from the C library: beside a program's frames it costs nothing.
+uint32_t ProgramStampNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return PackProgramDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                           local.tm_sec);
+}
+
+uint16_t *StampWords(uint32_t v, uint16_t words[2])
+{
+    words[0] = static_cast<uint16_t>(v);   // low word first
+    words[1] = static_cast<uint16_t>(v >> 16);
+    return words;
 }
 
 double UnpackProgramDate(uint32_t v)
@@ -147,8 +170,9 @@ int TWinComms::TransferProgram(int unit, int n, int mode, STPROGRAM *program)
             return 2;
         if (!WriteWords(unit, n, kProgramWords, kPrograms, reinterpret_cast<const uint16_t *>(&image)))
             return 2;
-        double now = DateText::Encode(QDateTime::currentDateTime());
-        TransferProgramDate(unit, n, 1, &now);   // a program without its stamp is still the program
+        uint16_t stamp[2];
+        // A program without its stamp is still the program: the stamp's result does not count.
+        WriteWords(unit, n, 2, kProgramDates, StampWords(ProgramStampNow(), stamp));
     }
     // Written, or deleted: the words stay in the unit, only the flag says whether they count.
     const uint16_t used = mode == 1 ? 1 : 0;
@@ -162,12 +186,8 @@ bool TWinComms::TransferProgramDate(int unit, int n, int mode, double *dateTime)
     if (!ValidUnit(unit) || !ValidProgram(n) || !dateTime)
         return false;
     uint16_t words[2] = {};
-    if (mode == 1) {
-        const uint32_t v = PackProgramDate(DateText::ToDateTime(*dateTime));
-        words[0] = static_cast<uint16_t>(v);   // low word first
-        words[1] = static_cast<uint16_t>(v >> 16);
-        return WriteWords(unit, n, 2, kProgramDates, words);
-    }
+    if (mode == 1)
+        return WriteWords(unit, n, 2, kProgramDates, StampWords(PackProgramDate(DateText::ToDateTime(*dateTime)), words));
     if (!ReadWords(unit, n, 2, kProgramDates, words))
         return false;
     *dateTime = UnpackProgramDate(uint32_t(words[0]) | uint32_t(words[1]) << 16);
