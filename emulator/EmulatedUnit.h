@@ -4,7 +4,8 @@
 // never sees half a pressing. The code is split by what it serves: EmulatedUnit.cpp (memory
 // and frames), EmulatedUnitPressing.cpp (status, timers, pressings and rings),
 // EmulatedUnitHandshakes.cpp (clock, command register, mailbox and the other handshakes) and
-// EmulatedUnitPeripherals.cpp (monitors, tool relay, amplifier, serial diagnostics). The
+// EmulatedUnitPeripherals.cpp (monitors, tool record and relay, amplifier, serial
+// diagnostics). The
 // memory map is UnitAddresses.h.
 #include "Clock.h"
 #include "UnitAddresses.h"

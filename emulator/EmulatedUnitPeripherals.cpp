@@ -1,5 +1,6 @@
 // The emulated unit's peripherals: the recorded monitors (voltage wave, fieldbus), the tool
-// microcontroller relay, the servo amplifier, the calibration monitor and the serial diagnostics.
+// microcontroller relay, the tool record in use with its sensor, the servo amplifier, the
+// calibration monitor and the serial diagnostics.
 #include "EmulatedUnit.h"
 
 #include <algorithm>

@@ -186,8 +186,12 @@ bool TWinComms::TransferProgramDate(int unit, int n, int mode, double *dateTime)
     if (!ValidUnit(unit) || !ValidProgram(n) || !dateTime)
         return false;
     uint16_t words[2] = {};
-    if (mode == 1)
-        return WriteWords(unit, n, 2, kProgramDates, StampWords(PackProgramDate(DateText::ToDateTime(*dateTime)), words));
+    if (mode == 1) {
+        const QDateTime when = DateText::ToDateTime(*dateTime);
+        if (!when.isValid())
+            return false;   // no fields to pack
+        return WriteWords(unit, n, 2, kProgramDates, StampWords(PackProgramDate(when), words));
+    }
     if (!ReadWords(unit, n, 2, kProgramDates, words))
         return false;
     *dateTime = UnpackProgramDate(uint32_t(words[0]) | uint32_t(words[1]) << 16);

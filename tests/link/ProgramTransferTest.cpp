@@ -424,6 +424,8 @@ TEST(ProgramTransfer, OutOfRangeNumbersAndValuesAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(rig.comms->TransferProgram(1, 0, 0, &program), 2);
     EXPECT_EQ(rig.comms->TransferProgram(1, 32, 2, nullptr), 2);
     EXPECT_FALSE(rig.comms->TransferProgramDate(1, 32, 1, &date));
+    date = std::nan("");
+    EXPECT_FALSE(rig.comms->TransferProgramDate(1, 3, 1, &date));
     EXPECT_FALSE(rig.comms->TransferJudgeTable(1, 33, 1, &judge));
     EXPECT_FALSE(rig.comms->TransferJudgeTable(1, 0, 0, &judge));
     EXPECT_FALSE(rig.comms->TransferZoneTable(1, 0, 1, &zone));
