@@ -5,8 +5,7 @@
 // and frames), EmulatedUnitPressing.cpp (status, timers, pressings and rings),
 // EmulatedUnitHandshakes.cpp (clock, command register, mailbox and the other handshakes) and
 // EmulatedUnitPeripherals.cpp (monitors, tool record and relay, amplifier, serial
-// diagnostics). The
-// memory map is UnitAddresses.h.
+// diagnostics). The memory map is UnitAddresses.h.
 #include "Clock.h"
 #include "UnitAddresses.h"
 #include "UnitFrame.h"
