@@ -64,7 +64,7 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
         on(kMailbox, &EmulatedUnit::HookMailbox),
         on(kCommand, &EmulatedUnit::HookCommand),
         on(kChannelCommit, &EmulatedUnit::HookChannelCommit),
-        on(kToolTypeChange, &EmulatedUnit::HookResetToZero),
+        on(kToolTypeChange, &EmulatedUnit::HookToolTypeChange),
         on(kPostJudgeClear, &EmulatedUnit::HookPostJudgeClear),
         on(kAreaBlocks[0].Plus(kAreaAck), &EmulatedUnit::HookAreaAck),
         on(kAreaBlocks[1].Plus(kAreaAck), &EmulatedUnit::HookAreaAck),
@@ -86,6 +86,8 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
     readHooks_ = {
         on(kRelayCode, &EmulatedUnit::ReadHookToolRelay),
         on(kCalibrationValues, &EmulatedUnit::ReadHookCalibration, 2 * kCalibrationValueCount),
+        on(kToolSensor, &EmulatedUnit::ReadHookToolMonitors),
+        on(kLoadMonitor, &EmulatedUnit::ReadHookToolMonitors, 2),
     };
     InitMemory();
 }
@@ -107,6 +109,7 @@ void EmulatedUnit::InitMemory()
     m.Set('R', 680, 1);
     m.SetText(kToolTypeName.device, kToolTypeName.number, "TOOL-A", 8);
     m.SetLong('R', 200, 50000);                               // capacity x1000
+    m.Set(kToolBlock.Plus(11), 1000);                         // full-scale output 10.00 V
     // Programs 1 and 2 in use, a few steps each, stamped and named.
     for (int n = 1; n <= 2; ++n) {
         const uint32_t base = 700 + 1056u * uint32_t(n - 1);
@@ -220,6 +223,7 @@ void EmulatedUnit::InitMemory()
         m.SetLong(at.Plus(4), static_cast<int32_t>(p + 1));
     }
     m.Set(kAlarmPointer, 3);
+    TakeOverTool();   // the unit starts with its stored tool in use
     PublishStatus();
     RefreshClock();
 }

@@ -4,8 +4,8 @@
 // never sees half a pressing. The code is split by what it serves: EmulatedUnit.cpp (memory
 // and frames), EmulatedUnitPressing.cpp (status, timers, pressings and rings),
 // EmulatedUnitHandshakes.cpp (clock, command register, mailbox and the other handshakes) and
-// EmulatedUnitPeripherals.cpp (monitors, tool relay, amplifier, serial diagnostics). The
-// memory map is UnitAddresses.h.
+// EmulatedUnitPeripherals.cpp (monitors, tool record and relay, amplifier, serial
+// diagnostics). The memory map is UnitAddresses.h.
 #include "Clock.h"
 #include "UnitAddresses.h"
 #include "UnitFrame.h"
@@ -122,6 +122,15 @@ public:
     // The calibration entry channel c (0..3) has in use: 6 words as C000380 holds them.
     std::array<uint16_t, 6> AppliedCalibration(int channel);
 
+    // --- Tool ---
+    // The tool sensor's A/D count (-2,048..2,047, clamped; 0 at rest): C000462 shows it and the
+    // load monitor C000336 follows it (count / 2,048 x the full scale in use).
+    void SetSensorCount(int count);
+    // The tool record the unit works with: the words it took over (command 3 or a tool type
+    // change), R000200.. then R000660.. (160 words).
+    std::array<uint16_t, 160> ActiveTool();
+    bool ProofreadOn();   // commands 10 (on) and 11 (off)
+
 private:
     using Hook = void (EmulatedUnit::*)(char device, uint32_t first, uint32_t last);
     struct HookEntry {
@@ -176,6 +185,11 @@ private:
     void HookAmpMessage(char, uint32_t, uint32_t);
     void HookAmpIo(char, uint32_t, uint32_t);
     void HookChannelCommit(char, uint32_t, uint32_t);
+    void HookToolTypeChange(char, uint32_t, uint32_t);
+    void ReadHookToolMonitors(char, uint32_t, uint32_t);
+    void TakeOverTool();
+    void ToolCommandDone(uint16_t code);
+    void RefreshToolMonitors();
     void TakeOverDac();
     bool OlderAmplifierUnit();
     void ReadHookToolRelay(char, uint32_t, uint32_t);
@@ -250,6 +264,10 @@ private:
     std::array<std::array<uint16_t, 2>, 3> ampIo_{{{0x0005, 0x0003}, {0, 0}, {0, 0}}};   // per operation
     // Calibration entries in use, one per channel (6 words each); C000404 takes a live one over.
     std::array<std::array<uint16_t, 6>, 4> calApplied_{};
+    // Tool record in use, sensor count, proofread (CAL) mode.
+    std::array<uint16_t, 160> toolActive_{};
+    int sensorCount_ = 0;
+    bool proofread_ = false;
 
     // Serial loop test and serial monitor: advanced every 100 ms of unit time
     std::optional<int64_t> serialDue_;

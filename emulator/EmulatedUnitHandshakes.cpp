@@ -133,6 +133,7 @@ void EmulatedUnit::CompleteCommand()
     }
     mem_.Set(kCommand, 0);
     ++stats_.commandsDone;
+    ToolCommandDone(commandCode_);
 }
 
 void EmulatedUnit::HookMailbox(char, uint32_t, uint32_t)

@@ -1,5 +1,6 @@
 // The emulated unit's peripherals: the recorded monitors (voltage wave, fieldbus), the tool
-// microcontroller relay, the servo amplifier, the calibration monitor and the serial diagnostics.
+// microcontroller relay, the tool record in use with its sensor, the servo amplifier, the
+// calibration monitor and the serial diagnostics.
 #include "EmulatedUnit.h"
 
 #include <algorithm>
@@ -97,6 +98,75 @@ void EmulatedUnit::PostRelayReply(bool mismatch)
     mem_.Write(kRelayReply, reply, 6);
     mem_.Set(kRelayCode, 0);
     ++stats_.relayReplies;
+}
+
+// ---------------------------------------------------------------- tool record and monitors
+
+void EmulatedUnit::TakeOverTool()
+{
+    mem_.Read(kToolBlock, toolActive_.data(), kToolBlockWords);
+    mem_.Read(kToolMotor, toolActive_.data() + kToolBlockWords, kToolMotorWords);
+    RefreshToolMonitors();
+}
+
+void EmulatedUnit::ToolCommandDone(uint16_t code)
+{
+    if (code == kToolTakeOverCommand) {
+        TakeOverTool();
+        ++stats_.toolTakeOvers;
+    } else if (code == kToolFollowUpCommand) {
+        ++stats_.toolFollowUps;
+    } else if (code == kProofreadOnCommand || code == kProofreadOffCommand) {
+        proofread_ = code == kProofreadOnCommand;
+        ++stats_.proofreadSwitches;
+        RefreshToolMonitors();
+    }
+}
+
+void EmulatedUnit::HookToolTypeChange(char, uint32_t, uint32_t)
+{
+    // A record of another tool type: the unit starts over with it, name and all.
+    if (mem_.Get(kToolTypeChange) == 1) {
+        TakeOverTool();
+        ++stats_.toolTypeChanges;
+    }
+    mem_.Set(kToolTypeChange, 0);
+}
+
+void EmulatedUnit::RefreshToolMonitors()
+{
+    // In proofread mode the sensor shows the CAL voltage instead of the load.
+    int count = sensorCount_;
+    const int fullScaleOutput = static_cast<int16_t>(toolActive_[11]);
+    if (proofread_ && fullScaleOutput > 0) {
+        const int cal = toolActive_[4];
+        count = static_cast<int>(std::lround(4096.0 * cal / fullScaleOutput)) - 2048;
+        count = std::clamp(count, -2048, 2047);
+    }
+    mem_.Set(kToolSensor, static_cast<uint16_t>(static_cast<int16_t>(count)));
+    const double fullScale100 = static_cast<int32_t>((uint32_t(toolActive_[0]) << 16) | toolActive_[1]);
+    mem_.SetLong(kLoadMonitor, static_cast<int32_t>(std::lround(count / 2048.0 * fullScale100)));
+}
+
+void EmulatedUnit::ReadHookToolMonitors(char, uint32_t, uint32_t) { RefreshToolMonitors(); }
+
+void EmulatedUnit::SetSensorCount(int count)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    sensorCount_ = std::clamp(count, -2048, 2047);
+    RefreshToolMonitors();
+}
+
+std::array<uint16_t, 160> EmulatedUnit::ActiveTool()
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    return toolActive_;
+}
+
+bool EmulatedUnit::ProofreadOn()
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    return proofread_;
 }
 
 // ---------------------------------------------------------------- servo amplifier

@@ -154,5 +154,28 @@ constexpr UnitWord kSerialPositions{'C', 1001};     // ring A, ring B
 constexpr UnitWord kSerialRings{'C', 1003};         // two rings of 128 words
 constexpr UnitWord kSerialRingB = kSerialRings.Plus(128);
 
+// ---- programs, program tables and the tool record ----
+constexpr UnitWord kPrograms{'R', 700};             // program n at + 1,056 (n - 1)
+constexpr int kProgramWords = 1056;
+constexpr int kProgramSlots = 31;
+constexpr uint32_t kProgramNameOffset = 1024;       // 8 words, first character high
+constexpr UnitWord kProgramUsed{'R', 47068};        // one word per program
+constexpr UnitWord kProgramDates{'R', 47000};       // two words per program, low word first
+constexpr UnitWord kPositionTable{'R', 46420};      // 32 values of 2 words each
+constexpr UnitWord kSpeedTable{'R', 46560};
+constexpr UnitWord kLoadTable{'R', 46490};
+constexpr UnitWord kHomeTable{'R', 46630};
+constexpr UnitWord kToolBlock{'R', 200};            // 140 words, then 20 at kToolMotor
+constexpr int kToolBlockWords = 140;
+constexpr UnitWord kToolMotor{'R', 660};
+constexpr int kToolMotorWords = 20;
+constexpr UnitWord kToolValid{'R', 680};
+constexpr UnitWord kToolSensor{'C', 462};           // word 0: A/D count of the tool sensor
+constexpr UnitWord kLoadMonitor{'C', 336};          // 2 words, load x 100
+constexpr UnitWord kToolLinkFlag{'D', 8616};
+constexpr uint16_t kToolTakeOverCommand = 3;
+constexpr uint16_t kToolFollowUpCommand = 12;
+constexpr uint16_t kProofreadOnCommand = 10, kProofreadOffCommand = 11;
+
 }  // namespace addr
 }  // namespace unitemu

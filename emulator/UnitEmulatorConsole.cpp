@@ -353,6 +353,20 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
 
 // The servo amplifier behind a unit: its alarm list (hex, newest first), the DC voltage it
 // reports, and the DAC words (D008542 on older units, D008617..619 on newer ones).
+std::string CommandSensor(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    int count = 0;
+    if (w.size() != 3 || !ToInt(w[2], -2048, 2047, count))
+        return "usage: sensor UNIT COUNT   (tool sensor A/D count -2048..2047; the load monitor follows)\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    for (int u : units)
+        emu.Unit(u).SetSensorCount(count);
+    return "sensor count " + std::to_string(count) + "\n";
+}
+
 std::string CommandAmp(UnitEmulator &emu, const std::vector<std::string> &w)
 {
     std::vector<int> units;
@@ -457,6 +471,7 @@ std::string Help()
            "  fault UNIT key=value... | clear       e.g. fault 5 drop=0.05\n"
            "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
            "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N]\n"
+           "  sensor UNIT COUNT                     tool sensor A/D count; the load monitor follows\n"
            "  stats [UNIT]   sockets   help   quit\n"
            "UNIT is a number, a list such as 1-4,7, or all.\n";
 }
@@ -625,7 +640,7 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
 std::string FormatStats(UnitEmulator &emu, int unit)
 {
     const UnitStats s = unit ? emu.Unit(unit).Stats() : emu.TotalStats();
-    char buf[2200];
+    char buf[2400];
     uint64_t lostN = 0, lostW = 0;
     for (int i = 0; i < 4; ++i) {
         lostN += s.lostNumerical[i];
@@ -642,7 +657,8 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   "  remote starts %llu, stops %llu, origin returns %llu, voltage waves %llu\n"
                   "  tool relay requests %llu (replies %llu), amplifier messages %llu (alarm reads %llu, clears %llu, "
                   "voltage %llu, other %llu; refused %llu)\n"
-                  "  calibration commits %llu, DAC take-overs %llu, serial test starts %llu, stops %llu\n",
+                  "  calibration commits %llu, DAC take-overs %llu, serial test starts %llu, stops %llu\n"
+                  "  tool take-overs %llu (command 12 after them %llu), tool type changes %llu, proofread switches %llu\n",
                   unit ? ("unit " + std::to_string(unit)).c_str() : "all units",
                   (unsigned long long)s.pressings, (unsigned long long)s.waves, (unsigned long long)s.ngWaves,
                   (unsigned long long)s.readsIn, (unsigned long long)s.writesIn, (unsigned long long)s.broadcastsIn,
@@ -667,7 +683,9 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   (unsigned long long)s.ampAlarmClears, (unsigned long long)s.ampVoltageReads,
                   (unsigned long long)s.ampOtherMessages, (unsigned long long)s.ampRefused,
                   (unsigned long long)s.channelCommits, (unsigned long long)s.torqueTakeOvers,
-                  (unsigned long long)s.serialTestStarts, (unsigned long long)s.serialTestStops);
+                  (unsigned long long)s.serialTestStarts, (unsigned long long)s.serialTestStops,
+                  (unsigned long long)s.toolTakeOvers, (unsigned long long)s.toolFollowUps,
+                  (unsigned long long)s.toolTypeChanges, (unsigned long long)s.proofreadSwitches);
     return buf;
 }
 
@@ -699,6 +717,8 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandAuto(emu, w);
     if (cmd == "amp")
         return CommandAmp(emu, w);
+    if (cmd == "sensor")
+        return CommandSensor(emu, w);
     if (cmd == "sockets") {
         std::string out;
         for (const auto &s : emu.BoundSockets())

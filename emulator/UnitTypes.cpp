@@ -65,6 +65,8 @@ UnitStats &UnitStats::operator+=(const UnitStats &o)
     ampVoltageReads += o.ampVoltageReads; ampOtherMessages += o.ampOtherMessages; ampRefused += o.ampRefused;
     channelCommits += o.channelCommits; torqueTakeOvers += o.torqueTakeOvers;
     serialTestStarts += o.serialTestStarts; serialTestStops += o.serialTestStops;
+    toolTakeOvers += o.toolTakeOvers; toolFollowUps += o.toolFollowUps;
+    toolTypeChanges += o.toolTypeChanges; proofreadSwitches += o.proofreadSwitches;
     return *this;
 }
 

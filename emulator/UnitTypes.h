@@ -167,6 +167,9 @@ struct UnitStats {
     uint64_t ampAlarmReads = 0, ampAlarmClears = 0, ampVoltageReads = 0, ampOtherMessages = 0;
     uint64_t ampRefused = 0;         // answered 0xFF (closed, refused or the fail-from fault)
     uint64_t channelCommits = 0, torqueTakeOvers = 0, serialTestStarts = 0, serialTestStops = 0;
+    // Tool record taken over (command 3), command 12 after it, tool type changes (C001400 = 1),
+    // proofread switches (commands 10 and 11).
+    uint64_t toolTakeOvers = 0, toolFollowUps = 0, toolTypeChanges = 0, proofreadSwitches = 0;
 
     UnitStats &operator+=(const UnitStats &o);
 };

@@ -157,3 +157,47 @@ constexpr TWordAddress kDacValueNewer{'D', 8619};
 constexpr int16_t kDacTakeOverCommand = 18;
 static_assert(kAmpPassThrough == kAmpMessageBlock.Plus(2),
               "a message carries 2 in the pass-through word, which leaves it open");
+
+// ---- programs, program tables, judge and zone tables ----
+constexpr TWordAddress kPrograms{'R', 700};           // program n at + 1,056 (n - 1)
+constexpr int kProgramWords = 1056;
+constexpr int kProgramSlots = 31;
+constexpr int kProgramNameOffset = 1024;              // 8 words of the tool type name
+constexpr TWordAddress kProgramUsedFlags{'R', 47068}; // one word per program: 1 used, 0 free
+constexpr TWordAddress kProgramDates{'R', 47000};     // two words per program, low word first
+// The four lists of the program table, in the table's order (Position, Speed, Load, Home).
+inline constexpr TWordAddress kProgramTableBlocks[4] = {
+    {'R', 46420}, {'R', 46560}, {'R', 46490}, {'R', 46630}};
+constexpr int kProgramTableBlockWords = 64;
+constexpr int kJudgeTableCount = 32;
+constexpr int kZoneTableCount = 31;
+constexpr int kZoneCountOffset = 512;                 // the two point counts of a zone table
+static_assert(kPrograms.Number() + kProgramWords * kProgramSlots <= kJudgeTables.Number(),
+              "the programs end before the judge tables");
+
+// ---- tool record and tool microcontroller relay ----
+constexpr TWordAddress kToolBlock{'R', 200};          // bytes 0..279 of the tool record
+constexpr int kToolBlockWords = 140;
+constexpr TWordAddress kToolMotorBlock{'R', 660};     // bytes 280..319
+constexpr int kToolMotorWords = 20;
+constexpr TWordAddress kToolValid{'R', 680};          // 0: no tool set
+constexpr int kToolProofreadWords = 82;               // R000200.. as the proofread windows use them
+constexpr TWordAddress kToolTypeChange{'C', 1400};    // 1 after a record whose tool type changed
+constexpr TWordAddress kToolSensorMonitor{'C', 462};  // word 0: A/D count -2,048..2,047
+constexpr int kToolSensorWords = 5;
+constexpr TWordAddress kLoadMonitor{'C', 336};        // 2 words, load x 100
+constexpr TWordAddress kToolLinkMode{'C', 425};       // 2: the unit relays the tool link, 0 off
+constexpr TWordAddress kToolLinkFlag{'D', 8616};      // 1 while an exchange holds the unit
+constexpr TWordAddress kRelayRequest{'C', 410};       // message, length, 7 zeros, request code
+constexpr int kRelayRequestWords = 15;
+constexpr TWordAddress kRelayReply{'C', 417};         // reply message, -, handshake
+constexpr int kRelayReplyWords = 8;
+constexpr TWordAddress kRelayHandshake{'C', 424};     // 0 when the reply is ready
+static_assert(kRelayHandshake == kRelayRequest.Plus(kRelayRequestWords - 1) &&
+              kRelayHandshake == kRelayReply.Plus(kRelayReplyWords - 1),
+              "the handshake is the last word of both windows");
+static_assert(kToolTypeName == kToolBlock.Plus(18), "the tool type name lies in the tool block");
+constexpr int16_t kToolTakeOverCommand = 3;           // the unit takes the tool record over
+constexpr int16_t kToolFollowUpCommand = 12;          // run after the take-over when the type stayed
+constexpr int16_t kProofreadOnCommand = 10;
+constexpr int16_t kProofreadOffCommand = 11;

@@ -83,6 +83,14 @@ public:
     TCancelShield(const TCancelShield &) = delete;
     TCancelShield &operator=(const TCancelShield &) = delete;
 };
+struct STPROGRAM;
+struct STPROGTABLE;
+struct STPROGDIRECTORY;
+struct STJUDGETABLE;
+struct STZONETABLEPC;
+struct STZONEDIRECTORY;
+struct STTOOLDATA;
+struct STTOOLPROOFREAD;
 
 // A handshake held for the life of this object (the same owner may take it again inside).
 class THandshakeClaim {
@@ -241,6 +249,58 @@ public:
     bool TransferAmpAlarmHistory(int unit, STM3JAALARM *alarms, bool clear);
     bool TransferAmpIo(int unit, int32_t values[2], int mode, int type);
     bool TransferAmpTorque(int unit, int32_t *value, int type);
+
+    // ---- programs, program tables, judge and zone tables (TransferPrograms.cpp) ----
+    // Program 1..31, judge table 1..32, zone table 1..31: another number is refused before
+    // anything is sent. Writes convert a copy (the caller's record never changes), and a value
+    // without a unit form fails a write before its first frame. A failed read leaves the
+    // caller's record as it was. Mode 0 reads, 1 writes, 2 deletes or clears where named;
+    // another mode does nothing and reports success.
+    // 0 done, 1 (read) the slot is not used, 2 communication failure or refused.
+    int TransferProgram(int unit, int n, int mode, STPROGRAM *program);
+    // In place: direction 0 unit words -> PC values, 1 PC values -> unit words. False when a
+    // value has no unit form (its words are 0 then).
+    static bool ConvertProgramImage(STPROGRAM *program, int direction);
+    // Scale index of an operand's type code: 2 (divisor 100) for 0x10, 0x20, 0x30, 0x60, else 0.
+    static int OperandScale(int typeCode);
+    // The date stamp of program n; *dateTime in days since 1899-12-30 (0 when the stamp is no
+    // date: still a success).
+    bool TransferProgramDate(int unit, int n, int mode, double *dateTime);
+    bool ReadProgramDirectory(int unit, STPROGDIRECTORY *directory);
+    // Every used flag and every program word to 0.
+    bool ClearPrograms(int unit);
+    bool TransferProgramTables(int unit, STPROGTABLE *table, int mode);
+    bool TransferJudgeTable(int unit, int n, int mode, STJUDGETABLE *table);
+    // In place over the table's 96 words; false when a limit has no unit form.
+    static bool ConvertJudgeTable(STJUDGETABLE *table, int direction);
+    // Mode 2 clears the table. A write whose counts lie outside 0..64 is refused.
+    bool TransferZoneTable(int unit, int n, int mode, STZONETABLEPC *table);
+    bool ReadZoneDirectory(int unit, STZONEDIRECTORY *directory);
+
+    // ---- tool record and tool microcontroller relay (TransferTool.cpp) ----
+    // index must be 1 (the only tool a unit has). 0 done, 1 (read) no tool set, 2 communication
+    // failure or refused, 3 a command was refused, 4 written and the tool type changed.
+    int TransferToolParameters(int unit, int index, int mode, STTOOLDATA *tool);
+    // words: the 160-word image (word n = record bytes 2n, 2n + 1); it may be the record itself.
+    // groups: TOOL_GROUP_* summed, 0 = all. False when a value has no unit form.
+    static bool ConvertToolRecord(STTOOLDATA *tool, void *words, int groups, int direction);
+    // name: 16 bytes, not necessarily zero-terminated. 0 same, 1 different, 2 no answer.
+    int CompareToolTypeName(int unit, int index, const char *name);
+    bool SwitchToolProofread(int unit, int32_t on, int mode);
+    // block: override switch, override, ZERO allowance, CAL allowance, offset, auto zero.
+    bool TransferToolCalibration(int unit, int16_t block[6], int mode);
+    // kind 0 monitor, 1 read, 2 write, 3 load monitor, 4 override.
+    bool TransferToolMcuData(int unit, STTOOLPROOFREAD *data, int kind, bool keepDefaults);
+    bool WriteToolLinkMode(int unit, int value);
+    bool WriteToolLinkFlag(int unit, int value);
+    // One message (at most 12 bytes) through the unit's relay; reply: the reply's words 0..5.
+    // True only for a ready reply whose word 0 high byte is the message's second byte.
+    bool ExchangeToolMcuFrame(int unit, const uint8_t *message, int size, int16_t code, uint16_t reply[6]);
+    enum TToolLinkCounter {
+        ToolLinkRequests, ToolLinkWriteFailures, ToolLinkReadFailures, ToolLinkMismatches,
+        ToolLinkRepliesAfterMismatch, ToolLinkBusyReplies
+    };
+    void ClearToolLinkCounters();
 
     IClock &Clock() const { return clock_; }
 

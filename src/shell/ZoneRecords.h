@@ -113,3 +113,25 @@ inline QString ReferenceWavePath(const STREFERENCEWAVE &entry)
 {
     return FixedFieldText(entry.Path, REFERENCE_PATH_SIZE);
 }
+
+// The zone tables a unit holds (a PC-side list, not a file): tables whose two point counts are
+// not both 0, in table order.
+constexpr int ZONE_TABLE_COUNT = 31;            // tables 1..31 of a unit
+
+struct STZONEDIRECTORYENTRY {
+    int32_t ZoneNo;
+    int32_t Count1;         // points of half 1 (the lower line), as the unit holds it
+    int32_t Count0;         // points of half 0 (the upper line)
+};
+
+struct STZONEDIRECTORY {
+    STZONEDIRECTORYENTRY Entry[ZONE_TABLE_COUNT];
+    int32_t Count;
+};
+
+static_assert(std::is_trivial_v<STZONEDIRECTORY> && std::is_standard_layout_v<STZONEDIRECTORY>);
+static_assert(sizeof(STZONEDIRECTORYENTRY) == 12);
+static_assert(offsetof(STZONEDIRECTORYENTRY, Count1) == 4);
+static_assert(offsetof(STZONEDIRECTORYENTRY, Count0) == 8);
+static_assert(sizeof(STZONEDIRECTORY) == 376);
+static_assert(offsetof(STZONEDIRECTORY, Count) == 372);

@@ -1,4 +1,5 @@
 // The command line and line commands of varomek-unitemu, in-process and as a program.
+#include "FakeClock.h"
 #include "RawClient.h"
 #include "UnitEmulatorConsole.h"
 
@@ -235,4 +236,51 @@ TEST(EmulatorConsole, AmplifierLineCommandAndItsOptions)
     ConsoleOptions d;
     ASSERT_TRUE(ParseConsoleArgs({}, d, error));
     EXPECT_FALSE(d.config.behaviour.maintenanceItemsNeedAccess);
+}
+
+TEST(EmulatorConsole, SensorCommandAndTheToolInUse)
+{
+    LoopbackNet net;
+    FakeClock clock;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2};
+    cfg.clock = &clock;
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    // Full scale 500.00 at start: a quarter of the sensor range is a load of 250.00.
+    EXPECT_EQ(ExecuteConsoleLine(emu, "sensor all 1024", quit), "sensor count 1024\n");
+    EXPECT_EQ(emu.Unit(2).ReadWord('C', 462), 1024);
+    EXPECT_EQ(emu.Unit(2).ReadLong('C', 336), 25000);
+    for (const char *bad : {"sensor 1 2048", "sensor 1 -2049", "sensor 1", "sensor 9 0"})
+        EXPECT_EQ(ExecuteConsoleLine(emu, bad, quit).rfind("sensor count", 0), std::string::npos) << bad;
+
+    // New words are only used once taken over: by command 3, or by a tool type change at once.
+    ExecuteConsoleLine(emu, "write 1 R000200 0 20000", quit);
+    EXPECT_EQ(emu.Unit(1).ReadLong('C', 336), 25000);
+    ExecuteConsoleLine(emu, "write 1 C000324 3", quit);
+    clock.Advance(200);
+    emu.Tick();
+    EXPECT_EQ(emu.Unit(1).ReadLong('C', 336), 10000);
+    ExecuteConsoleLine(emu, "write 2 R000200 0 40000", quit);
+    ExecuteConsoleLine(emu, "write 2 C001400 1", quit);
+    EXPECT_EQ(emu.Unit(2).ReadWord('C', 1400), 0);
+    EXPECT_EQ(emu.Unit(2).ReadLong('C', 336), 20000);
+
+    // Proofread mode: the sensor shows the CAL voltage (5.00 V of 10.00 V: count 0).
+    ExecuteConsoleLine(emu, "write 1 R000204 500", quit);
+    ExecuteConsoleLine(emu, "write 1 C000324 3", quit);
+    clock.Advance(200);
+    emu.Tick();
+    ExecuteConsoleLine(emu, "write 1 C000324 10", quit);
+    clock.Advance(200);
+    emu.Tick();
+    EXPECT_TRUE(emu.Unit(1).ProofreadOn());
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 462), 0);
+    const std::string stats = ExecuteConsoleLine(emu, "stats 1", quit);
+    EXPECT_NE(stats.find("tool take-overs 2 (command 12 after them 0), tool type changes 0, proofread switches 1"),
+              std::string::npos)
+        << stats;
+    EXPECT_NE(ExecuteConsoleLine(emu, "stats 2", quit).find("tool type changes 1"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 // come from their families (LinkCli*.cpp).
 #include "LinkCliImage.h"
 #include "LinkCliMaintenance.h"
+#include "LinkCliSetup.h"
 #include "LinkCliVerbs.h"
 #include "ProgramFolder.h"
 #include "WinComms.h"
@@ -37,9 +38,9 @@ int Usage()
                  "  restore FILE UNITS           FILE into units such as 3,7 or 1-4, keeping their\n"
                  "                               BackupException.dls words\n"
                  "The transfers show their progress on stderr; Ctrl-C cancels them.\n"
-                 "%s"
+                 "%s%s"
                  "Settings come from varomek.din in DIR (default: the folder of this program).\n",
-                 MaintenanceVerbsUsage());
+                 MaintenanceVerbsUsage(), SetupVerbsUsage());
     return 2;
 }
 
@@ -107,6 +108,9 @@ int main(int argc, char **argv)
     const int verbResult = RunMaintenanceVerb(comms, args, &handled);
     if (handled)
         return verbResult;
+    const int setupResult = RunSetupVerb(comms, args, &handled);
+    if (handled)
+        return setupResult;
 
     if (command == QLatin1String("read") && args.size() == 4) {
         const QByteArray address = args[2].toUpper().toLatin1();
