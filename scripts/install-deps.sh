@@ -4,7 +4,7 @@
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev libgl-dev libqcustomplot-dev libqcustomplot2.1-qt6
-      libsqlite3-dev sqlite3 zlib1g-dev
+      libsqlite3-dev sqlite3 zlib1g-dev libcrypt-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       xvfb xauth)
 missing=()

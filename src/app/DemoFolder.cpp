@@ -27,7 +27,9 @@ bool CopyTables(const QString &from, const QString &to)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = QDir(from).relativeFilePath(path);
-        if (!(rel.endsWith(QStringLiteral(".dls")) || rel.startsWith(QStringLiteral("Help/"))))
+        // Text tables, the help page, and the menu icons with their list.
+        if (!(rel.endsWith(QStringLiteral(".dls")) || rel.startsWith(QStringLiteral("Help/"))
+              || rel == QLatin1String("IconList.din") || rel.startsWith(QStringLiteral("Icons/"))))
             continue;
         const QString target = to + QLatin1Char('/') + rel;
         QDir().mkpath(QFileInfo(target).path());

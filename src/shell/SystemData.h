@@ -11,6 +11,7 @@
 #include "DisplayFormat.h"
 #include "FolderSetting.h"
 #include "SettingsRecords.h"
+#include "ToolBarFile.h"
 
 #include "DateText.h"
 #include "VmkRecords.h"
@@ -39,6 +40,10 @@ public:
     QString LoadUnit(int mode, const QString &text = QString());
     // FolderSetting.din: mode 0 reads, mode 1 writes.
     bool ReadWriteFolder(FFOLDER &folder, int mode);
+    // ToolBar.dls beside the program (SystemDataToolBar.cpp). Mode 0 reads it into the record
+    // (cleared first; false when the file cannot be read); mode 1 writes it, or deletes it for an
+    // empty record; false when the write or the delete failed.
+    static bool ReadWriteToolBar(STTOOLBAR &bar, int mode);
 
     // record-file cursor of old data files (TFiles): joins with the old-data-file readers.
     FFOLDER Folder_;

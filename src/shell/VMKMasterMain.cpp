@@ -3,17 +3,22 @@
 #include "DateText.h"
 #include "Definition.h"
 #include "MainMenuModel.h"
+#include "MenuIcons.h"
+#include "OperationAuthorityUi.h"
 #include "ProgramFolder.h"
+#include "SystemData.h"
 #include "VMKMasterCStartDisp.h"
 #include "WindowRegistry.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -21,12 +26,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 
 using namespace MainMenuModel;
@@ -39,9 +48,40 @@ std::function<void(const QString &)> TMain::ShowException = [](const QString &te
 
 namespace {
 const int kPanelWidths[STATUS_PANELS] = {120, 80, 30, 100, 190, 250, 120};
-// The tool bar's buttons until a tool-bar file of the user's says otherwise.
-const int kToolBarTags[] = {TAG_COLLECT, TAG_POSTJUDGE, TAG_NUMERICAL, TAG_WAVE, TAG_MULTIWAVE,
-                            2080, TAG_ALL_CLOSE, TAG_EXIT};
+constexpr int kIconSize = 32;
+constexpr int kButtonWidth = 65, kButtonHeight = 55, kSeparatorWidth = 8;
+
+// A tool-bar button on its menu item's action (checked and enabled as the item is), which keeps
+// the caption and picture of its tool-bar entry.
+class TToolBarButton : public QToolButton {
+public:
+    explicit TToolBarButton(QWidget *parent) : QToolButton(parent) {}
+    void SetLook(const QString &caption, const QIcon &icon)
+    {
+        caption_ = caption;
+        icon_ = icon;
+        ApplyLook();
+    }
+
+protected:
+    void actionEvent(QActionEvent *e) override
+    {
+        QToolButton::actionEvent(e);
+        if (e->type() == QEvent::ActionChanged)
+            ApplyLook();
+    }
+
+private:
+    void ApplyLook()
+    {
+        QString text = caption_;
+        setText(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+        setIcon(icon_);
+        setToolTip(caption_);
+    }
+    QString caption_;
+    QIcon icon_;
+};
 
 bool HasChildren(int tag)
 {
@@ -97,8 +137,11 @@ void TMain::FormCreate()
     // An exception here ends the start-up: the program entry shows it and exits non-zero.
     host_.CreateGlobalObjects();
     created_ = true;
+    // Icons match the design captions; the default tool bar takes the translated ones.
+    LoadMenuIcons();
     host_.ApplyLanguage(this);
     BuildToolBar();
+    InstallOperationAuthority();
     host_.CreateResultRing();
     UpdateMenuEnabled();
 }
@@ -193,6 +236,8 @@ void TMain::BuildMenu()
         action->setObjectName(QString::fromLatin1(e.name));
         action->setProperty("vclClass", QStringLiteral("TMenuItem"));
         action->setProperty("Tag", e.tag);
+        action->setProperty("HelpContext", (e.flags & MF_CHECKABLE) ? TBS_CHECK : TBS_BUTTON);
+        action->setProperty("ImageIndex", -1);
         if (e.flags & (MF_CHECKABLE | MF_TOGGLE | MF_RADIO))
             action->setCheckable(true);
         if (e.flags & MF_RADIO)
@@ -209,26 +254,120 @@ void TMain::BuildMenu()
     actions_.value(TAG_STATUSBAR)->setChecked(settings_.Statusbar);
 }
 
+void TMain::LoadMenuIcons()
+{
+    imageList_.clear();
+    QVector<TIconMenuItem> items;
+    QVector<QAction *> itemActions;
+    for (const TMenuEntry &e : Entries()) {
+        QAction *action = e.tag ? actions_.value(e.tag) : nullptr;
+        if (!action)
+            continue;   // separators
+        TIconMenuItem item;
+        item.caption = QString::fromLatin1(e.caption);
+        item.tag = e.tag;
+        item.hasChildren = action->menu() != nullptr;
+        item.visible = action->isVisible();
+        items << item;
+        itemActions << action;
+    }
+    const QVector<int> index = MenuIcons::Assign(items, MenuIcons::ReadList(MenuIcons::ListFile()),
+                                                 [this](const QString &file) {
+        const QString path = MenuIcons::IconPath(file);
+        QPixmap picture;
+        if (path.isEmpty() || !picture.load(path))
+            return false;
+        if (picture.size() != QSize(kIconSize, kIconSize))
+            picture = picture.scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        imageList_ << QIcon(picture);
+        return true;
+    });
+    for (int i = 0; i < itemActions.size(); ++i) {
+        itemActions[i]->setProperty("ImageIndex", index[i]);
+        if (index[i] >= 0 && index[i] < imageList_.size())
+            itemActions[i]->setIcon(imageList_.at(index[i]));
+    }
+}
+
+void TMain::DefaultToolBar(STTOOLBAR &bar) const
+{
+    std::memset(&bar, 0, sizeof bar);
+    for (const QString &name : ToolBarFile::DefaultNames()) {
+        if (name.isEmpty()) {
+            ToolBarFile::Append(bar, TBS_SEPARATOR, -1, 0, QString());
+            continue;
+        }
+        const TMenuEntry *e = FindByName(name);
+        QAction *action = e ? actions_.value(e->tag) : nullptr;
+        if (action)
+            ToolBarFile::Append(bar, action->property("HelpContext").toInt(), action->property("ImageIndex").toInt(),
+                                e->tag, action->text());
+    }
+}
+
 void TMain::BuildToolBar()
 {
-    toolBar_ = addToolBar(QStringLiteral("ToolBar1"));
-    toolBar_->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar_->setProperty("vclClass", QStringLiteral("TToolBar"));
-    toolBar_->setMovable(false);
-    toolBar_->setIconSize(QSize(32, 32));
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (int tag : kToolBarTags) {
-        QAction *action = actions_.value(tag);
-        if (!action)
-            continue;
-        // The button and the menu item are one action: they never show different states.
-        toolBar_->addAction(action);
-        if (QWidget *button = toolBar_->widgetForAction(action)) {
-            button->setMinimumSize(65, 55);
-            button->setObjectName(QStringLiteral("ToolButton%1").arg(tag));
-            button->setProperty("vclClass", QStringLiteral("TToolButton"));
-        }
+    if (!toolBar_) {
+        toolBar_ = addToolBar(QStringLiteral("ToolBar1"));
+        toolBar_->setObjectName(QStringLiteral("ToolBar1"));
+        toolBar_->setProperty("vclClass", QStringLiteral("TToolBar"));
+        toolBar_->setMovable(false);
+        toolBar_->setIconSize(QSize(kIconSize, kIconSize));
+        toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
+    STTOOLBAR bar;
+    if (!TSystemData::ReadWriteToolBar(bar, 0))
+        DefaultToolBar(bar);
+
+    for (QAction *a : toolBar_->actions()) {
+        toolBar_->removeAction(a);
+        if (auto *holder = qobject_cast<QWidgetAction *>(a))
+            delete holder->defaultWidget();
+        if (a->parent() == toolBar_)
+            delete a;
+    }
+    collectButton_ = nullptr;
+
+    const int n = std::clamp(bar.count, 0, kToolBarEntries);
+    for (int i = 0; i < n; ++i) {
+        const STTOOLBARENTRY &e = bar.entries[i];
+        const QString name = QStringLiteral("ToolButton%1").arg(i + 1);
+        if (e.style == TBS_SEPARATOR || e.style == TBS_DIVIDER) {
+            auto *gap = new QFrame(toolBar_);
+            gap->setObjectName(name);
+            gap->setFixedWidth(kSeparatorWidth);
+            if (e.style == TBS_DIVIDER)
+                gap->setFrameShape(QFrame::VLine);
+            toolBar_->addWidget(gap);
+            continue;
+        }
+        auto *button = new TToolBarButton(toolBar_);
+        button->setObjectName(name);
+        button->setProperty("vclClass", QStringLiteral("TToolButton"));
+        button->setProperty("Tag", e.tag);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(kIconSize, kIconSize));
+        button->setAutoRaise(true);
+        button->setFixedSize(kButtonWidth, kButtonHeight);
+        // A command item's own action: the button is clicked, enabled and checked as the item is
+        // (Collect and Post judge keep one check state; Toolbar, kN ... act as a click on the item).
+        QAction *item = actions_.value(e.tag);
+        if (item && !item->menu()) {
+            button->setDefaultAction(item);
+        } else {
+            const int tag = e.tag;
+            button->setCheckable(e.style == TBS_CHECK);
+            connect(button, &QToolButton::clicked, this, [this, tag] { MenuItemClick(tag); });
+        }
+        // An index outside the image list shows no picture.
+        button->SetLook(ToolBarFile::Caption(e),
+                        e.image >= 0 && e.image < imageList_.size() ? imageList_.at(e.image) : QIcon());
+        toolBar_->addWidget(button);
+        if (e.tag == TAG_COLLECT && !collectButton_)
+            collectButton_ = button;
+    }
+    toolBarEntries_ = bar;
+    toolBarEntries_.count = n;
 }
 
 void TMain::BuildStatusBar()
@@ -554,7 +693,7 @@ QAction *TMain::FindMenuItem(const QString &text, QMenu *below) const
                 return found;
             continue;
         }
-        if (a->text().trimmed().compare(text, Qt::CaseInsensitive) == 0 && a->icon().isNull())
+        if (a->text().trimmed().compare(text, Qt::CaseInsensitive) == 0 && a->property("ImageIndex").toInt() == -1)
             return a;
     }
     return nullptr;

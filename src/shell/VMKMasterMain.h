@@ -5,11 +5,15 @@
 #include "FormsIni.h"
 #include "MainHost.h"
 #include "StatusTick.h"
+#include "ToolBarFile.h"
 #include "VmkForm.h"
 
 #include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -55,6 +59,14 @@ public:
     void ApplyLanguage(QWidget *form) { host_.ApplyLanguage(form); }
     QMdiArea *MdiArea() const { return mdiArea_; }
     QToolBar *ToolBar() const { return toolBar_; }
+    // The tool bar's buttons as built: style, image index, tag and caption, in order.
+    void GetToolBarEntries(STTOOLBAR &bar) const { bar = toolBarEntries_; }
+    // The button that carries Collect's tag, if the tool bar has one.
+    QToolButton *CollectButton() const { return collectButton_; }
+    // The menu icons (32 x 32) by image index; an item's index is its action's "ImageIndex".
+    const QList<QIcon> &ImageList() const { return imageList_; }
+    // The folder window's new management area, on to the running receive threads.
+    void SetAreaNumber(int area) { host_.SetAreaNumber(area); }
     QTimer *Timer(int n) const;
     QMenu *EditorPopup() const { return editorPopup_; }
     // An MDI child or a dialog: shown normal and brought to the front.
@@ -79,7 +91,9 @@ private:
     void ApplyOuterSize();
     void StorePendingResults();     // at exit: what the ring still holds goes to the day file
     void BuildMenu();
+    void LoadMenuIcons();
     void BuildToolBar();
+    void DefaultToolBar(STTOOLBAR &bar) const;
     void BuildStatusBar();
     void UpdateMenuEnabled();
     void OpenWindow(int tag);
@@ -103,6 +117,9 @@ private:
     bool created_ = false;
     QMdiArea *mdiArea_ = nullptr;
     QToolBar *toolBar_ = nullptr;
+    QList<QIcon> imageList_;
+    STTOOLBAR toolBarEntries_ {};
+    QPointer<QToolButton> collectButton_;
     QLabel *panels_[STATUS_PANELS] = {};
     QTimer *Timer1_ = nullptr;
     QTimer *Timer2_ = nullptr;

@@ -106,6 +106,7 @@ struct FakeMainHost : IMainHost {
     void UseDataFolderForThisRun(const QString &f) override { runDataFolder = f; }
     bool PostjudgeUse() override { return postjudge; }
     void SetPostjudgeUse(bool on) override { postjudge = on; calls << QStringLiteral("postjudge %1").arg(on); }
+    void SetAreaNumber(int area) override { calls << QStringLiteral("area %1").arg(area); }
     QString LoadUnit(int, const QString &text) override
     {
         if (text.isEmpty())

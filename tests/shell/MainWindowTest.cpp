@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -179,8 +180,7 @@ TEST_F(MainFixture, StartDisplaySwitchesCollectionOnAndOpensWindows)
     EXPECT_TRUE(main->Timer(2)->isActive());
     EXPECT_TRUE(host.calls.contains("start"));
     EXPECT_FALSE(host.calls.contains("prepare"));
-    auto *button = qobject_cast<QToolButton *>(
-        main->ToolBar()->widgetForAction(main->MenuAction(MainMenuModel::TAG_COLLECT)));
+    QToolButton *button = main->CollectButton();
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isChecked());
     EXPECT_EQ(opened, (QStringList{"2010", "2020", "2090", "2100"}));
@@ -195,11 +195,16 @@ TEST_F(MainFixture, StartDisplaySwitchesCollectionOnAndOpensWindows)
 TEST_F(MainFixture, PostJudgeIsOneCheckableAction)
 {
     host.postjudge = true;
+    QFile bar(folder.File("ToolBar.dls"));
+    ASSERT_TRUE(bar.open(QIODevice::WriteOnly));
+    bar.write("1,-1,6017,\"Post judge\"\r\n");
+    bar.close();
     Start();
     QAction *action = main->MenuAction(MainMenuModel::TAG_POSTJUDGE);
     EXPECT_TRUE(action->isChecked());
-    auto *button = qobject_cast<QToolButton *>(main->ToolBar()->widgetForAction(action));
+    auto *button = main->ToolBar()->findChild<QToolButton *>(QStringLiteral("ToolButton1"));
     ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->defaultAction(), action);
     EXPECT_TRUE(button->isChecked());
     button->click();
     EXPECT_FALSE(action->isChecked());

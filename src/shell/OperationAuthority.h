@@ -1,0 +1,75 @@
+#pragma once
+// Operation authority: the two user levels, the password of "All operations" kept as a salted
+// one-way digest, and what the authority window's OK buttons do to the level and its pages.
+//
+// Windows that can change a unit call IsAllOperationsMode() when shown and show their Transmit or
+// Write controls only while it is true; the widget helper in OperationAuthorityUi.h does that for
+// every window through the form base's shown hook.
+#include <QString>
+
+#include <functional>
+
+enum : int { LEVEL_MONITOR_ONLY = 0, LEVEL_ALL_OPERATIONS = 1 };
+
+// True while the current level of TSystemData is "All operations" (false without TSystemData).
+bool IsAllOperationsMode();
+
+namespace Password {
+// yescrypt cost: one check takes tens of milliseconds, so guessing stays slow.
+constexpr unsigned long kCost = 3;
+// A password longer than this (in UTF-8 bytes) is refused by the digest.
+constexpr int kMaxBytes = 256;
+
+// A stored value in the digest form, told by the scheme's prefix ("$y$").
+bool IsDigest(const QString &value);
+// The digest of the password with a fresh salt; empty when it could not be made.
+QString Digest(const QString &password);
+// Whether typed is the password stored: against a digest through the same scheme, against a
+// plain value (an earlier installation's) as it stands; compared in constant time.
+bool Matches(const QString &typed, const QString &stored);
+}
+
+// Where the password lives: Level2Password of section CPass in Forms.din; while that key is
+// missing, the installation's initial password, InitialPassword of section System in the main
+// settings file ("0" when that is missing too). Either may be plain or a digest.
+class TPasswordStore {
+public:
+    struct TStored {
+        QString value;
+        bool initial = false;               // the initial password applies
+        bool initialKeyPresent = false;     // ... and the main settings file names it
+    };
+    static TStored Read();
+    // The digest of the password as Level2Password; false when the digest or the write failed.
+    static bool Store(const QString &password);
+    // Checks typed against what was read. A plain value that matches is replaced by its digest at
+    // once, so no plain text stays in the file.
+    static bool Check(const QString &typed, TStored &stored);
+};
+
+// What the authority window shows besides the User page.
+struct TAuthorityPages {
+    bool passwordPage = false;  // "Password": registration of a new password
+    bool startingPage = false;  // "Starting": the level at start
+    bool pas2Visible = false;   // Pas2 and its label
+    int staItems = 2;           // 1: Sta offers only "Monitor only"
+    int staIndex = -1;          // Sta's selection, -1 none
+};
+
+struct TLevelChange {
+    int level = LEVEL_MONITOR_ONLY;
+    int message = 0;            // 30 after a wrong password or no selection, else 0
+    TAuthorityPages pages;
+};
+
+namespace Authority {
+// The pages when the window is shown: only the User page.
+TAuthorityPages InitialPages();
+// The User page's OK. selected: Usr's item (-1 none, 0 "Monitor only", 1 "All operations");
+// passwordRight is asked only for "All operations".
+TLevelChange ChangeLevel(int selected, const std::function<bool()> &passwordRight, int level, int levelAtStart,
+                         const TAuthorityPages &pages);
+// The Starting page's OK: UserLevel of section System written at once and kept as the level at
+// start. False when the file could not be written.
+bool WriteLevelAtStart(int level);
+}
