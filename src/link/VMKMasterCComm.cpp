@@ -28,31 +28,26 @@ namespace {
 // Unit numbers on the fixed colour, every text on one line; a line cell shows its line's port.
 class TCommGridDelegate : public QStyledItemDelegate {
 public:
-    TCommGridDelegate(QObject *parent, const std::array<int, kLineCount> &ports)
-        : QStyledItemDelegate(parent), ports_(ports) {}
+    explicit TCommGridDelegate(const TCComm *window) : QStyledItemDelegate(window->StringGrid_), window_(window) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const int unit = index.row() + 1;
+        option->text = window_->DrawnText(index.row(), index.column());
         if (index.column() == 0) {
             option->backgroundBrush = option->palette.brush(QPalette::Button);
             option->displayAlignment = Qt::AlignCenter;
             return;
         }
-        if (TCommTable::LightRow(unit))
+        if (TCommTable::LightRow(index.row() + 1))
             option->backgroundBrush = QColor(248, 248, 248);
-        if (index.column() == TCommTable::LineCol) {
-            option->text = TCommTable::PortText(index.data().toString(), ports_.data());
-            option->displayAlignment = Qt::AlignCenter;
-        } else {
-            option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-        }
+        option->displayAlignment = index.column() == TCommTable::LineCol ? Qt::AlignCenter
+                                                                          : Qt::AlignLeft | Qt::AlignVCenter;
     }
 
 private:
-    const std::array<int, kLineCount> &ports_;
+    const TCComm *window_;
 };
 }
 
@@ -68,6 +63,7 @@ TCComm::TCComm(QWidget *owner) : TVmkForm(owner, QStringLiteral("CComm"))
     // The header row stays in place while the units scroll, as a grid's fixed row does.
     StringGrid_ = MakeControl<QTableWidget>(this, "StringGrid", "TStringGrid", kUnitCount, TCommTable::Cols);
     StringGrid_->verticalHeader()->hide();
+    StringGrid_->verticalHeader()->setMinimumSectionSize(1);
     QStringList titles;
     for (int c = 0; c < TCommTable::Cols; ++c)
         titles << TCommTable::HeaderText(c);
@@ -79,7 +75,7 @@ TCComm::TCComm(QWidget *owner) : TVmkForm(owner, QStringLiteral("CComm"))
     StringGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     StringGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid_->setItemDelegate(new TCommGridDelegate(StringGrid_, ports_));
+    StringGrid_->setItemDelegate(new TCommGridDelegate(this));
     int gridWidth = 2 * StringGrid_->frameWidth();
     for (int c = 0; c < TCommTable::Cols; ++c) {
         StringGrid_->setColumnWidth(c, TCommTable::ColumnWidths[c]);
@@ -182,6 +178,13 @@ void TCComm::ShowPorts()
         ComboBox_BatchPort_->addItem(QString::number(ports_[line]));
     ComboBox_BatchPort_->setCurrentIndex(0);
     StringGrid_->viewport()->update();
+}
+
+QString TCComm::DrawnText(int row, int col) const
+{
+    const QTableWidgetItem *item = StringGrid_->item(row, col);
+    const QString text = item ? item->text() : QString();
+    return col == TCommTable::LineCol ? TCommTable::PortText(text, ports_.data()) : text;
 }
 
 TCommTable TCComm::GridTable() const

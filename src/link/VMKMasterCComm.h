@@ -38,6 +38,8 @@ public:
     TCommTable GridTable() const;
     void SetGridTable(const TCommTable &table);
     const std::array<int, kLineCount> &Ports() const { return ports_; }
+    // What a cell shows: a line cell its line's port (row 0 = unit 01).
+    QString DrawnText(int row, int col) const;
 
     QTableWidget *StringGrid_ = nullptr;
     QComboBox *ComboBox_GroupNo_ = nullptr;

@@ -24,6 +24,7 @@ QTableWidget *MakeGrid(QWidget *parent, const char *name, int rows)
     auto *g = MakeControl<QTableWidget>(parent, name, "TStringGrid", rows, TThreadDebugFigures::Lines + 1);
     g->horizontalHeader()->hide();
     g->verticalHeader()->hide();
+    g->verticalHeader()->setMinimumSectionSize(1);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setSelectionMode(QAbstractItemView::NoSelection);
