@@ -3,8 +3,8 @@
 # 127.0.55.*, the program on a demo folder under a virtual X server (offscreen when there is
 # no Xvfb). Usage: [OPEN=TAG,...] scripts/screenshot.sh [output.png]  (default build/varomek-main.png)
 # OPEN opens windows by their menu items first, e.g. OPEN=6012,8110 (Communication and Thread
-# Debug); a Debug menu item (8xxx) shows the Debug menu in the demo folder. NET=127.<b>.<c>
-# puts the units elsewhere than 127.0.55 (another demo may be running there).
+# Debug); a Debug menu item (8xxx) shows the Debug menu in the demo folder. NET=127.<b>.55
+# puts the units on a network of their own (another demo may be running on 127.0.55).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}

@@ -71,6 +71,11 @@ TCComm::TCComm(QWidget *owner) : TVmkForm(owner, QStringLiteral("CComm"))
     StringGrid_->horizontalHeader()->setFixedHeight(TCommTable::RowHeight);
     StringGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid_->horizontalHeader()->setHighlightSections(false);
+    // "SP No." fits its 38 pixels only without the section's own margins.
+    StringGrid_->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px; }"));
+    QFont headerFont = font();
+    headerFont.setPixelSize(12);
+    StringGrid_->horizontalHeader()->setFont(headerFont);
     StringGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     StringGrid_->setSelectionMode(QAbstractItemView::SingleSelection);

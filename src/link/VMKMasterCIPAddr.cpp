@@ -68,6 +68,8 @@ TCIPAddr::TCIPAddr(QWidget *owner, int baseThird, int groupIndex)
         QPushButton *b = MakeControl<QPushButton>(parent, name.constData(), "TBitBtn", QString::fromLatin1(caption));
         b->setGeometry(x, y, 84, 28);
         b->setProperty("Tag", tag);
+        // Enter in an edit must never send anything to a unit.
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, tag] { BitBtnClick(tag); });
         BitBtn_[tag - 1] = b;
     };

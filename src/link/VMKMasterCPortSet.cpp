@@ -46,6 +46,8 @@ TCPortSet::TCPortSet(QWidget *owner) : TVmkDialog(owner, QStringLiteral("CPortSe
         QPushButton *b = MakeControl<QPushButton>(parent, name.constData(), "TBitBtn", QString::fromLatin1(caption));
         b->setGeometry(x, y, 84, 28);
         b->setProperty("Tag", tag);
+        // Enter in an edit must never send anything to a unit.
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, tag] { BitBtnClick(tag); });
     };
 

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 STADAPTER Adapter(const char *name, const char *address, int index)
@@ -306,4 +308,23 @@ TEST(LinkRestart, PortHeldElsewhereIsReported)
     ::close(held);
     EXPECT_TRUE(RestartLink(*rig.comms, nullptr));
     EXPECT_EQ(rig.comms->Line(1)->Port(), 5009);
+}
+
+TEST(LanAddressSetting, LinesTakeTheNewOctetsOnlyBetweenPolls)
+{
+    TLinkSettings s;
+    s.LanAddress = QStringLiteral("127.9.55.*");
+    TWinComms comms(s);
+    ASSERT_TRUE(comms.BeginPoll(1));                    // line 1's thread is inside a poll
+    std::thread update([&comms] { comms.SetLanAddress(QStringLiteral("127.9.57.*")); });
+    // The update waits for the line: the poll still sees the octets it began with.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!comms.IsLineRequested(1) && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    EXPECT_TRUE(comms.IsLineRequested(1));
+    EXPECT_EQ(comms.Line(1)->OctetC(), 55);
+    comms.EndPoll(1);
+    update.join();
+    for (int k = 0; k < kLineCount; ++k)
+        EXPECT_EQ(comms.Line(k)->OctetC(), 57) << k;
 }

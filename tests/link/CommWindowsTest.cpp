@@ -18,6 +18,7 @@
 #include "../shell/FakeMainHost.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -304,6 +305,12 @@ TEST_F(CommWindowTest, PortDialogReadsAndWritesTheUnitsPortsAndTheLinesRebind)
         for (QLineEdit *e : d->Edit_Co_No_)
             unitPorts << e->text();
         EXPECT_EQ(unitPorts, (QStringList {"5004", "5005", "5006", "5007"}));
+        // Enter in an edit is no click on "Send".
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d->Edit_Co_No_[0], &enter);
+        QApplication::processEvents();
+        EXPECT_TRUE(MailboxItemsWritten(rig.emu).empty());
+        EXPECT_TRUE(w.boxes.numbers.empty());
 
         // Send 5010..5013: words 3..6 with their bytes exchanged, the address words kept.
         const QStringList send = {"5010", "5011", "5012", "5013"};
