@@ -49,9 +49,9 @@ TCIPAddr::TCIPAddr(QWidget *owner, int baseThird, int groupIndex)
 
     const QVector<STKEYRANGE> ranges = {MakeKeyRange(TUnitNetItem::OctetMin, TUnitNetItem::OctetMax, 0,
                                                      QStringLiteral("Address"), QString())};
-    auto addEdits = [&ranges](QWidget *group, const char *namePattern, QLineEdit *edits[3], int top) {
+    auto addEdits = [&ranges](QWidget *group, const char *namePattern, int labelFirst, QLineEdit *edits[3], int top) {
         for (int i = 0; i < 3; ++i) {
-            const QByteArray labelName = "Label" + QByteArray::number(i + 1);
+            const QByteArray labelName = "Label" + QByteArray::number(labelFirst + i);
             auto *label = MakeControl<QLabel>(group, labelName.constData(), "TLabel",
                                               QStringLiteral("Address%1:").arg(i + 1));
             label->setGeometry(12, top + 30 * i + 2, 72, 20);
@@ -76,7 +76,7 @@ TCIPAddr::TCIPAddr(QWidget *owner, int baseThird, int groupIndex)
 
     auto *group1 = MakeControl<QGroupBox>(this, "GroupBox1", "TGroupBox", QStringLiteral("Varomek"));
     group1->setGeometry(8, 8, 268, 140);
-    addEdits(group1, "Edit_Pc_Addr", Edit_Pc_Addr_, 24);
+    addEdits(group1, "Edit_Pc_Addr", 1, Edit_Pc_Addr_, 24);
     addButton(group1, 1, "Default", 172, 22);
     addButton(group1, 2, "Present", 172, 60);
     addButton(group1, 3, "Update", 172, 98);
@@ -92,7 +92,7 @@ TCIPAddr::TCIPAddr(QWidget *owner, int baseThird, int groupIndex)
     for (int n = 71; n <= 99; ++n)
         Sp_->addItem(QString::number(n), n - 70);
     Sp_->setGeometry(88, 24, 64, 24);
-    addEdits(group2, "Edit_Cont_Addr", Edit_Cont_Addr_, 58);
+    addEdits(group2, "Edit_Cont_Addr", 4, Edit_Cont_Addr_, 58);
     addButton(group2, 4, "Receive", 172, 56);
     addButton(group2, 5, "Transmit", 172, 94);
 
