@@ -134,6 +134,8 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     start.Collect = o.collectAtStart;
     start.CaptionString = o.caption;
     start.Write();
+    if (o.debugMenu)
+        ok = TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("Main"), QStringLiteral("MainMenu_Debug"), true) && ok;
 
     ProgramFolder::SetPath(oldPath);
     ProgramFolder::SetProgramBaseName(oldBase);

@@ -87,6 +87,7 @@ void TProgramHost::CreateGlobalObjects()
         threads_[line] = std::make_unique<TReceiveThread>(setup, line, group_.get());
         group_->Add(threads_[line].get());
     }
+    LinkHost = this;
 }
 
 void TProgramHost::CreateResultRing()
@@ -99,6 +100,8 @@ void TProgramHost::DestroyGlobalObjects()
     if (!created_)
         return;
     created_ = false;
+    if (LinkHost == this)
+        LinkHost = nullptr;
     for (auto &t : threads_)
         t.reset();
     group_.reset();

@@ -4,6 +4,7 @@
 // day database, the histories, the CSV writers and the live windows.
 #include "CollectionSinks.h"
 #include "CsvWriters.h"
+#include "LinkRestart.h"
 #include "MainHost.h"
 #include "ProductionDate.h"
 #include "ReceiveSetting.h"
@@ -25,7 +26,7 @@ struct TProgramOptions {
     ILiveViews *views = nullptr;
 };
 
-class TProgramHost : public IMainHost, public ICollectionSteps {
+class TProgramHost : public IMainHost, public ICollectionSteps, public ILinkHost {
 public:
     explicit TProgramHost(const TProgramOptions &options = TProgramOptions());
     ~TProgramHost() override;
@@ -95,6 +96,9 @@ public:
     void LoadWorkRecord(const VMKWAVE &wave, const STZONEPAIR &zone);
     TWinComms *Comms() const { return comms_.get(); }
     TReceiveThread *Thread(int line) const;
+    // ILinkHost: the communication and thread debug windows restart and watch the threads.
+    bool Collecting() override { return collecting_; }
+    TReceiveThread *ReceiveThread(int line) override { return Thread(line); }
     const TResultHistory *History() const { return history_.get(); }
     const TReceiveSettingTable &Receive() const { return *receive_; }
     // Replaces the 32 receive records the threads read: the threads are stopped for it and, while

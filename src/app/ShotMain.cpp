@@ -7,6 +7,8 @@
 #include "VMKMasterASele.h"
 #include "VMKMasterAWait.h"
 #include "VMKMasterCCollationList.h"
+#include "VMKMasterCIPAddr.h"
+#include "VMKMasterCPortSet.h"
 #include "VMKMasterMain.h"
 
 #include <QStringList>
@@ -70,6 +72,17 @@ void ShowWait(TMain &main)
         AWait->StepSubProgress();
 }
 
+// The communication window's two dialogs as its buttons open them.
+void ShowIpAddress(TMain &main)
+{
+    TCIPAddr::CreateWithGroup(55, &main, 0)->exec();
+}
+
+void ShowPortSetting(TMain &main)
+{
+    (new TCPortSet(&main))->exec();
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -77,6 +90,7 @@ struct TShowCase {
 const TShowCase kShows[] = {
     {"keypad", ShowKeypad},   {"keypad-hex", ShowKeypadHex}, {"picker", ShowPicker},
     {"picker-multi", ShowPickerMulti}, {"wait", ShowWait},  {"collation", ShowCollation},
+    {"ip-address", ShowIpAddress}, {"port-setting", ShowPortSetting},
 };
 
 int Usage()

@@ -1,9 +1,17 @@
 #include "LinkWindows.h"
 
+#include "VMKMasterCComm.h"
+#include "VMKMasterCDebugThread.h"
 #include "WindowRegistry.h"
 
 void RegisterLinkWindows(TWindowRegistry &registry)
 {
-    // No window of this subsystem is built yet: its menu items stay disabled.
-    (void)registry;
+    // Setting > Data collect > Communication.
+    registry.Register(
+        6012, [](QWidget *owner) { return new TCComm(owner); },
+        [] { return static_cast<QWidget *>(CComm.data()); });
+    // Debug > Thread Debug.
+    registry.Register(
+        8110, [](QWidget *owner) { return new TCDebugThread(owner); },
+        [] { return static_cast<QWidget *>(CDebugThread.data()); });
 }

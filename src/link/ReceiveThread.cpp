@@ -282,6 +282,8 @@ void TReceiveThread::ResetFigures()
     loops_.store(0);
     receives_.store(0);
     numerical_.store(0);
+    // The count toward ErrorReconnect begins again.
+    errors_.store(0);
     reconnects_.store(0);
     reopenFailures_.store(0);
     postJudges_.store(0);

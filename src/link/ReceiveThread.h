@@ -101,6 +101,8 @@ public:
     // The unit's status record, always whole (unitIndex 0..31).
     STUNITSTATUS UnitStatus(int unitIndex) const { return board_.Read(unitIndex); }
     TReceiveThreadFigures Figures() const;
+    // Zeroes the counters, the error counter too: ErrorReconnect then needs as many failed polls
+    // in a row again.
     void ResetFigures();
     int Line() const { return line_; }
 

@@ -393,9 +393,16 @@ void TWinComms::ApplyAddress()
     if (!ParseLanAddress(text, &a, &b, &c, &d))
         a = b = c = -1;
     const int group = groupIndex_.load() + BaseThirdOctet;
-    for (auto &line : lines_)
-        if (line)
-            line->SetAddress(group, a, b, c);
+    for (int k = 0; k < LineCount; ++k) {
+        if (!lines_[k])
+            continue;
+        // Between two polls, so no poll reads a unit at one address and acknowledges at another.
+        // A line that cannot be had in time still changes: each frame takes the octets whole.
+        const bool held = AcquireLine(k);
+        lines_[k]->SetAddress(group, a, b, c);
+        if (held)
+            ReleaseLine(k);
+    }
 }
 
 bool TWinComms::TransferPortArray(int ports[kLineCount], int direction)

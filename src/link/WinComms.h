@@ -172,8 +172,8 @@ public:
     static bool ParseLanAddress(const QString &text, int *a, int *b, int *c, int *d);
     // The text the IP address window stores: "a.b.(c + group).*"; false when c + group > 255.
     static bool ComposeLanAddress(int a, int b, int c, int groupIndex, QString *text);
-    // Takes a new LAN_IPAddress and gives every line its octets and group value. False (and the
-    // lines send nothing) when the text is refused.
+    // Takes a new LAN_IPAddress and gives every line its octets and group value, each line
+    // between two of its polls. False (and the lines send nothing) when the text is refused.
     bool SetLanAddress(const QString &text);
 
     // Port table: direction 0 reads PortArray/1..4 (current values as defaults), 1 writes them.
