@@ -1,5 +1,5 @@
 // varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect]
-//                        [--csv] [--postjudge N]
+//                        [--csv] [--postjudge N] [--numerical]
 // Writes a program folder for units of varomek-unitemu on the loopback network.
 #include "DemoFolder.h"
 
@@ -48,7 +48,10 @@ int main(int argc, char **argv)
                                        QStringLiteral("Register the demo post-judge file under N (1..255) and "
                                                       "switch post-judgement on."),
                                        QStringLiteral("N"));
-    parser.addOptions({net, units, local, noCollect, csv, postJudge});
+    const QCommandLineOption numerical(QStringLiteral("numerical"),
+                                       QStringLiteral("Open the live numerical view at start, with the work "
+                                                      "positions named after the units (POS1, POS2, ...)."));
+    parser.addOptions({net, units, local, noCollect, csv, postJudge, numerical});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -57,6 +60,7 @@ int main(int argc, char **argv)
     o.localAddress = parser.isSet(local) ? parser.value(local) : DemoLocalAddress(o.net);
     o.collectAtStart = !parser.isSet(noCollect);
     o.csv = parser.isSet(csv);
+    o.numericalAtStart = parser.isSet(numerical);
     if (DemoLocalAddress(o.net).isEmpty()) {
         std::fprintf(stderr, "varomek-demofolder: bad --net\n");
         return 2;

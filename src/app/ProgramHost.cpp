@@ -7,6 +7,7 @@
 #include "Language.h"
 #include "Msge.h"
 #include "PostJudgeAdapter.h"
+#include "ProgramResultsHost.h"
 #include "ProgramFolder.h"
 #include "ReceiveThread.h"
 #include "ResultHistory.h"
@@ -25,7 +26,7 @@ TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options)
     if (!options_.csv)
         options_.csv = &csvWriters_;
     if (!options_.views)
-        options_.views = &noViews_;
+        options_.views = &programViews_;
 }
 
 TProgramHost::~TProgramHost()
@@ -83,6 +84,8 @@ void TProgramHost::CreateGlobalObjects()
         threads_[line] = std::make_unique<TReceiveThread>(setup, line, group_.get());
         group_->Add(threads_[line].get());
     }
+    resultsHost_ = std::make_unique<TProgramResultsHost>(*this);
+    SetResultsHost(resultsHost_.get());
 }
 
 void TProgramHost::CreateResultRing()
@@ -95,6 +98,9 @@ void TProgramHost::DestroyGlobalObjects()
     if (!created_)
         return;
     created_ = false;
+    if (ResultsHost() == resultsHost_.get())
+        SetResultsHost(nullptr);
+    resultsHost_.reset();
     for (auto &t : threads_)
         t.reset();
     group_.reset();

@@ -5,6 +5,7 @@
 #include "CollectionSinks.h"
 #include "CsvWriters.h"
 #include "MainHost.h"
+#include "ProgramLiveViews.h"
 #include "ProductionDate.h"
 #include "ReceiveSetting.h"
 
@@ -16,6 +17,7 @@ class TWinComms;
 class TReceiveThread;
 class TReceiveThreadGroup;
 class TResultHistory;
+class TProgramResultsHost;
 
 struct TProgramOptions {
     IClock *threadClock = nullptr;                    // receive threads' pacing; null = system clock
@@ -102,9 +104,11 @@ public:
     bool ReplaceReceiveSettings(const TReceiveSettingTable &records);
 
 private:
+    friend class TProgramResultsHost;   // the result windows' side of the records and threads
     TProgramOptions options_;
     TCsvWriters csvWriters_;
-    TNoLiveViews noViews_;
+    TProgramLiveViews programViews_;
+    std::unique_ptr<TProgramResultsHost> resultsHost_;
     std::unique_ptr<TWinComms> comms_;
     std::unique_ptr<TReceiveSettingTable> receive_;
     std::unique_ptr<TReceiveThreadGroup> group_;
