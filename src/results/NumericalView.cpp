@@ -47,11 +47,24 @@ bool FilterAdmits(const FDISPLAYFILTER &filter, const VMKNUME &n)
 }
 
 namespace {
-// Names are compared as the texts they hold, exactly (case and all); a field may fill its
+// The length of a name field without its trailing blanks: units fill their text fields with
+// blanks, while the names of the settings file can hold none at their end. A field may fill its
 // whole width without a terminator.
+size_t NameLength(const char *field)
+{
+    size_t n = 0;
+    while (n < 16 && field[n] != '\0')
+        ++n;
+    while (n > 0 && field[n - 1] == ' ')
+        --n;
+    return n;
+}
+
+// Names are compared exactly otherwise: case and leading blanks count.
 bool SameName(const char *a, const char *b)
 {
-    return std::strncmp(a, b, 16) == 0;
+    const size_t n = NameLength(a);
+    return n == NameLength(b) && std::memcmp(a, b, n) == 0;
 }
 }
 

@@ -52,7 +52,8 @@ void DesignColumnWidths(int first, int second, int others, int widths[kResultCol
 
 // The rows of the live view (the history newest first, stopping at the first empty entry; a
 // result outside SP 1..32 or program 1..31, or refused by the filter, is skipped). Type 0 puts
-// a result into the first of the 32 work positions with exactly its name, type 1 into its
+// a result into the first of the 32 work positions with its name (case-sensitive; trailing
+// blanks, which the units fill their text fields with, do not count), type 1 into its
 // unit's row, each row keeping the newest result it gets; type 2 lists them in order. rows is
 // cleared first (SP No. 0 = empty row). Returns the number of data rows to show: 32 for types
 // 0 and 1, the number listed but at least 1 for type 2 (and 1 for an unknown type).

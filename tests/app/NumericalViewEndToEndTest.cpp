@@ -19,6 +19,7 @@
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <gtest/gtest.h>
