@@ -5,7 +5,7 @@
 //  2. the collection tick's time per stored result from 32 emulated units pressing every 300 ms,
 //     with the view closed and then open, and the results lost in each run (target: 0 lost).
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. Argument: seconds per collection run
-// (default 10).
+// (default 10; 0 skips part 2).
 #include "CollectionTick.h"
 #include "DemoFolder.h"
 #include "LoopbackNet.h"
@@ -80,16 +80,25 @@ double RebuildAndRepaintUs(FullHistory &source, int width, int height, int round
     for (int i = 0; i < 10; ++i)        // warm the caches and the backing store
         w->StringGrid_->viewport()->repaint();
     QElapsedTimer t;
-    t.start();
+    qint64 rebuildNs = 0, paintNs = 0;
     for (int i = 0; i < rounds; ++i) {
         source.Push();
+        t.restart();
         w->UpdateResults();
+        rebuildNs += t.nsecsElapsed();
+        t.restart();
         w->StringGrid_->viewport()->repaint();
+        paintNs += t.nsecsElapsed();
     }
-    const double us = t.nsecsElapsed() / 1000.0 / rounds;
+    const double us = (rebuildNs + paintNs) / 1000.0 / rounds;
     const int rows = w->StringGrid_->model()->rowCount();
+    const QRect shown = w->StringGrid_->viewport()->rect();
+    const int cells = (w->StringGrid_->rowAt(shown.bottom()) < 0 ? rows : w->StringGrid_->rowAt(shown.bottom()) + 1)
+                      * (w->StringGrid_->columnAt(shown.right()) < 0 ? 34 : w->StringGrid_->columnAt(shown.right()) + 1);
     delete w;
-    std::printf("  %4d x %4d window, %d rows: %8.3f ms per result\n", width, height, rows, us / 1000.0);
+    std::printf("  %4d x %4d window, %d rows (%4d cells shown): %7.3f ms per result "
+                "(rebuild %6.3f, repaint %6.3f)\n",
+                width, height, rows, cells, us / 1000.0, rebuildNs / 1e6 / rounds, paintNs / 1e6 / rounds);
     return us;
 }
 
@@ -152,7 +161,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int seconds = argc > 1 ? std::max(0, std::atoi(argv[1])) : 10;
 
     {
         TempProgramFolder folder;
@@ -165,6 +174,8 @@ int main(int argc, char **argv)
         delete SystemData;
         SystemData = nullptr;
     }
+    if (seconds == 0)
+        return 0;
 
     LoopbackNet net;
     TempProgramFolder folder;

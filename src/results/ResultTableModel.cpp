@@ -3,6 +3,7 @@
 #include "SystemData.h"
 
 #include <algorithm>
+#include <cstring>
 
 TResultTableModel::TResultTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -18,10 +19,28 @@ void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
 {
     count = records ? std::max(count, 0) : 0;
     rowCount = std::max(rowCount, count);
-    records_.assign(records, records + count);
-    ngMasks_.resize(size_t(count));
-    for (int r = 0; r < count; ++r)
-        ngMasks_[size_t(r)] = TSystemData::GetNgColumnMask(records_[size_t(r)]);
+    // A record that was shown before keeps its texts: new results move the others down one
+    // row ("Newly arrived") or leave them where they were.
+    std::vector<Row> old;
+    old.swap(records_);
+    records_.resize(size_t(count));
+    for (int r = 0; r < count; ++r) {
+        Row &row = records_[size_t(r)];
+        row.record = records[r];
+        for (int from : {r - 1, r, r + 1}) {
+            if (from < 0 || from >= int(old.size()) || old[size_t(from)].formatted == 0)
+                continue;
+            Row &was = old[size_t(from)];
+            if (std::memcmp(&was.record, &row.record, sizeof(VMKNUME)) != 0)
+                continue;
+            row.formatted = was.formatted;
+            for (int c = 0; c < kResultColumnCount; ++c)
+                row.text[c].swap(was.text[c]);
+            was.formatted = 0;
+            break;
+        }
+        row.ngMask = TSystemData::GetNgColumnMask(row.record);
+    }
     marks_.assign(size_t(rowCount), 0);
 
     // Rows are added or taken at the end and the rest is changed in place, so the view keeps
@@ -47,11 +66,19 @@ void TResultTableModel::SetLabelColumn(int column, const QStringList &labels)
         emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));
 }
 
+void TResultTableModel::RefreshTexts()
+{
+    for (Row &row : records_)
+        row.formatted = 0;
+    if (rows_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));
+}
+
 const VMKNUME *TResultTableModel::Result(int row) const
 {
     if (row < 0 || row >= int(records_.size()))
         return nullptr;
-    const VMKNUME &n = records_[size_t(row)];
+    const VMKNUME &n = records_[size_t(row)].record;
     if (unitZeroEmpty_ && n.Spindle == 0)
         return nullptr;
     return &n;
@@ -67,16 +94,23 @@ QString TResultTableModel::CellText(int row, int column) const
     if (IsLabelCell(row, column))
         return labels_.value(row);
     const VMKNUME *n = Result(row);
-    if (!n || !SystemData)
+    if (!n || !SystemData || column < 0 || column >= kResultColumnCount)
         return QString();
-    return SystemData->FormatResultText(*n, ResultColumnMask(column));
+    // Formatted on first sight and kept with the record.
+    const Row &cached = records_[size_t(row)];
+    const uint64_t bit = uint64_t(1) << column;
+    if (!(cached.formatted & bit)) {
+        cached.text[column] = SystemData->FormatResultText(*n, ResultColumnMask(column));
+        cached.formatted |= bit;
+    }
+    return cached.text[column];
 }
 
 bool TResultTableModel::IsNgCell(int row, int column) const
 {
     if (IsLabelCell(row, column) || !Result(row))
         return false;
-    return (ngMasks_[size_t(row)] & ResultColumnMask(column)) != 0;
+    return (records_[size_t(row)].ngMask & ResultColumnMask(column)) != 0;
 }
 
 void TResultTableModel::SetMarked(int row, bool on)

@@ -53,12 +53,20 @@ public:
 
     // The title row as comma text ("Model_Type,Serial_No,...,PJ_Result").
     static QString TitleCommaText();
+    // Texts are formatted once per record and kept while the record stays in the rows (also when
+    // it moves to another row); this drops them, for display formats that changed.
+    void RefreshTexts();
 
 private:
+    struct Row {
+        VMKNUME record;
+        uint64_t ngMask = 0;
+        mutable uint64_t formatted = 0;         // bit c: text[c] is there
+        mutable QString text[kResultColumnCount];
+    };
     bool IsLabelCell(int row, int column) const;
 
-    std::vector<VMKNUME> records_;
-    std::vector<uint64_t> ngMasks_;     // per held row
+    std::vector<Row> records_;
     std::vector<char> marks_;
     int rows_ = 0;
     int labelColumn_ = -1;

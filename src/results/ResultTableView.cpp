@@ -34,26 +34,59 @@ TResultCellLook TResultCellDelegate::Look(const QModelIndex &index, const QPalet
     return look;
 }
 
+const QStaticText &TResultCellDelegate::Laid(const QString &text, const QFont &font) const
+{
+    QFont plain = font;
+    plain.setBold(false);
+    if (plain != laidFont_ || laid_[0].size() + laid_[1].size() > 8192) {
+        laid_[0].clear();
+        laid_[1].clear();
+        laidFont_ = plain;
+    }
+    QHash<QString, QStaticText> &cache = laid_[font.bold() ? 1 : 0];
+    auto it = cache.find(text);
+    if (it == cache.end()) {
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        st.setPerformanceHint(QStaticText::AggressiveCaching);
+        st.prepare(QTransform(), font);
+        it = cache.insert(text, st);
+    }
+    return it.value();
+}
+
 void TResultCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QRect r = option.rect;
     const TResultCellLook look = Look(index, option.palette, option.font);
-    painter->save();
-    painter->fillRect(r, look.fill);
-    if (!look.text.isEmpty()) {
-        painter->setFont(option.font);
-        painter->setPen(look.textColour);
-        const auto *model = qobject_cast<const TResultTableModel *>(index.model());
-        if (model && model->LabelColumn() != index.column())
-            if (const VMKNUME *n = model->Result(index.row()))
-                MarkNgCell(*painter, ResultColumnMask(index.column()), *n);
-        const QPoint at = TUtils::TextOrigin(*painter, look.text, TextOriginFlag::CentreAcross | TextOriginFlag::CentreDown,
-                                             r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-        painter->setClipRect(r);
-        painter->drawText(QRect(at, QPoint(r.right(), r.bottom())), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          look.text);
+    // The view has filled its background already.
+    if (look.fill != option.palette.color(QPalette::Base))
+        painter->fillRect(r, look.fill);
+    if (look.text.isEmpty())
+        return;
+    const QFont oldFont = painter->font();
+    const QPen oldPen = painter->pen();
+    painter->setFont(option.font);
+    painter->setPen(look.textColour);
+    const auto *model = qobject_cast<const TResultTableModel *>(index.model());
+    if (model && model->LabelColumn() != index.column())
+        if (const VMKNUME *n = model->Result(index.row()))
+            MarkNgCell(*painter, ResultColumnMask(index.column()), *n);
+    const QStaticText &text = Laid(look.text, painter->font());
+    const QSizeF size = text.size();
+    const QPoint at = TUtils::TextOrigin(qRound(size.width()), qRound(size.height()),
+                                         TextOriginFlag::CentreAcross | TextOriginFlag::CentreDown, r.left(), r.top(),
+                                         r.right() + 1, r.bottom() + 1);
+    const bool clip = at.x() < r.left() || at.x() + size.width() > r.right() + 1;
+    if (clip) {
+        painter->save();
+        painter->setClipRect(r, Qt::IntersectClip);
     }
-    painter->restore();
+    painter->drawStaticText(at, text);
+    if (clip)
+        painter->restore();
+    painter->setFont(oldFont);
+    painter->setPen(oldPen);
 }
 
 TResultTableView::TResultTableView(QWidget *parent, TResultTableModel *model) : QTableView(parent)

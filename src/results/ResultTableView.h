@@ -6,6 +6,8 @@
 #include "ResultTableModel.h"
 
 #include <QColor>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -27,6 +29,13 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     TResultCellLook Look(const QModelIndex &index, const QPalette &palette, const QFont &font) const;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // The laid-out texts, by text and weight: a table shows the same few texts over and over,
+    // and laying them out is most of what a repaint costs.
+    const QStaticText &Laid(const QString &text, const QFont &font) const;
+    mutable QHash<QString, QStaticText> laid_[2];   // plain, bold
+    mutable QFont laidFont_;
 };
 
 class TResultTableView : public QTableView {

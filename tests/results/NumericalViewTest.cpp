@@ -218,6 +218,19 @@ TEST_F(ModelTest, RowsLabelsNgCellsAndMarks)
     model.SetUnitZeroEmpty(false);
     EXPECT_NE(model.Result(1), nullptr);
     EXPECT_EQ(model.Result(3), nullptr);
+
+    // Texts follow their records when new results push them down, and a changed record at the
+    // same row is formatted again.
+    const QString peak = model.CellText(0, 8);
+    VMKNUME pushed[3] = {R(9, 1, OK, "C", 13), rows[0], rows[2]};
+    pushed[2].P_Load = 99.5f;
+    model.SetRows(pushed, 3, 3);
+    EXPECT_EQ(model.CellText(0, 6), QStringLiteral("13"));
+    EXPECT_EQ(model.CellText(1, 8), peak);
+    EXPECT_TRUE(model.IsNgCell(1, 8));
+    EXPECT_FALSE(model.IsNgCell(0, 8));
+    EXPECT_EQ(model.CellText(2, 8), SystemData->FormatResultText(pushed[2], ResultColumnMask(8)));
+    EXPECT_NE(model.CellText(2, 8), SystemData->FormatResultText(rows[2], ResultColumnMask(8)));
 }
 
 TEST(ReceiveGrid, CellsLabelsClicksAndRecords)
