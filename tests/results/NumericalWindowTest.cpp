@@ -240,9 +240,14 @@ TEST_F(NumericalWindowTest, JudgeCodeClickShowsTheItemStates)
 
 TEST_F(NumericalWindowTest, FilterDialogCancelsWithoutATrace)
 {
+    {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(QStringLiteral("CNume"), QStringLiteral("Scb3"), 0);
+    }
     TCNume *w = Open();
     const FDISPLAYFILTER before = w->DisplayFilter();
-    // Cancel, Esc and the close box, each after ALL OFF and ALL ON.
+    ASSERT_EQ(before.Spindle[2], 0);
+    // Cancel, Esc and the close box, each after ALL ON and ALL OFF.
     const std::function<void(TCNumeL *)> ends[] = {
         [](TCNumeL *d) { d->BitBtn6_->click(); },
         [](TCNumeL *d) { Key(d, Qt::Key_Escape); },
@@ -252,7 +257,8 @@ TEST_F(NumericalWindowTest, FilterDialogCancelsWithoutATrace)
         WhenOpen([&end] {
             ASSERT_FALSE(CNumeL.isNull());
             EXPECT_EQ(CNumeL->windowTitle(), QStringLiteral("Display filter"));
-            CNumeL->BitBtn2_->click();      // units all off
+            CNumeL->BitBtn1_->click();      // units all on
+            EXPECT_TRUE(CNumeL->Scb(3)->isChecked());
             CNumeL->BitBtn4_->click();      // programs all off
             CNumeL->SetJudItemIndex(2);
             end(CNumeL);
