@@ -187,6 +187,8 @@ void EmulatedUnit::TickLocked(int64_t now)
         const int pick = std::uniform_int_distribution<int>(0, total - 1)(rng_);
         PressSpec spec;
         spec.program = program_;
+        // One work position per unit, so a line of units fills a work-position view.
+        spec.workPos = "POS" + std::to_string(number_);
         spec.postJudge = autoPostJudge_;
         if (pick < autoMix_.ok) {
             spec.judgeFlags = kJudgeOk;

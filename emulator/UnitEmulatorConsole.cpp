@@ -1,6 +1,7 @@
 #include "UnitEmulatorConsole.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,21 @@ bool ToInt(const std::string &s, long lo, long hi, int &out)
     if (*end != '\0' || v < lo || v > hi)
         return false;
     out = static_cast<int>(v);
+    return true;
+}
+
+// An unsigned word up to hi, decimal or "0x" hex (a leading 0 alone is still decimal).
+bool ToUnsigned(const std::string &s, unsigned long long hi, uint32_t &out)
+{
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const std::string digits = hex ? s.substr(2) : s;
+    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0])))
+        return false;
+    char *end = nullptr;
+    const unsigned long long v = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+    if (*end != '\0' || v > hi)
+        return false;
+    out = static_cast<uint32_t>(v);
     return true;
 }
 
@@ -107,11 +123,14 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     std::string error;
     if (w.size() < 2)
         return "usage: press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] "
-               "[stroke=MM] [jt=N] [zt=N] [step=N] [exp1=C] [exp2=C] [serial=TEXT] [model=TEXT] [wp=TEXT]\n";
+               "[stroke=MM] [jt=N] [zt=N] [step=N] [exp1=C] [exp2=C] [serial=TEXT] [model=TEXT] [wp=TEXT] "
+               "[code=HEX] [enable=HEX]\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     PressSpec spec;
     int count = 1;
+    bool codeGiven = false;
+    uint32_t code = 0;
     for (size_t i = 2; i < w.size(); ++i) {
         std::string k, v;
         bool ok = SplitKeyValue(w[i], k, v);
@@ -139,10 +158,20 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
         else if (ok && k == "serial") { ok = v.size() <= 16; spec.serialNo = v; }
         else if (ok && k == "model") { ok = v.size() <= 16; spec.modelType = v; }
         else if (ok && k == "wp") { ok = v.size() <= 8; spec.workPos = v; }
+        // Judge code (high half minus-NG, low half plus-NG) and the items judged; they apply
+        // after judge=, which sets a code of its own for NG.
+        else if (ok && k == "code") { codeGiven = ok = ToUnsigned(v, 0xFFFFFFFFull, code); }
+        else if (ok && k == "enable") {
+            uint32_t e = 0;
+            ok = ToUnsigned(v, 0xFFFFull, e);
+            spec.itemEnable = static_cast<uint16_t>(e);
+        }
         else ok = false;
         if (!ok)
             return "bad press option \"" + w[i] + "\"\n";
     }
+    if (codeGiven)
+        spec.judgeCode = code;
     std::string out;
     for (int u : units) {
         if (count > 1) {
@@ -463,7 +492,7 @@ std::string Help()
 {
     return "commands:\n"
            "  press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
-           "        [serial=TEXT] [model=TEXT] [wp=TEXT]\n"
+           "        [serial=TEXT] [model=TEXT] [wp=TEXT] [code=HEX] [enable=HEX]\n"
            "  alarm UNIT CODE [sub=N] [step=N]      (CODE 0 clears)\n"
            "  state UNIT initial|running|standby|origin|battery\n"
            "  dump UNIT ADDRESS [COUNT]             e.g. dump 5 R047210 6\n"

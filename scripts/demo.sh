@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the press-unit emulator with units pressing on 127.0.55.* and the program on a demo
-# program folder set up for them (collection and the CSV files on at start), and shows the CSV
-# files growing. Closing the program stops the emulator.
+# program folder set up for them (collection, the live numerical view and the CSV files on at
+# start), and shows the CSV files growing. Closing the program stops the emulator.
 # Usage: scripts/demo.sh [units, default 1-8] [period, default 1000ms]   (CSV=0: no CSV files)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ DEMO=${DEMO_DIR:-$BUILD_DIR/demo}
 cmake --build "$BUILD_DIR" --target varomek varomek-demofolder varomek-unitemu >/dev/null
 CSV_FLAG=()
 [ "${CSV:-1}" = 0 ] || CSV_FLAG=(--csv)
-"$BUILD_DIR/bin/varomek-demofolder" "$DEMO" --net 127.0.55 --units "$UNITS" "${CSV_FLAG[@]}" >/dev/null
+"$BUILD_DIR/bin/varomek-demofolder" "$DEMO" --net 127.0.55 --units "$UNITS" --numerical "${CSV_FLAG[@]}" >/dev/null
 "$BUILD_DIR/bin/varomek-unitemu" --net 127.0.55 --units "$UNITS" --auto "$PERIOD" >/dev/null &
 EMU=$!
 WATCH=

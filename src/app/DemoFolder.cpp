@@ -110,6 +110,11 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     }
     if (o.postJudge != 0)
         ok = WriteDemoPostJudge(o.postJudge, ini) && ok;
+    if (o.numericalAtStart)
+        for (int unit : o.units)
+            if (unit >= 1 && unit <= 32)
+                ini.WriteString(QStringLiteral("WorkPositionName"), QString::asprintf("No%2.2d", unit),
+                                QStringLiteral("POS%1").arg(unit));
     ok = ini.UpdateFile() && ok;
 
     FFOLDER f;
@@ -132,6 +137,7 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
 
     TStartDisplaySettings start;
     start.Collect = o.collectAtStart;
+    start.Numerical = o.numericalAtStart;
     start.CaptionString = o.caption;
     start.Write();
     if (o.debugMenu)

@@ -18,6 +18,9 @@ struct TDemoFolderOptions {
     int postJudge = 0;                              // 1..255: the demo post-judge file registered
                                                     // under it and post-judgement switched on
     bool debugMenu = false;                         // the Debug menu shown (MainMenu_Debug)
+    bool numericalAtStart = false;                  // the live numerical view opens at start, and
+                                                    // work position n is named "POS<n>" for each
+                                                    // unit n (the emulator's automatic pressings)
 };
 
 // The PC's address on the units' network a.b.c: a.b.0.1, so demos on different networks each

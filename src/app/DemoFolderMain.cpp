@@ -1,5 +1,5 @@
 // varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect]
-//                        [--csv] [--postjudge N] [--debug-menu]
+//                        [--csv] [--postjudge N] [--debug-menu] [--numerical]
 // Writes a program folder for units of varomek-unitemu on the loopback network.
 #include "DemoFolder.h"
 
@@ -49,7 +49,10 @@ int main(int argc, char **argv)
                                                       "switch post-judgement on."),
                                        QStringLiteral("N"));
     const QCommandLineOption debugMenu(QStringLiteral("debug-menu"), QStringLiteral("Show the Debug menu."));
-    parser.addOptions({net, units, local, noCollect, csv, postJudge, debugMenu});
+    const QCommandLineOption numerical(QStringLiteral("numerical"),
+                                       QStringLiteral("Open the live numerical view at start, with the work "
+                                                      "positions named after the units (POS1, POS2, ...)."));
+    parser.addOptions({net, units, local, noCollect, csv, postJudge, debugMenu, numerical});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -59,6 +62,7 @@ int main(int argc, char **argv)
     o.collectAtStart = !parser.isSet(noCollect);
     o.csv = parser.isSet(csv);
     o.debugMenu = parser.isSet(debugMenu);
+    o.numericalAtStart = parser.isSet(numerical);
     if (DemoLocalAddress(o.net).isEmpty()) {
         std::fprintf(stderr, "varomek-demofolder: bad --net\n");
         return 2;

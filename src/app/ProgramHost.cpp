@@ -7,6 +7,7 @@
 #include "Language.h"
 #include "Msge.h"
 #include "PostJudgeAdapter.h"
+#include "ProgramResultsHost.h"
 #include "ProgramFolder.h"
 #include "ProgramTransferHost.h"
 #include "ReceiveThread.h"
@@ -26,7 +27,7 @@ TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options)
     if (!options_.csv)
         options_.csv = &csvWriters_;
     if (!options_.views)
-        options_.views = &noViews_;
+        options_.views = &programViews_;
 }
 
 TProgramHost::~TProgramHost()
@@ -88,6 +89,8 @@ void TProgramHost::CreateGlobalObjects()
         group_->Add(threads_[line].get());
     }
     LinkHost = this;
+    resultsHost_ = std::make_unique<TProgramResultsHost>(*this);
+    SetResultsHost(resultsHost_.get());
 }
 
 void TProgramHost::CreateResultRing()
@@ -102,6 +105,9 @@ void TProgramHost::DestroyGlobalObjects()
     created_ = false;
     if (LinkHost == this)
         LinkHost = nullptr;
+    if (ResultsHost() == resultsHost_.get())
+        SetResultsHost(nullptr);
+    resultsHost_.reset();
     for (auto &t : threads_)
         t.reset();
     group_.reset();

@@ -6,6 +6,7 @@
 #include "CsvWriters.h"
 #include "LinkRestart.h"
 #include "MainHost.h"
+#include "ProgramLiveViews.h"
 #include "ProductionDate.h"
 #include "ReceiveSetting.h"
 
@@ -18,6 +19,7 @@ class TProgramTransferHost;
 class TReceiveThread;
 class TReceiveThreadGroup;
 class TResultHistory;
+class TProgramResultsHost;
 
 struct TProgramOptions {
     IClock *threadClock = nullptr;                    // receive threads' pacing; null = system clock
@@ -107,9 +109,11 @@ public:
     bool ReplaceReceiveSettings(const TReceiveSettingTable &records);
 
 private:
+    friend class TProgramResultsHost;   // the result windows' side of the records and threads
     TProgramOptions options_;
     TCsvWriters csvWriters_;
-    TNoLiveViews noViews_;
+    TProgramLiveViews programViews_;
+    std::unique_ptr<TProgramResultsHost> resultsHost_;
     std::unique_ptr<TWinComms> comms_;
     std::unique_ptr<TReceiveSettingTable> receive_;
     std::unique_ptr<TProgramTransferHost> transferHost_;   // what the unit transfers take from here

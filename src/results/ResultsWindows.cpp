@@ -1,10 +1,20 @@
 #include "ResultsWindows.h"
 
 #include "VMKMasterCCsvs.h"
+#include "VMKMasterCNume.h"
+#include "VMKMasterCRese.h"
 #include "WindowRegistry.h"
 
 void RegisterResultsWindows(TWindowRegistry &registry)
 {
+    // Monitor > Numerical.
+    registry.Register(
+        2010, [](QWidget *owner) { return new TCNume(owner); },
+        [] { return static_cast<QWidget *>(CNume.data()); });
+    // Setting > Data collect > Filter.
+    registry.Register(
+        6013, [](QWidget *owner) { return new TCRese(owner); },
+        [] { return static_cast<QWidget *>(CRese.data()); });
     // Setting > Data collect > CSV save.
     registry.Register(
         6016, [](QWidget *owner) { return new TCCsvs(owner); },

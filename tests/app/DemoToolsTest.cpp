@@ -101,6 +101,23 @@ TEST(DemoFolderTool, CsvSwitchesEveryCsvFileOn)
               QDir(with).absoluteFilePath("Data/sample.csv"));
 }
 
+TEST(DemoFolderTool, NumericalOpensTheLiveViewAndNamesTheWorkPositions)
+{
+    LoopbackNet net;
+    QTemporaryDir dirs;
+    const QString with = dirs.filePath("with"), without = dirs.filePath("without");
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {with, "--net", QString::fromStdString(net.Net()), "--units", "2-3",
+                                           "--numerical"}).code, 0);
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {without, "--net", QString::fromStdString(net.Net())}).code, 0);
+    EXPECT_EQ(TIniFile(with + "/Forms.din").ReadInteger("StartDisplay", "Numerical", 0), 1);
+    EXPECT_EQ(TIniFile(without + "/Forms.din").ReadInteger("StartDisplay", "Numerical", 1), 0);
+    const TIniFile names(with + "/varomek.din");
+    EXPECT_EQ(names.ReadString("WorkPositionName", "No01", "-"), QStringLiteral("-"));
+    EXPECT_EQ(names.ReadString("WorkPositionName", "No02", ""), QStringLiteral("POS2"));
+    EXPECT_EQ(names.ReadString("WorkPositionName", "No03", ""), QStringLiteral("POS3"));
+    EXPECT_FALSE(TIniFile(without + "/varomek.din").ValueExists("WorkPositionName", "No02"));
+}
+
 TEST(DemoFolderTool, PostjudgeRegistersTheDemoFileAndSwitchesPostJudgementOn)
 {
     QTemporaryDir dirs;

@@ -92,10 +92,17 @@ TEST(EmulatorConsole, LineCommandsActOnTheUnits)
     EXPECT_EQ(emu.Unit(6).ReadWords('R', 52452, 2), (std::vector<uint16_t>{0x4D2D, 0x3220}));
     EXPECT_EQ(emu.Unit(6).ReadWords('R', 52460, 2), (std::vector<uint16_t>{0x412F, 0x3720}));
     EXPECT_EQ(emu.Unit(6).ReadWords('R', 52468, 2), (std::vector<uint16_t>{0x5039, 0x2020}));
+    // Judge code (minus half at word 32, plus half at 33) and the items judged (34), whatever
+    // code judge=NG would give and in either order (entries 31 and 32).
+    ExecuteConsoleLine(emu, "press 6 code=0x00030001 judge=NG enable=0xC003", quit);
+    EXPECT_EQ(emu.Unit(6).ReadWords('R', 50000 + 80 * 31 + 32, 3), (std::vector<uint16_t>{0x0003, 0x0001, 0xC003}));
+    ExecuteConsoleLine(emu, "press 6 judge=NG enable=7 code=65536", quit);
+    EXPECT_EQ(emu.Unit(6).ReadWords('R', 50000 + 80 * 32 + 32, 3), (std::vector<uint16_t>{0x0001, 0x0000, 0x0007}));
     // Mistakes are told, never acted on.
     for (const char *line : {"press 7", "press 5 prog=40", "press 5 count=0", "dump 5 X000001 2", "fault 5 mute=R1-D2",
                              "fault 5 drop=2", "state 5 asleep", "alarm 5", "frobnicate", "auto 5 never",
-                             "press 5 serial=ABCDEFGHIJKLMNOPQ", "press 5 wp=123456789"}) {
+                             "press 5 serial=ABCDEFGHIJKLMNOPQ", "press 5 wp=123456789", "press 5 code=0x100000000",
+                             "press 5 code=-1", "press 5 code=0xZZ", "press 5 enable=0x10000", "press 5 enable="}) {
         const std::string out = ExecuteConsoleLine(emu, line, quit);
         EXPECT_FALSE(out.empty()) << line;
     }

@@ -1,0 +1,8 @@
+#include "ProgramLiveViews.h"
+
+#include "ResultWindowHooks.h"
+
+void TProgramLiveViews::UpdateNumericalView()
+{
+    UpdateLiveNumericalView();
+}

@@ -1,0 +1,172 @@
+#include "ResultTableModel.h"
+
+#include "SystemData.h"
+
+#include <algorithm>
+#include <cstring>
+
+TResultTableModel::TResultTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+QString TResultTableModel::TitleCommaText()
+{
+    QStringList titles;
+    for (int c = 0; c < kResultColumnCount; ++c)
+        titles << ResultColumnTitle(c);
+    return titles.join(QLatin1Char(','));
+}
+
+void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
+{
+    count = records ? std::max(count, 0) : 0;
+    rowCount = std::max(rowCount, count);
+    // A record that was shown before keeps its texts: new results move the others down one
+    // row ("Newly arrived") or leave them where they were.
+    std::vector<Row> old;
+    old.swap(records_);
+    records_.resize(size_t(count));
+    for (int r = 0; r < count; ++r) {
+        Row &row = records_[size_t(r)];
+        row.record = records[r];
+        for (int from : {r - 1, r, r + 1}) {
+            if (from < 0 || from >= int(old.size()) || old[size_t(from)].formatted == 0)
+                continue;
+            Row &was = old[size_t(from)];
+            if (std::memcmp(&was.record, &row.record, sizeof(VMKNUME)) != 0)
+                continue;
+            row.formatted = was.formatted;
+            for (int c = 0; c < kResultColumnCount; ++c)
+                row.text[c].swap(was.text[c]);
+            was.formatted = 0;
+            break;
+        }
+        row.ngMask = TSystemData::GetNgColumnMask(row.record);
+    }
+    marks_.assign(size_t(rowCount), 0);
+
+    // Rows are added or taken at the end and the rest is changed in place, so the view keeps
+    // its scroll position and current cell.
+    if (rowCount > rows_) {
+        beginInsertRows(QModelIndex(), rows_, rowCount - 1);
+        rows_ = rowCount;
+        endInsertRows();
+    } else if (rowCount < rows_) {
+        beginRemoveRows(QModelIndex(), rowCount, rows_ - 1);
+        rows_ = rowCount;
+        endRemoveRows();
+    }
+    if (rows_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));
+}
+
+void TResultTableModel::SetLabelColumn(int column, const QStringList &labels)
+{
+    labelColumn_ = column >= 0 && column < kResultColumnCount ? column : -1;
+    labels_ = labels;
+    if (rows_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));
+}
+
+void TResultTableModel::RefreshTexts()
+{
+    for (Row &row : records_)
+        row.formatted = 0;
+    if (rows_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));
+}
+
+const VMKNUME *TResultTableModel::Result(int row) const
+{
+    if (row < 0 || row >= int(records_.size()))
+        return nullptr;
+    const VMKNUME &n = records_[size_t(row)].record;
+    if (unitZeroEmpty_ && n.Spindle == 0)
+        return nullptr;
+    return &n;
+}
+
+bool TResultTableModel::IsLabelCell(int row, int column) const
+{
+    return column == labelColumn_ && row >= 0 && row < rows_;
+}
+
+QString TResultTableModel::CellText(int row, int column) const
+{
+    if (IsLabelCell(row, column))
+        return labels_.value(row);
+    const VMKNUME *n = Result(row);
+    if (!n || !SystemData || column < 0 || column >= kResultColumnCount)
+        return QString();
+    // Formatted on first sight and kept with the record.
+    const Row &cached = records_[size_t(row)];
+    const uint64_t bit = uint64_t(1) << column;
+    if (!(cached.formatted & bit)) {
+        cached.text[column] = SystemData->FormatResultText(*n, ResultColumnMask(column));
+        cached.formatted |= bit;
+    }
+    return cached.text[column];
+}
+
+bool TResultTableModel::IsNgCell(int row, int column) const
+{
+    if (IsLabelCell(row, column) || !Result(row))
+        return false;
+    return (records_[size_t(row)].ngMask & ResultColumnMask(column)) != 0;
+}
+
+void TResultTableModel::SetMarked(int row, bool on)
+{
+    if (row < 0 || row >= int(marks_.size()) || bool(marks_[size_t(row)]) == on)
+        return;
+    marks_[size_t(row)] = on ? 1 : 0;
+    emit dataChanged(index(row, 0), index(row, kResultColumnCount - 1));
+}
+
+bool TResultTableModel::Marked(int row) const
+{
+    return row >= 0 && row < int(marks_.size()) && marks_[size_t(row)];
+}
+
+void TResultTableModel::ClearMarks()
+{
+    if (std::none_of(marks_.begin(), marks_.end(), [](char m) { return m != 0; }))
+        return;
+    std::fill(marks_.begin(), marks_.end(), 0);
+    emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));
+}
+
+int TResultTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int TResultTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kResultColumnCount;
+}
+
+QVariant TResultTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= kResultColumnCount)
+        return QVariant();
+    const int row = index.row(), column = index.column();
+    switch (role) {
+    case Qt::DisplayRole: return CellText(row, column);
+    case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
+    case NgRole: return IsNgCell(row, column);
+    case MarkRole: return Marked(row);
+    case HeldRole: return Result(row) != nullptr;
+    default: return QVariant();
+    }
+}
+
+QVariant TResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kResultColumnCount)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return ResultColumnTitle(section);
+    // Titles sit centred at the top of their cells.
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignHCenter | Qt::AlignTop);
+    return QVariant();
+}

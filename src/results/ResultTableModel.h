@@ -1,0 +1,75 @@
+#pragma once
+// The 34 result columns over rows of results, as every result table shows them: the title row,
+// the texts of the result formatter and the NG cells of each result. The live numerical view, the
+// numerical file window and the numerical data of shown waves show their rows through it (with
+// TResultTableView); each keeps its own records and hands them over whole.
+#include "ResultColumns.h"
+#include "VmkRecords.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class TResultTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        NgRole = Qt::UserRole + 1,      // bool: the cell's value failed its judgement
+        MarkRole,                       // bool: the row is marked
+        HeldRole,                       // bool: the row holds a result
+    };
+
+    explicit TResultTableModel(QObject *parent = nullptr);
+
+    // On (the default): a record whose SP No. is 0 is an empty row (the live view, the wave
+    // slots). Off: every given record is drawn (a list read from a file).
+    void SetUnitZeroEmpty(bool on) { unitZeroEmpty_ = on; }
+
+    // records[0..count-1] into data rows 0.., rowCount data rows in all (never fewer than count);
+    // rows beyond the records are empty. Marks are cleared. The rows keep their places in the
+    // view: an update neither scrolls nor moves the current cell.
+    void SetRows(const VMKNUME *records, int count, int rowCount);
+    // Column c shows labels[r] in data row r whatever the row holds (the work-position names,
+    // the unit numbers); -1 for none.
+    void SetLabelColumn(int column, const QStringList &labels);
+    int LabelColumn() const { return labelColumn_; }
+
+    // The result of data row r; null for an empty row or one outside.
+    const VMKNUME *Result(int row) const;
+    // What the cell shows and whether it is drawn as NG.
+    QString CellText(int row, int column) const;
+    bool IsNgCell(int row, int column) const;
+
+    void SetMarked(int row, bool on);
+    bool Marked(int row) const;
+    void ClearMarks();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The title row as comma text ("Model_Type,Serial_No,...,PJ_Result").
+    static QString TitleCommaText();
+    // Texts are formatted once per record and kept while the record stays in the rows (also when
+    // it moves to another row); this drops them, for display formats that changed.
+    void RefreshTexts();
+
+private:
+    struct Row {
+        VMKNUME record;
+        uint64_t ngMask = 0;
+        mutable uint64_t formatted = 0;         // bit c: text[c] is there
+        mutable QString text[kResultColumnCount];
+    };
+    bool IsLabelCell(int row, int column) const;
+
+    std::vector<Row> records_;
+    std::vector<char> marks_;
+    int rows_ = 0;
+    int labelColumn_ = -1;
+    QStringList labels_;
+    bool unitZeroEmpty_ = true;
+};

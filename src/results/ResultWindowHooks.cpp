@@ -1,0 +1,7 @@
+#include "ResultWindowHooks.h"
+
+TResultWindowHooks &ResultWindowHooks()
+{
+    static TResultWindowHooks hooks;
+    return hooks;
+}
