@@ -41,6 +41,8 @@ function(varomek_test name)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+  # tests_<label> builds every test binary of a label (the sanitizer runs build only those).
+  set_property(GLOBAL APPEND PROPERTY VAROMEK_TESTS_${A_LABEL} ${name})
 endfunction()
 
 # varomek_bench(name SOURCES ... LIBS ...)

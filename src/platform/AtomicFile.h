@@ -5,4 +5,9 @@
 #include <QString>
 
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
+// The whole of a regular file; false (bytes untouched) for a missing or unreadable file and for
+// anything that is not a regular file (a FIFO or device fails at once instead of blocking).
 bool ReadFileBytes(const QString &path, QByteArray *bytes);
+// At most n bytes from the start of a regular file into buffer; the count read, or -1 for a
+// missing or unreadable file and for anything that is not a regular file.
+qint64 ReadFileHead(const QString &path, char *buffer, qint64 n);
