@@ -39,9 +39,11 @@ void Numerical(const uint8_t *data, int size)
     VMKNUME second {}, third {};
     FUZZ_CHECK(Module().ConvertNumericalBlob(first, buffer, true, NUMERICAL_BLOB_SIZE) == NUMERICAL_BLOB_SIZE);
     FUZZ_CHECK(Module().ConvertNumericalBlob(second, buffer, false, NUMERICAL_BLOB_SIZE) == NUMERICAL_BLOB_SIZE);
+    // Texts may lose an 18th character a foreign blob held without its NUL: the stored field
+    // keeps room for the NUL. Everything settles after one store.
     FUZZ_CHECK(second.Spindle == first.Spindle && second.Index == first.Index
                && second.JudgeCode == first.JudgeCode && second.Judge == first.Judge
-               && std::memcmp(second.Serial_No, first.Serial_No, sizeof first.Serial_No) == 0);
+               && std::strncmp(second.Serial_No, first.Serial_No, 17) == 0);
     FUZZ_CHECK(Module().ConvertNumericalBlob(second, buffer, true, NUMERICAL_BLOB_SIZE) == NUMERICAL_BLOB_SIZE);
     FUZZ_CHECK(Module().ConvertNumericalBlob(third, buffer, false, NUMERICAL_BLOB_SIZE) == NUMERICAL_BLOB_SIZE);
     FUZZ_CHECK(std::memcmp(&second, &third, sizeof second) == 0);

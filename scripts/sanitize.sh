@@ -3,7 +3,8 @@
 # finding stops the test that made it and fails the run.
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite, in build-asan (the
 #         same build holds the fuzz targets of scripts/fuzz.sh)
-#   tsan  ThreadSanitizer, the link and collection tests (label link), in build-tsan
+#   tsan  ThreadSanitizer, the link and collection tests (label link, window tests left out), in
+#         build-tsan
 # Usage: scripts/sanitize.sh [asan|tsan|all]   (default: all)
 # ASAN_BUILD_DIR / TSAN_BUILD_DIR choose the folders; SANITIZE_JOBS the parallel tests.
 set -euo pipefail
@@ -40,7 +41,9 @@ run_asan() {
 run_tsan() {
   echo "== ThreadSanitizer: the link and collection tests ($TSAN_BUILD_DIR)"
   configure "$TSAN_BUILD_DIR" -DVAROMEK_TSAN=ON
-  cmake --build "$TSAN_BUILD_DIR" -j "$(nproc)" --target tests_link
+  # Window tests are left out (not built, so not run): Qt's GUI libraries run threads of their
+  # own that ThreadSanitizer cannot see into.
+  cmake --build "$TSAN_BUILD_DIR" -j "$(nproc)" --target tests_link_core
   ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -L link
 }
 

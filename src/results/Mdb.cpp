@@ -357,9 +357,12 @@ bool HasDataTable(sqlite3 *db, bool *ok)
 
 // Page size and journal are chosen once, while the file is still empty. Pages of 16 KB hold a
 // whole row with its compressed wave, so reading a row never follows a chain of overflow pages.
-void SetUpNewFile(sqlite3 *db)
+bool SetUpNewFile(sqlite3 *db, const QByteArray &marks = QByteArray())
 {
     Exec(db, "pragma page_size = 16384");
+    // Marks given here reach the main file before it turns to WAL: whose file it is can then be
+    // read from its first page alone, whatever its WAL holds.
+    const bool marked = marks.isEmpty() || Exec(db, marks.constData());
     const QString file = QString::fromUtf8(sqlite3_db_filename(db, "main"));
     const char *journal = TMdb::IsNetworkFileSystem(file) ? "pragma journal_mode = delete"
                                                           : "pragma journal_mode = wal";
@@ -367,6 +370,7 @@ void SetUpNewFile(sqlite3 *db)
     if (sqlite3_prepare_v2(db, journal, -1, &st, nullptr) == SQLITE_OK)
         sqlite3_step(st);
     sqlite3_finalize(st);
+    return marked;
 }
 
 QString NearestExistingFolder(const QString &path)
@@ -707,11 +711,9 @@ int TMdb::CreateDatabase(const QString &path)
     if (!db)
         return 2;
     // Marks and journal only; the table is the caller's (CreateDataTable).
-    bool ok = true;
-    SetUpNewFile(db);
     const QByteArray marks = QStringLiteral("pragma application_id = %1; pragma user_version = %2")
                                  .arg(MDB_APPLICATION_ID).arg(MDB_USER_VERSION).toLatin1();
-    ok = Exec(db, marks.constData());
+    const bool ok = SetUpNewFile(db, marks);
     if (!ok)
         FailSql(db, path);
     Release(db, path, ok);

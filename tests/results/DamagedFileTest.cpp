@@ -172,3 +172,32 @@ TEST(DamagedDayFile, AForeignWalFileAndItsSidecarsStayByteForByte)
         EXPECT_EQ(RawInt(path, "select count(*) from Data"), 1) << "the other program's row is still there";
     }
 }
+
+TEST(DamagedDayFile, ANewDayFileIsKnownAsOursFromItsFirstPageAlone)
+{
+    // While the writer still holds it (rows in the WAL), the main file's own header already
+    // carries the marks; and a file whose marks are only in its WAL is still known as ours.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("day.db"));
+    TDBModule db;
+    ASSERT_TRUE(db.StoreResult(path, *TestWave(1, 1, 10)));
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    const QByteArray head = FileBytes(path).left(100);
+    ASSERT_EQ(head.size(), 100);
+    const auto *h = reinterpret_cast<const uchar *>(head.constData());
+    EXPECT_EQ(uint32_t(h[68]) << 24 | uint32_t(h[69]) << 16 | uint32_t(h[70]) << 8 | h[71],
+              uint32_t(MDB_APPLICATION_ID));
+    EXPECT_EQ(MdbFileOwner(path), TMdbFileOwner::Ours);
+
+    const QString walOnly = dir.filePath(QStringLiteral("wal-only.db"));
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(walOnly).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "pragma page_size = 16384; pragma journal_mode = wal; "
+                                "pragma application_id = 1450011460; create table t (x)",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(raw);
+    EXPECT_EQ(FileBytes(walOnly).mid(68, 4), QByteArray(4, '\0')) << "the marks are only in the WAL";
+    EXPECT_EQ(MdbFileOwner(walOnly), TMdbFileOwner::Ours);
+    EXPECT_EQ(MdbFileOwner(dir.filePath(QStringLiteral("none.db"))), TMdbFileOwner::Unreadable);
+}
