@@ -106,6 +106,9 @@ public:
     // left alone).
     bool UpdateFile();
     bool Modified() const { return modified_; }
+    // False when the file is there but could not be read (not a regular file, no permission):
+    // its keys read as their defaults and UpdateFile refuses to replace it.
+    bool Readable() const { return readable_; }
 
 private:
     QString fileName_;

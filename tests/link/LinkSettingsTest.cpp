@@ -1,5 +1,6 @@
 // The link's settings as people and older tools leave them in the main settings file: bytes in
 // other encodings, numbers far out of range, and a FIFO where the file belongs.
+#include "IniFile.h"
 #include "ReceiveSetting.h"
 #include "ReceiveThread.h"
 #include "SettingsRecords.h"
@@ -152,6 +153,15 @@ TEST_F(LinkSettingsFile, AFifoInPlaceOfASettingsOrRecordFileFailsAtOnce)
     ASSERT_TRUE(EndsWithoutAWriter(settings, [&] { s = ReadLinkSettings(); }))
         << "the reader waited for a writer on the FIFO";
     EXPECT_EQ(s.RetryCount, 3);      // the defaults, and the FIFO left as it is
+    bool readable = true, written = true;
+    ASSERT_TRUE(EndsWithoutAWriter(settings, [&] {
+        TMemIniFile ini(settings);
+        readable = ini.Readable();
+        ini.WriteInteger(QStringLiteral("TWinComms"), QStringLiteral("RetryCount"), 1);
+        written = ini.UpdateFile();
+    }));
+    EXPECT_FALSE(readable);
+    EXPECT_FALSE(written);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "never replaced by a written file";
