@@ -1,5 +1,6 @@
 // Day files that are damaged or not ours: a damaged page is an error and never the end of the
 // rows, undecodable rows are named, and a file of another program is left byte for byte.
+#include "DataFiles.h"
 #include "ResultsTestSupport.h"
 
 #include <QDir>
@@ -164,6 +165,7 @@ TEST(DamagedDayFile, AForeignWalFileAndItsSidecarsStayByteForByte)
             EXPECT_EQ(ResultsCtl({QLatin1String(command), path}, &out, &err), 1) << command;
             EXPECT_TRUE(err.contains(QStringLiteral("not a day database"))) << command << ": " << err.toStdString();
         }
+        EXPECT_FALSE(IsOurDayFile(path)) << "the housekeeping leaves it alone";
         TDBModule db;
         EXPECT_FALSE(db.StoreResult(path, *TestWave(1, 1, 10)));
         EXPECT_EQ(db.LastErrorCode(), TMdbError::NotOurs) << c.name;
