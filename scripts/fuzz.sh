@@ -18,11 +18,8 @@ JOBS=${FUZZ_JOBS:-$(( cores < 4 ? cores : 4 ))}
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-if [ ! -f "$BUILD/build.ninja" ] || ! grep -q "VAROMEK_FUZZ=ON" "$BUILD/.configured-with" 2>/dev/null; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-        -DCMAKE_CXX_COMPILER=clang++ -DVAROMEK_BENCH=OFF -DVAROMEK_ASAN=ON -DVAROMEK_FUZZ=ON
-  echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVAROMEK_BENCH=OFF -DVAROMEK_ASAN=ON -DVAROMEK_FUZZ=ON" > "$BUILD/.configured-with"
-fi
+source scripts/sanitizers/configure.sh
+configure "$BUILD" -DVAROMEK_ASAN=ON -DVAROMEK_FUZZ=ON     # the build of scripts/sanitize.sh asan
 cmake --build "$BUILD" -j "$cores" --target "${targets[@]}"
 
 findings="$BUILD/fuzz/findings"

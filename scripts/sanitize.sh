@@ -20,16 +20,7 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppre
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/sanitizers/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
-# configure DIR ARGS...: once, or again when the options change.
-configure() {
-  local dir=$1; shift
-  local args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-              -DVAROMEK_BENCH=OFF "$@")
-  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/.configured-with" 2>/dev/null)" != "${args[*]}" ]; then
-    cmake -S . -B "$dir" -G Ninja "${args[@]}"
-    echo "${args[*]}" > "$dir/.configured-with"
-  fi
-}
+source scripts/sanitizers/configure.sh
 
 run_asan() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite ($ASAN_BUILD_DIR)"
