@@ -5,6 +5,7 @@
 #include "DataManager.h"
 #include "DateText.h"
 #include "Language.h"
+#include "LiveViewHooks.h"
 #include "Msge.h"
 #include "PostJudgeAdapter.h"
 #include "ProgramFolder.h"
@@ -13,6 +14,7 @@
 #include "SystemData.h"
 #include "UnitWordAddress.h"
 #include "Utils.h"
+#include "WaveSources.h"
 #include "WaveUtil.h"
 #include "WinComms.h"
 
@@ -24,8 +26,9 @@ TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options)
 {
     if (!options_.csv)
         options_.csv = &csvWriters_;
+    // The live windows are reached through the hooks their subsystems set when they register.
     if (!options_.views)
-        options_.views = &noViews_;
+        options_.views = &LiveViewHooks();
 }
 
 TProgramHost::~TProgramHost()
@@ -56,6 +59,8 @@ void TProgramHost::CreateGlobalObjects()
     SystemData->FindWaveChannel_ = [comms = comms_.get()](int code, QString *name) {
         return comms->FindWaveChannel(code, nullptr, name);
     };
+    // The waveform windows read the collected waves and the channel names while these exist.
+    WaveSources::Set(TWaveSources{history_.get(), SystemData->FindWaveChannel_});
     Msge = new TMsge;
     Language = new TLanguage;
     WaveUtil = new TWaveUtil;
@@ -95,6 +100,7 @@ void TProgramHost::DestroyGlobalObjects()
     if (!created_)
         return;
     created_ = false;
+    WaveSources::Clear();
     for (auto &t : threads_)
         t.reset();
     group_.reset();

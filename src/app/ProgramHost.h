@@ -104,7 +104,6 @@ public:
 private:
     TProgramOptions options_;
     TCsvWriters csvWriters_;
-    TNoLiveViews noViews_;
     std::unique_ptr<TWinComms> comms_;
     std::unique_ptr<TReceiveSettingTable> receive_;
     std::unique_ptr<TReceiveThreadGroup> group_;
