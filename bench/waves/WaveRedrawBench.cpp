@@ -1,7 +1,8 @@
 // A redraw of the waveform window's pages with 32 waves of 1,000 samples on every chart, offscreen,
-// beside bare QCustomPlot charts of the same size drawing the same curves (set the data, fit the
-// axes, paint). Prints milliseconds per chart for both and their ratio, per page (target: under
-// 10 ms a chart, ratio at most 1.2).
+// beside bare QCustomPlot charts of the same size and look (axis titles, label format, grid pen,
+// back colour) drawing the same curves (set the data, fit the axes, paint). Prints the median
+// milliseconds per chart for both and their ratio, per page (target: under 10 ms a chart, ratio at
+// most 1.2).
 #include "Chart.h"
 #include "ProgramFolder.h"
 #include "SystemData.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +24,7 @@
 #include "qcustomplot.h"
 
 namespace {
-constexpr int kRounds = 40;
+constexpr int kRounds = 60;
 
 void MakeWave(VMKWAVE &w, int slot)
 {
@@ -40,13 +42,26 @@ void MakeWave(VMKWAVE &w, int slot)
     }
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
 // The same curves on a bare QCustomPlot: what drawing them costs without our layer.
 struct BarePlot {
     QCustomPlot plot;
     std::vector<QCPCurve *> curves;
-    explicit BarePlot(const QSize &size)
+    explicit BarePlot(TChart &look)
     {
-        plot.resize(size);
+        plot.resize(look.size());
+        for (QCPAxis *a : {plot.xAxis, plot.yAxis}) {
+            const QCPAxis *o = a == plot.xAxis ? look.xAxis : look.yAxis;
+            a->setLabel(o->label());
+            a->setNumberFormat(o->numberFormat());
+            a->setNumberPrecision(o->numberPrecision());
+            a->grid()->setPen(o->grid()->pen());
+        }
         plot.setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
         plot.setBackground(QBrush(Qt::black));
         for (int s = 0; s < WAVE_SLOT_COUNT; ++s) {
@@ -57,11 +72,11 @@ struct BarePlot {
         }
         plot.show();
     }
-    void Draw(const VMKWAVE *slots, int xChannel, int yChannel)
+    void Draw(const VMKWAVE *waves, int xChannel, int yChannel)
     {
         QVector<QCPCurveData> data;
         for (int s = 0; s < WAVE_SLOT_COUNT; ++s) {
-            const VMKWAVE &w = slots[s];
+            const VMKWAVE &w = waves[s];
             data.resize(w.SampleCount);
             for (int i = 0; i < w.SampleCount; ++i)
                 data[i] = QCPCurveData(i, WaveChannelValue(w, xChannel, i), WaveChannelValue(w, yChannel, i));
@@ -95,40 +110,44 @@ int main(int argc, char **argv)
     for (int c = 1; c <= WAVE_CHART_COUNT; ++c)
         w->KindBox(c)->setCurrentIndex(c == 1 ? 1 : (c + 1) % WAVE_KIND_COUNT);
 
-    std::printf("waveform window redraw, 32 curves of 1,000 samples per chart, %d rounds\n", kRounds);
+    std::printf("waveform window redraw, 32 curves of 1,000 samples per chart, median of %d rounds\n", kRounds);
     double worst = 0, worstRatio = 0;
     for (int page = 0; page < 3; ++page) {
         w->PageControl1_->setCurrentIndex(page);
         QApplication::processEvents();
         const int first = PageFirstChart(page), n = PageChartCount(page);
-        // Warm-up, then the timed rounds: plan, series, axes and an immediate paint of each chart.
-        for (int r = 0; r < 3; ++r)
-            w->DrawCharts(0);
-        QElapsedTimer t;
-        t.start();
-        for (int r = 0; r < kRounds; ++r) {
-            w->DrawCharts(0);
-            for (int c = first; c < first + n; ++c)
-                w->Chart(c)->RefreshNow();
-        }
-        const double ours = t.nsecsElapsed() / 1e6 / kRounds / n;
-        QApplication::processEvents();
-
         std::vector<std::unique_ptr<BarePlot>> bare;
         for (int c = first; c < first + n; ++c)
-            bare.push_back(std::make_unique<BarePlot>(w->Chart(c)->size()));
-        for (int r = 0; r < 3; ++r)
+            bare.push_back(std::make_unique<BarePlot>(*w->Chart(c)));
+        // A round of ours: the window's redraw (plan, series, axes) and the paint it asks for.
+        const auto oursRound = [&] {
+            w->DrawCharts(0);
+            for (int c = first; c < first + n; ++c)
+                w->Chart(c)->replot(QCustomPlot::rpImmediateRefresh);
+        };
+        const auto bareRound = [&] {
             for (int i = 0; i < n; ++i) {
                 const TGraphKind &g = GraphKind(w->KindBox(first + i)->currentIndex());
                 bare[size_t(i)]->Draw(w->Slots().Slot, g.XChannel, g.YChannel);
             }
-        t.restart();
-        for (int r = 0; r < kRounds; ++r)
-            for (int i = 0; i < n; ++i) {
-                const TGraphKind &g = GraphKind(w->KindBox(first + i)->currentIndex());
-                bare[size_t(i)]->Draw(w->Slots().Slot, g.XChannel, g.YChannel);
-            }
-        const double plain = t.nsecsElapsed() / 1e6 / kRounds / n;
+        };
+        for (int r = 0; r < 3; ++r) {
+            oursRound();
+            bareRound();
+        }
+        // Rounds taken in turns, each timed alone; the medians are compared (the machine is shared).
+        std::vector<double> oursMs, bareMs;
+        QElapsedTimer t;
+        for (int r = 0; r < kRounds; ++r) {
+            t.start();
+            oursRound();
+            oursMs.push_back(t.nsecsElapsed() / 1e6 / n);
+            t.start();
+            bareRound();
+            bareMs.push_back(t.nsecsElapsed() / 1e6 / n);
+        }
+        QApplication::processEvents();
+        const double ours = Median(oursMs), plain = Median(bareMs);
         const QSize size = w->Chart(first)->size();
         std::printf("  page %d (%d chart%s of %dx%d): ours %6.2f ms/chart, bare QCustomPlot %6.2f ms/chart, ratio %.2f\n",
                     page, n, n > 1 ? "s" : "", size.width(), size.height(), ours, plain, ours / plain);

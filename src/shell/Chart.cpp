@@ -54,6 +54,10 @@ bool TChartAxis::SetMaximum(double value)
 
 void TChartAxis::SetValueFormat(const QString &format)
 {
+    // Every change makes the chart measure its margins again: only a new format is applied.
+    if (format == format_ && applied_)
+        return;
+    applied_ = true;
     format_ = format;
     axis_->setNumberFormat(QStringLiteral("f"));
     axis_->setNumberPrecision(DecimalsOf(format));
@@ -112,7 +116,7 @@ TChart::TChart(QWidget *parent) : QCustomPlot(parent), bottom_(xAxis), left_(yAx
         a->SetValueFormat(QStringLiteral("0.00"));
         a->SetTextColour(Qt::white);
         a->SetLineColour(Qt::white);
-        QPen grid(QColor(128, 128, 128), 0, Qt::DotLine);
+        QPen grid(QColor(80, 80, 80), 0, Qt::SolidLine);
         a->Axis()->grid()->setPen(grid);
         a->Axis()->grid()->setZeroLinePen(Qt::NoPen);
     }
@@ -147,12 +151,15 @@ void TChart::SetBackColour(const QColor &c)
 {
     back_ = c;
     setBackground(QBrush(c));
+    if (wall_.isValid())
+        SetBackWallColour(wall_);
 }
 
 void TChart::SetBackWallColour(const QColor &c)
 {
     wall_ = c;
-    axisRect()->setBackground(QBrush(c));
+    // A wall in the back colour is the back already: one fill less per paint.
+    axisRect()->setBackground(c == back_ ? QBrush(Qt::NoBrush) : QBrush(c));
 }
 
 void TChart::ApplyAutomaticLimits()

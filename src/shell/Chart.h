@@ -71,6 +71,7 @@ private:
     QCPAxis *axis_;
     bool automatic_ = true;
     QString format_ = QStringLiteral("0.00");
+    bool applied_ = false;
 };
 
 class TChart : public QCustomPlot {

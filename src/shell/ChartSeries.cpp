@@ -17,16 +17,7 @@ TFastLineSeriesEx::TFastLineSeriesEx(QCPAxis *bottom, QCPAxis *left) : QCPCurve(
 
 void TFastLineSeriesEx::SetPoints(const float *x, const float *y, int n)
 {
-    buffer_.resize(n < 0 ? 0 : n);
-    for (int i = 0; i < n; ++i)
-        buffer_[i] = QCPCurveData(i, x[i], y[i]);
-    StoreBuffer();
-}
-
-void TFastLineSeriesEx::StoreBuffer()
-{
-    // The index is the sort key, so the container keeps the points as they came.
-    data()->set(buffer_, true);
+    SetPointsBy(n, [x, y](int i) { return QPointF(x[i], y[i]); });
 }
 
 void TFastLineSeriesEx::AddXY(double x, double y)

@@ -23,14 +23,27 @@ public:
     // Replaces the points: (x[i], y[i]) for i = 0..n-1, in that order.
     void SetPoints(const float *x, const float *y, int n);
     // The same through a point function, for values that are computed (time = i x interval).
+    // A series refilled with as many points as it holds is written in place: redrawing a chart
+    // allocates nothing.
     template <class F> void SetPointsBy(int n, F point)
     {
-        buffer_.resize(n < 0 ? 0 : n);
+        n = n < 0 ? 0 : n;
+        QCPCurveDataContainer &c = *data();
+        if (c.size() == n) {
+            int i = 0;
+            for (auto it = c.begin(); it != c.end(); ++it, ++i) {
+                const QPointF p = point(i);
+                *it = QCPCurveData(i, p.x(), p.y());
+            }
+            return;
+        }
+        QVector<QCPCurveData> points(n);
         for (int i = 0; i < n; ++i) {
             const QPointF p = point(i);
-            buffer_[i] = QCPCurveData(i, p.x(), p.y());
+            points[i] = QCPCurveData(i, p.x(), p.y());
         }
-        StoreBuffer();
+        // The index is the sort key, so the container keeps the points as they came.
+        c.set(points, true);
     }
     void AddXY(double x, double y);
     void Clear();
@@ -45,10 +58,6 @@ public:
     QColor Colour() const { return pen().color(); }
     void SetPenWidth(int width);     // 0 draws the thinnest line
     int PenWidth() const { return pen().width(); }
-
-protected:
-    void StoreBuffer();
-    QVector<QCPCurveData> buffer_;
 };
 
 // A line through its points with a circular mark on each, in the series colour or a colour of

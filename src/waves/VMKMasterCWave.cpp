@@ -67,6 +67,18 @@ QColor ColourOf(int32_t c)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+// The samples of a channel; null for time, which follows from the index.
+const float *SampleArray(const VMKWAVE &w, int channel)
+{
+    switch (channel) {
+    case 0: return w.Load;
+    case 1: return w.Stroke;
+    case 3: return w.Exp1;
+    case 4: return w.Exp2;
+    default: return nullptr;
+    }
+}
+
 void ShowInMain(QWidget *w)
 {
     if (Main)
@@ -626,10 +638,17 @@ void TCWave::ApplyPlan()
     for (TChartShapeEx *m : markerShapes_)
         m->SetActive(false);
 
+    // Series that draw nothing now are emptied; the others are refilled in place.
+    bool filled[WAVE_CHART_COUNT][WAVE_SLOT_COUNT] = {};
+    for (const TPlanCurve &curve : plan_.Curves)
+        filled[curve.Chart - 1][curve.Slot] = true;
     for (int c : plan_.Charts) {
         TChart *chart = charts_[c - 1];
         chart->BottomAxis().SetValueFormat(QLatin1String(GraphKind(gra_[c - 1]->currentIndex()).Format));
-        for (TFastLineSeriesEx *s : series_[c - 1]) {
+        for (int slot = 0; slot < WAVE_SLOT_COUNT; ++slot) {
+            if (filled[c - 1][slot])
+                continue;
+            TFastLineSeriesEx *s = series_[c - 1][slot];
             s->Clear();
             s->Unit = 0;
             s->PostJudgeNo = 0;
@@ -643,8 +662,12 @@ void TCWave::ApplyPlan()
         s->SetPenWidth(curve.Width);
         s->Unit = curve.Unit;
         s->PostJudgeNo = curve.PostJudgeNo;
-        s->SetPointsBy(curve.Count, [&w, &g](int i) {
-            return QPointF(WaveChannelValue(w, g.XChannel, i), WaveChannelValue(w, g.YChannel, i));
+        // Straight from the sample arrays; time is the only channel that is computed.
+        const float *xs = SampleArray(w, g.XChannel);
+        const float *ys = SampleArray(w, g.YChannel);
+        const int interval = w.SamplingInterval;
+        s->SetPointsBy(curve.Count, [xs, ys, interval](int i) {
+            return QPointF(xs ? xs[i] : float(i * interval), ys ? ys[i] : float(i * interval));
         });
     }
     for (int k = 0; k < 2; ++k) {
