@@ -163,7 +163,9 @@ int main(int argc, char **argv)
         emu.Unit(u).AutoPress(300);
 
     std::printf("collection of 32 units pressing every 300 ms, tick every 400 ms\n");
-    const Stretch closed = Run(host, tick, closedSeconds * 1000, nullptr);
+    double rssClosedWarm = 0;
+    const Stretch closed = Run(host, tick, closedSeconds * 1000, &rssClosedWarm);
+    const double rssClosedEnd = ResidentMB();
     TCWave *monitor = TCWave::CreateWithMode(nullptr, 0);
     monitor->resize(1200, 900);
     monitor->show();
@@ -190,8 +192,10 @@ int main(int argc, char **argv)
     std::printf("  monitor page %d, %d curves in its last redraw\n", page, curves);
     std::printf("  pressed %llu, stored %d, lost %lld, ring dropped %lld\n", (unsigned long long)pressed, stored,
                 (long long)pressed - stored, (long long)host.DroppedCount());
-    std::printf("  resident memory: %.1f MB after warm-up, %.1f MB at the end, growth %.2f MB (target < 1)\n",
-                rssWarm, rssEnd, rssEnd - rssWarm);
+    std::printf("  resident memory, monitor closed: %.1f MB after warm-up, %.1f MB at the end, growth %.2f MB\n",
+                rssClosedWarm, rssClosedEnd, rssClosedEnd - rssClosedWarm);
+    std::printf("  resident memory, monitor open:   %.1f MB after warm-up, %.1f MB at the end, growth %.2f MB"
+                " (target < 1)\n", rssWarm, rssEnd, rssEnd - rssWarm);
     delete monitor;
     host.DestroyGlobalObjects();
     emu.Stop();

@@ -194,8 +194,9 @@ void TChartShapeEx::draw(QCPPainter *painter)
     }
     case HorizontalLine: {
         painter->drawLine(QPointF(px0, py0), QPointF(px1, py0));
+        // Below the line at its right end: a line at the top of the plot keeps its text inside.
         const double right = std::max(px0, px1);
-        textBox = QRectF(right - 40, py0 - 18, 40, 18);
+        textBox = QRectF(right - 40, py0 + 1, 40, 18);
         break;
     }
     }
@@ -204,7 +205,7 @@ void TChartShapeEx::draw(QCPPainter *painter)
     painter->setFont(font_);
     painter->setPen(TextColour());
     const int flags = style_ == Rectangle ? Qt::AlignCenter : (style_ == VerticalLine ? Qt::AlignLeft | Qt::AlignTop
-                                                                                      : Qt::AlignRight | Qt::AlignBottom);
+                                                                                      : Qt::AlignRight | Qt::AlignTop);
     painter->drawText(textBox, flags | Qt::TextDontClip, text_);
 }
 

@@ -304,6 +304,15 @@ TEST_F(PlanTest, TheStrokeOffsetMovesZoneAndFramesButNotMarkers)
     }
 }
 
+TEST_F(PlanTest, TheOffsetIsTheCurrentUnitsWaveNotSlotZeros)
+{
+    CurrentWithPostJudge();         // slot 0: unit 2, peak stroke 40; slot 1 (current): 50
+    overlay->offsetByPeak = true;
+    const TWaveDrawPlan p = Plan();
+    EXPECT_FLOAT_EQ(p.StrokeOffset, 10.0f);
+    EXPECT_FLOAT_EQ(p.Frame[0].X0, 20.0f);      // 10 + 10
+}
+
 TEST_F(PlanTest, DataScaleIsSharedByTheChartsOfAPass)
 {
     Fill(0, 1, 100, 12.0f, 40.0f);

@@ -51,6 +51,7 @@ struct FakeOverlay : IPostJudgeOverlay {
     TPostJudgeFigures figures;
     bool loads = true;
     float offset = 0;
+    bool offsetByPeak = false;      // offset: the wave's peak stroke less 40 mm
     int lastNumber = 0;
     int loadCount = 0;
     bool LoadRegistered(int number) override
@@ -60,5 +61,5 @@ struct FakeOverlay : IPostJudgeOverlay {
         return loads;
     }
     const TPostJudgeFigures &Figures() const override { return figures; }
-    float StrokeOffset(const VMKWAVE &) const override { return offset; }
+    float StrokeOffset(const VMKWAVE &w) const override { return offsetByPeak ? w.Nume.P_Stroke - 40.0f : offset; }
 };

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -472,6 +473,13 @@ TEST_F(WaveWindowTest, ResultTableOfTheSlots)
     opened = 0;
     CWaveN->StringGridMouseUp(Qt::LeftButton, 33, 3, QPoint());
     EXPECT_EQ(opened, 0);
+    ResultRecordViews().PostJudgeResult = [&opened](QWidget *, const VMKNUME &r) { opened = -r.Index; };
+    CWaveN->StringGridMouseUp(Qt::LeftButton, 33, 3, QPoint());
+    EXPECT_EQ(opened, -303);
+    // Esc closes it.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(CWaveN->StringGrid_, &esc);
+    EXPECT_FALSE(CWaveN->isVisible());
 }
 
 TEST_F(WaveWindowTest, AHiddenColumnStaysHiddenAfterReopening)
