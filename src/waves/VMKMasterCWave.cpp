@@ -326,6 +326,7 @@ void TCWave::BuildControls()
         ++r;
     }
     grid->addWidget(TrackBar_, r, 0, 1, 3);
+    grid->setColumnStretch(1, 1);       // the read-outs take the width the labels leave
 
     CH2_Synchronize_ = MakeControl<QCheckBox>(pages_[1], "CH2_Synchronize", "TCheckBox", QStringLiteral("Synchronize"));
     CH3_Synchronize_ = MakeControl<QCheckBox>(pages_[1], "CH3_Synchronize", "TCheckBox", QStringLiteral("Synchronize"));
