@@ -3,9 +3,11 @@
 //   count FILE [--unit U]           rows of table Data (of one unit)
 //   dump FILE [--limit N]           the rows, one line each
 //   check FILE                      integrity, and that it is one of our day files
+// and the data-file tools (ResultsCtlDataTools.cpp).
 #include "DBModule.h"
 #include "DateText.h"
 #include "DemoResults.h"
+#include "ResultsCtlDataTools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +25,8 @@ int Usage()
                  "usage: varomek-resultsctl store-demo --rows N --dir D\n"
                  "       varomek-resultsctl count FILE [--unit U]\n"
                  "       varomek-resultsctl dump FILE [--limit N]\n"
-                 "       varomek-resultsctl check FILE\n");
+                 "       varomek-resultsctl check FILE\n%s",
+                 DataToolUsage());
     return 2;
 }
 
@@ -177,5 +180,8 @@ int main(int argc, char **argv)
         return Dump(args);
     if (command == QLatin1String("check"))
         return Check(args);
+    const int tool = RunDataToolCommand(args);
+    if (tool >= 0)
+        return tool == 2 ? Usage() : tool;
     return Usage();
 }
