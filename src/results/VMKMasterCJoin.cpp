@@ -212,6 +212,9 @@ void TCJoin::BitBtnClick(int tag)
         const QList<QTreeWidgetItem *> selected = ListView_->selectedItems();
         if (!selected.isEmpty())
             delete selected.first();
+        // No other item takes the selection: a second click deletes nothing unasked.
+        ListView_->clearSelection();
+        ListView_->setCurrentItem(nullptr);
         ListViewSelectItem();
         break;
     }
