@@ -8,6 +8,11 @@
 #include "VMKMasterAWait.h"
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterMain.h"
+#include "SystemData.h"
+#include "VMKMasterCJoin.h"
+#include "VMKMasterCRevi.h"
+
+#include <QDir>
 
 #include <QStringList>
 
@@ -70,6 +75,26 @@ void ShowWait(TMain &main)
         AWait->StepSubProgress();
 }
 
+// "Join file" listing the day files of the data folder.
+void ShowJoinFiles(TMain &main)
+{
+    if (!main.ClickMenuItem(1020) || !CJoin || !SystemData)
+        return;
+    const QDir data(SystemData->Folder_.DataSave);
+    QStringList paths;
+    for (const QString &name : data.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name))
+        paths << data.filePath(name);
+    CJoin->ListFiles(paths);
+}
+
+// "Revival data" with its Check started on the enabled units (the picture shows it once the
+// check has ended, when --after leaves it time).
+void ShowRevivalCheck(TMain &main)
+{
+    if (main.ClickMenuItem(1030) && CRevi)
+        CRevi->BitBtnClick(0);
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -77,6 +102,7 @@ struct TShowCase {
 const TShowCase kShows[] = {
     {"keypad", ShowKeypad},   {"keypad-hex", ShowKeypadHex}, {"picker", ShowPicker},
     {"picker-multi", ShowPickerMulti}, {"wait", ShowWait},  {"collation", ShowCollation},
+    {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
 };
 
 int Usage()

@@ -42,7 +42,7 @@ TCJoin::TCJoin(QWidget *owner) : TVmkForm(owner, QStringLiteral("CJoin"))
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
-    resize(482, 280);
+    resize(sizeHint());
     dataFolder_ = SystemData ? SystemData->Folder_.DataSave : QString();
 
     ListView_ = MakeControl<QTreeWidget>(this, "ListView", "TListView");

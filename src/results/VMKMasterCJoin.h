@@ -38,6 +38,9 @@ public:
     QPushButton *BitBtn5_ = nullptr;    // Close
     QStatusBar *StatusBar_ = nullptr;
 
+    // The design size: the MDI frame opens at it.
+    QSize sizeHint() const override { return QSize(482, 280); }
+
 protected:
     void FormShow() override;
 

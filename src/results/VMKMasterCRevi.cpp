@@ -74,7 +74,7 @@ TCRevi::TCRevi(QWidget *owner) : TVmkForm(owner, QStringLiteral("CRevi"))
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
-    resize(660, 360);
+    resize(sizeHint());
 
     auto *top = MakeControl<QWidget>(this, "Panel1", "TPanel");
     auto *row = new QHBoxLayout(top);

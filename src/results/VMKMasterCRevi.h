@@ -47,6 +47,9 @@ public:
     QPushButton *BitBtn2_ = nullptr;    // Start
     QPushButton *BitBtn3_ = nullptr;    // Close
 
+    // The design size: the MDI frame opens at it.
+    QSize sizeHint() const override { return QSize(700, 380); }
+
 protected:
     void FormShow() override;
     void FormClose() override;

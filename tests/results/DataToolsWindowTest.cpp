@@ -83,9 +83,9 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TCJoin *>(w) || qobject_cast<TCRevi *>(w))
-                delete w;
+        delete CJoin.data();
+        delete CRevi.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DataFileDialogSeam() = nullptr;
         ResultsKeypad() = nullptr;
         CollectionDayFiles::Set(nullptr);
