@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -390,6 +391,20 @@ TEST_F(DataToolsWindow, ConversionAsksRefusesAndKeepsItsFolders)
     answers_ = {};
     ConvertDataFiles(&owner);
     EXPECT_EQ(asked_.back().Folder, oldFolder) << "the next open starts where the last one was";
+
+    // Cancel in the numerical pass: no wave is converted, and the folders are still kept.
+    ASSERT_TRUE(TIniFile(FormsIni::Path()).EraseSection(QStringLiteral("Main")));
+    answers_ = {{oldFolder + QStringLiteral("line3.dnd")}, {saveFolder + QStringLiteral("cut.db")}};
+    QTimer::singleShot(0, [] {
+        if (AWait)
+            AWait->BitBtn1_->click();
+    });
+    run = ConvertDataFiles(&owner);
+    EXPECT_TRUE(run.Summary.Cancelled);
+    EXPECT_EQ(run.Summary.RecordsStored, 1);
+    EXPECT_EQ(run.Summary.WavesStored, 0);
+    EXPECT_EQ(box_.texts.size(), 2) << "a cancel is no failure";
+    EXPECT_EQ(forms.ReadString(QStringLiteral("Main"), QStringLiteral("ConversionOpenFolder"), QString()), oldFolder);
 }
 
 } // namespace
