@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 
 QPointer<TCRevi> CRevi;
@@ -59,6 +60,12 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> stop_;
 };
+
+// The unit wave ring's size (VMK_VMKWaveCount): the most results a unit keeps.
+int WaveRing()
+{
+    return WinComms ? WinComms->WaveRingSize() : 25;
+}
 
 // What the job hands back to the window.
 struct TCheckOutcome {
@@ -192,8 +199,7 @@ bool TCRevi::eventFilter(QObject *watched, QEvent *event)
 
 void TCRevi::CCntClick()
 {
-    const int ring = WinComms ? WinComms->WaveRingSize() : 25;
-    const QString answer = ResultsKeypad()(this, CsvGrid::DigitRange {1, ring, Label1_->text()}, CCnt_->text());
+    const QString answer = ResultsKeypad()(this, CsvGrid::DigitRange {1, WaveRing(), Label1_->text()}, CCnt_->text());
     if (!answer.isEmpty())
         CCnt_->setText(answer);
 }
@@ -311,7 +317,9 @@ void TCRevi::BitBtnClick(int tag)
     case 0: {
         bool ok = false;
         const int n = CCnt_->text().trimmed().toInt(&ok);
-        CheckUnits(ok ? n : 0);
+        // Within the keypad's range: a larger number read from Forms.din would read the unit's
+        // ring round more than once.
+        CheckUnits(ok ? std::clamp(n, 0, WaveRing()) : 0);
         break;
     }
     case 1:
