@@ -71,6 +71,7 @@ void TProgramHost::CreateGlobalObjects()
     WaveUtil = new TWaveUtil;
     DBModule = new TDBModule;
     DBModule->SetDayFiles(SystemData->Folder_.DataSave, SystemData->FileDateFormat());
+    CollectionDayFiles::Set(this);
 
     // The threads keep a pointer to the ring from their creation, so it is made just before them.
     std::vector<TWaveChannelScale> channels;
@@ -119,6 +120,8 @@ void TProgramHost::DestroyGlobalObjects()
     group_.reset();
     delete DataManager;
     DataManager = nullptr;
+    if (CollectionDayFiles::Source() == this)
+        CollectionDayFiles::Set(nullptr);
     delete DBModule;
     DBModule = nullptr;
     delete WaveUtil;

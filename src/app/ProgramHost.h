@@ -2,6 +2,7 @@
 // The program's side of the main window: creates the global objects of every subsystem in
 // their order, frees them in theirs, and carries each collected result from the ring to the
 // day database, the histories, the CSV writers and the live windows.
+#include "CollectionDayFiles.h"
 #include "CollectionSinks.h"
 #include "CsvWriters.h"
 #include "LinkRestart.h"
@@ -27,7 +28,7 @@ struct TProgramOptions {
     ILiveViews *views = nullptr;
 };
 
-class TProgramHost : public IMainHost, public ICollectionSteps, public ILinkHost {
+class TProgramHost : public IMainHost, public ICollectionSteps, public ILinkHost, public ICollectionDayFiles {
 public:
     explicit TProgramHost(const TProgramOptions &options = TProgramOptions());
     ~TProgramHost() override;
@@ -64,6 +65,12 @@ public:
     bool UnitStatus(int unit, TStatusEntry *entry) override;
     bool UnitEnabled(int unit) override;
     QString ErrorText(const QString &category, int code) override;
+    // File > Data conversion and the data-file tools' guard (ProgramDataTools.cpp).
+    bool CanConvertDataFiles() override { return true; }
+    void ConvertDataFiles(QWidget *owner) override;
+    // ICollectionDayFiles: the file the collection stored into last and, while Collect is on,
+    // the files of today's production date (and of the day before until the day-change hour).
+    QStringList CollectionDayFiles() override;
 
     // ICollectionSteps
     int PendingCount() override;

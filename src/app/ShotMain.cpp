@@ -12,6 +12,11 @@
 #include "VMKMasterCPortSet.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
+#include "SystemData.h"
+#include "VMKMasterCJoin.h"
+#include "VMKMasterCRevi.h"
+
+#include <QDir>
 
 #include <QStringList>
 
@@ -102,6 +107,26 @@ void ViewWave(TMain &main, const QString &file, int recNo)
         std::fprintf(stderr, "varomek-shot: no waveform viewer\n");
 }
 
+// "Join file" listing the day files of the data folder.
+void ShowJoinFiles(TMain &main)
+{
+    if (!main.ClickMenuItem(1020) || !CJoin || !SystemData)
+        return;
+    const QDir data(SystemData->Folder_.DataSave);
+    QStringList paths;
+    for (const QString &name : data.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name))
+        paths << data.filePath(name);
+    CJoin->ListFiles(paths);
+}
+
+// "Revival data" with its Check started on the enabled units (the picture shows it once the
+// check has ended, when --after leaves it time).
+void ShowRevivalCheck(TMain &main)
+{
+    if (main.ClickMenuItem(1030) && CRevi)
+        CRevi->BitBtnClick(0);
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -110,6 +135,7 @@ const TShowCase kShows[] = {
     {"keypad", ShowKeypad},   {"keypad-hex", ShowKeypadHex}, {"picker", ShowPicker},
     {"picker-multi", ShowPickerMulti}, {"wait", ShowWait},  {"collation", ShowCollation},
     {"ip-address", ShowIpAddress}, {"port-setting", ShowPortSetting},
+    {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
 };
 
 int Usage()

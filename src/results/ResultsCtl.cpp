@@ -4,9 +4,11 @@
 //   dump FILE [--limit N]           the rows, one line each
 //   check FILE                      integrity, that it is one of our day files, and that every
 //                                   row's values decode (the unreadable rows are named)
+// and the data-file tools (ResultsCtlDataTools.cpp).
 #include "DBModule.h"
 #include "DateText.h"
 #include "DemoResults.h"
+#include "ResultsCtlDataTools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +27,8 @@ int Usage()
                  "usage: varomek-resultsctl store-demo --rows N --dir D\n"
                  "       varomek-resultsctl count FILE [--unit U]\n"
                  "       varomek-resultsctl dump FILE [--limit N]\n"
-                 "       varomek-resultsctl check FILE\n");
+                 "       varomek-resultsctl check FILE\n%s",
+                 DataToolUsage());
     return 2;
 }
 
@@ -195,5 +198,8 @@ int main(int argc, char **argv)
         return Dump(args);
     if (command == QLatin1String("check"))
         return Check(args);
+    const int tool = RunDataToolCommand(args);
+    if (tool >= 0)
+        return tool == 2 ? Usage() : tool;
     return Usage();
 }

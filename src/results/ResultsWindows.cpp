@@ -4,10 +4,12 @@
 #include "ResultRecordViews.h"
 #include "ResultWindowHooks.h"
 #include "VMKMasterCCsvs.h"
+#include "VMKMasterCJoin.h"
 #include "VMKMasterCNume.h"
 #include "VMKMasterCNumeJ.h"
 #include "VMKMasterCNumeS.h"
 #include "VMKMasterCRese.h"
+#include "VMKMasterCRevi.h"
 #include "VmkForm.h"
 #include "WindowRegistry.h"
 
@@ -62,6 +64,14 @@ void RegisterResultsWindows(TWindowRegistry &registry)
     registry.Register(
         6013, [](QWidget *owner) { return new TCRese(owner); },
         [] { return static_cast<QWidget *>(CRese.data()); });
+    // File > Join file.
+    registry.Register(
+        1020, [](QWidget *owner) { return new TCJoin(owner); },
+        [] { return static_cast<QWidget *>(CJoin.data()); });
+    // File > Revival data.
+    registry.Register(
+        1030, [](QWidget *owner) { return new TCRevi(owner); },
+        [] { return static_cast<QWidget *>(CRevi.data()); });
     // Setting > Data collect > CSV save.
     registry.Register(
         6016, [](QWidget *owner) { return new TCCsvs(owner); },

@@ -45,7 +45,7 @@ public:
     // empty record; false when the write or the delete failed.
     static bool ReadWriteToolBar(STTOOLBAR &bar, int mode);
 
-    // record-file cursor of old data files (TFiles): joins with the old-data-file readers.
+    // The record-file reader of the old data files is TFiles (Files.h): each conversion owns one.
     FFOLDER Folder_;
     // result, wave and zone histories: join with the result histories.
     // receive settings (32 x STRECEIVESETTING, ReceiveSetting.ddt): join with the receive settings.

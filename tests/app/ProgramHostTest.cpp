@@ -294,3 +294,45 @@ TEST(ProgramFile, SettingsFileTakesTheProgramFilesName)
     EXPECT_TRUE(written);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("varomek.din"))));
 }
+
+// The data-file tools refuse the files the collection writes: the one it stored into last and,
+// while Collect is on, the day file of now (and of the day before until the day-change hour).
+TEST_F(HostFixture, TellsTheToolsTheCollectionsDayFiles)
+{
+    FFOLDER f;
+    ReadWriteFolderFile(f, 0);
+    f.FileUpdateCheck = 1;
+    f.FileUpdateTime = 6;
+    ReadWriteFolderFile(f, 1);
+    ASSERT_TRUE(TReceiveSettingTable().Save(TReceiveSettingTable::FileName()));     // no unit to ask
+    TProgramOptions options;
+    QDateTime now(QDate(2026, 12, 18), QTime(5, 30));
+    options.now = [&now] { return now; };
+    {
+        TProgramHost host(options);
+        host.CreateGlobalObjects();
+        EXPECT_TRUE(host.CanConvertDataFiles());
+        ASSERT_EQ(CollectionDayFiles::Source(), &host);
+        EXPECT_TRUE(host.CollectionDayFiles().isEmpty());
+
+        auto wave = std::make_unique<VMKWAVE>();
+        std::memset(static_cast<void *>(wave.get()), 0, sizeof(VMKWAVE));
+        wave->Nume.Spindle = 1;
+        wave->Nume.Date = 46373.2;
+        host.LoadWorkRecord(*wave, STZONEPAIR {});
+        ASSERT_TRUE(host.StoreResult(QDateTime(QDate(2026, 12, 16), QTime(12, 0))));
+        const QString stored = folder.File("Data/2026-12-16-SP.db");
+        EXPECT_EQ(host.CollectionDayFiles(), QStringList {stored});
+
+        host.StartCollection();
+        EXPECT_EQ(host.CollectionDayFiles(), (QStringList {stored, folder.File("Data/2026-12-18-SP.db"),
+                                                           folder.File("Data/2026-12-17-SP.db")}));
+        EXPECT_TRUE(CollectionDayFiles::Contains(folder.File("Data/../Data/2026-12-17-SP.db")));
+        now = QDateTime(QDate(2026, 12, 18), QTime(7, 0));
+        EXPECT_EQ(host.CollectionDayFiles(), (QStringList {stored, folder.File("Data/2026-12-18-SP.db")}));
+        host.StopCollection();
+        EXPECT_EQ(host.CollectionDayFiles(), QStringList {stored});
+        host.DestroyGlobalObjects();
+        EXPECT_EQ(CollectionDayFiles::Source(), nullptr);
+    }
+}

@@ -1,0 +1,225 @@
+// The data-file tools' figures, printed:
+//   - a join of 2 x 100,000 rows (results with 200-sample waves and zone lines), in rows/s, beside
+//     one ATTACH + INSERT ... SELECT per file into an equal new file in the same run, and their
+//     ratio (target >= 0.5);
+//   - the conversion of an old set of 10,000 records with their waves, in records/s;
+//   - a re-collection check over 32 emulated units x 25 stored results on loopback, half of them
+//     already in the day file (target < 5 s).
+#include "DBModule.h"
+#include "DateText.h"
+#include "DemoResults.h"
+#include "JoinFiles.h"
+#include "LoopbackNet.h"
+#include "OldDataConversion.h"
+#include "Progress.h"
+#include "Recollection.h"
+#include "SendPolicy.h"
+#include "TransferHost.h"
+#include "UnitEmulator.h"
+#include "WinComms.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kJoinRows = 100000;
+constexpr int kDistinctRows = 1000;
+
+bool Exec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK)
+        return true;
+    std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
+    sqlite3_free(error);
+    return false;
+}
+
+// A day file of kJoinRows rows: 1,000 real results (waves and zones), then copies of them.
+bool MakeDayFile(const QString &path)
+{
+    TDBModule db;
+    auto wave = std::make_unique<VMKWAVE>();
+    STZONEPAIR zone;
+    const double day = DateText::Encode(QDate(2024, 5, 1), QTime(6, 0));
+    MDBFIND table;
+    db.OpenOrCreate(path);
+    if (!db.OpenTable(path, table) || !db.ExecuteOn(table, TSqlStatement(QStringLiteral("begin"))))
+        return false;
+    for (int i = 0; i < kDistinctRows; ++i) {
+        MakeDemoResult(i, day, 200, wave.get(), &zone);
+        if (!db.ExecuteOn(table, db.BuildInsertSql(*wave)))
+            return false;
+    }
+    db.ExecuteOn(table, TSqlStatement(QStringLiteral("commit")));
+    db.CloseTable(table);
+    sqlite3 *raw = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &raw);
+    bool ok = Exec(raw, "update Data set ZoneData = zeroblob(300)");
+    const QByteArray grow = QByteArray("insert into Data (SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, "
+                                       "WorkPosName, Dttm, WaveCnt, Numerical, Wave, ZoneData) select SpNo, PrNo, "
+                                       "Indx + ")
+                            + QByteArray::number(kDistinctRows)
+                            + " * (select count(*) from Data) / 1000, TJud, ModelType, SerialNo, StationNo, "
+                              "WorkPosName, Dttm, WaveCnt, Numerical, Wave, ZoneData from Data limit ?";
+    int rows = kDistinctRows;
+    while (ok && rows < kJoinRows) {
+        const int add = std::min(rows, kJoinRows - rows);
+        QByteArray sql = grow;
+        sql.replace("?", QByteArray::number(add));
+        ok = Exec(raw, sql.constData());
+        rows += add;
+    }
+    sqlite3_close(raw);
+    return ok;
+}
+
+void JoinFigures(const QString &dir)
+{
+    const QString a = dir + QStringLiteral("/a.db");
+    const QString b = dir + QStringLiteral("/b.db");
+    if (!MakeDayFile(a) || !QFile::copy(a, b)) {
+        std::fprintf(stderr, "join: the sources could not be made\n");
+        return;
+    }
+    double ours = 1e18, plain = 1e18;
+    int copied = 0;
+    for (int round = 0; round < 5; ++round) {           // best of five each, interleaved
+        const QString target = dir + QStringLiteral("/joined%1.db").arg(round);
+        TJoinFiles join;
+        TNoProgress none;
+        QElapsedTimer t;
+        t.start();
+        const TJoinSummary s = join.Join(target, {TJoinSource {a, kJoinRows}, TJoinSource {b, kJoinRows}}, none,
+                                         [] { QCoreApplication::processEvents(); });
+        ours = std::min(ours, t.nsecsElapsed() / 1e9);
+        copied = s.RowsCopied;
+
+        // The same target made as ours is, then one statement per file.
+        const QString baseline = dir + QStringLiteral("/plain%1.db").arg(round);
+        TDBModule maker;
+        maker.OpenOrCreate(baseline);
+        maker.ReleaseKeptConnection();
+        t.restart();
+        sqlite3 *raw = nullptr;
+        sqlite3_open(QFile::encodeName(baseline).constData(), &raw);
+        Exec(raw, "pragma synchronous = normal");
+        for (const QString &source : {a, b}) {
+            const QByteArray attach = "attach '" + QFile::encodeName(source) + "' as src";
+            Exec(raw, attach.constData());
+            Exec(raw, "insert into Data (SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, WorkPosName, Dttm, "
+                      "WaveCnt, Numerical, Wave, ZoneData) select SpNo, PrNo, Indx, TJud, ModelType, SerialNo, "
+                      "StationNo, WorkPosName, Dttm, WaveCnt, Numerical, Wave, ZoneData from src.Data");
+            Exec(raw, "detach src");
+        }
+        sqlite3_close(raw);
+        plain = std::min(plain, t.nsecsElapsed() / 1e9);
+        TMdb::DeleteDatabaseFile(target);
+        TMdb::DeleteDatabaseFile(baseline);
+    }
+    const double rows = 2.0 * kJoinRows;
+    std::printf("join of 2 x %d rows: %d copied\n", kJoinRows, copied);
+    std::printf("  join (batches, pumps between)  %9.0f rows/s  (%.2f s)\n", rows / ours, ours);
+    std::printf("  ATTACH + INSERT ... SELECT     %9.0f rows/s  (%.2f s)\n", rows / plain, plain);
+    std::printf("  ratio join/plain               %9.2f  (target >= 0.5)\n", plain / ours);
+}
+
+void ConversionFigures(const QString &dir)
+{
+    TOldSetSpec spec;
+    spec.Records = 10000;
+    spec.Waves = 10000;
+    spec.Samples = 200;
+    const QString old = dir + QStringLiteral("/old.dnd");
+    if (!WriteOldDataSet(old, spec)) {
+        std::fprintf(stderr, "conversion: the old set could not be written\n");
+        return;
+    }
+    TDBModule db;
+    TNoProgress none;
+    QElapsedTimer t;
+    t.start();
+    const TConversionSummary s = ConvertOldDataSet(db, old, dir + QStringLiteral("/converted.db"), none);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    std::printf("conversion of %d records with %d waves of 200 samples: %d + %d stored\n", spec.Records, spec.Waves,
+                s.RecordsStored, s.WavesStored);
+    std::printf("  %9.0f records/s  (%.2f s)\n", spec.Records / seconds, seconds);
+}
+
+void RecollectionFigures(const QString &dir)
+{
+    LoopbackNet net;
+    unitemu::EmulatorConfig cfg;
+    cfg.net = net.Net();
+    for (int u = 1; u <= 32; ++u)
+        cfg.units.push_back(u);
+    unitemu::UnitEmulator emu;
+    std::string error;
+    if (!emu.Start(cfg, &error)) {
+        std::fprintf(stderr, "emulator: %s\n", error.c_str());
+        return;
+    }
+    TLinkSettings s;
+    s.RetryCount = 3;
+    s.Timeout = 50;
+    s.LanAddress = net.LanAddress();
+    s.LocalAddress = net.LocalAddress();
+    for (int u = 1; u <= 32; ++u)
+        s.Communication.Unit[u - 1].Line = (u - 1) % 4;
+    TWinComms comms(s);
+    comms.OpenSockets();
+    TTransferHostValues host;
+    for (int u = 1; u <= 32; ++u) {
+        STRECEIVESETTING &r = host.Receive.Records[u - 1];
+        r.NumeReceive = 1;
+        r.WaveReceive = 2;
+        r.ReceiveSum = 3;
+        emu.Unit(u).PressMany(unitemu::PressSpec {}, 25);
+    }
+    comms.SetTransferHost(&host);
+    TDBModule db;
+    db.SetDayFiles(dir + QStringLiteral("/day/"), QStringLiteral("yyyy-mm-dd"));
+    TLinkRecentResults units(comms);
+    TDayFileStore store(db);
+    TNoProgress none;
+    // Half of every unit's results in the day file already.
+    TRecollectCheck first = TRecollection::CheckUnits(units, store, none, 25);
+    for (size_t i = 0; i < first.Records.size(); i += 2)
+        db.StoreWave(QString(), first.Records[i]);
+    double best = 1e18;
+    size_t listed = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        const TRecollectCheck check = TRecollection::CheckUnits(units, store, none, 25);
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+        listed = check.Records.size();
+    }
+    std::printf("re-collection check, 32 units x 25 results, half of them stored: %zu listed\n", listed);
+    std::printf("  %9.2f s  (target < 5 s)\n", best);
+    emu.Stop();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SendPolicy::SetMode(SendPolicy::Mode::LoopbackOnly);
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QTemporaryDir dir;
+    JoinFigures(dir.path());
+    ConversionFigures(dir.path());
+    RecollectionFigures(dir.path());
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Conversion of an old set (numerical file, wave index and wave data, OldDataFiles.h) into a day
+// database: every numerical record stored, then every wave stored into the row of its key (a
+// row of its own when no record had that key). One record or wave per step, so a window runs it
+// under its wait dialog and a tool in a plain loop.
+#include "OldDataFiles.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class IProgress;
+class TDBModule;
+
+struct TConversionSummary {
+    int Records = 0;            // whole records of the numerical file
+    int Waves = 0;              // records of the wave index
+    int RecordsStored = 0;      // stored, or found there already
+    int RecordsFailed = 0;      // not read or not stored
+    int WavesStored = 0;
+    int WavesFailed = 0;        // not read (no wave data) or not stored
+    int WavesSkipped = 0;       // more than 1,000 samples per channel
+    bool Cancelled = false;
+    bool AllDone() const { return RecordsFailed == 0 && WavesFailed == 0 && WavesSkipped == 0; }
+};
+
+class TOldDataConversion {
+public:
+    // oldPath: any of the set's files (its extension is replaced); target: the day database,
+    // created with its table by the first store. db: a module of the calling thread.
+    TOldDataConversion(TDBModule &db, const QString &oldPath, const QString &target);
+    ~TOldDataConversion();
+    TOldDataConversion(const TOldDataConversion &) = delete;
+    TOldDataConversion &operator=(const TOldDataConversion &) = delete;
+
+    // Records + waves: the most steps there can be.
+    int Steps() const { return summary_.Records + summary_.Waves; }
+    // The next record, or once they are done the next wave; false when nothing is left.
+    bool Step();
+    // Ends the conversion where it is: the records and waves not reached are neither stored nor
+    // counted as failed.
+    void Cancel();
+    const TConversionSummary &Summary() const { return summary_; }
+
+private:
+    void EndNumericalPass();
+
+    enum class Phase { Numerical, Waves, Done };
+    TDBModule &db_;
+    QString oldPath_;
+    QString target_;
+    TOldDataFiles files_;
+    std::unique_ptr<VMKWAVE> wave_;
+    Phase phase_ = Phase::Numerical;
+    int recordsRead_ = 0;
+    int nextWave_ = 0;
+    TConversionSummary summary_;
+};
+
+// The whole conversion in a loop: the main bar counts the steps, Cancel stops before the next
+// step (after the numerical pass's Cancel the waves are not converted); pump (optional) runs
+// after each step.
+TConversionSummary ConvertOldDataSet(TDBModule &db, const QString &oldPath, const QString &target,
+                                     IProgress &progress, const std::function<void()> &pump = {});
