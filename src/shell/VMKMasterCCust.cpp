@@ -101,7 +101,7 @@ TCCust::TCCust(QMenuBar *menu, QWidget *owner, const STTOOLBAR &entries)
     connect(ListView2_, &QTreeWidget::itemSelectionChanged, this, &TCCust::ListViewSelectItem);
 
     // Single border, minimise and close only.
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(678, 418);
     ListViewSelectItem();

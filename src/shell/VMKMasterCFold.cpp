@@ -80,7 +80,7 @@ TCFold::TCFold(FFOLDER &folder, QWidget *owner) : TVmkForm(owner, QStringLiteral
     }
 
     // Single border, minimise and close only.
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(370, 346);
     CFold = this;

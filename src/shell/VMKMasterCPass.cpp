@@ -100,7 +100,7 @@ TCPass::TCPass(QWidget *owner) : TVmkForm(owner, QStringLiteral("CPass"))
     }
 
     // Single border, minimise and close only.
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(316, 266);
     CPass = this;

@@ -47,7 +47,7 @@ TCStartDisp::TCStartDisp(QWidget *owner) : TVmkForm(owner, QStringLiteral("CStar
     layout->addLayout(buttons);
     // Single border, minimise and close only. The width is the window's; the height is what its
     // controls need, so the caption edit is never squeezed.
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedWidth(194);
     setFixedHeight(std::max(252, layout->sizeHint().height()));

@@ -183,6 +183,19 @@ TEST_F(FolderWindow, NumberEditsUseTheKeypadAndTheFolderDialog)
     FolderDialogSeam() = nullptr;
 }
 
+// Both have a single border: minimise and close, never maximise.
+TEST_F(FolderWindow, SingleBorderWindowsOfferMinimiseAndCloseOnly)
+{
+    Start();
+    for (QWidget *w : {static_cast<QWidget *>(OpenFolder(*main)), static_cast<QWidget *>(OpenAuthority(*main))}) {
+        ASSERT_NE(w, nullptr);
+        const Qt::WindowFlags f = w->windowFlags();
+        EXPECT_FALSE(f.testFlag(Qt::WindowMaximizeButtonHint)) << qPrintable(w->objectName());
+        EXPECT_TRUE(f.testFlag(Qt::WindowMinimizeButtonHint)) << qPrintable(w->objectName());
+        EXPECT_TRUE(f.testFlag(Qt::WindowCloseButtonHint)) << qPrintable(w->objectName());
+    }
+}
+
 TEST_F(AuthorityWindow, PagesFollowTheLevelAndThePassword)
 {
     Start();
