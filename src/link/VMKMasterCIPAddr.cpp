@@ -5,8 +5,8 @@
 #include "NumberField.h"
 #include "SettingsRecords.h"
 #include "SystemData.h"
-#include "TransferJobWatch.h"
 #include "UnitNetItem.h"
+#include "UnitNetItemJobs.h"
 #include "VMKMasterMain.h"
 #include "WindowPlace.h"
 #include "WinComms.h"
@@ -18,7 +18,6 @@
 #include <QPushButton>
 
 #include <array>
-#include <memory>
 
 QPointer<TCIPAddr> CIPAddr;
 
@@ -153,23 +152,9 @@ void TCIPAddr::UpdateLanAddress()
 
 void TCIPAddr::ReceiveUnitAddress()
 {
-    const int unit = TSystemData::SelectedUnit(Sp_);
-    auto words = std::make_shared<std::array<uint16_t, 8>>();
-    TTransferJob *job = StartTransferJob(this, nullptr, [unit, words](TTransferContext &cx) {
-        return TUnitNetItem::Receive(cx.Comms(), unit, words->data());
-    });
-    if (!job)
-        return;
-    connect(job, &TWorkerJob::Finished, this, [this, words](int code) {
-        if (code == TWorkerJob::CancelledCode)
-            return;
-        if (code != TUnitNetItem::Done) {
-            if (Msge)
-                Msge->Warning(6);
-            return;
-        }
+    ReceiveUnitNetItem(this, this, TSystemData::SelectedUnit(Sp_), [this](const uint16_t *words) {
         int octets[3] = {};
-        TUnitNetItem::ReadOctets(words->data(), octets);
+        TUnitNetItem::ReadOctets(words, octets);
         for (int i = 0; i < 3; ++i)
             Edit_Cont_Addr_[i]->setText(QString::number(octets[i]));
     });
@@ -184,18 +169,8 @@ void TCIPAddr::TransmitUnitAddress()
         Refuse(refusal);
         return;
     }
-    TTransferJob *job = StartTransferJob(this, nullptr, [unit, octets](TTransferContext &cx) {
-        return TUnitNetItem::TransmitOctets(cx.Comms(), unit, octets.data());
-    });
-    if (!job)
-        return;
-    connect(job, &TWorkerJob::Finished, this, [unit](int code) {
-        if (code == TWorkerJob::CancelledCode || !Msge)
-            return;
-        if (code == TUnitNetItem::Done)
-            Msge->WarningFormat(138, unit);
-        else
-            Msge->Warning(6);
+    TransmitUnitNetItem(this, this, unit, [unit, octets](TWinComms &comms) {
+        return TUnitNetItem::TransmitOctets(comms, unit, octets.data());
     });
 }
 

@@ -3,8 +3,8 @@
 #include "Msge.h"
 #include "SettingsRecords.h"
 #include "SystemData.h"
-#include "TransferJobWatch.h"
 #include "UnitNetItem.h"
+#include "UnitNetItemJobs.h"
 #include "WindowPlace.h"
 #include "WinComms.h"
 
@@ -15,7 +15,6 @@
 #include <QPushButton>
 
 #include <array>
-#include <memory>
 
 QPointer<TCPortSet> CPortSet;
 
@@ -112,23 +111,9 @@ void TCPortSet::ShowCurrentPorts()
 
 void TCPortSet::ReceiveUnitPorts()
 {
-    const int unit = TSystemData::SelectedUnit(Sp_);
-    auto words = std::make_shared<std::array<uint16_t, 8>>();
-    TTransferJob *job = StartTransferJob(this, nullptr, [unit, words](TTransferContext &cx) {
-        return TUnitNetItem::Receive(cx.Comms(), unit, words->data());
-    });
-    if (!job)
-        return;
-    connect(job, &TWorkerJob::Finished, this, [this, words](int code) {
-        if (code == TWorkerJob::CancelledCode)
-            return;
-        if (code != TUnitNetItem::Done) {
-            if (Msge)
-                Msge->Warning(6);
-            return;
-        }
+    ReceiveUnitNetItem(this, this, TSystemData::SelectedUnit(Sp_), [this](const uint16_t *words) {
         int ports[4] = {};
-        TUnitNetItem::ReadPorts(words->data(), ports);
+        TUnitNetItem::ReadPorts(words, ports);
         for (int i = 0; i < 4; ++i)
             Edit_Co_No_[i]->setText(QString::number(ports[i]));
     });
@@ -144,18 +129,8 @@ void TCPortSet::SendUnitPorts()
                                        MessageBoxFlags::Ok | MessageBoxFlags::IconExclamation);
         return;
     }
-    TTransferJob *job = StartTransferJob(this, nullptr, [unit, ports](TTransferContext &cx) {
-        return TUnitNetItem::TransmitPorts(cx.Comms(), unit, ports.data());
-    });
-    if (!job)
-        return;
-    connect(job, &TWorkerJob::Finished, this, [unit](int code) {
-        if (code == TWorkerJob::CancelledCode || !Msge)
-            return;
-        if (code == TUnitNetItem::Done)
-            Msge->WarningFormat(138, unit);
-        else
-            Msge->Warning(6);
+    TransmitUnitNetItem(this, this, unit, [unit, ports](TWinComms &comms) {
+        return TUnitNetItem::TransmitPorts(comms, unit, ports.data());
     });
 }
 
