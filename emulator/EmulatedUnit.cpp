@@ -442,6 +442,12 @@ void EmulatedUnit::HandleDatagram(const uint8_t *bytes, size_t size, uint32_t fr
             lastWrite_.atMs = now;
         } else {
             ok = UnitMemory::Contains(rq.device, rq.address, rq.count) && !Refused(rq.device, rq.address, last);
+            if (!broadcast && faults_.nakWritesFrom > 0) {
+                if (faults_.nakWritesFrom == 1)
+                    ok = false;
+                else
+                    --faults_.nakWritesFrom;
+            }
             if (ok) {
                 for (uint16_t i = 0; i < rq.count; ++i)
                     mem_.Set(rq.device, rq.address + i, rq.Word(i));

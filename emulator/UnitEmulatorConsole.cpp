@@ -316,7 +316,8 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
                "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; relay-busy = READS;\n"
                "  relay-mismatch = probability or nextK; relay-stuck, amp-busy, amp-refuse = on|off;\n"
                "  amp-fail-from = K|off (amplifier messages fail from the K-th on);\n"
-               "  started-hidden = READS (after a start the outputs show \"started\" only later); clear)\n";
+               "  started-hidden = READS (after a start the outputs show \"started\" only later);\n"
+               "  nak-from = K|off (writes are refused from the K-th on); clear)\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     for (int u : units) {
@@ -352,6 +353,10 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
             else if (k == "amp-fail-from") {
                 if (v == "off") f.ampFailFrom = 0;
                 else ok = ToInt(v, 1, 1000000, f.ampFailFrom);
+            }
+            else if (k == "nak-from") {
+                if (v == "off") f.nakWritesFrom = 0;
+                else ok = ToInt(v, 1, 1000000, f.nakWritesFrom);
             }
             else if (k == "nak") {
                 if (v == "all") f.nakAllWrites = true;

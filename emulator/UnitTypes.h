@@ -107,6 +107,9 @@ struct UnitFaults {
     // Remote run control: after a start, this many reads of the outputs C000166..167 still show
     // "started" off (a large number: never).
     int startedHiddenReads = 0;
+    // Writes (not to all units) are refused from the k-th on, counted from now; 0 = off. Counts
+    // down like ampFailFrom: a step in the middle of a sequence fails.
+    int nakWritesFrom = 0;
 };
 
 // Ordinary options of a unit (not faults).

@@ -64,6 +64,9 @@ public:
     bool UnitStatus(int unit, TStatusEntry *entry) override;
     bool UnitEnabled(int unit) override;
     QString ErrorText(const QString &category, int code) override;
+    // Error reset: the error reset request to every unit at once.
+    bool CanBroadcastResetRequest() override { return true; }
+    void BroadcastResetRequest() override;
 
     // ICollectionSteps
     int PendingCount() override;

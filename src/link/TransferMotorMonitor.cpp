@@ -116,7 +116,7 @@ bool TWinComms::ReadMotionMonitor(int unit, STMOTIONMONITOR *monitor, bool toolM
         return true;
     }
     const int state = ReadUnitState(unit, nullptr);
-    if (state == UNIT_STATE_NO_ANSWER)
+    if (state == UNIT_CODE_NO_ANSWER)
         return false;
     m.State = static_cast<int32_t>(uint32_t(state) & 0xFFFF);
     m.Error = static_cast<int32_t>(uint32_t(state) >> 16);

@@ -41,7 +41,7 @@ void PutLong(uint16_t *words, uint32_t v)
 
 uint32_t GetLong(const uint16_t *words) { return (uint32_t(words[0]) << 16) | words[1]; }
 
-int AlarmCode(uint16_t error) { return static_cast<int>((uint32_t(error) << 16) | UNIT_STATE_ALARM); }
+int AlarmCode(uint16_t error) { return static_cast<int>((uint32_t(error) << 16) | UNIT_CODE_ALARM); }
 
 // The program's bits of the remote inputs: 1..31 are the unit's programs, anything else would
 // start another program (or spill into the bits above).
@@ -110,40 +110,40 @@ int TWinComms::ReadUnitState(int unit, int *program)
 {
     uint16_t w[kStatusWords60] = {};
     if (!ValidUnit(unit) || !ReadWords(unit, 1, kStatusWords60, kStatusBlock60, w))
-        return UNIT_STATE_NO_ANSWER;
+        return UNIT_CODE_NO_ANSWER;
     if (program)
         *program = static_cast<int16_t>(w[kStatusProgram]);
     if (w[kStatusError] != 0)
         return AlarmCode(w[kStatusError]);
     if (w[0] & kStateRunning)
-        return UNIT_STATE_RUNNING;
+        return UNIT_CODE_RUNNING;
     if (w[0] & kStateOrigin)
-        return UNIT_STATE_ORIGIN;
+        return UNIT_CODE_ORIGIN;
     if (w[kStatusBattery] == kBatteryCode)
-        return UNIT_STATE_BATTERY;
+        return UNIT_CODE_BATTERY;
     if (w[0] & kStateStandby)
-        return UNIT_STATE_STANDBY;
-    return UNIT_STATE_OTHER;
+        return UNIT_CODE_STANDBY;
+    return UNIT_CODE_OTHER;
 }
 
 int TWinComms::ReadRunState(int unit, int32_t *runWord)
 {
     uint16_t w[kRunStateWords] = {};
     if (!ValidUnit(unit) || !ReadWords(unit, 1, kRunStateWords, kRunStateBlock, w))
-        return UNIT_STATE_NO_ANSWER;
+        return UNIT_CODE_NO_ANSWER;
     if (runWord)
         *runWord = static_cast<int32_t>((uint32_t(w[kRunWordHigh]) << 16) | w[kRunWordLow]);
     if (w[kRunError] != 0)
         return AlarmCode(w[kRunError]);
-    return (w[kRunWordLow] & kRunBitRunning) ? UNIT_STATE_RUNNING : UNIT_STATE_STANDBY;
+    return (w[kRunWordLow] & kRunBitRunning) ? UNIT_CODE_RUNNING : UNIT_CODE_STANDBY;
 }
 
 int TWinComms::IsUnitBusy(int unit)
 {
     const int state = ReadUnitState(unit, nullptr);
-    if (state == UNIT_STATE_RUNNING || state == UNIT_STATE_ORIGIN)
+    if (state == UNIT_CODE_RUNNING || state == UNIT_CODE_ORIGIN)
         return 1;
-    return state == UNIT_STATE_NO_ANSWER ? 2 : 0;
+    return state == UNIT_CODE_NO_ANSWER ? 2 : 0;
 }
 
 int TWinComms::StartProgram(int unit, int program, int *detail)
@@ -213,7 +213,7 @@ bool TWinComms::SwitchOriginReturn(int unit, bool on)
         const uint16_t stop = 1;
         return WriteWords(unit, 1, 1, kOriginStop, &stop);
     }
-    if (ReadUnitState(unit, nullptr) == UNIT_STATE_ORIGIN)
+    if (ReadUnitState(unit, nullptr) == UNIT_CODE_ORIGIN)
         return true;   // already returning
     const uint16_t enable = 1, off = 0;
     if (!WriteWords(unit, 1, 1, kRemoteEnable, &enable))
@@ -252,7 +252,7 @@ bool TWinComms::StartProgramsMulti(const int32_t programs[kUnitCount], bool chec
     if (check) {
         started = false;
         for (int i = 0; i < kUnitCount; ++i)
-            if (programs[i] != 0 && ReadRunState(i + 1, nullptr) == UNIT_STATE_RUNNING)
+            if (programs[i] != 0 && ReadRunState(i + 1, nullptr) == UNIT_CODE_RUNNING)
                 started = true;
     } else {
         Wait(kMultiStartWaitMs);

@@ -11,9 +11,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "record images are litt
 
 // Codes of TWinComms::ReadUnitState (an alarm carries its error code in bits 16..31) and of
 // ReadRunState (standby, running, no answer, alarm).
-enum TUnitStateCode : int {
-    UNIT_STATE_STANDBY = 0, UNIT_STATE_RUNNING = 1, UNIT_STATE_ALARM = 2, UNIT_STATE_NO_ANSWER = 3,
-    UNIT_STATE_OTHER = 4, UNIT_STATE_BATTERY = 5, UNIT_STATE_ORIGIN = 6
+enum TUnitCode : int {
+    UNIT_CODE_STANDBY = 0, UNIT_CODE_RUNNING = 1, UNIT_CODE_ALARM = 2, UNIT_CODE_NO_ANSWER = 3,
+    UNIT_CODE_OTHER = 4, UNIT_CODE_BATTERY = 5, UNIT_CODE_ORIGIN = 6
 };
 // Results of TWinComms::StartProgram.
 enum TStartResult : int { START_STARTED = 0, START_FAILED = 2, START_REFUSED = 3, START_NOT_SEEN = 4 };
