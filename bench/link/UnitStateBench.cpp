@@ -135,6 +135,19 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     });
+    // The program takes the results off the ring as they come.
+    std::atomic<int> taken{0};
+    std::atomic<bool> taking{true};
+    std::thread taker([&] {
+        auto wave = std::make_unique<VMKWAVE>();
+        STZONEPAIR pair;
+        for (bool more = true; more;) {
+            more = taking.load();
+            while (ring.Take(*wave, pair))
+                taken.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     std::vector<double> plainStart, transferStart, plainMotion, transferMotion;
@@ -157,16 +170,13 @@ int main(int argc, char **argv)
     presser.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     thread.Stop();
-    int taken = 0;
-    auto wave = std::make_unique<VMKWAVE>();
-    STZONEPAIR pair;
-    while (ring.Take(*wave, pair))
-        ++taken;
+    taking.store(false);
+    taker.join();
 
     std::printf("unit %d on a line collecting 8 units (pressing every 300 ms), %d rounds:\n", kUnit, kRounds);
     Report("start up to \"started\"", plainStart, transferStart, failedStart);
     Report("motion monitor read", plainMotion, transferMotion, failedMotion);
-    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken, pressed.load() - taken);
+    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken.load(), pressed.load() - taken.load());
     emu.Stop();
     return failedStart + failedMotion == 0 ? 0 : 1;
 }

@@ -55,11 +55,15 @@ TEST(LinkCliUnit, StartIsSeenAndTheRunEnds)
 {
     CliRig rig;
     ASSERT_TRUE(rig.started) << rig.error;
+    // A run long enough for the next call of the tool to see it on a loaded machine.
+    auto behaviour = rig.emu.Unit(2).Behaviour();
+    behaviour.runMs = 3000;
+    rig.emu.Unit(2).SetBehaviour(behaviour);
     ASSERT_EQ(rig.Run({"start", "2", "3"}), 0) << qPrintable(rig.err);
     EXPECT_EQ(rig.out, QStringLiteral("unit 2: program 3 started\n"));
     ASSERT_EQ(rig.Run({"state", "2"}), 0) << qPrintable(rig.err);
     EXPECT_TRUE(rig.out.startsWith(QLatin1String("unit 2: running, program "))) << qPrintable(rig.out);
-    // The run lasts 300 ms and ends in a pressing.
+    // The run ends in a pressing.
     QElapsedTimer t;
     t.start();
     while (rig.emu.Unit(2).Stats().pressings == 0 && t.elapsed() < 10000)
