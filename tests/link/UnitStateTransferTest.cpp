@@ -2,11 +2,13 @@
 // and ZERO requests, the executing step and trace, manual motor operation and the monitors,
 // against the emulated unit: the words each transfer sends, what the unit then does, and every
 // way a start, stop or reset can fail to reach the unit.
+#include "Progress.h"
 #include "TransferHost.h"
 #include "TransferRig.h"
 #include "Udp.h"
 #include "UnitAddressMap.h"
 #include "UnitStateRecords.h"
+#include "VmkRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -359,11 +361,28 @@ TEST(UnitState, ZeroCommandsAndSettingsWriteTheirCodes)
     EXPECT_FALSE(rig.comms->SendZeroCommand(1, 4));
 
     // ZERO on with its switch code makes the pressings carry the setting value; off ends it.
+    EmulatedUnit &u = rig.emu.Unit(1);
+    auto newestZero = [&] {
+        VMKNUME records[1] {};
+        TNoProgress progress;
+        EXPECT_EQ(rig.comms->UploadNumericHistory(progress, 1, records, 1, 1), 1);
+        return records[0].ZeroValue;
+    };
+    u.Press({});
+    EXPECT_FLOAT_EQ(newestZero(), 0.0f);
+    ASSERT_TRUE(rig.comms->WriteZeroSetting(1, 250, 0));
     ASSERT_TRUE(rig.comms->WriteZeroSetting(1, 1, 1));
     ASSERT_TRUE(rig.comms->SendZeroCommand(1, 1));
-    EXPECT_TRUE(rig.emu.Unit(1).ZeroOn());
+    EXPECT_TRUE(u.ZeroOn());
+    u.Press({});
+    EXPECT_FLOAT_EQ(newestZero(), 2.5f);
+    u.Press({});
+    EXPECT_FLOAT_EQ(newestZero(), 2.5f);
     ASSERT_TRUE(rig.comms->SendZeroCommand(1, 3));
-    EXPECT_FALSE(rig.emu.Unit(1).ZeroOn());
+    ASSERT_TRUE(rig.comms->WriteZeroSetting(1, 0, 1));
+    EXPECT_FALSE(u.ZeroOn());
+    u.Press({});
+    EXPECT_FLOAT_EQ(newestZero(), 0.0f);
 }
 
 TEST(UnitState, ClockRoundTripsAtEveryHour)
