@@ -52,10 +52,12 @@ QString StateText(int code)
     }
 }
 
-// The verb's unit (args[1]) with the line open.
-bool UnitAndLine(TCliLink &link, const QStringList &args, int *unit)
+// The verb's unit (args[1]) with the line open: 0, or the exit code (2 not a unit, 1 no line).
+int UnitAndLine(TCliLink &link, const QStringList &args, int *unit)
 {
-    return CliParseUnit(args.value(1), unit) && CliOpen(link);
+    if (!CliParseUnit(args.value(1), unit))
+        return 2;
+    return CliOpen(link) ? 0 : 1;
 }
 
 // ---- fields set by KEY=VALUE ----
@@ -164,8 +166,10 @@ int ReadChangeWrite(const QString &what, const std::vector<TField> &fields, cons
 int State(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    if (args.size() != 2 || !UnitAndLine(link, args, &unit))
+    if (args.size() != 2)
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     int program = 0;
     const int state = link.Comms.ReadUnitState(unit, &program);
     if (state == UNIT_CODE_NO_ANSWER)
@@ -182,8 +186,8 @@ int Clock(TCliLink &link, const QStringList &args)
     int unit = 0;
     if ((args.size() != 2 && args.size() != 4) || (args.size() == 4 && args[2] != QLatin1String("set")))
         return 2;
-    if (!UnitAndLine(link, args, &unit))
-        return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     if (args.size() == 4) {
         QDateTime t = args[3] == QLatin1String("now") ? QDateTime::currentDateTime()
                                                       : QDateTime::fromString(args[3], Qt::ISODate);
@@ -209,8 +213,8 @@ int Start(TCliLink &link, const QStringList &args)
         std::fprintf(stderr, "start UNIT PROGRAM: program 1..31\n");
         return 2;
     }
-    if (!UnitAndLine(link, args, &unit))
-        return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     link.Comms.SetExecutionUnit(unit, 1);
     int detail = 0;
     const int result = link.Comms.StartProgram(unit, int(program), &detail);
@@ -227,8 +231,10 @@ int Start(TCliLink &link, const QStringList &args)
 int Stop(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    if (args.size() != 2 || !UnitAndLine(link, args, &unit))
+    if (args.size() != 2)
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     if (!link.Comms.SendStopRequest(unit))
         return CliFailed("stop");
     std::printf("unit %d: stop sent\n", unit);
@@ -239,8 +245,10 @@ int Origin(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
     const bool on = args.value(2) == QLatin1String("on");
-    if (args.size() != 3 || (!on && args[2] != QLatin1String("off")) || !UnitAndLine(link, args, &unit))
+    if (args.size() != 3 || (!on && args[2] != QLatin1String("off")))
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     if (!link.Comms.SwitchOriginReturn(unit, on))
         return CliFailed("origin");
     std::printf("unit %d: origin return %s\n", unit, on ? "on" : "stopped");
@@ -321,8 +329,10 @@ int Reset(TCliLink &link, const QStringList &args)
 int PulseReset(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    if (args.size() != 2 || !UnitAndLine(link, args, &unit))
+    if (args.size() != 2)
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     if (!link.Comms.SendPulseReset(unit))
         return CliFailed("pulse-reset");
     std::printf("unit %d: pulse reset sent\n", unit);
@@ -334,8 +344,10 @@ int Zero(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
     const bool on = args.value(2) == QLatin1String("on");
-    if (args.size() != 3 || (!on && args[2] != QLatin1String("off")) || !UnitAndLine(link, args, &unit))
+    if (args.size() != 3 || (!on && args[2] != QLatin1String("off")))
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     const bool ok = on ? link.Comms.WriteZeroSetting(unit, 1, 1) && link.Comms.SendZeroCommand(unit, 1)
                        : link.Comms.SendZeroCommand(unit, 3) && link.Comms.WriteZeroSetting(unit, 0, 1);
     if (!ok)
@@ -368,8 +380,8 @@ int Motor(TCliLink &link, const QStringList &args)
     } else {
         return 2;
     }
-    if (!UnitAndLine(link, args, &unit))
-        return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     link.Comms.SetMotorOperationUnit(unit, 1);
     const bool ok = link.Comms.WriteMotorOperation(unit, op);
     link.Comms.SetMotorOperationUnit(unit, 0);
@@ -450,8 +462,8 @@ int Monitor(TCliLink &link, const QStringList &args)
     } else if (n != 3) {
         return 2;
     }
-    if (!UnitAndLine(link, args, &unit))
-        return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     for (long long i = 0; count < 0 || i < count; ++i) {
         if (i > 0) {
             QThread::msleep(static_cast<unsigned long>(every));
@@ -468,8 +480,10 @@ int Monitor(TCliLink &link, const QStringList &args)
 int Trace(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    if (args.size() != 2 || !UnitAndLine(link, args, &unit))
+    if (args.size() != 2)
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     const int position = link.Comms.ReadExecutionPosition(unit, false);
     char text[129] = {};
     const int trace = link.Comms.ReadTraceText(unit, text);
@@ -483,8 +497,10 @@ int Trace(TCliLink &link, const QStringList &args)
 int Jog(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    if (args.size() < 2 || !UnitAndLine(link, args, &unit))
+    if (args.size() < 2)
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     STJOGSETTING jog {};
     std::vector<TField> fields = {Int16Field("speed0", jog.Speeds[0]), Int16Field("speed1", jog.Speeds[1]),
                                   Int16Field("speed2", jog.Speeds[2]), Int16Field("speed3", jog.Speeds[3]),
@@ -500,8 +516,10 @@ int Jog(TCliLink &link, const QStringList &args)
 int Settings(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    if (args.size() < 3 || !UnitAndLine(link, args, &unit))
+    if (args.size() < 3)
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     const QString kind = args[2];
     const QStringList pairs = args.mid(3);
     TWinComms &c = link.Comms;
@@ -587,8 +605,10 @@ int Settings(TCliLink &link, const QStringList &args)
 int Fieldbus(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    if (args.size() < 2 || !UnitAndLine(link, args, &unit))
+    if (args.size() < 2)
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     STANYBUSSETTING s {};
     std::vector<TField> f = {
         Int32Field("type", s.NetworkType, 0, 5), Int32Field("stop", s.StopSignal, 0, 2),
@@ -603,8 +623,10 @@ int Fieldbus(TCliLink &link, const QStringList &args)
 int FieldbusMonitor(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    if (args.size() != 2 || !UnitAndLine(link, args, &unit))
+    if (args.size() != 2)
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     STANYBUSMONITOR m {};
     if (!link.Comms.ReadAnybusMonitor(unit, &m))
         return CliFailed("fieldbus-monitor");
@@ -622,8 +644,10 @@ int FieldbusMonitor(TCliLink &link, const QStringList &args)
 int StaticItems(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    if (args.size() < 2 || !UnitAndLine(link, args, &unit))
+    if (args.size() < 2)
         return 2;
+    if (const int rc = UnitAndLine(link, args, &unit))
+        return rc;
     auto image = std::make_unique<STANYBUSSTATICITEM>();
     int rc = link.Comms.TransferAnybusStaticItems(unit, 0, image.get());
     if (rc == 1) {
