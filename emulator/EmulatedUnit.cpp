@@ -82,12 +82,17 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
         on(kAmpIoOperation, &EmulatedUnit::HookAmpIo, 3),
         on(kSerialLoop, &EmulatedUnit::HookSerialLoop),
         on(kSerialMonitor, &EmulatedUnit::HookSerialMonitor),
+        on(kMotorBlock, &EmulatedUnit::HookMotorOperation, kMotorBlockWords),
+        on(kZeroCommand, &EmulatedUnit::HookZeroCommand),
+        on(kPortCommit, &EmulatedUnit::HookPortCommit),
+        on(kFieldbusWriteEnd2, &EmulatedUnit::HookFieldbusWriteEnd),
     };
     readHooks_ = {
         on(kRelayCode, &EmulatedUnit::ReadHookToolRelay),
         on(kCalibrationValues, &EmulatedUnit::ReadHookCalibration, 2 * kCalibrationValueCount),
         on(kToolSensor, &EmulatedUnit::ReadHookToolMonitors),
         on(kLoadMonitor, &EmulatedUnit::ReadHookToolMonitors, 2),
+        on(kRemoteOutputs, &EmulatedUnit::ReadHookRemoteOutputs, 2),
     };
     InitMemory();
 }
@@ -109,7 +114,14 @@ void EmulatedUnit::InitMemory()
     m.Set('R', 680, 1);
     m.SetText(kToolTypeName.device, kToolTypeName.number, "TOOL-A", 8);
     m.SetLong('R', 200, 50000);                               // capacity x1000
+    m.SetLong('R', 202, 1000);                                // gear rate 1.000
+    m.Set('R', 207, 500);                                     // lead 5.00 mm per turn
     m.Set(kToolBlock.Plus(11), 1000);                         // full-scale output 10.00 V
+    m.SetLong('R', 246, 10000);                               // encoder pulses per turn
+    m.SetLong('R', 250, 50000);                               // input maximum 500.00
+    m.Set('R', 253, 100);                                     // JOG speed limit, mm/s
+    m.SetLong('R', 666, 10 << 16);                            // maximum rated current 10 A
+    m.SetLong('R', 668, 3000 << 16);                          // maximum speed 3,000 rpm
     // Programs 1 and 2 in use, a few steps each, stamped and named.
     for (int n = 1; n <= 2; ++n) {
         const uint32_t base = 700 + 1056u * uint32_t(n - 1);
@@ -223,7 +235,30 @@ void EmulatedUnit::InitMemory()
         m.SetLong(at.Plus(4), static_cast<int32_t>(p + 1));
     }
     m.Set(kAlarmPointer, 3);
+    // Unit settings: the fieldbus module (EtherNet/IP at documentation addresses), serial
+    // channels, JOG speeds, operating words, the monitor interval.
+    const uint16_t fieldbus[kFieldbusSettingWords] = {4, 0, 1, 0xC000, 0x020A, 0xFFFF, 0xFF00, 0xC000, 0x0201,
+                                                       0, 0, 0, 0, 0, 0, 1, 0, 0x5350, 0x2D30, 0x3120};
+    m.Write(kFieldbusSettings, fieldbus, kFieldbusSettingWords);
+    for (uint32_t c = 0; c < 3; ++c) {
+        m.SetLong(kPortSettings.Plus(kPortChannelWords * c), 9600 * int32_t(c + 1));
+        m.Set(kPortSettings.Plus(kPortChannelWords * c + 2), 8);
+        m.Set(kPortSettings.Plus(kPortChannelWords * c + 3), 1);
+    }
+    m.Read(kPortSettings, portApplied_[0].data(), kPortChannelWords);
+    m.Read(kPortSettings.Plus(4), portApplied_[1].data(), kPortChannelWords);
+    m.Read(kPortSettings.Plus(8), portApplied_[2].data(), kPortChannelWords);
+    const uint16_t jog[4] = {10, 20, 50, 100};
+    m.Write('R', 47128, jog, 4);
+    m.Set('R', 690, 50);
+    m.Set(kFieldbusInterval, 8);
+    m.Set('R', 47246, 1);
+    m.Set('R', 47244, 4);
+    m.Set('R', 47147, 1);
     TakeOverTool();   // the unit starts with its stored tool in use
+    m.Read(kFieldbusSettings, fieldbusApplied_.data(), kFieldbusSettingWords);
+    motor_.lastMs = clock_.NowMs();
+    WriteMonitors();
     PublishStatus();
     RefreshClock();
 }
@@ -407,6 +442,12 @@ void EmulatedUnit::HandleDatagram(const uint8_t *bytes, size_t size, uint32_t fr
             lastWrite_.atMs = now;
         } else {
             ok = UnitMemory::Contains(rq.device, rq.address, rq.count) && !Refused(rq.device, rq.address, last);
+            if (!broadcast && faults_.nakWritesFrom > 0) {
+                if (faults_.nakWritesFrom == 1)
+                    ok = false;
+                else
+                    --faults_.nakWritesFrom;
+            }
             if (ok) {
                 for (uint16_t i = 0; i < rq.count; ++i)
                     mem_.Set(rq.device, rq.address + i, rq.Word(i));

@@ -131,6 +131,29 @@ public:
     std::array<uint16_t, 160> ActiveTool();
     bool ProofreadOn();   // commands 10 (on) and 11 (off)
 
+    // --- Motor, monitors and manual operation (EmulatedUnitMotion.cpp) ---
+    // What the monitors show beside the moving motor; the motor's position and speed come from
+    // the motor itself (SetMotorPosition moves it).
+    struct MonitorValues {
+        double current = 0.5;        // A, at rest; rises with the speed
+        double temperature = 35.0;   // C
+        double thermal = 5.0;        // %, thermal counter
+        int32_t originDistance = 2500;   // origin sensor distance, pulses
+        uint16_t sensorState = 0;    // D008593
+        uint16_t status[4] = {0, 0, 0, 0};   // A/D status words; 0 and 1 follow the motor when 0
+    };
+    MonitorValues Monitor();
+    void EditMonitor(const std::function<void(MonitorValues &)> &f);
+    double MotorPosition();          // pulses
+    int MotorMode();                 // 0 at rest, 3 positioning, 4 speed and JOG
+    void SetMotorPosition(double pulses);
+    void SetSwitch(int16_t sw1);     // SW1 at C000018
+    bool ZeroOn();                   // D000006 = 1 until 3
+    // The serial channel settings the unit took (D000149 = channel 1..3): 4 words each.
+    std::array<uint16_t, 4> AppliedPort(int channel);
+    // The fieldbus settings the unit took (R000013..R000037) at the end of a settings write.
+    std::array<uint16_t, 25> AppliedFieldbus();
+
 private:
     using Hook = void (EmulatedUnit::*)(char device, uint32_t first, uint32_t last);
     struct HookEntry {
@@ -199,6 +222,17 @@ private:
     void HookSerialLoop(char, uint32_t, uint32_t);
     void HookSerialMonitor(char, uint32_t, uint32_t);
     void SerialStep();
+    void HookMotorOperation(char, uint32_t, uint32_t);
+    void HookZeroCommand(char, uint32_t, uint32_t);
+    void HookPortCommit(char, uint32_t, uint32_t);
+    void HookFieldbusWriteEnd(char, uint32_t, uint32_t);
+    void ReadHookRemoteOutputs(char, uint32_t, uint32_t);
+    void PulseReset();
+    void AdvanceMotion(int64_t now);   // motor, run trace and fieldbus monitor up to now
+    void WriteMonitors();
+    void BeginTrace(int64_t now);
+    void EndTrace(int step);
+    double PulsesPerTurn() const;
     void StartRun(int program);
     void StopRun();
     void EndRun();
@@ -274,6 +308,22 @@ private:
     bool serialLoop_ = false, serialMonitor_ = false;
     uint8_t serialByte_ = 0;
     std::array<uint32_t, 6> ampAlarms_{{0x00A1, 0x0032, 0x0016, 0, 0, 0}};
+
+    // Motor: position in pulses, speed in rpm, advanced on the unit clock.
+    struct Motor {
+        double position = 0.0, rpm = 0.0;
+        int mode = 0;                 // 0 at rest, 3 positioning, 4 speed and JOG
+        double target = 0.0, commandRpm = 0.0;
+        int64_t lastMs = 0;
+        double runBase = 0.0;         // where a run's stroke starts and ends
+    } motor_;
+    MonitorValues monitor_;
+    int64_t runStartMs_ = 0;
+    int traceStep_ = 0;
+    int startedHiddenLeft_ = 0;     // reads that still do not show "started" (fault)
+    bool zeroOn_ = false;
+    std::array<std::array<uint16_t, 4>, 3> portApplied_{};
+    std::array<uint16_t, 25> fieldbusApplied_{};
 
     std::optional<Outgoing> held_;   // late answer waiting for the next one
 

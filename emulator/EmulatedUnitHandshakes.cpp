@@ -110,6 +110,8 @@ void EmulatedUnit::HookCommand(char, uint32_t, uint32_t)
         return;
     if (code == kDacTakeOverCommand)
         TakeOverDac();
+    else if (code == kPulseResetCommand)
+        PulseReset();
     commandCode_ = code;
     commandRefuse_ = faults_.refuseAllCommands || faults_.refuseCommands.count(code) != 0;
     if (behaviour_.commandDelayMs <= 0)
@@ -260,6 +262,7 @@ void EmulatedUnit::HookMultiUnitBlock(char, uint32_t, uint32_t)
     // Arrives three times by broadcast: a start while running is ignored.
     if (mem_.Get(kMultiUnitTrigger) != 1 || mem_.Get(kRemoteEnable) != 1)
         return;
+    ++stats_.multiUnitRequests;
     const uint16_t word = mem_.Get(kMultiUnitBlock.Plus(uint32_t(number_ - 1)));
     if ((word & 0xFF) == 8)
         StartRun((word >> 8) & 31);
@@ -277,6 +280,8 @@ void EmulatedUnit::StartRun(int program)
     mem_.Set(kRunProgramStep, static_cast<uint16_t>((program_ << 8) | 1));
     runDue_ = clock_.NowMs() + behaviour_.runMs;
     holdDue_.reset();
+    startedHiddenLeft_ = faults_.startedHiddenReads;
+    BeginTrace(clock_.NowMs());
     ++stats_.remoteStarts;
     PublishStatus();
 }
@@ -285,9 +290,11 @@ void EmulatedUnit::StopRun()
 {
     if (!running_)
         return;
+    AdvanceMotion(clock_.NowMs());
     running_ = false;
     runDue_.reset();
     holdDue_ = clock_.NowMs() + behaviour_.startHoldMs;
+    EndTrace(traceStep_ > 0 ? traceStep_ : 1);
     ++stats_.remoteStops;
     PublishStatus();
 }
@@ -299,7 +306,7 @@ void EmulatedUnit::EndRun()
     holdDue_ = clock_.NowMs() + behaviour_.startHoldMs;
     PressSpec spec;
     spec.program = program_;
-    mem_.Set(kRunProgramStep, static_cast<uint16_t>((program_ << 8) | spec.lastStep));
+    EndTrace(spec.lastStep);
     PublishStatus();
     PressLocked(spec);
 }
@@ -308,6 +315,7 @@ void EmulatedUnit::HookOriginStop(char, uint32_t, uint32_t)
 {
     if (mem_.Get(kOriginStop) == 0)
         return;
+    ++stats_.originStops;
     if (origin_) {
         origin_ = false;
         originDue_.reset();

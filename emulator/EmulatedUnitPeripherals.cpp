@@ -46,6 +46,7 @@ void EmulatedUnit::HookFieldbusQuery(char, uint32_t, uint32_t)
 {
     if (mem_.Get(kFieldbusQuery) != 1)
         return;
+    ++stats_.fieldbusQueries;
     fieldbusDue_ = clock_.NowMs() + std::max(0, behaviour_.fieldbusQueryDelayMs);
     if (behaviour_.fieldbusQueryDelayMs <= 0)
         TickLocked(clock_.NowMs());

@@ -170,11 +170,12 @@ void EmulatedUnit::TickLocked(int64_t now)
         RecordVoltageWave();
     if (fieldbusDue_ && now >= *fieldbusDue_) {
         fieldbusDue_.reset();
-        // The addresses in use are the configured ones (R000016/018/020).
-        for (uint32_t i = 0; i < 6; ++i)
-            mem_.Set(kFieldbusInUse.Plus(i), mem_.Get(kFieldbusConfigured.Plus(i)));
+        // The addresses in use are those the unit took at the end of the last settings write.
+        const uint32_t at = kFieldbusConfigured.number - kFieldbusSettings.number;
+        mem_.Write(kFieldbusInUse, fieldbusApplied_.data() + at, 6);
         mem_.Set(kFieldbusQuery, 0);
     }
+    AdvanceMotion(now);
     while (serialDue_ && now >= *serialDue_) {
         SerialStep();
         *serialDue_ += 100;
@@ -268,6 +269,9 @@ int EmulatedUnit::PressNow(const PressSpec &spec)
     }
     const bool askPostJudge = AsksPostJudge(spec);
     PressSpec s = spec;
+    // ZERO on with the switch code for it: the pressings carry the setting value.
+    if (zeroOn_ && mem_.Get(kZeroSwitchCode) == 1)
+        s.zeroValue = static_cast<int16_t>(mem_.Get(kZeroSettingValue)) / 100.0;
     if (askPostJudge) {
         // A request never carries 0 samples or a number of 0x8000 or more (fault options aside).
         s.samples = std::max(s.samples, 1);

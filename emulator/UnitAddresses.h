@@ -177,5 +177,51 @@ constexpr uint16_t kToolTakeOverCommand = 3;
 constexpr uint16_t kToolFollowUpCommand = 12;
 constexpr uint16_t kProofreadOnCommand = 10, kProofreadOffCommand = 11;
 
+// ---- manual operation and monitors ----
+constexpr UnitWord kZeroCommand{'D', 6};            // 1 ZERO on, 2, 3 ZERO off
+constexpr UnitWord kZeroSettingValue{'C', 466};     // the ZeroValue of pressings while ZERO is on
+constexpr UnitWord kZeroSwitchCode{'C', 467};       // 1: ZERO on
+constexpr UnitWord kRotarySwitches{'C', 18};        // SW1; word 1 is kIdSwitches
+constexpr UnitWord kTraceMarker{'D', 8599};         // word 1 of kRunProgramStep: 1 while tracing
+constexpr UnitWord kTraceText{'D', 9000};           // 64 words, first character high
+constexpr int kTraceTextWords = 64;
+constexpr UnitWord kMotorRelative{'D', 8557};       // 1: positioning relative to the position
+constexpr UnitWord kMotorBlock{'C', 310};           // 15 words: speed, target, .., mode, command
+constexpr int kMotorBlockWords = 15;
+constexpr uint32_t kMotorSpeed = 0, kMotorTarget = 2, kMotorMode = 13, kMotorCommand = 14;
+constexpr UnitWord kAdMonitor{'C', 326};            // 26 words
+constexpr int kAdMonitorWords = 26;
+constexpr uint32_t kAdSpeed = 4, kAdPosition = 6, kAdCurrent = 8, kAdTarget = 14, kAdTemperature = 18,
+                   kAdTorque = 20, kAdStroke = 22, kAdOriginDistance = 24;
+constexpr UnitWord kVoltageMonitor{'C', 372};       // 16.16
+constexpr UnitWord kThermalCounter{'C', 296};       // 32-bit, %
+constexpr UnitWord kOriginSensorState{'D', 8593};
+constexpr UnitWord kLedTest{'D', 8578};
+constexpr UnitWord kSystemHome{'R', 47100};         // 2 words, x 100
+constexpr uint16_t kPulseResetCommand = 20;         // clears an amplifier alarm (error 38)
+
+// ---- unit settings and fieldbus ----
+constexpr UnitWord kFieldbusSettings{'R', 13};      // network type .. station name (R000037)
+constexpr int kFieldbusSettingWords = 25;
+constexpr UnitWord kFieldbusExtension{'R', 22};
+constexpr UnitWord kFieldbusWriteEnd1{'R', 50};     // 0, then 0 at kFieldbusWriteEnd2: the unit
+constexpr UnitWord kFieldbusWriteEnd2{'R', 40};     //   takes the settings
+constexpr UnitWord kFieldbusMonitorA{'C', 26};      // 32 words each; they change while running
+constexpr UnitWord kFieldbusMonitorB{'C', 70};
+constexpr int kFieldbusMonitorWords = 32;
+constexpr UnitWord kStaticItems1{'R', 400};         // 8 items of 16 words each
+constexpr UnitWord kStaticItems2{'R', 530};
+constexpr UnitWord kFieldbusInterval{'R', 47127};   // 4, 8 or 16
+constexpr int16_t kStaticItemsMinTypeWord = 10254;
+constexpr UnitWord kStandardPosition{'D', 8564};    // value (2), Home entry number, selection
+constexpr UnitWord kPortSettings{'R', 100};         // three channels of 4 words, then 2
+constexpr int kPortChannelWords = 4;
+constexpr UnitWord kPortCommit{'D', 149};           // 1..3: that channel is taken; reset to 0
+constexpr UnitWord kPrinterTrigger{'R', 685};
+constexpr UnitWord kIndexNumber{'D', 220};
+constexpr UnitWord kAreaSignals{'R', 47216};
+constexpr UnitWord kStopControl{'R', 693};
+constexpr UnitWord kCollectionForgetting{'R', 190}; // + area number
+
 }  // namespace addr
 }  // namespace unitemu

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -313,7 +315,9 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
                "  offline, cmd-busy, mbx-busy, strict-area = on|off; cmd-refuse = CODE|all|off;\n"
                "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; relay-busy = READS;\n"
                "  relay-mismatch = probability or nextK; relay-stuck, amp-busy, amp-refuse = on|off;\n"
-               "  amp-fail-from = K|off (amplifier messages fail from the K-th on); clear)\n";
+               "  amp-fail-from = K|off (amplifier messages fail from the K-th on);\n"
+               "  started-hidden = READS (after a start the outputs show \"started\" only later);\n"
+               "  nak-from = K|off (writes are refused from the K-th on); clear)\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     for (int u : units) {
@@ -350,6 +354,10 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
                 if (v == "off") f.ampFailFrom = 0;
                 else ok = ToInt(v, 1, 1000000, f.ampFailFrom);
             }
+            else if (k == "nak-from") {
+                if (v == "off") f.nakWritesFrom = 0;
+                else ok = ToInt(v, 1, 1000000, f.nakWritesFrom);
+            }
             else if (k == "nak") {
                 if (v == "all") f.nakAllWrites = true;
                 else if (v == "off") { f.nakAllWrites = false; f.nakRanges.clear(); }
@@ -383,6 +391,8 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
                 int item;
                 if (v == "off") f.refuseItems.clear();
                 else if ((ok = ToInt(v, 0, 65535, item))) f.refuseItems.insert(item);
+            } else if (k == "started-hidden") {
+                ok = ToInt(v, 0, 1000000, f.startedHiddenReads);
             } else if (k == "pj-count") {
                 if (v == "off") f.postJudgeCount = -1;
                 else ok = ToInt(v, 0, 65535, f.postJudgeCount);
@@ -474,6 +484,75 @@ std::string CommandAmp(UnitEmulator &emu, const std::vector<std::string> &w)
     return "amplifier set\n";
 }
 
+// What the monitors show beside the motor, the motor's position, and the switch SW1.
+std::string CommandMonitor(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 3)
+        return "usage: monitor UNIT [position=PULSES] [current=A] [temperature=C] [thermal=%] [origin=PULSES]\n"
+               "       [sensor=N] [status=W,W,W,W]\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    for (size_t i = 2; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v);
+        double d = 0.0;
+        int n = 0;
+        if (ok && k == "position" && (ok = ToDouble(v, d) && std::fabs(d) < 2.0e9)) {
+            for (int u : units)
+                emu.Unit(u).SetMotorPosition(d);
+            continue;
+        }
+        std::function<void(EmulatedUnit::MonitorValues &)> edit;
+        if (!ok) {
+        } else if (k == "current" && (ok = ToDouble(v, d))) {
+            edit = [d](EmulatedUnit::MonitorValues &m) { m.current = d; };
+        } else if (k == "temperature" && (ok = ToDouble(v, d))) {
+            edit = [d](EmulatedUnit::MonitorValues &m) { m.temperature = d; };
+        } else if (k == "thermal" && (ok = ToDouble(v, d))) {
+            edit = [d](EmulatedUnit::MonitorValues &m) { m.thermal = d; };
+        } else if (k == "origin" && (ok = ToInt(v, INT32_MIN, INT32_MAX, n))) {
+            edit = [n](EmulatedUnit::MonitorValues &m) { m.originDistance = n; };
+        } else if (k == "sensor" && (ok = ToInt(v, 0, 65535, n))) {
+            edit = [n](EmulatedUnit::MonitorValues &m) { m.sensorState = static_cast<uint16_t>(n); };
+        } else if (k == "status") {
+            std::istringstream in(v);
+            std::string item;
+            uint16_t status[4] = {};
+            int count = 0;
+            while (ok && std::getline(in, item, ',')) {
+                ok = count < 4 && ToInt(item, 0, 65535, n);
+                if (ok)
+                    status[count++] = static_cast<uint16_t>(n);
+            }
+            ok = ok && count == 4;
+            edit = [status](EmulatedUnit::MonitorValues &m) { std::copy(status, status + 4, m.status); };
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return "bad monitor option \"" + w[i] + "\"\n";
+        for (int u : units)
+            emu.Unit(u).EditMonitor(edit);
+    }
+    return "monitor set\n";
+}
+
+std::string CommandSwitch(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    int sw1 = 0;
+    if (w.size() != 3 || w[2].rfind("sw1=", 0) != 0 || !ToInt(w[2].substr(4), -32768, 32767, sw1))
+        return "usage: switch UNIT sw1=N   (the rotary switch SW1 at C000018)\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    for (int u : units)
+        emu.Unit(u).SetSwitch(static_cast<int16_t>(sw1));
+    return "SW1 " + std::to_string(sw1) + "\n";
+}
+
 std::string CommandAuto(UnitEmulator &emu, const std::vector<std::string> &w)
 {
     std::vector<int> units;
@@ -521,6 +600,9 @@ std::string Help()
            "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
            "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N]\n"
            "  sensor UNIT COUNT                     tool sensor A/D count; the load monitor follows\n"
+           "  monitor UNIT [position=P] [current=A] [temperature=C] [thermal=%] [origin=P] [sensor=N]\n"
+           "        [status=W,W,W,W]                 what the motor monitors show; position moves the motor\n"
+           "  switch UNIT sw1=N                     the rotary switch SW1\n"
            "  stats [UNIT]   sockets   help   quit\n"
            "UNIT is a number, a list such as 1-4,7, or all.\n";
 }
@@ -689,7 +771,7 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
 std::string FormatStats(UnitEmulator &emu, int unit)
 {
     const UnitStats s = unit ? emu.Unit(unit).Stats() : emu.TotalStats();
-    char buf[2400];
+    char buf[3000];
     uint64_t lostN = 0, lostW = 0;
     for (int i = 0; i < 4; ++i) {
         lostN += s.lostNumerical[i];
@@ -707,7 +789,10 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   "  tool relay requests %llu (replies %llu), amplifier messages %llu (alarm reads %llu, clears %llu, "
                   "voltage %llu, other %llu; refused %llu)\n"
                   "  calibration commits %llu, DAC take-overs %llu, serial test starts %llu, stops %llu\n"
-                  "  tool take-overs %llu (command 12 after them %llu), tool type changes %llu, proofread switches %llu\n",
+                  "  tool take-overs %llu (command 12 after them %llu), tool type changes %llu, proofread switches %llu\n"
+                  "  motor operations %llu, ZERO commands %llu, pulse resets %llu, multi-unit requests %llu, "
+                  "origin stops %llu\n"
+                  "  fieldbus settings taken %llu, fieldbus queries %llu, serial channels taken %llu\n",
                   unit ? ("unit " + std::to_string(unit)).c_str() : "all units",
                   (unsigned long long)s.pressings, (unsigned long long)s.waves, (unsigned long long)s.ngWaves,
                   (unsigned long long)s.readsIn, (unsigned long long)s.writesIn, (unsigned long long)s.broadcastsIn,
@@ -734,7 +819,11 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   (unsigned long long)s.channelCommits, (unsigned long long)s.torqueTakeOvers,
                   (unsigned long long)s.serialTestStarts, (unsigned long long)s.serialTestStops,
                   (unsigned long long)s.toolTakeOvers, (unsigned long long)s.toolFollowUps,
-                  (unsigned long long)s.toolTypeChanges, (unsigned long long)s.proofreadSwitches);
+                  (unsigned long long)s.toolTypeChanges, (unsigned long long)s.proofreadSwitches,
+                  (unsigned long long)s.motorOperations, (unsigned long long)s.zeroCommands,
+                  (unsigned long long)s.pulseResets, (unsigned long long)s.multiUnitRequests,
+                  (unsigned long long)s.originStops, (unsigned long long)s.fieldbusApplies,
+                  (unsigned long long)s.fieldbusQueries, (unsigned long long)s.portCommits);
     return buf;
 }
 
@@ -768,6 +857,10 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandAmp(emu, w);
     if (cmd == "sensor")
         return CommandSensor(emu, w);
+    if (cmd == "monitor")
+        return CommandMonitor(emu, w);
+    if (cmd == "switch")
+        return CommandSwitch(emu, w);
     if (cmd == "sockets") {
         std::string out;
         for (const auto &s : emu.BoundSockets())

@@ -67,6 +67,9 @@ UnitStats &UnitStats::operator+=(const UnitStats &o)
     serialTestStarts += o.serialTestStarts; serialTestStops += o.serialTestStops;
     toolTakeOvers += o.toolTakeOvers; toolFollowUps += o.toolFollowUps;
     toolTypeChanges += o.toolTypeChanges; proofreadSwitches += o.proofreadSwitches;
+    motorOperations += o.motorOperations; zeroCommands += o.zeroCommands; pulseResets += o.pulseResets;
+    multiUnitRequests += o.multiUnitRequests; originStops += o.originStops;
+    fieldbusApplies += o.fieldbusApplies; fieldbusQueries += o.fieldbusQueries; portCommits += o.portCommits;
     return *this;
 }
 

@@ -104,6 +104,12 @@ struct UnitFaults {
     int postJudgeCount = -1;         // sample count raised (0, > 1000)
     int postJudgeNumber = -1;        // request number raised (e.g. 0x8000)
     bool strictAreaClear = false;    // a 0 at D000143 clears area 0 only (literal behaviour)
+    // Remote run control: after a start, this many reads of the outputs C000166..167 still show
+    // "started" off (a large number: never).
+    int startedHiddenReads = 0;
+    // Writes (not to all units) are refused from the k-th on, counted from now; 0 = off. Counts
+    // down like ampFailFrom: a step in the middle of a sequence fails.
+    int nakWritesFrom = 0;
 };
 
 // Ordinary options of a unit (not faults).
@@ -174,6 +180,12 @@ struct UnitStats {
     // Tool record taken over (command 3), command 12 after it, tool type changes (C001400 = 1),
     // proofread switches (commands 10 and 11).
     uint64_t toolTakeOvers = 0, toolFollowUps = 0, toolTypeChanges = 0, proofreadSwitches = 0;
+    // Manual operation and settings: motor operations (commands 1, 4, 5 with the C000310 block),
+    // ZERO commands (D000006), pulse resets (command 20), multi-unit requests (D000018 block),
+    // origin stops (D008588), fieldbus settings taken (R000040), fieldbus address queries
+    // (C000114), serial channels taken (D000149).
+    uint64_t motorOperations = 0, zeroCommands = 0, pulseResets = 0, multiUnitRequests = 0, originStops = 0;
+    uint64_t fieldbusApplies = 0, fieldbusQueries = 0, portCommits = 0;
 
     UnitStats &operator+=(const UnitStats &o);
 };

@@ -320,6 +320,14 @@ bool TProgramHost::UnitEnabled(int unit) { return receive_ && receive_->IsEnable
 
 QString TProgramHost::ErrorText(const QString &category, int code) { return TSystemData::ErrorText(category, code); }
 
+void TProgramHost::BroadcastResetRequest()
+{
+    // The write to all units gets no answer: it is sent three times and nothing more is known.
+    constexpr int kErrorResetCode = 2;
+    if (comms_)
+        comms_->BroadcastResetRequest(kErrorResetCode);
+}
+
 // ---- collection ----
 
 int TProgramHost::PendingCount() { return DataManager ? DataManager->PendingCount() : 0; }

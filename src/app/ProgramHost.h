@@ -71,6 +71,9 @@ public:
     // ICollectionDayFiles: the file the collection stored into last and, while Collect is on,
     // the files of today's production date (and of the day before until the day-change hour).
     QStringList CollectionDayFiles() override;
+    // Error reset: the error reset request to every unit at once.
+    bool CanBroadcastResetRequest() override { return true; }
+    void BroadcastResetRequest() override;
 
     // ICollectionSteps
     int PendingCount() override;

@@ -60,7 +60,22 @@ void TUdp::Close()
     port_ = 0;
 }
 
-bool TUdp::Send(const char *address, const uint8_t *bytes, int length)
+namespace {
+bool SetBroadcast(int fd, bool on)
+{
+    const int value = on ? 1 : 0;
+    return ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) == 0;
+}
+}
+
+bool TUdp::BroadcastAllowed() const
+{
+    int value = 0;
+    socklen_t size = sizeof value;
+    return fd_ >= 0 && ::getsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &value, &size) == 0 && value != 0;
+}
+
+bool TUdp::Send(const char *address, const uint8_t *bytes, int length, bool toAll)
 {
     if (fd_ < 0 || !bytes || length < 0)
         return false;
@@ -75,11 +90,20 @@ bool TUdp::Send(const char *address, const uint8_t *bytes, int length)
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(port_.load()));
     to.sin_addr.s_addr = htonl(host);
+    // A subnet's broadcast address is refused by the system without the permission; it is
+    // given for this send only, so no other datagram can go to all units by mistake.
+    if (toAll && !SetBroadcast(fd_, true))
+        return false;
     ssize_t sent;
     do {
         sent = ::sendto(fd_, bytes, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr *>(&to),
                         sizeof to);
     } while (sent < 0 && errno == EINTR);
+    if (toAll && !SetBroadcast(fd_, false)) {
+        // Rather closed than left able to broadcast.
+        Close();
+        return false;
+    }
     if (sent != length)
         return false;
     lastDestination_ = host;

@@ -25,8 +25,11 @@ public:
 
     // Sends to the dotted address at the bound port. False when closed, when the text is not a
     // dotted IPv4 address, when the send policy refuses the destination (counted there), or
-    // when the send call fails.
-    bool Send(const char *address, const uint8_t *bytes, int length);
+    // when the send call fails. toAll: a write to all units (a.b.255.255); the socket may
+    // broadcast for this one send only, every other datagram stays unicast.
+    bool Send(const char *address, const uint8_t *bytes, int length, bool toAll = false);
+    // Whether the socket may broadcast now (false except inside a send to all units).
+    bool BroadcastAllowed() const;
     // Destination of the last successful Send, host order (0 before the first).
     uint32_t LastDestination() const { return lastDestination_; }
 

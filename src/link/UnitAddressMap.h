@@ -201,3 +201,94 @@ constexpr int16_t kToolTakeOverCommand = 3;           // the unit takes the tool
 constexpr int16_t kToolFollowUpCommand = 12;          // run after the take-over when the type stayed
 constexpr int16_t kProofreadOnCommand = 10;
 constexpr int16_t kProofreadOffCommand = 11;
+
+// ---- unit state, clock, remote run control and manual operation ----
+constexpr TWordAddress kRemoteEnable{'D', 0};         // 1: the PC's remote inputs take effect
+constexpr TWordAddress kRunStateBlock{'D', 0};        // 10 words: error (2), run word (8 low, 9 high)
+constexpr int kRunStateWords = 10;
+constexpr TWordAddress kRemoteInputs{'C', 118};       // 32-bit: bit 0 stop, 2 origin, 3 start,
+                                                      //   8..15 program, 7 read back: no start now
+constexpr TWordAddress kRemoteOutputs{'C', 166};      // 32-bit: bit 4 started
+constexpr TWordAddress kMultiUnitBlock{'D', 18};      // one request word per unit, then 0, then 1
+constexpr int kMultiUnitWords = 34;
+constexpr TWordAddress kOriginStop{'D', 8588};        // 1 stops an origin return
+constexpr TWordAddress kResetRequest{'C', 17};        // 1 battery reset, 2 error reset
+constexpr TWordAddress kZeroCommand{'D', 6};          // ZERO 1, 2, 3
+constexpr TWordAddress kZeroSettingValue{'C', 466};
+constexpr TWordAddress kZeroSwitchCode{'C', 467};
+constexpr TWordAddress kUnitClock{'C', 13};           // 3 BCD words, the unit's time
+constexpr TWordAddress kUnitClockToSet{'C', 10};      // 3 BCD words, taken at kUnitClockTake = 1
+constexpr TWordAddress kUnitClockTake{'C', 9};
+constexpr TWordAddress kRotarySwitches{'C', 18};      // SW1; ID switches 1 (bits 4..7), 2 (0..3)
+constexpr TWordAddress kBrakeMode{'D', 8563};
+constexpr TWordAddress kJogSpeeds{'R', 47128};        // 4 words
+constexpr TWordAddress kJogSpeedLimit{'R', 253};      // the tool's JOG speed limit
+constexpr TWordAddress kJogThrust{'R', 690};          // JOG thrust control, %
+constexpr TWordAddress kExecutionPosition{'D', 8598}; // (program << 8) | step; trace marker
+// The program number of the trace. 80-word units keep their version word there (kVersionWord).
+constexpr TWordAddress kTraceProgram{'D', 10};
+constexpr TWordAddress kTraceText{'D', 9000};         // 128 characters, first of a pair high
+constexpr int kTraceTextWords = 64;
+constexpr TWordAddress kMotorRelative{'D', 8557};
+constexpr TWordAddress kMotorAcceleration{'D', 8561}; // the acceleration index in both words
+constexpr TWordAddress kMotorBlock{'C', 310};         // ends in the command register
+constexpr int kMotorBlockWords = 15;
+constexpr TWordAddress kAdMonitor{'C', 326};
+constexpr int kAdMonitorWords = 26;
+constexpr TWordAddress kStrokeMonitor{'C', 330};      // speed, position, two values x 100
+constexpr int kStrokeMonitorWords = 8;
+constexpr TWordAddress kVoltageMonitor{'C', 372};     // 16.16
+constexpr TWordAddress kThermalCounter{'C', 296};     // 32-bit, %
+constexpr TWordAddress kSystemHome{'R', 47100};       // x 100
+constexpr TWordAddress kOriginSensorState{'D', 8593};
+constexpr TWordAddress kLedTest{'D', 8578};
+// Words of the tool block (R000200 + word) the motion monitor computes with.
+constexpr int kToolGearRateWord = 2;                  // 32-bit, x 1,000
+constexpr int kToolLeadWord = 7;                      // x 100 (mm per turn)
+constexpr int kToolToolValueWord = 50;                // 32-bit, x 100
+constexpr int kToolPulsesWord = 46;                   // 32-bit pulses per turn
+static_assert(kMotorBlock.Plus(kMotorBlockWords - 1) == kCommandRegister,
+              "the motor operation's last word is the command register");
+static_assert(kStrokeMonitor == kAdMonitor.Plus(4) && kLoadMonitor == kStrokeMonitor.Plus(6),
+              "the stroke monitor is the A/D monitor's speed, position, current and load");
+
+// ---- unit settings and fieldbus ----
+constexpr TWordAddress kFieldbusKinds{'R', 13};       // network type, stop signal, device type
+constexpr TWordAddress kFieldbusIpAddress{'R', 16};   // 4 octets, the first in the high byte
+constexpr TWordAddress kFieldbusSubnetMask{'R', 18};
+constexpr TWordAddress kFieldbusGateway{'R', 20};
+constexpr TWordAddress kFieldbusExtension{'R', 22};   // extension mode, check communication
+constexpr TWordAddress kFieldbusUseFlags{'R', 28};    // use IP, use station name
+constexpr TWordAddress kFieldbusStationName{'R', 30}; // 16 characters, first of a pair high
+constexpr TWordAddress kFieldbusWriteEnd1{'R', 50};   // 0 after a settings write, then ...
+constexpr TWordAddress kFieldbusWriteEnd2{'R', 40};   // ... 0 here: the unit takes the settings
+constexpr TWordAddress kFieldbusQuery{'C', 114};      // 1: show the addresses in use, 0 when shown
+constexpr TWordAddress kFieldbusInUse{'C', 800};      // IP address, subnet mask, gateway
+constexpr TWordAddress kFieldbusMonitorA{'C', 26};
+constexpr TWordAddress kFieldbusMonitorB{'C', 70};
+constexpr int kFieldbusMonitorWords = 32;
+constexpr TWordAddress kStaticItemTables[2] = {{'R', 400}, {'R', 530}};   // 8 items of 16 words
+constexpr TWordAddress kFieldbusInterval{'R', 47127}; // 4, 8 or 16
+constexpr int kStaticItemsMinTypeWord = 10254;        // older controllers have no static items
+constexpr TWordAddress kStandardPosition{'D', 8564};  // value (2), Home entry number, selection
+constexpr TWordAddress kStandardEntry{'D', 8566};
+constexpr TWordAddress kStandardSelection{'D', 8567};
+constexpr TWordAddress kHomeTable = kProgramTableBlocks[3];
+constexpr int kHomeEntries = 32;
+constexpr TWordAddress kPortSettings{'R', 100};       // three channels of 4 words, then 2 words
+constexpr int kPortSettingWords = 14;
+constexpr TWordAddress kPortCommit{'D', 149};         // channel 1..3 after its words
+constexpr TWordAddress kPrinterTrigger{'R', 685};
+// The operating settings, in the order of STOTHERSETTING.
+inline constexpr TWordAddress kOtherSettings[12] = {
+    {'R', 47246}, {'R', 47244}, {'R', 47147}, {'R', 47296}, {'R', 698}, {'R', 691},
+    {'R', 694},   {'R', 692},   {'R', 699},   {'R', 47102}, {'R', 688}, {'R', 689}};
+constexpr int kOtherPostJudgeWait = 5;                // index of R000691 (ms in the unit)
+constexpr int kOtherAutoMove = 9;                     // index of R047102
+constexpr TWordAddress kIndexNumber{'D', 220};
+constexpr TWordAddress kIndexNumberCopy{'R', 47251};
+constexpr TWordAddress kAreaSignals{'R', 47216};      // 8 values x 100
+constexpr int kAreaSignalValues = 8;
+constexpr TWordAddress kStopControl{'R', 693};
+constexpr uint32_t kCollectionForgettingBase = 190;   // R000190 + area number
+static_assert(kFieldbusExtension == kFieldbusGateway.Plus(2), "the addresses are three pairs");

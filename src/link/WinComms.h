@@ -95,6 +95,16 @@ struct STZONETABLEPC;
 struct STZONEDIRECTORY;
 struct STTOOLDATA;
 struct STTOOLPROOFREAD;
+struct STMOTOROPERATION;
+struct STADMONITOR;
+struct STMOTIONMONITOR;
+struct STJOGSETTING;
+struct STANYBUSSETTING;
+struct STANYBUSMONITOR;
+struct STANYBUSSTATICITEM;
+struct STSTANDARDPOSITION;
+struct STPORTSETTING;
+struct STOTHERSETTING;
 
 // A handshake held for the life of this object (the same owner may take it again inside).
 class THandshakeClaim {
@@ -379,6 +389,98 @@ public:
     // Mode 0 reads the exception words of BackupException.dls into the cleared save area, mode 1
     // writes them back. False: a word access failed, or the file is there but cannot be read.
     bool TransferBackupExceptions(int unit, STBACKUPIMAGE &save, int mode);
+
+    // ---- unit state, clock, remote run control, manual operation and monitors
+    // (TransferUnitState.cpp, TransferMotorMonitor.cpp; codes in UnitStateRecords.h) ----
+    // Mode 0 reads, 1 writes; another mode does nothing and succeeds. A date-time without a BCD
+    // form (years 2000..2099) is refused before anything is sent.
+    bool TransferClock(int unit, QDateTime *dateTime, int mode);
+    // selector 0: inputs (values[0]) then outputs (values[1]); 1 inputs, 2 outputs (values[0]).
+    bool TransferRemoteIo(int unit, int32_t values[2], int mode, int selector);
+    bool TransferRemoteEnable(int unit, int32_t *value, int mode);
+    // UNIT_CODE_* (UnitStateRecords.h); an alarm is (error << 16) | UNIT_CODE_ALARM. *program: status word 9.
+    int ReadUnitState(int unit, int *program);
+    // UNIT_CODE_STANDBY, _RUNNING, _NO_ANSWER or an alarm; *runWord: D000009 << 16 | D000008.
+    int ReadRunState(int unit, int32_t *runWord);
+    // 0 idle, 1 busy (running or returning to origin), 2 no answer.
+    int IsUnitBusy(int unit);
+    // START_*; *detail names the step that failed (0 none or refused before sending, 1 inputs
+    // read, 2 the unit cannot start now, 3 enable, 4 inputs write, 5 enable release). Program
+    // 1..31; the remote enable goes back to 0 on every path once it was set.
+    int StartProgram(int unit, int program, int *detail);
+    // True only when the stop and the enable release both reached the unit.
+    bool SendStopRequest(int unit);
+    bool SwitchOriginReturn(int unit, bool on);
+    // Writes to all units (unit 255), each three times. programs[u - 1]: 0 = not started, else
+    // 1..31 (another number fails the call before anything is sent). With check: false unless a
+    // started unit reports running. False also when a write did not leave the PC.
+    bool StartProgramsMulti(const int32_t programs[kUnitCount], bool check);
+    bool StopProgramsMulti(const int32_t chosen[kUnitCount]);
+    // Hooks of the motor and execute windows: nothing to do, always true.
+    bool SetMotorOperationUnit(int unit, int flag);
+    bool SetExecutionUnit(int unit, int flag);
+    // code to C000017 of every unit at once (three times); false when a write did not leave the PC.
+    bool BroadcastResetRequest(int code);
+    // One unit, or 255: every enabled unit, each tried; false when any of them failed (or none
+    // is enabled).
+    bool SendResetRequest(int unit, int code);
+    bool SendPulseReset(int unit);
+    // kind 0 writes 1 then 2; 1, 2, 3 write themselves; another kind is refused.
+    bool SendZeroCommand(int unit, int kind);
+    // switch 0: value to C000466; switch 1: the code {2, 1, 0, 0}[value] to C000467 (value 0..3,
+    // else refused).
+    bool WriteZeroSetting(int unit, int value, int zeroSwitch);
+    // out: ID switch 1, ID switch 2, SW1 (signed).
+    bool ReadRotarySwitches(int unit, int32_t out[3]);
+    bool TransferBrakeMode(int unit, int32_t *value, int mode);
+    // Read fills every field; write sends the speeds and the thrust only.
+    bool TransferJogSpeeds(int unit, STJOGSETTING *jog, int mode);
+    // clear: D008598 = 0, 0 (0 or -1). Else (program << 16) | (trace marker << 8) | step, or -1.
+    int ReadExecutionPosition(int unit, bool clear);
+    // text: 128 bytes, zero-terminated only when shorter. (D000010 << 16) | length, or -1.
+    int ReadTraceText(int unit, char text[128]);
+    // D008557, D008561, then the 15 words from C000310 (the command last, in the same frame). A
+    // value without a unit form is refused before anything is sent.
+    bool WriteMotorOperation(int unit, const STMOTOROPERATION &operation);
+    bool ReadAdMonitor(int unit, STADMONITOR *monitor);
+    // Tool mode reads the tool record; monitor mode the state, the A/D monitor, the tool words,
+    // voltage and thermal counter (true only when every read succeeded).
+    bool ReadMotionMonitor(int unit, STMOTIONMONITOR *monitor, bool toolMode);
+    // Mode 0: origin sensor angle (degrees), position angle (tenths), sensor state; a tool pulse
+    // count of 0 gives 0 angles and false. Mode 1 reads the LED test word, 2 writes it.
+    bool TransferOriginSensor(int unit, int32_t values[3], int mode);
+    // kind 0: values[0] = system home. kind 1: values[1] speed, values[2] the 32-bit position's
+    // bits (an int32, not a float: copy it out), values[3], values[4] (the load).
+    bool ReadStrokeMonitor(int unit, float values[5], int kind);
+
+    // ---- unit settings and fieldbus (TransferUnitSettings.cpp, TransferFieldbus.cpp) ----
+    // Mode 0 reads, 1 writes; another mode does nothing and succeeds. Writes stop at the first
+    // failure (words already written stay). A PROFINET read asks the unit for the addresses in
+    // use: up to 30 reads 100 ms apart.
+    bool TransferAnybusSettings(int unit, STANYBUSSETTING *setting, int mode);
+    bool ReadAnybusMonitor(int unit, STANYBUSMONITOR *monitor);
+    // The monitor area's pairs the extension mode names, turned into PC-order 32-bit values.
+    static void OrderMonitorPairs(uint16_t words[32], int extensionMode);
+    // 0 done, 1 not supported (type word below 10,254; nothing written), 2 communication failure.
+    int TransferAnybusStaticItems(int unit, int mode, STANYBUSSTATICITEM *image);
+    // Codes 0, 1, 2 for 4, 8, 16. Read: the code or -1; write: 0, or -1 (a code outside 0..2
+    // is refused before anything is sent).
+    int TransferAnybusInterval(int unit, int code, int mode);
+    // A write goes on with the read. A Home entry outside 0..31 fails a write before anything is
+    // sent.
+    bool TransferStandardPosition(int unit, STSTANDARDPOSITION *position, int mode);
+    // entry: Home table number 1..32 (another fails without touching the table).
+    bool TransferHomePosition(int unit, float *systemHome, int mode, float *userHome, int32_t *entry);
+    bool TransferPortSetting(int unit, STPORTSETTING *setting, int mode);
+    // The post-judge waiting time is seconds 0..65 (ms in the unit); another is refused before
+    // any word is sent.
+    bool TransferOtherSettings(int unit, STOTHERSETTING *setting, int mode);
+    bool TransferIndexNumber(int unit, int32_t *value, int mode);
+    bool TransferAreaSignals(int unit, float values[8], int mode);
+    bool TransferStopControl(int unit, int32_t *value, int mode);
+    // R000190 + the area number of every enabled unit (others read 0); a failed unit makes the
+    // result false, the others are still done. A write logs a WOH_TRANSMIT line per enabled unit.
+    bool TransferCollectionForgetting(int32_t values[kUnitCount], int mode, const QString &caption);
 
 private:
     friend class THandshakeClaim;

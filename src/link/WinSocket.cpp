@@ -231,7 +231,7 @@ TLinkCode TWinSocket::Broadcast(const TAddress &address, int count, char letter,
         const int length = BuildWriteFrame(frame_, BroadcastUnit, address.c, writeSequence_, letter,
                                            start, count, words);
         Drain(0);
-        if (Send(destination, frame_, length))
+        if (Send(destination, frame_, length, true))
             return LINK_OK;
         code = LINK_SEND;
         const int pause = errorPause_.load();

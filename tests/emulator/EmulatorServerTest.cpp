@@ -808,7 +808,11 @@ TEST(EmulatorServer, VoltageWaveAndFieldbusQueryComplete)
     EXPECT_EQ(head[5], 1);                                  // the setting word is kept
     EXPECT_EQ(Long(head, 8) / 65536, 48);                   // first sample, 16.16
 
+    // The addresses in use are those taken at the end of a settings write (R000050, R000040 = 0).
     e.emu.Unit(1).WriteWords('R', 16, {0xC0A8, 0x000A, 0xFFFF, 0xFF00, 0xC0A8, 0x0001});
+    EXPECT_TRUE(pc.WriteAcked(1, 'R', 50, {0}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'R', 40, {0}));
+    e.emu.Unit(1).WriteWords('R', 16, {0xC0A8, 0x000B});   // not taken yet
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 114, {1}));
     EXPECT_EQ(pc.Word(1, 'C', 114), 1);
     e.clock.Advance(500);
@@ -891,8 +895,10 @@ TEST(EmulatorServer, AmplifierPassThroughAndMessages)
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 770, message(0x33, 0x11, "")));
     EXPECT_EQ(replyText().first, 0x00FF);
 
-    // Calibration monitor: fresh values while switched on.
-    EXPECT_EQ(pc.Word(1, 'C', 372), 0);
+    // Calibration monitor: fresh values while switched on (C000372 is also the voltage monitor,
+    // shown at all times).
+    EXPECT_EQ(pc.Word(1, 'C', 366), 0);
+    EXPECT_NEAR(Long(ReadOrDie(pc, 1, 'C', 372, 2), 0) / 65536.0, 48.0, 0.1);
     EXPECT_TRUE(pc.WriteAcked(1, 'C', 365, {1}));
     const auto cal = ReadOrDie(pc, 1, 'C', 366, 14);
     EXPECT_NEAR(Long(cal, 6) / 65536.0, 48.0, 0.1);

@@ -38,9 +38,9 @@ int Usage()
                  "  restore FILE UNITS           FILE into units such as 3,7 or 1-4, keeping their\n"
                  "                               BackupException.dls words\n"
                  "The transfers show their progress on stderr; Ctrl-C cancels them.\n"
-                 "%s%s"
+                 "%s%s%s"
                  "Settings come from varomek.din in DIR (default: the folder of this program).\n",
-                 MaintenanceVerbsUsage(), SetupVerbsUsage());
+                 MaintenanceVerbsUsage(), SetupVerbsUsage(), UnitVerbsUsage());
     return 2;
 }
 
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     comms.SetTransferHost(&host);
     TCliLink link {comms, host};
     CliCatchInterrupt();
-    for (TCliFamily family : {RunUploadVerbs, RunBackupVerbs}) {
+    for (TCliFamily family : {RunUploadVerbs, RunBackupVerbs, RunUnitVerbs}) {
         const int rc = family(link, args);
         if (rc == 2)
             return Usage();

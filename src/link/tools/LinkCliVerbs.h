@@ -22,6 +22,9 @@ struct TCliLink {
 using TCliFamily = int (*)(TCliLink &link, const QStringList &args);
 int RunUploadVerbs(TCliLink &link, const QStringList &args);
 int RunBackupVerbs(TCliLink &link, const QStringList &args);
+// Unit state, run control, motor, monitors, unit and fieldbus settings (LinkCliUnit.cpp).
+int RunUnitVerbs(TCliLink &link, const QStringList &args);
+const char *UnitVerbsUsage();
 
 constexpr int kCliCancelled = 130;
 

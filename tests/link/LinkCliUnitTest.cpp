@@ -1,0 +1,126 @@
+// varomek-linkcli's unit verbs against emulated units 1..4: a remote start seen as "started" and
+// the unit running then done, the motion monitor following the motor, a setting read, changed
+// and read back, the fieldbus module's settings, resets and the starts and stops of many units.
+#include "LoopbackNet.h"
+#include "UnitEmulator.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+struct CliRig {
+    CliRig()
+    {
+        cfg.net = net.Net();
+        cfg.units = {1, 2, 3, 4};
+        started = emu.Start(cfg, &error);
+        for (int u : cfg.units)
+            emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
+        QFile settings(folder.filePath("varomek.din"));
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write(QStringLiteral("[Communication]\nLAN_IPAddress=%1\nLocalAddress=%2\n")
+                               .arg(net.LanAddress(), net.LocalAddress())
+                               .toLatin1());
+    }
+    ~CliRig() { emu.Stop(); }
+    int Run(const QStringList &args)
+    {
+        QProcess p;
+        p.start(VAROMEK_LINKCLI, QStringList{"--folder", folder.path()} + args);
+        if (!p.waitForFinished(60000))
+            return -1;
+        out = QString::fromUtf8(p.readAllStandardOutput());
+        err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    }
+    LoopbackNet net;
+    unitemu::EmulatorConfig cfg;
+    unitemu::UnitEmulator emu;
+    std::string error;
+    bool started = false;
+    QTemporaryDir folder;
+    QString out, err;
+};
+
+QStringList Lines(const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+}
+
+TEST(LinkCliUnit, StartIsSeenAndTheRunEnds)
+{
+    CliRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    // A run long enough for the next call of the tool to see it on a loaded machine.
+    auto behaviour = rig.emu.Unit(2).Behaviour();
+    behaviour.runMs = 3000;
+    rig.emu.Unit(2).SetBehaviour(behaviour);
+    ASSERT_EQ(rig.Run({"start", "2", "3"}), 0) << qPrintable(rig.err);
+    EXPECT_EQ(rig.out, QStringLiteral("unit 2: program 3 started\n"));
+    ASSERT_EQ(rig.Run({"state", "2"}), 0) << qPrintable(rig.err);
+    EXPECT_TRUE(rig.out.startsWith(QLatin1String("unit 2: running, program "))) << qPrintable(rig.out);
+    // The run ends in a pressing.
+    QElapsedTimer t;
+    t.start();
+    while (rig.emu.Unit(2).Stats().pressings == 0 && t.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(rig.emu.Unit(2).Stats().pressings, 1u);
+    ASSERT_EQ(rig.Run({"state", "2"}), 0) << qPrintable(rig.err);
+    EXPECT_TRUE(rig.out.startsWith(QLatin1String("unit 2: standby"))) << qPrintable(rig.out);
+
+    EXPECT_EQ(rig.Run({"start", "2", "33"}), 2);
+    rig.emu.Unit(3).SetAlarm(5);
+    EXPECT_EQ(rig.Run({"start", "3", "1"}), 1);
+    EXPECT_TRUE(rig.out.contains(QLatin1String("cannot start now"))) << qPrintable(rig.out);
+    ASSERT_EQ(rig.Run({"reset", "255", "error"}), 0) << qPrintable(rig.err);
+    EXPECT_EQ(rig.emu.Unit(3).Error(), 0);
+
+    ASSERT_EQ(rig.Run({"start-multi", "1=2,4=5", "--check"}), 0) << qPrintable(rig.err);
+    EXPECT_EQ(rig.emu.Unit(4).Stats().remoteStarts, 1u);
+    ASSERT_EQ(rig.Run({"stop-multi", "1,4"}), 0) << qPrintable(rig.err);
+    EXPECT_EQ(rig.emu.Unit(4).Stats().remoteStops, 1u);
+}
+
+TEST(LinkCliUnit, MotionMonitorFollowsTheMotor)
+{
+    CliRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    ASSERT_EQ(rig.Run({"motor", "2", "jog", "60"}), 0) << qPrintable(rig.err);
+    ASSERT_EQ(rig.Run({"monitor", "2", "motion", "--every", "200", "--count", "3"}), 0) << qPrintable(rig.err);
+    const QStringList lines = Lines(rig.out);
+    ASSERT_EQ(lines.size(), 3) << qPrintable(rig.out);
+    QList<long long> positions;
+    const QRegularExpression position(QStringLiteral("position (-?\\d+)"));
+    for (const QString &line : lines)
+        positions << position.match(line).captured(1).toLongLong();
+    EXPECT_LT(positions[0], positions[1]) << qPrintable(rig.out);
+    EXPECT_LT(positions[1], positions[2]) << qPrintable(rig.out);
+    ASSERT_EQ(rig.Run({"motor", "2", "stop"}), 0) << qPrintable(rig.err);
+    EXPECT_EQ(rig.emu.Unit(2).MotorMode(), 0);
+}
+
+TEST(LinkCliUnit, SettingsAreReadChangedAndReadBack)
+{
+    CliRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    ASSERT_EQ(rig.Run({"settings", "2", "others", "waiting=5"}), 0) << qPrintable(rig.err);
+    EXPECT_TRUE(Lines(rig.out).contains(QStringLiteral("waiting=5"))) << qPrintable(rig.out);
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('R', 691), 5000);
+    EXPECT_EQ(rig.Run({"settings", "2", "others", "waiting=70"}), 2);
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('R', 691), 5000);
+
+    ASSERT_EQ(rig.Run({"fieldbus", "2", "ip=192.0.2.20", "name=line-a"}), 0) << qPrintable(rig.err);
+    EXPECT_TRUE(Lines(rig.out).contains(QStringLiteral("ip=192.0.2.20"))) << qPrintable(rig.out);
+    EXPECT_TRUE(Lines(rig.out).contains(QStringLiteral("name=line-a"))) << qPrintable(rig.out);
+    EXPECT_EQ(rig.emu.Unit(2).AppliedFieldbus()[4], 0x0214);
+
+    ASSERT_EQ(rig.Run({"settings", "2", "interval", "ms=16"}), 0) << qPrintable(rig.err);
+    EXPECT_EQ(rig.out, QStringLiteral("ms=16\n"));
+    ASSERT_EQ(rig.Run({"forget", "1,2", "1", "--area", "1"}), 0) << qPrintable(rig.err);
+    EXPECT_EQ(rig.out, QStringLiteral("unit 1: 1\nunit 2: 1\n"));
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('R', 191), 1);
+}
