@@ -284,6 +284,9 @@ TEST_F(RevivalWindow, ChecksInAJobAndStoresWithMessage8)
 
     Select(list, 3);
     EXPECT_TRUE(w->BitBtn2_->isEnabled());
+    list->clearSelection();
+    EXPECT_FALSE(w->BitBtn2_->isEnabled()) << "Start only while a row is selected";
+    Select(list, 3);
     w->BitBtn2_->click();
     EXPECT_EQ(Rows(day), 50) << "every kept record, whichever row is selected";
     ASSERT_EQ(box_.texts.size(), 1);

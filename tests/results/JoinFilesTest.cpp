@@ -175,6 +175,41 @@ TEST_F(JoinFiles, CancelKeepsTheRowsCopiedSoFar)
     EXPECT_EQ(progress.state.subPosition, 8);
 }
 
+// Rows the target refuses are counted as failed, never as copied: a refusal that leaves the
+// batch open loses that row only; one that rolls the batch back loses the batch's rows too, and
+// the join goes on in a new batch. Every row read is counted once, and the target holds exactly
+// the rows counted as copied.
+TEST_F(JoinFiles, RowsTheTargetRefusesAreCountedAsFailed)
+{
+    const QString a = MakeFile("a.db", 1, 7);
+    const struct {
+        const char *name;
+        const char *raise;
+        int copied, failed;
+    } kCases[] = {
+        {"abort.db", "abort", 6, 1},        // batch 0 1 2 committed; 4 refused; 3 5 6 committed
+        {"rollback.db", "rollback", 5, 2},  // batch 0 1 2 committed; 3 rolled back with 4; 5 6 committed
+    };
+    for (const auto &c : kCases) {
+        const QString target = Path(c.name);
+        // An empty day file of ours, with the trigger added.
+        ASSERT_TRUE(db_.StoreResult(target, *TestWave(9, 999, 0))) << c.name;
+        ASSERT_TRUE(RawSql(target, "delete from Data")) << c.name;
+        const QByteArray trigger = QByteArray("create trigger refuse before insert on Data when new.Indx = 4 "
+                                              "begin select raise(") + c.raise + ", 'refused'); end";
+        ASSERT_TRUE(RawSql(target, trigger.constData())) << c.name;
+        join_.BatchRows = 3;
+        join_.BatchMs = 1000000;
+        const TJoinSummary s = join_.Join(target, Sources({a}), none_);
+        EXPECT_TRUE(s.TargetOpened) << c.name;
+        EXPECT_EQ(s.RowsCopied, c.copied) << c.name;
+        EXPECT_EQ(s.RowsFailed, c.failed) << c.name;
+        EXPECT_FALSE(s.AllDone()) << c.name;
+        EXPECT_EQ(db_.CountRecords(target, TSqlStatement()), c.copied) << c.name;
+        EXPECT_EQ(db_.CountRecords(target, TSqlStatement(QStringLiteral("where Indx = 4"))), 0) << c.name;
+    }
+}
+
 // The collection's files are recognised by the file they name, whatever the path's spelling.
 TEST(CollectionDayFilesTest, NamesTheSameFile)
 {

@@ -6,6 +6,7 @@
 #include "OldDataConversion.h"
 #include "OldDataFiles.h"
 #include "Progress.h"
+#include "ResultsTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -286,6 +287,36 @@ TEST_F(Conversion, OversizeWaveIsSkippedAndMissingWaveDataCounted)
     EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), 0);
     EXPECT_FALSE(files.ReadOldWave(old_, 0, *wave, &why));
     EXPECT_EQ(why, OLDWAVE_NO_DATA);
+}
+
+// A row the target refuses: its record and its wave are counted as failed, and every other
+// record and wave is still converted.
+TEST_F(Conversion, StoresTheTargetRefusesAreCountedAndTheRestGoOn)
+{
+    TOldSetSpec spec;
+    spec.Records = 5;
+    spec.Waves = 5;
+    ASSERT_TRUE(WriteOldDataSet(old_, spec));
+    uint8_t record[OLD_NUMERICAL_SIZE];
+    MakeOldRecord(2, record);
+    VMKNUME refused;
+    TOldDataFiles::ConvertOldNumerical(refused, record);
+    // An empty day file of ours, with the trigger added.
+    ASSERT_TRUE(db_.StoreResult(target_, *TestWave(9, 999, 0)));
+    ASSERT_TRUE(RawSql(target_, "delete from Data"));
+    const QByteArray trigger = "create trigger refuse before insert on Data when new.Indx = "
+        + QByteArray::number(refused.Index) + " begin select raise(abort, 'refused'); end";
+    ASSERT_TRUE(RawSql(target_, trigger.constData()));
+
+    const TConversionSummary s = Convert();
+    EXPECT_EQ(s.RecordsStored, 4);
+    EXPECT_EQ(s.RecordsFailed, 1);
+    EXPECT_EQ(s.WavesStored, 4);
+    EXPECT_EQ(s.WavesFailed, 1);
+    EXPECT_FALSE(s.AllDone());
+    EXPECT_EQ(Rows(), 4);
+    EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), 4);
+    EXPECT_EQ(Rows(QStringLiteral("where Indx = ") + QString::number(refused.Index)), 0);
 }
 
 // Cancel during the numerical pass: no wave is converted and nothing counts as failed.
