@@ -34,8 +34,7 @@ void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
             if (std::memcmp(&was.record, &row.record, sizeof(VMKNUME)) != 0)
                 continue;
             row.formatted = was.formatted;
-            for (int c = 0; c < kResultColumnCount; ++c)
-                row.text[c].swap(was.text[c]);
+            row.text = std::move(was.text);
             was.formatted = 0;
             break;
         }
@@ -100,6 +99,8 @@ QString TResultTableModel::CellText(int row, int column) const
     const Row &cached = records_[size_t(row)];
     const uint64_t bit = uint64_t(1) << column;
     if (!(cached.formatted & bit)) {
+        if (!cached.text)
+            cached.text = std::make_unique<QString[]>(kResultColumnCount);
         cached.text[column] = SystemData->FormatResultText(*n, ResultColumnMask(column));
         cached.formatted |= bit;
     }
@@ -169,4 +170,17 @@ QVariant TResultTableModel::headerData(int section, Qt::Orientation orientation,
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignHCenter | Qt::AlignTop);
     return QVariant();
+}
+
+void TResultTableModel::SetPressedTitle(int column)
+{
+    column = column >= 0 && column < kResultColumnCount ? column : -1;
+    if (column == pressedTitle_)
+        return;
+    const int was = pressedTitle_;
+    pressedTitle_ = column;
+    if (was >= 0)
+        emit headerDataChanged(Qt::Horizontal, was, was);
+    if (column >= 0)
+        emit headerDataChanged(Qt::Horizontal, column, column);
 }

@@ -2,7 +2,9 @@
 
 #include "VMKMasterCCsvs.h"
 #include "VMKMasterCNume.h"
+#include "VMKMasterCNumeF.h"
 #include "VMKMasterCRese.h"
+#include "ResultWindowHooks.h"
 #include "WindowRegistry.h"
 
 void RegisterResultsWindows(TWindowRegistry &registry)
@@ -19,4 +21,11 @@ void RegisterResultsWindows(TWindowRegistry &registry)
     registry.Register(
         6016, [](QWidget *owner) { return new TCCsvs(owner); },
         [] { return static_cast<QWidget *>(CCsvs.data()); });
+    // Viewer > Numerical, and the live view's Receive.
+    registry.Register(
+        10010, [](QWidget *owner) { return TCNumeF::CreateForUnit(owner, 0, 0); },
+        [] { return static_cast<QWidget *>(CNumeF.data()); });
+    ResultWindowHooks().numericalFileForUnit = [](QWidget *owner, int unit, int receiveCount) {
+        TCNumeF::ReplaceForUnit(owner, unit, receiveCount);
+    };
 }
