@@ -41,6 +41,12 @@ function(varomek_test name)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+  # tests_<label> builds every test binary of a label, tests_<label>_core those without windows
+  # (the sanitizer runs build only what they run).
+  set_property(GLOBAL APPEND PROPERTY VAROMEK_TESTS_${A_LABEL} ${name})
+  if(NOT A_GUI)
+    set_property(GLOBAL APPEND PROPERTY VAROMEK_CORE_TESTS_${A_LABEL} ${name})
+  endif()
 endfunction()
 
 # varomek_bench(name SOURCES ... LIBS ...)

@@ -330,10 +330,10 @@ void EmulatedUnit::BuildWave(const PressSpec &in, int index, std::vector<uint16_
     wave[header + 1] = static_cast<uint16_t>(s.samplingMs);
     wave[header + 2] = static_cast<uint16_t>(n);
     wave[header + 3] = static_cast<uint16_t>(((code1 & 0xFF) << 8) | (code2 & 0xFF));
-    PutLong(wave, box + 0, 0);
-    PutLong(wave, box + 2, Scaled(s.peakLoad * 1.2, 100));
-    PutLong(wave, box + 4, 0);
-    PutLong(wave, box + 6, Scaled(s.peakStroke * 1.2, 100));
+    const double judgeBox[4] = {s.hasBox ? s.box[0] : 0.0, s.hasBox ? s.box[1] : s.peakLoad * 1.2,
+                                s.hasBox ? s.box[2] : 0.0, s.hasBox ? s.box[3] : s.peakStroke * 1.2};
+    for (int k = 0; k < 4; ++k)
+        PutLong(wave, box + 2 * size_t(k), Scaled(judgeBox[k], 100));
     mem_.Read(kJudgeTables.Plus(kJudgeTableWords * uint32_t(s.judgeTable - 1)), &wave[judge],
               kJudgeTableWords);
 

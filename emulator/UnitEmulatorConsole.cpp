@@ -117,6 +117,24 @@ bool UnitsOf(UnitEmulator &emu, const std::string &text, std::vector<int> &units
     return true;
 }
 
+// box=LL,LU,SL,SU: the judge box in kN and mm, four numbers.
+bool ParseBox(const std::string &text, PressSpec &spec)
+{
+    double values[4];
+    size_t start = 0;
+    for (int k = 0; k < 4; ++k) {
+        const size_t comma = text.find(',', start);
+        if ((k < 3) != (comma != std::string::npos))
+            return false;
+        if (!ToDouble(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), values[k]))
+            return false;
+        start = comma + 1;
+    }
+    spec.hasBox = true;
+    std::copy(values, values + 4, spec.box);
+    return true;
+}
+
 std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
 {
     std::vector<int> units;
@@ -124,7 +142,8 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     if (w.size() < 2)
         return "usage: press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] "
                "[stroke=MM] [jt=N] [zt=N] [step=N] [exp1=C] [exp2=C] [serial=TEXT] [model=TEXT] [wp=TEXT] "
-               "[code=HEX] [enable=HEX]\n";
+               "[code=HEX] [enable=HEX]\n"
+               "       [box=LL,LU,SL,SU]\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     PressSpec spec;
@@ -166,6 +185,7 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
             ok = ToUnsigned(v, 0xFFFFull, e);
             spec.itemEnable = static_cast<uint16_t>(e);
         }
+        else if (ok && k == "box") ok = ParseBox(v, spec);
         else ok = false;
         if (!ok)
             return "bad press option \"" + w[i] + "\"\n";
@@ -492,7 +512,7 @@ std::string Help()
 {
     return "commands:\n"
            "  press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
-           "        [serial=TEXT] [model=TEXT] [wp=TEXT] [code=HEX] [enable=HEX]\n"
+           "        [serial=TEXT] [model=TEXT] [wp=TEXT] [code=HEX] [enable=HEX] [box=LL,LU,SL,SU]\n"
            "  alarm UNIT CODE [sub=N] [step=N]      (CODE 0 clears)\n"
            "  state UNIT initial|running|standby|origin|battery\n"
            "  dump UNIT ADDRESS [COUNT]             e.g. dump 5 R047210 6\n"

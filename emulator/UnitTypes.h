@@ -42,6 +42,10 @@ struct PressSpec {
     int exp1 = -1, exp2 = -1;        // channel codes; -1 = the unit's R047145 choice
     int postJudge = 0;               // 1..255: ask the PC to judge the wave (80-word units)
     int lastStep = 3;                // 1..128
+    // Judge box of the wave head (load lower, load upper, stroke lower, stroke upper); without
+    // it the unit sends 0, peak load x 1.2, 0, peak stroke x 1.2.
+    bool hasBox = false;
+    double box[4] = {0, 0, 0, 0};
     double peakLoad = 12.34;         // kN
     double peakStroke = 45.67;       // mm
     double cycleTime = 1.234;        // s

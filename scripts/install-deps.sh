@@ -6,7 +6,8 @@ PKGS=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev libgl-dev libqcustomplot-dev libqcustomplot2.1-qt6
       libsqlite3-dev sqlite3 zlib1g-dev libcrypt-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      xvfb xauth)
+      xvfb xauth
+      clang libclang-rt-14-dev llvm)   # sanitizer builds and libFuzzer; llvm-symbolizer for their reports
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

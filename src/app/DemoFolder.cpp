@@ -9,6 +9,7 @@
 #include "ProgramFolder.h"
 #include "ReceiveSetting.h"
 #include "SettingsRecords.h"
+#include "WaveSetting.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -79,6 +80,29 @@ bool WriteDemoPostJudge(int number, TMemIniFile &ini)
 }
 }
 
+namespace {
+// The waveform monitor shows the demo's pressings at once: waves 1..30 drawn with their judge
+// range and post-judge figures on "Load/Stroke", for the first demo unit.
+bool WriteDemoWaveSetting(const TDemoFolderOptions &o)
+{
+    STWAVESETTING s;
+    TWaveSettingFile::SetDefaults(s);
+    for (int i = 0; i < WAVE_SHOWN_SLOTS; ++i)
+        s.Line[i].Shown = 1;
+    s.JudgeRange = 1;
+    s.PostJudgeDisplay = 1;
+    TMemIniFile forms(FormsIni::Path());
+    for (const char *section : {"Wave_Monitor", "Wave_Viewer"})
+        forms.WriteInteger(QLatin1String(section), QStringLiteral("CH1_Gra"), 1);
+    int first = 0;
+    for (int unit : o.units)
+        if (unit >= 1 && unit <= 32 && (first == 0 || unit < first))
+            first = unit;
+    forms.WriteInteger(QStringLiteral("Wave_Monitor"), QStringLiteral("SpindleIndex"), first);
+    return TWaveSettingFile::Write(TWaveSettingFile::Path(0), s) && forms.UpdateFile();
+}
+}
+
 bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
 {
     if (!QDir().mkpath(folder))
@@ -134,6 +158,8 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
         r.Version = RESULT_LAYOUT_80;
     }
     ok = receive.Save(TReceiveSettingTable::FileName()) && ok;
+
+    ok = WriteDemoWaveSetting(o) && ok;
 
     TStartDisplaySettings start;
     start.Collect = o.collectAtStart;

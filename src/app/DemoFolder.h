@@ -1,7 +1,8 @@
 #pragma once
 // A program folder set up for emulated units on the loopback network: the network settings,
-// the receive settings enabling the units with numerical and wave collection, the data folder
-// and collection switched on by the start display.
+// the receive settings enabling the units with numerical and wave collection, the data folder,
+// collection switched on by the start display, and the waveform monitor's settings (waves 1..30
+// with judge range and post-judge figures on "Load/Stroke", unit box on the first unit).
 #include <QString>
 #include <QVector>
 

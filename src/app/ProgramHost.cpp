@@ -5,6 +5,7 @@
 #include "DataManager.h"
 #include "DateText.h"
 #include "Language.h"
+#include "LiveViewHooks.h"
 #include "Msge.h"
 #include "PostJudgeAdapter.h"
 #include "ProgramResultsHost.h"
@@ -15,6 +16,7 @@
 #include "SystemData.h"
 #include "UnitWordAddress.h"
 #include "Utils.h"
+#include "WaveSources.h"
 #include "WaveUtil.h"
 #include "WinComms.h"
 
@@ -26,8 +28,9 @@ TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options)
 {
     if (!options_.csv)
         options_.csv = &csvWriters_;
+    // The live windows are reached through the hooks their subsystems set when they register.
     if (!options_.views)
-        options_.views = &programViews_;
+        options_.views = &LiveViewHooks();
 }
 
 TProgramHost::~TProgramHost()
@@ -61,6 +64,8 @@ void TProgramHost::CreateGlobalObjects()
     transferHost_ = std::make_unique<TProgramTransferHost>(*receive_);
     transferHost_->SetArea(SystemData->Folder_.AreaNumber);
     comms_->SetTransferHost(transferHost_.get());
+    // The waveform windows read the collected waves and the channel names while these exist.
+    WaveSources::Set(TWaveSources{history_.get(), SystemData->FindWaveChannel_});
     Msge = new TMsge;
     Language = new TLanguage;
     WaveUtil = new TWaveUtil;
@@ -108,6 +113,7 @@ void TProgramHost::DestroyGlobalObjects()
     if (ResultsHost() == resultsHost_.get())
         SetResultsHost(nullptr);
     resultsHost_.reset();
+    WaveSources::Clear();
     for (auto &t : threads_)
         t.reset();
     group_.reset();

@@ -6,7 +6,6 @@
 #include "CsvWriters.h"
 #include "LinkRestart.h"
 #include "MainHost.h"
-#include "ProgramLiveViews.h"
 #include "ProductionDate.h"
 #include "ReceiveSetting.h"
 
@@ -112,7 +111,6 @@ private:
     friend class TProgramResultsHost;   // the result windows' side of the records and threads
     TProgramOptions options_;
     TCsvWriters csvWriters_;
-    TProgramLiveViews programViews_;
     std::unique_ptr<TProgramResultsHost> resultsHost_;
     std::unique_ptr<TWinComms> comms_;
     std::unique_ptr<TReceiveSettingTable> receive_;

@@ -1,7 +1,8 @@
 // Developer tool: runs the program on a given program folder, opens windows by their menu item or
-// one of the shared dialogs with its usual arguments, saves a picture of the main window (with the
-// dialogs over it) after a while and then ends the run, boxes open or not. The program itself
-// takes no arguments.
+// one of the shared dialogs with its usual arguments (or the waveform viewer on a stored row), saves
+// a picture of the main window (with the dialogs over it) after a while and then ends the run,
+// boxes open or not. The program itself takes no arguments.
+#include "DBModule.h"
 #include "Program.h"
 #include "VMKMasterAKeyN.h"
 #include "VMKMasterASele.h"
@@ -10,10 +11,12 @@
 #include "VMKMasterCIPAddr.h"
 #include "VMKMasterCPortSet.h"
 #include "VMKMasterMain.h"
+#include "WaveViewerService.h"
 
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +86,22 @@ void ShowPortSetting(TMain &main)
     (new TCPortSet(&main))->exec();
 }
 
+// --view-wave FILE RECNO: the waveform viewer on a stored row, as the numerical file window's
+// "Show wave" opens it (the row first of the 30 waves, with its zone lines).
+void ViewWave(TMain &main, const QString &file, int recNo)
+{
+    auto waves = std::make_unique<VMKWAVE[]>(30);
+    std::memset(static_cast<void *>(waves.get()), 0, sizeof(VMKWAVE) * 30);
+    STZONEPAIR zone{};
+    IWaveViewerService *viewer = WaveViewerService::Get();
+    if (!DBModule || !DBModule->ReadRecord(file, recNo, &zone, waves[0])) {
+        std::fprintf(stderr, "varomek-shot: row %d of %s cannot be read\n", recNo, qPrintable(file));
+        return;
+    }
+    if (!viewer || !viewer->ShowWaves(&main, waves.get(), &zone, file, recNo))
+        std::fprintf(stderr, "varomek-shot: no waveform viewer\n");
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -96,7 +115,7 @@ const TShowCase kShows[] = {
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME]\n  NAME:");
+                         " [--show NAME | --view-wave FILE RECNO]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -147,6 +166,15 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(flag, "--show")) {
             if (!ParseShow(value, &options.show))
                 return Usage();
+        } else if (!std::strcmp(flag, "--view-wave")) {
+            if (i + 2 >= argc)
+                return Usage();
+            const QString file = QString::fromLocal8Bit(value);
+            const int recNo = std::atoi(argv[i + 2]);
+            if (recNo <= 0)
+                return Usage();
+            options.show = [file, recNo](TMain &main) { ViewWave(main, file, recNo); };
+            ++i;
         } else
             return Usage();
     }

@@ -13,10 +13,11 @@ TReceiveThreadSettings TReceiveThreadSettings::ReadWrite(const QString &settings
         return s;
     TIniFile ini(settingsFile);
     const QString section = QStringLiteral("ReceiveThread");
-    s.SpindleWaitingInterval = ini.ReadInteger(section, "SpindleWaitingInterval", s.SpindleWaitingInterval);
-    s.ErrorPacketClearTime = ini.ReadInteger(section, "ErrorPacketClearTime", s.ErrorPacketClearTime);
-    s.ReceiveErrorInterval = ini.ReadInteger(section, "ReceiveErrorInterval", s.ReceiveErrorInterval);
-    s.ErrorReconnect = ini.ReadInteger(section, "ErrorReconnect", s.ErrorReconnect);
+    // Intervals and pauses up to a minute; none below 0.
+    s.SpindleWaitingInterval = ini.ReadIntegerIn(section, "SpindleWaitingInterval", s.SpindleWaitingInterval, 0, 60000);
+    s.ErrorPacketClearTime = ini.ReadIntegerIn(section, "ErrorPacketClearTime", s.ErrorPacketClearTime, 0, 60000);
+    s.ReceiveErrorInterval = ini.ReadIntegerIn(section, "ReceiveErrorInterval", s.ReceiveErrorInterval, 0, 60000);
+    s.ErrorReconnect = ini.ReadIntegerIn(section, "ErrorReconnect", s.ErrorReconnect, 0, 1000000);
     ini.WriteInteger(section, "SpindleWaitingInterval", s.SpindleWaitingInterval);
     ini.WriteInteger(section, "ErrorPacketClearTime", s.ErrorPacketClearTime);
     ini.WriteInteger(section, "ReceiveErrorInterval", s.ReceiveErrorInterval);

@@ -74,7 +74,10 @@ int DecodeRawNumeric(const STRAWRESULT &raw, VMKNUME &nume)
     nume.Spindle = unit;
     nume.Program = program;
     nume.Index = w[1];
-    DecodeBcdDate(w + 2, &nume.Date);
+    // Date sits at offset 204 of a 4-packed record: never store through a double pointer to it.
+    double date = 0;
+    DecodeBcdDate(w + 2, &date);
+    nume.Date = date;
     nume.LastStep = lastStep;
     nume.P_Load = Hundredths(w + 6);
     nume.P_Stroke = Hundredths(w + 8);

@@ -1,5 +1,6 @@
 #include "WinComms.h"
 
+#include "AtomicFile.h"
 #include "CommaText.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
@@ -62,12 +63,14 @@ TLinkSettings ReadLinkSettings()
     TLinkSettings s;
     s.SettingsFile = MainSettingsFile();
     TMemIniFile ini(s.SettingsFile);
-    s.RetryCount = ini.ReadInteger(kTWinComms, QStringLiteral("RetryCount"), 3);
-    s.Timeout = ini.ReadInteger(kTWinComms, QStringLiteral("Timeout"), 50);
-    s.NumeCount = ini.ReadInteger(kTWinComms, QStringLiteral("VMK_VMKNumeCount"), kNumeRingSize80);
-    s.WaveCount = ini.ReadInteger(kTWinComms, QStringLiteral("VMK_VMKWaveCount"), kWaveRingSize);
+    // Clamped to what the lines and a unit's rings can take: RetryCount + 1 attempts must not
+    // overflow, and ring sizes are 16-bit word values of the unit.
+    s.RetryCount = ini.ReadIntegerIn(kTWinComms, QStringLiteral("RetryCount"), 3, 0, kMaxRetryCount);
+    s.Timeout = ini.ReadIntegerIn(kTWinComms, QStringLiteral("Timeout"), 50, 1, kMaxTimeoutMs);
+    s.NumeCount = ini.ReadIntegerIn(kTWinComms, QStringLiteral("VMK_VMKNumeCount"), kNumeRingSize80, 1, 65535);
+    s.WaveCount = ini.ReadIntegerIn(kTWinComms, QStringLiteral("VMK_VMKWaveCount"), kWaveRingSize, 1, 65535);
     for (int k = 0; k < kLineCount; ++k)
-        s.Ports[k] = ini.ReadInteger(kPortArray, QString::number(k + 1), TWinComms::DefaultPorts[k]);
+        s.Ports[k] = ini.ReadIntegerIn(kPortArray, QString::number(k + 1), TWinComms::DefaultPorts[k], 1, 65535);
     s.LanAddress = ini.ReadString(kCommunication, QStringLiteral("LAN_IPAddress"),
                                   QString::asprintf("192.168.%d.*", TWinComms::BaseThirdOctet));
     s.LocalAddress = ini.ReadString(kCommunication, QStringLiteral("LocalAddress"), QString());
@@ -101,10 +104,11 @@ TLinkSettings ReadLinkSettings()
 std::vector<TWaveChannel> LoadWaveChannels(const QString &fileName)
 {
     std::vector<TWaveChannel> list;
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    // Regular files only: a FIFO in the list's place fails instead of blocking the start.
+    if (!ReadFileBytes(fileName, &bytes))
         return list;
-    QTextStream in(&file);
+    QTextStream in(&bytes, QIODevice::ReadOnly | QIODevice::Text);
     while (!in.atEnd()) {
         const QString line = in.readLine();
         if (line.startsWith(QLatin1Char(';')) || line.size() < 10)
@@ -130,7 +134,8 @@ TWinComms::TWinComms(const TLinkSettings &settings, IClock &clock)
     for (int k = 0; k < LineCount; ++k) {
         ports_[k].store(settings_.Ports[k]);
         lines_[k] = std::make_unique<TWinSocket>(clock_);
-        lines_[k]->SetRetry(settings_.RetryCount + 1, settings_.Timeout);
+        lines_[k]->SetRetry(IniClamp(settings_.RetryCount, 0, kMaxRetryCount) + 1,
+                            IniClamp(settings_.Timeout, 0, kMaxTimeoutMs));
         lines_[k]->SetBindAddress(settings_.LocalAddress.trimmed().toStdString());
     }
     numeCount_ = settings_.NumeCount;
@@ -414,7 +419,7 @@ bool TWinComms::TransferPortArray(int ports[kLineCount], int direction)
         if (!file.isEmpty()) {
             TIniFile ini(file);
             for (int k = 0; k < kLineCount; ++k)
-                ports[k] = ini.ReadInteger(kPortArray, QString::number(k + 1), ports[k]);
+                ports[k] = ini.ReadIntegerIn(kPortArray, QString::number(k + 1), ports[k], 1, 65535);
         }
         return true;
     }

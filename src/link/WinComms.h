@@ -16,6 +16,10 @@
 #include <mutex>
 #include <vector>
 
+// Upper bounds of the link's settings: further attempts per frame and the answer time-out.
+constexpr int kMaxRetryCount = 100;
+constexpr int kMaxTimeoutMs = 60000;
+
 // What TWinComms is built from: the keys of its own sections, the PC-side network and the
 // communication table. ReadLinkSettings fills it from the program folder; tests build it.
 struct TLinkSettings {

@@ -8,4 +8,9 @@
 // sync: the bytes reach the disk before the rename (settings and images); a file rewritten for
 // every result (the sample CSV file) skips it.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, bool sync = true);
+// The whole of a regular file; false (bytes untouched) for a missing or unreadable file and for
+// anything that is not a regular file (a FIFO or device fails at once instead of blocking).
 bool ReadFileBytes(const QString &path, QByteArray *bytes);
+// At most n bytes from the start of a regular file into buffer; the count read, or -1 for a
+// missing or unreadable file and for anything that is not a regular file.
+qint64 ReadFileHead(const QString &path, char *buffer, qint64 n);

@@ -13,6 +13,13 @@ bool SameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The text of a line's bytes: UTF-8 when they are valid UTF-8, else one character per byte.
+QString DecodeLine(const QByteArray &bytes)
+{
+    const QString utf8 = QString::fromUtf8(bytes);
+    return utf8.toUtf8() == bytes ? utf8 : QString::fromLatin1(bytes);
+}
+
 IniDocument::Line ParseLine(const QString &raw)
 {
     IniDocument::Line line;
@@ -92,6 +99,11 @@ bool IniParseInt(const QString &text, int *out)
     return true;
 }
 
+int IniClamp(int value, int min, int max)
+{
+    return value < min ? min : (value > max ? max : value);
+}
+
 QString IniFormatFloat(double value)
 {
     if (!std::isfinite(value))
@@ -99,33 +111,53 @@ QString IniFormatFloat(double value)
     return QString::number(value, 'g', 15);
 }
 
-void IniDocument::Parse(const QString &text)
+void IniDocument::Parse(const QByteArray &bytes)
 {
     lines_.clear();
-    crlf_ = text.contains(QLatin1String("\r\n"));
-    QString body = text;
-    if (body.startsWith(QChar(0xFEFF)))
-        body.remove(0, 1);
-    const QStringList raw = body.split(QLatin1Char('\n'));
-    for (int i = 0; i < raw.size(); ++i) {
-        QString l = raw[i];
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-        if (i == raw.size() - 1 && l.isEmpty())
+    crlf_ = false;
+    const QList<QByteArray> segments = bytes.split('\n');
+    for (int i = 0; i < segments.size(); ++i) {
+        const bool last = i == segments.size() - 1;
+        QByteArray b = segments[i];
+        if (last && b.isEmpty())
             break;                          // the final line end
-        lines_.push_back(ParseLine(l));
+        QByteArray eol = last ? QByteArray() : QByteArray("\n");
+        if (b.endsWith('\r')) {
+            b.chop(1);
+            eol.prepend('\r');
+            crlf_ = crlf_ || !last;
+        }
+        QByteArray text = b;
+        if (i == 0 && text.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 3);              // a byte order mark is no part of the first line
+        Line line = ParseLine(DecodeLine(text));
+        line.bytes = b;
+        line.eol = eol;
+        lines_.push_back(line);
     }
 }
 
-QString IniDocument::Text() const
+QByteArray IniDocument::Bytes() const
 {
-    const QString eol = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString out;
+    QByteArray out;
     for (const Line &l : lines_) {
-        out += l.raw;
-        out += eol;
+        out += l.bytes;
+        out += l.eol;
     }
     return out;
+}
+
+void IniDocument::Insert(int index, const Line &line)
+{
+    Line l = line;
+    l.bytes = l.raw.toUtf8();
+    l.eol = crlf_ ? QByteArray("\r\n") : QByteArray("\n");
+    // A last line without its line end gets one before anything follows it.
+    if (index > 0 && lines_[index - 1].eol.isEmpty())
+        lines_[index - 1].eol = l.eol;
+    else if (index > 0 && lines_[index - 1].eol == "\r")
+        lines_[index - 1].eol = "\r\n";
+    lines_.insert(index, l);
 }
 
 int IniDocument::SectionStart(const QString &section) const
@@ -167,7 +199,7 @@ bool IniDocument::Find(const QString &section, const QString &key, QString *valu
     return false;
 }
 
-void IniDocument::Set(const QString &rawSection, const QString &rawKey, const QString &rawValue)
+bool IniDocument::Set(const QString &rawSection, const QString &rawKey, const QString &rawValue)
 {
     // A line break inside a name or value would end the line early and let the rest be read
     // as further keys or a new section: every one becomes a blank.
@@ -186,28 +218,34 @@ void IniDocument::Set(const QString &rawSection, const QString &rawKey, const QS
 
     int header = SectionStart(section);
     if (header < 0) {
-        if (!lines_.isEmpty() && !lines_.back().raw.trimmed().isEmpty()) {
-            lines_.push_back(Line());
-        }
+        if (!lines_.isEmpty() && !lines_.back().raw.trimmed().isEmpty())
+            Insert(int(lines_.size()), Line());
         Line h;
         h.isSection = true;
         h.section = section;
         h.raw = QLatin1Char('[') + section + QLatin1Char(']');
-        lines_.push_back(h);
-        lines_.push_back(line);
-        return;
+        Insert(int(lines_.size()), h);
+        Insert(int(lines_.size()), line);
+        return true;
     }
     const int end = SectionEnd(header);
     int lastContent = header;
     for (int i = header + 1; i < end; ++i) {
         if (lines_[i].isKey && SameName(lines_[i].key, key)) {
-            lines_[i] = line;
-            return;
+            // The same value: the line keeps its bytes, whatever its spelling or encoding.
+            if (lines_[i].value == value)
+                return false;
+            Line replaced = line;
+            replaced.bytes = replaced.raw.toUtf8();
+            replaced.eol = lines_[i].eol;
+            lines_[i] = replaced;
+            return true;
         }
         if (!lines_[i].raw.trimmed().isEmpty())
             lastContent = i;
     }
-    lines_.insert(lastContent + 1, line);
+    Insert(lastContent + 1, line);
+    return true;
 }
 
 bool IniDocument::DeleteKey(const QString &section, const QString &key)
@@ -266,7 +304,7 @@ IniDocument TIniFile::Load(bool *readable) const
     QByteArray bytes;
     const bool ok = ReadIniBytes(fileName_, &bytes);
     if (ok)
-        doc.Parse(QString::fromUtf8(bytes));
+        doc.Parse(bytes);
     if (readable)
         *readable = ok;
     return doc;
@@ -274,7 +312,7 @@ IniDocument TIniFile::Load(bool *readable) const
 
 bool TIniFile::Store(const IniDocument &doc) const
 {
-    return WriteFileAtomically(fileName_, doc.Text().toUtf8());
+    return WriteFileAtomically(fileName_, doc.Bytes());
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
@@ -290,6 +328,11 @@ int TIniFile::ReadInteger(const QString &section, const QString &key, int def) c
     if (Load().Find(section, key, &v) && IniParseInt(v, &n))
         return n;
     return def;
+}
+
+int TIniFile::ReadIntegerIn(const QString &section, const QString &key, int def, int min, int max) const
+{
+    return IniClamp(ReadInteger(section, key, def), min, max);
 }
 
 bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) const
@@ -313,7 +356,8 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     IniDocument doc = Load(&readable);
     if (!readable)
         return false;   // never replace a file whose other keys could not be read
-    doc.Set(section, key, value);
+    if (!doc.Set(section, key, value) && QFileInfo::exists(fileName_))
+        return true;    // already so: the file is not rewritten
     return Store(doc);
 }
 
@@ -383,7 +427,7 @@ TMemIniFile::TMemIniFile(const QString &fileName) : fileName_(fileName)
     QByteArray bytes;
     readable_ = ReadIniBytes(fileName_, &bytes);
     if (readable_)
-        doc_.Parse(QString::fromUtf8(bytes));
+        doc_.Parse(bytes);
 }
 
 QString TMemIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
@@ -399,6 +443,11 @@ int TMemIniFile::ReadInteger(const QString &section, const QString &key, int def
     if (doc_.Find(section, key, &v) && IniParseInt(v, &n))
         return n;
     return def;
+}
+
+int TMemIniFile::ReadIntegerIn(const QString &section, const QString &key, int def, int min, int max) const
+{
+    return IniClamp(ReadInteger(section, key, def), min, max);
 }
 
 bool TMemIniFile::ReadBool(const QString &section, const QString &key, bool def) const
@@ -418,8 +467,7 @@ double TMemIniFile::ReadFloat(const QString &section, const QString &key, double
 
 void TMemIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    doc_.Set(section, key, value);
-    modified_ = true;
+    modified_ |= doc_.Set(section, key, value);
 }
 
 void TMemIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -474,7 +522,7 @@ bool TMemIniFile::UpdateFile()
     // A file that is there but could not be read would lose every key this object never saw.
     if (!readable_)
         return false;
-    if (!WriteFileAtomically(fileName_, doc_.Text().toUtf8()))
+    if (!WriteFileAtomically(fileName_, doc_.Bytes()))
         return false;
     modified_ = false;
     return true;

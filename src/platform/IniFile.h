@@ -8,10 +8,15 @@
 #include <QVector>
 #include <QPair>
 
+// A line the writer does not change keeps its bytes exactly, line end included: comments and
+// values in another encoding (Latin-1, CP932) survive a rewrite. A line is read as UTF-8 when
+// it is valid UTF-8 and as Latin-1 otherwise; written lines are UTF-8.
 class IniDocument {
 public:
     struct Line {
-        QString raw;        // the text as read (kept verbatim unless the value is replaced)
+        QString raw;        // the text as read, for parsing
+        QByteArray bytes;   // the bytes as read, without the line end (written back unchanged)
+        QByteArray eol;     // its line end as read ("\r\n", "\n" or none at the very end)
         QString section;    // section header name when isSection
         QString key;        // key name when isKey
         QString value;      // unquoted value when isKey
@@ -19,11 +24,12 @@ public:
         bool isKey = false;
     };
 
-    void Parse(const QString &text);
-    QString Text() const;
+    void Parse(const QByteArray &bytes);
+    QByteArray Bytes() const;
 
     bool Find(const QString &section, const QString &key, QString *value) const;
-    void Set(const QString &section, const QString &key, const QString &value);
+    // False when the key already held that value (nothing changes then).
+    bool Set(const QString &section, const QString &key, const QString &value);
     bool DeleteKey(const QString &section, const QString &key);
     bool EraseSection(const QString &section);
     QStringList Sections() const;
@@ -33,6 +39,7 @@ public:
 private:
     int SectionStart(const QString &section) const;   // index of the header line, -1 when absent
     int SectionEnd(int header) const;                   // one past its last line
+    void Insert(int index, const Line &line);           // ends the line before it when needed
     QVector<Line> lines_;
     bool crlf_ = false;
 };
@@ -50,6 +57,9 @@ public:
 
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     int ReadInteger(const QString &section, const QString &key, int def) const;
+    // The value clamped to min..max (a count, time-out or size its user can take); the default
+    // when missing or unparsable.
+    int ReadIntegerIn(const QString &section, const QString &key, int def, int min, int max) const;
     bool ReadBool(const QString &section, const QString &key, bool def) const;
     double ReadFloat(const QString &section, const QString &key, double def) const;
     bool WriteString(const QString &section, const QString &key, const QString &value);
@@ -78,6 +88,7 @@ public:
     explicit TMemIniFile(const QString &fileName);
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     int ReadInteger(const QString &section, const QString &key, int def) const;
+    int ReadIntegerIn(const QString &section, const QString &key, int def, int min, int max) const;
     bool ReadBool(const QString &section, const QString &key, bool def) const;
     double ReadFloat(const QString &section, const QString &key, double def) const;
     void WriteString(const QString &section, const QString &key, const QString &value);
@@ -95,6 +106,9 @@ public:
     // left alone).
     bool UpdateFile();
     bool Modified() const { return modified_; }
+    // False when the file is there but could not be read (not a regular file, no permission):
+    // its keys read as their defaults and UpdateFile refuses to replace it.
+    bool Readable() const { return readable_; }
 
 private:
     QString fileName_;
@@ -102,6 +116,9 @@ private:
     bool modified_ = false;
     bool readable_ = true;
 };
+
+// value clamped into min..max.
+int IniClamp(int value, int min, int max);
 
 // Numbers in files always use "." whatever the locale.
 QString IniFormatFloat(double value);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 TDBModule *DBModule = nullptr;
 
@@ -482,21 +483,54 @@ bool TDBModule::ReadRecord(const QString &path, int recNo, STZONEPAIR *zone, VMK
     std::memset(static_cast<void *>(&wave), 0, sizeof wave);
     bool ok = DecodeRow(wave.Nume, cursor) && ReadWavePart(cursor, wave);
     // Zone lines travel with waves: a row without a wave leaves the caller's block alone.
-    if (ok && zone && wave.Nume.WaveCnt != 0) {
-        std::memset(static_cast<void *>(zone), 0, sizeof *zone);
-        const int n = FieldBlob("ZoneData", work_, DB_WORK_BUFFER_SIZE, cursor);
-        if (n < 0)
-            ok = false;
-        else if (n > 0) {
-            const int unpacked = zip_.Decompress(work_, n, ZONE_BLOCK_SIZE, zone);
-            if (unpacked != ZONE_BLOCK_SIZE) {
-                std::memset(static_cast<void *>(zone), 0, sizeof *zone);
-                ok = false;
-            }
-        }
-    }
+    if (ok && zone && wave.Nume.WaveCnt != 0)
+        ok = ReadZonePart(cursor, *zone);
     TMdb::CloseQuery(cursor);
     return ok;
+}
+
+bool TDBModule::ReadZonePart(MDBFIND &cursor, STZONEPAIR &zone)
+{
+    std::memset(static_cast<void *>(&zone), 0, sizeof zone);
+    const int n = FieldBlob("ZoneData", work_, DB_WORK_BUFFER_SIZE, cursor);
+    if (n < 0)
+        return false;
+    if (n == 0)
+        return true;
+    if (zip_.Decompress(work_, n, ZONE_BLOCK_SIZE, &zone) != ZONE_BLOCK_SIZE) {
+        std::memset(static_cast<void *>(&zone), 0, sizeof zone);
+        return false;
+    }
+    return true;
+}
+
+bool TDBModule::CheckRows(const QString &path, QStringList *findings)
+{
+    QStringList found;
+    MDBFIND cursor;
+    auto wave = std::make_unique<VMKWAVE>();
+    STZONEPAIR zone;
+    bool more = TMdb::OpenQuery(path, TSqlStatement(QStringLiteral("select * from Data order by RecNo")),
+                                cursor);
+    while (more) {
+        const int recNo = FieldInt(0, cursor);
+        const char *part = nullptr;
+        if (!DecodeRow(wave->Nume, cursor))
+            part = "numerical values";
+        else if (!ReadWavePart(cursor, *wave))
+            part = "wave";
+        else if (!ReadZonePart(cursor, zone))
+            part = "zone lines";
+        if (part)
+            found << QStringLiteral("RecNo %1: %2 unreadable").arg(recNo).arg(QLatin1String(part));
+        more = MoveNext(cursor);
+    }
+    if (cursor.failed)
+        found << QStringLiteral("rows cannot be walked: %1").arg(LastError());
+    TMdb::CloseQuery(cursor);
+    if (findings)
+        *findings = found;
+    return found.isEmpty();
 }
 
 bool TDBModule::OpenQuery(const QString &path, const TSqlStatement &condition)
@@ -538,8 +572,10 @@ int TDBModule::ListRecNos(const QString &path, const TSqlStatement &condition, i
             recNos[count++] = FieldInt(0, cursor);
         } while (count < n && MoveNext(cursor));
     }
+    // Rows cut short by a damaged page are not all the rows there are.
+    const bool failed = cursor.failed;
     TMdb::CloseQuery(cursor);
-    return count;
+    return failed ? -1 : count;
 }
 
 bool TDBModule::RecordExists(const QString &path, const VMKNUME &result)

@@ -72,16 +72,25 @@ public:
     // then CloseQuery in every case.
     using TMdb::OpenQuery;
     using TMdb::CloseQuery;
+    // OpenQuery and NextRecord give false at the end of rows and on an error; CursorFailed
+    // tells them apart (a damaged page is not the end of the day).
     bool OpenQuery(const QString &path, const TSqlStatement &condition);
     bool NextRecord();
     bool CloseQuery();
+    bool CursorFailed() const { return cursor_.failed; }
     bool ReadNumerical(VMKNUME &result);
     bool ReadNumericalAndWave(VMKWAVE &wave);
 
+    // How many RecNos it stored (0 when no row matches), or -1 when the file could not be
+    // opened or the walk met an error.
     int ListRecNos(const QString &path, const TSqlStatement &condition, int n, int32_t *recNos);
     bool RecordExists(const QString &path, const VMKNUME &result);
     bool FindRecord(const VMKNUME &key, VMKWAVE &wave);
     bool DecodeRow(VMKNUME &result, MDBFIND &cursor);
+    // Decodes every row's blobs (numerical, wave, zone lines) of a file; one finding per
+    // unreadable row ("RecNo 17: wave unreadable") and one for a walk that failed. True when
+    // every row decoded.
+    bool CheckRows(const QString &path, QStringList *findings);
 
     // Blob codecs. Numerical: encode clears capacity bytes and writes 188; decode needs
     // capacity (the blob's length) of at least 184; 188, or -1 when refused.
@@ -97,6 +106,9 @@ private:
                                   bool ownValues);
     // Wave part of the current row (columns WaveCnt, Wave) into the record.
     bool ReadWavePart(MDBFIND &cursor, VMKWAVE &wave);
+    // Zone lines of the current row: true with zeros when the row has none, false when its
+    // value does not decode.
+    bool ReadZonePart(MDBFIND &cursor, STZONEPAIR &zone);
     void Busy(bool busy);
 
     QString dataFolder_;

@@ -99,22 +99,11 @@ QString MemoListFolder(const QString &programFolder)
 
 bool IsOurDayFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() == 0)
-        return true;   // a crash right after creation; ours to fill or to delete
-    const QByteArray header = file.read(72);
-    if (header.size() < 72 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return false;
-    const auto *h = reinterpret_cast<const uchar *>(header.constData());
-    auto word = [h](int offset) {
-        return uint32_t(h[offset]) << 24 | uint32_t(h[offset + 1]) << 16
-            | uint32_t(h[offset + 2]) << 8 | h[offset + 3];
-    };
-    // Unmarked with no schema yet in the main file: our marks and rows are still in the WAL of
-    // a writer that was stopped before its first checkpoint.
-    return word(68) == uint32_t(MDB_APPLICATION_ID) || (word(68) == 0 && word(40) == 0);
+    // Marked as ours, in the main file or in the WAL's committed first page; or holding nothing
+    // yet (a crash right after creation). A file whose tables are only in its WAL is ours only
+    // when that WAL carries our marks.
+    const TMdbFileOwner owner = MdbFileOwner(path);
+    return owner == TMdbFileOwner::Ours || owner == TMdbFileOwner::Empty;
 }
 
 int DeleteOldDataFiles(const QString &dataFolder, const THousekeeping &rules,

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -56,7 +58,140 @@ void RegisterConnection(sqlite3 *db)
     gIds[db] = id;
 }
 
+// ---- who owns a file, from its bytes alone ----
+// SQLite merges a file's WAL into it when its last connection closes, and a reader may rewrite
+// the shared-memory file. Whether a file is ours is therefore decided before SQLite opens it,
+// by reading the header bytes (and the newest committed first page in the WAL) with plain
+// read-only descriptors.
+
+uint32_t BigEndian32(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Opens a regular file for reading without blocking (a FIFO or device in its place fails).
+int OpenRegularFile(const QString &path, qint64 *size)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    *size = st.st_size;
+    return fd;
+}
+
+bool ReadAt(int fd, uint8_t *buffer, size_t n, off_t offset)
+{
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, buffer + got, n - got, offset + off_t(got));
+        if (r <= 0)
+            return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
+void WalChecksum(bool bigEndian, const uint8_t *data, size_t n, uint32_t sum[2])
+{
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        uint32_t x0, x1;
+        if (bigEndian) {
+            x0 = BigEndian32(data + i);
+            x1 = BigEndian32(data + i + 4);
+        } else {
+            std::memcpy(&x0, data + i, 4);
+            std::memcpy(&x1, data + i + 4, 4);
+        }
+        sum[0] += x0 + sum[1];
+        sum[1] += x1 + sum[0];
+    }
+}
+
+// The first 100 bytes of page 1 as the last commit in the WAL left it; false when the WAL is
+// missing, not a WAL, or holds no committed copy of page 1. Frames are taken as SQLite takes
+// them: salts of the header and a running checksum, up to the last commit frame.
+bool WalPageOneHeader(const QString &walPath, uint8_t header[100])
+{
+    qint64 size = 0;
+    const int fd = OpenRegularFile(walPath, &size);
+    if (fd < 0)
+        return false;
+    bool found = false;
+    uint8_t head[32];
+    if (size >= 32 && ReadAt(fd, head, 32, 0)) {
+        const uint32_t magic = BigEndian32(head);
+        const uint32_t pageSize = BigEndian32(head + 8);
+        const bool bigEndian = (magic & 1) != 0;
+        uint32_t sum[2] = {0, 0};
+        WalChecksum(bigEndian, head, 24, sum);
+        const bool valid = (magic & 0xFFFFFFFEu) == 0x377F0682u && pageSize >= 512
+            && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0
+            && sum[0] == BigEndian32(head + 24) && sum[1] == BigEndian32(head + 28);
+        if (valid) {
+            std::vector<uint8_t> frame(24 + size_t(pageSize));
+            uint8_t latest[100];
+            bool haveLatest = false;
+            for (qint64 offset = 32; offset + qint64(frame.size()) <= size;
+                 offset += qint64(frame.size())) {
+                if (!ReadAt(fd, frame.data(), frame.size(), off_t(offset)))
+                    break;
+                const uint8_t *fh = frame.data();
+                if (std::memcmp(fh + 8, head + 16, 8) != 0)
+                    break;                              // another generation of the WAL
+                WalChecksum(bigEndian, fh, 8, sum);
+                WalChecksum(bigEndian, fh + 24, pageSize, sum);
+                if (sum[0] != BigEndian32(fh + 16) || sum[1] != BigEndian32(fh + 20))
+                    break;                              // torn or stale frame: the log ends
+                if (BigEndian32(fh) == 1) {
+                    std::memcpy(latest, fh + 24, 100);
+                    haveLatest = true;
+                }
+                if (BigEndian32(fh + 4) != 0 && haveLatest) {   // a commit frame
+                    std::memcpy(header, latest, 100);
+                    found = true;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
 } // namespace
+
+TMdbFileOwner MdbFileOwner(const QString &path)
+{
+    qint64 size = 0;
+    const int fd = OpenRegularFile(path, &size);
+    if (fd < 0)
+        return TMdbFileOwner::Unreadable;
+    uint8_t header[100];
+    const bool read = size >= 100 && ReadAt(fd, header, 100, 0);
+    ::close(fd);
+    if (size == 0)
+        return TMdbFileOwner::Empty;         // a crash right after creation
+    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return TMdbFileOwner::NotDatabase;
+    uint32_t id = BigEndian32(header + 68);
+    uint32_t schema = BigEndian32(header + 40);
+    if (id != uint32_t(MDB_APPLICATION_ID)) {
+        // Marks and rows may still be in the WAL of a writer stopped before its first checkpoint.
+        uint8_t walHeader[100];
+        if (WalPageOneHeader(path + QStringLiteral("-wal"), walHeader)) {
+            id = BigEndian32(walHeader + 68);
+            schema = BigEndian32(walHeader + 40);
+        }
+    }
+    if (id == uint32_t(MDB_APPLICATION_ID))
+        return TMdbFileOwner::Ours;
+    // Unmarked and never given a schema: ours to fill when writing.
+    return id == 0 && schema == 0 ? TMdbFileOwner::Empty : TMdbFileOwner::Foreign;
+}
 
 void MdbCloseConnection(sqlite3 *db)
 {
@@ -122,7 +257,8 @@ MDBFIND::MDBFIND(MDBFIND &&other) noexcept
     : connection(std::exchange(other.connection, nullptr)),
       recordset(std::exchange(other.recordset, nullptr)),
       insert(std::exchange(other.insert, nullptr)),
-      current(std::exchange(other.current, false))
+      current(std::exchange(other.current, false)),
+      failed(std::exchange(other.failed, false))
 {
 }
 
@@ -134,6 +270,7 @@ MDBFIND &MDBFIND::operator=(MDBFIND &&other) noexcept
         recordset = std::exchange(other.recordset, nullptr);
         insert = std::exchange(other.insert, nullptr);
         current = std::exchange(other.current, false);
+        failed = std::exchange(other.failed, false);
     }
     return *this;
 }
@@ -155,6 +292,7 @@ void MDBFIND::Release()
     insert = nullptr;
     connection = nullptr;
     current = false;
+    failed = false;
 }
 
 // ---- helpers ----
@@ -219,9 +357,12 @@ bool HasDataTable(sqlite3 *db, bool *ok)
 
 // Page size and journal are chosen once, while the file is still empty. Pages of 16 KB hold a
 // whole row with its compressed wave, so reading a row never follows a chain of overflow pages.
-void SetUpNewFile(sqlite3 *db)
+bool SetUpNewFile(sqlite3 *db, const QByteArray &marks = QByteArray())
 {
     Exec(db, "pragma page_size = 16384");
+    // Marks given here reach the main file before it turns to WAL: whose file it is can then be
+    // read from its first page alone, whatever its WAL holds.
+    const bool marked = marks.isEmpty() || Exec(db, marks.constData());
     const QString file = QString::fromUtf8(sqlite3_db_filename(db, "main"));
     const char *journal = TMdb::IsNetworkFileSystem(file) ? "pragma journal_mode = delete"
                                                           : "pragma journal_mode = wal";
@@ -229,6 +370,7 @@ void SetUpNewFile(sqlite3 *db)
     if (sqlite3_prepare_v2(db, journal, -1, &st, nullptr) == SQLITE_OK)
         sqlite3_step(st);
     sqlite3_finalize(st);
+    return marked;
 }
 
 QString NearestExistingFolder(const QString &path)
@@ -285,12 +427,37 @@ sqlite3 *TMdb::OpenConnection(const QString &path, OpenMode mode, bool *empty)
         Fail(TMdbError::Missing, QStringLiteral("no file name"));
         return nullptr;
     }
-    if (mode != OpenMode::Create && !QFileInfo(path).isFile()) {
+    if (mode != OpenMode::Create && !QFileInfo::exists(path)) {
         Fail(TMdbError::Missing, QStringLiteral("%1: no such file").arg(path));
         return nullptr;
     }
-    // Reads open without the create flag: a read never leaves a file behind.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode != OpenMode::Create) {
+        switch (MdbFileOwner(path)) {
+        case TMdbFileOwner::Unreadable:
+            Fail(TMdbError::Missing, QStringLiteral("%1: not a readable regular file").arg(path));
+            return nullptr;
+        case TMdbFileOwner::NotDatabase:
+            Fail(TMdbError::NotDatabase, QStringLiteral("%1: not a day database file").arg(path));
+            return nullptr;
+        case TMdbFileOwner::Foreign:
+            Fail(TMdbError::NotOurs,
+                 QStringLiteral("%1: an SQLite file of another program, not a day database").arg(path));
+            return nullptr;
+        case TMdbFileOwner::Empty:
+            if (mode == OpenMode::Read) {
+                // Nothing to read, and a read-only open would leave sidecars beside it.
+                Fail(TMdbError::Sql, QStringLiteral("%1: no table Data").arg(path));
+                return nullptr;
+            }
+            break;
+        case TMdbFileOwner::Ours:
+            break;
+        }
+    }
+    // Reads open read-only and without the create flag: a read never leaves a file behind and
+    // never writes one.
+    int flags = (mode == OpenMode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+        | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
@@ -544,11 +711,9 @@ int TMdb::CreateDatabase(const QString &path)
     if (!db)
         return 2;
     // Marks and journal only; the table is the caller's (CreateDataTable).
-    bool ok = true;
-    SetUpNewFile(db);
     const QByteArray marks = QStringLiteral("pragma application_id = %1; pragma user_version = %2")
                                  .arg(MDB_APPLICATION_ID).arg(MDB_USER_VERSION).toLatin1();
-    ok = Exec(db, marks.constData());
+    const bool ok = SetUpNewFile(db, marks);
     if (!ok)
         FailSql(db, path);
     Release(db, path, ok);
@@ -611,14 +776,17 @@ bool TMdb::OpenQuery(const QString &path, const TSqlStatement &statement, MDBFIN
 {
     cursor.Release();
     cursor.connection = OpenConnection(path, OpenMode::Read);
-    if (!cursor.connection)
+    if (!cursor.connection) {
+        cursor.failed = true;
         return false;
+    }
     // A walk reads through a map of the file instead of a system call per page. Only cursors
     // map: a writer's map would be remade on every growth of the file.
     Exec(cursor.connection, "pragma mmap_size = 268435456");
     cursor.recordset = Prepare(cursor.connection, statement);
     if (!cursor.recordset) {
         FailSql(cursor.connection, path);
+        cursor.failed = true;
         return false;
     }
     return MoveNext(cursor);
@@ -634,8 +802,11 @@ bool TMdb::MoveNext(MDBFIND &cursor)
         cursor.current = true;
         return true;
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        // A damaged page or a lock is not the end of the rows.
         FailSql(cursor.connection, QStringLiteral("next row"));
+        cursor.failed = true;
+    }
     // A walked-out statement keeps no read transaction open.
     sqlite3_reset(cursor.recordset);
     return false;

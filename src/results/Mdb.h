@@ -65,6 +65,9 @@ struct MDBFIND {
     sqlite3_stmt *recordset = nullptr;   // query rows; empty for a table cursor
     sqlite3_stmt *insert = nullptr;      // a table cursor's prepared row append
     bool current = false;                // a row is current
+    // The walk met an error (a damaged page, a lock that outlasted the wait, a failed open):
+    // the rows did not end, they could not be read. Kept apart from the end of rows.
+    bool failed = false;
 
     MDBFIND() = default;
     MDBFIND(const MDBFIND &) = delete;
@@ -85,6 +88,17 @@ enum class TMdbError {
     Newer,          // ours, but of a later layout
     Sql,            // the database refused a statement, a lock outlasted the wait, ...
 };
+
+// Who a file belongs to, read from its bytes (and its WAL's committed first page) without SQLite
+// and without writing anything.
+enum class TMdbFileOwner {
+    Unreadable,     // not a regular file, or it cannot be read
+    Empty,          // no bytes, or an SQLite file never given marks or a schema: ours to fill
+    NotDatabase,    // not an SQLite file
+    Foreign,        // an SQLite file of another program
+    Ours,           // carries our application id
+};
+TMdbFileOwner MdbFileOwner(const QString &path);
 
 // Closes a connection of ours; the WAL and shared-memory sidecars are removed by name only
 // while the path still names the file the connection has open.
@@ -107,6 +121,7 @@ public:
     // Rows of a table for a condition, or -1. The table name must be a plain identifier.
     int CountRecords(const QString &path, const TSqlStatement &condition, const QString &table);
 
+    // Both false at the end of rows and on an error; cursor.failed tells the error apart.
     bool OpenQuery(const QString &path, const TSqlStatement &statement, MDBFIND &cursor);
     bool MoveNext(MDBFIND &cursor);
     bool CloseQuery(MDBFIND &cursor);
@@ -151,7 +166,9 @@ public:
 protected:
     enum class OpenMode { Read, Write, Create };
     // Opens and checks that the file is ours (a file without our marks that holds nothing yet,
-    // empty or one page long, counts as ours-to-be for writing).
+    // empty or one page long, counts as ours-to-be for writing). The marks are read from the
+    // file's bytes (and its WAL) before SQLite opens it: a foreign file and its sidecars are
+    // never opened for writing, so they stay byte for byte as they were. Reads open read-only.
     // *empty tells the caller that the file has no schema yet.
     sqlite3 *OpenConnection(const QString &path, OpenMode mode, bool *empty = nullptr);
     // Makes sure a writable connection's file is marked and holds table Data with its index.

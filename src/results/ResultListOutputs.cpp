@@ -216,19 +216,19 @@ void TResultListPrint::End()
 
 // ---- Wave ----
 
-int CollectWaveSlots(TDBModule &db, const QString &path, const TResultList &list, VMKWAVE *slots,
+int CollectWaveSlots(TDBModule &db, const QString &path, const TResultList &list, VMKWAVE *waveSlots,
                      int slotCount, STZONEPAIR &zone)
 {
-    if (!slots || slotCount <= 0)
+    if (!waveSlots || slotCount <= 0)
         return 0;
-    std::memset(static_cast<void *>(slots), 0, sizeof(VMKWAVE) * size_t(slotCount));
+    std::memset(static_cast<void *>(waveSlots), 0, sizeof(VMKWAVE) * size_t(slotCount));
     int filled = 0;
     for (int row = 0; row < list.Size() && filled < slotCount; ++row) {
         if (!list.Marked(row))
             continue;
         // A row that cannot be read changes neither the slot nor the zone block.
         STZONEPAIR rowZone = zone;
-        VMKWAVE &slot = slots[filled];
+        VMKWAVE &slot = waveSlots[filled];
         if (db.ReadRecord(path, list.Result(row).RecNo, &rowZone, slot)) {
             zone = rowZone;
             ++filled;

@@ -101,5 +101,5 @@ private:
 // lines into the next free slot, until slotCount slots are filled. A row that cannot be read
 // takes no slot. A row with a wave replaces the zone block with its own zone lines (zeros when it
 // has none); a row without one leaves it. Slots are zeroed first; returns how many were filled.
-int CollectWaveSlots(TDBModule &db, const QString &path, const TResultList &list, VMKWAVE *slots,
+int CollectWaveSlots(TDBModule &db, const QString &path, const TResultList &list, VMKWAVE *waveSlots,
                      int slotCount, STZONEPAIR &zone);

@@ -2,7 +2,8 @@
 //   store-demo --rows N --dir D     stores N synthetic results with waves and zones
 //   count FILE [--unit U]           rows of table Data (of one unit)
 //   dump FILE [--limit N]           the rows, one line each
-//   check FILE                      integrity, and that it is one of our day files
+//   check FILE                      integrity, that it is one of our day files, and that every
+//                                   row's values decode (the unreadable rows are named)
 #include "DBModule.h"
 #include "DateText.h"
 #include "DemoResults.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 
@@ -114,7 +116,7 @@ int Dump(const QStringList &args)
     auto *wave = new VMKWAVE;
     int shown = 0;
     bool more = db.OpenQuery(args[1], TSqlStatement(QStringLiteral("order by RecNo")));
-    if (!more && db.LastErrorCode() != TMdbError::None) {
+    if (!more && db.CursorFailed()) {
         Print(db.LastError(), stderr);
         db.CloseQuery();
         delete wave;
@@ -139,9 +141,14 @@ int Dump(const QStringList &args)
         ++shown;
         more = db.NextRecord();
     }
+    // A walk that broke off at a damaged page has not shown every row.
+    const bool failed = db.CursorFailed();
+    if (failed)
+        Print(QStringLiteral("rows after the %1 shown cannot be read: %2").arg(shown).arg(db.LastError()),
+              stderr);
     db.CloseQuery();
     delete wave;
-    return 0;
+    return failed ? 1 : 0;
 }
 
 int Check(const QStringList &args)
@@ -155,7 +162,18 @@ int Check(const QStringList &args)
             Print(line, stderr);
         return 1;
     }
-    Print(QStringLiteral("ok: %1 rows").arg(db.CountRecords(args[1], TSqlStatement())));
+    // A sound file may still hold rows whose values do not decode.
+    const int rows = db.CountRecords(args[1], TSqlStatement());
+    if (!db.CheckRows(args[1], &report)) {
+        for (const QString &line : report)
+            Print(line, stderr);
+        const auto unreadable = std::count_if(report.begin(), report.end(), [](const QString &line) {
+            return line.startsWith(QLatin1String("RecNo "));
+        });
+        Print(QStringLiteral("%1 of %2 rows unreadable").arg(unreadable).arg(rows), stderr);
+        return 1;
+    }
+    Print(QStringLiteral("ok: %1 rows").arg(rows));
     return 0;
 }
 

@@ -1,14 +1,60 @@
 #include "ResultsWindows.h"
 
+#include "LiveViewHooks.h"
+#include "ResultRecordViews.h"
+#include "ResultWindowHooks.h"
 #include "VMKMasterCCsvs.h"
 #include "VMKMasterCNume.h"
 #include "VMKMasterCNumeF.h"
+#include "VMKMasterCNumeJ.h"
+#include "VMKMasterCNumeS.h"
 #include "VMKMasterCRese.h"
-#include "ResultWindowHooks.h"
+#include "VmkForm.h"
 #include "WindowRegistry.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+// A dialog over a result table: a close of the table meanwhile ends the dialog first.
+int ExecOver(QWidget *owner, QDialog *dialog)
+{
+    auto *form = dynamic_cast<IVmkForm *>(owner);
+    const QPointer<QDialog> guarded(dialog);
+    const int id = form ? form->BeginWork([guarded] {
+        if (guarded)
+            guarded->reject();
+    })
+                        : 0;
+    const int result = dialog->exec();
+    if (form)
+        form->EndWork(id);
+    return result;
+}
+
+} // namespace
 
 void RegisterResultsWindows(TWindowRegistry &registry)
 {
+    // The collection tick refreshes the live numerical view while it is open.
+    LiveViewHooks().NumericalView = UpdateLiveNumericalView;
+    // The judge items and the column choice of the other result tables (the waveform window's).
+    ResultRecordViews().JudgeItems = [](QWidget *owner, const VMKNUME &record) {
+        CNumeJ = TCNumeJ::CreateForRecord(record, owner);
+        ExecOver(owner, CNumeJ);
+    };
+    ResultRecordViews().ColumnChoice = [](QWidget *owner, int32_t shown[kResultColumnCount]) {
+        FCOLUMNCHOICE choice{};
+        std::copy(shown, shown + kResultColumnCount, choice.Shown);
+        CNumeS = TCNumeS::CreateForColumns(choice, owner);
+        if (ExecOver(owner, CNumeS) != QDialog::Accepted
+            || std::equal(shown, shown + kResultColumnCount, choice.Shown))
+            return false;
+        std::copy(choice.Shown, choice.Shown + kResultColumnCount, shown);
+        return true;
+    };
     // Monitor > Numerical.
     registry.Register(
         2010, [](QWidget *owner) { return new TCNume(owner); },

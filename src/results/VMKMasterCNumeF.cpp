@@ -349,7 +349,7 @@ void TCNumeF::UpdateButtons()
         BitBtn_[tag]->setEnabled(idle);
     BitBtn_[0]->setEnabled(idle || Busy_ == TBusy::Loading);
     BitBtn_[4]->setEnabled(idle && Loaded_);
-    BitBtn_[7]->setEnabled(idle && WaveViewerService() != nullptr);
+    BitBtn_[7]->setEnabled(idle && WaveViewerService::Get() != nullptr);
 }
 
 void TCNumeF::ShowList()
@@ -698,7 +698,7 @@ void TCNumeF::MenuPopup()
     const VMKNUME *current = CurrentResult();
     const bool any = !List_.IsEmpty() && Busy_ == TBusy::Idle;
     MenuItem1_->setEnabled(any && current && current->WaveCnt != 0 && !UnitMode()
-                           && WaveViewerService() != nullptr);
+                           && WaveViewerService::Get() != nullptr);
     MenuItem2_->setEnabled(any && current);
 }
 
@@ -825,62 +825,37 @@ void TCNumeF::PrintList()
 
 void TCNumeF::WaveClick()
 {
-    IWaveViewerService *service = WaveViewerService();
-    if (!service || UnitMode() || List_.MarkedCount() == 0)
+    if (!WaveViewerService::Get() || UnitMode() || List_.MarkedCount() == 0)
         return;
-    std::vector<VMKWAVE> slots(kWaveViewerSlots);
+    std::vector<VMKWAVE> waves(kWaveViewerSlots);
     STZONEPAIR zone {};
-    const int filled = CollectWaveSlots(Reader(), OpenFile_, List_, slots.data(), kWaveViewerSlots, zone);
+    const int filled = CollectWaveSlots(Reader(), OpenFile_, List_, waves.data(), kWaveViewerSlots, zone);
     if (filled == 0)
         return;
-    int option = WAVE_LOAD_OVERWRITE;
+    int option = WAVE_VIEW_OVERWRITE;
     CNumeFw = TCNumeFw::CreateForOption(option, this);
     if (RunModal(CNumeFw) != QDialog::Accepted)
         return;
-    service = WaveViewerService();
-    if (!service)
-        return;
-    QWidget *viewer = service->Viewer();
-    if (!viewer)
-        viewer = service->CreateViewer(this);
-    if (viewer)
-        service->LoadWaves(viewer, slots.data(), option, zone);
+    // Looked up again: the dialog's loop may have outlived the viewer's subsystem.
+    if (IWaveViewerService *service = WaveViewerService::Get())
+        service->LoadWaves(this, waves.data(), option, &zone);
 }
 
 void TCNumeF::ShowWave()
 {
-    IWaveViewerService *service = WaveViewerService();
+    IWaveViewerService *service = WaveViewerService::Get();
     const VMKNUME *current = CurrentResult();
     if (!service || !current || UnitMode())
         return;
     const int recNo = current->RecNo;
     const QString file = OpenFile_;
-    std::vector<VMKWAVE> slots(kWaveViewerSlots);
-    std::memset(static_cast<void *>(slots.data()), 0, sizeof(VMKWAVE) * slots.size());
+    std::vector<VMKWAVE> waves(kWaveViewerSlots);
+    std::memset(static_cast<void *>(waves.data()), 0, sizeof(VMKWAVE) * waves.size());
     STZONEPAIR zone {};
-    if (!Reader().ReadRecord(file, recNo, &zone, slots[0])) {
-        // The viewer that is open stays as it was.
+    // A row that cannot be read, or a viewer that cannot be replaced now, leaves the open viewer
+    // as it was.
+    if (!Reader().ReadRecord(file, recNo, &zone, waves[0]) || !service->ShowWaves(this, waves.data(), &zone, file, recNo))
         Warning(101);
-        return;
-    }
-    const QPointer<TCNumeF> self(this);
-    QWidget *viewer = service->Viewer();
-    if (viewer && service->CloseViewer(viewer)) {
-        TWindowWork work(this, nullptr);
-        QCoreApplication::processEvents();
-        if (!self)
-            return;
-        viewer = nullptr;
-    }
-    service = WaveViewerService();
-    if (!service)
-        return;
-    if (!viewer)
-        viewer = service->CreateViewer(this);
-    if (!viewer)
-        return;
-    service->LoadWaves(viewer, slots.data(), WAVE_LOAD_OVERWRITE, zone);
-    service->SetSourceFile(viewer, file, recNo);
 }
 
 // ---- the live view's Receive ----

@@ -34,9 +34,10 @@ bool ReadWriteFolderFile(FFOLDER &folder, int mode)
         // An empty folder would put the day files at the root: keep the default instead.
         folder.DataSave = dataSave.isEmpty() ? DefaultDataFolder() : NormaliseDataFolder(dataSave);
         folder.WriteStepCheck = ini.ReadInteger(kFolder, QStringLiteral("WriteStepCheck"), 0);
-        folder.WriteStopRemainderSize = ini.ReadInteger(kFolder, QStringLiteral("WriteStopRemainderSize"), 0);
+        // Free space in MB (up to a petabyte) and the day-change hour.
+        folder.WriteStopRemainderSize = ini.ReadIntegerIn(kFolder, QStringLiteral("WriteStopRemainderSize"), 0, 0, 1 << 30);
         folder.FileUpdateCheck = ini.ReadInteger(kFolder, QStringLiteral("FileUpdateCheck"), 0);
-        folder.FileUpdateTime = ini.ReadInteger(kFolder, QStringLiteral("FileUpdateTime"), 0);
+        folder.FileUpdateTime = ini.ReadIntegerIn(kFolder, QStringLiteral("FileUpdateTime"), 0, 0, 23);
         folder.AreaNumber = ini.ReadInteger(kFolder, QStringLiteral("AreaNumber"), 0);
         // The area picks one of four status blocks: always name one of them.
         if (folder.AreaNumber < 0 || folder.AreaNumber > 3)

@@ -9,6 +9,8 @@ QString Path() { return ProgramFolder::File(QStringLiteral("Forms.din")); }
 
 namespace {
 const QString kMain = QStringLiteral("Main");
+// Window sizes and places in pixels.
+constexpr int kMaxFormExtent = 100000;
 const QString kStart = QStringLiteral("StartDisplay");
 }
 
@@ -18,17 +20,18 @@ void TMainFormSettings::Read(const TScreenArea &screen)
     const int outW = screen.screenWidth - screen.workWidth;
     const int outH = screen.screenHeight - screen.workHeight;
     // Width and height first: the centring uses the new size.
-    FormWidth = ini.ReadInteger(kMain, QStringLiteral("FormWidth"), 1024 - outW);
-    FormHeight = ini.ReadInteger(kMain, QStringLiteral("FormHeight"), 768 - outH);
-    FormTop = ini.ReadInteger(kMain, QStringLiteral("FormTop"),
-                              (screen.screenHeight - FormHeight - outH) / 2);
-    FormLeft = ini.ReadInteger(kMain, QStringLiteral("FormLeft"),
-                               (screen.screenWidth - FormWidth - outW) / 2);
+    // Sizes and places within what a screen can hold, so the centring below cannot overflow.
+    FormWidth = ini.ReadIntegerIn(kMain, QStringLiteral("FormWidth"), 1024 - outW, 0, kMaxFormExtent);
+    FormHeight = ini.ReadIntegerIn(kMain, QStringLiteral("FormHeight"), 768 - outH, 0, kMaxFormExtent);
+    FormTop = ini.ReadIntegerIn(kMain, QStringLiteral("FormTop"),
+                                (screen.screenHeight - FormHeight - outH) / 2, -kMaxFormExtent, kMaxFormExtent);
+    FormLeft = ini.ReadIntegerIn(kMain, QStringLiteral("FormLeft"),
+                                 (screen.screenWidth - FormWidth - outW) / 2, -kMaxFormExtent, kMaxFormExtent);
     WindowState = ini.ReadInteger(kMain, QStringLiteral("WindowState"), 0);
     Toolbar = ini.ReadBool(kMain, QStringLiteral("Toolbar"), true);
     Statusbar = ini.ReadBool(kMain, QStringLiteral("Statusbar"), true);
     MainMenu_Debug = ini.ReadBool(kMain, QStringLiteral("MainMenu_Debug"), false);
-    Timer2Interval = ini.ReadInteger(kMain, QStringLiteral("Timer2Interval"), 400);
+    Timer2Interval = ini.ReadIntegerIn(kMain, QStringLiteral("Timer2Interval"), 400, 10, 60000);
     CollectedAfterWaitingInterval =
         ini.ReadInteger(kMain, QStringLiteral("CollectedAfterWaitingInterval"), 4000);
     NextDataInterval = ini.ReadInteger(kMain, QStringLiteral("NextDataInterval"), 1000);
@@ -79,11 +82,11 @@ void TStartDisplaySettings::Write() const
 void TFormPosition::Read(const QString &section, bool withSize)
 {
     TIniFile ini(FormsIni::Path());
-    FormTop = ini.ReadInteger(section, QStringLiteral("FormTop"), 0);
-    FormLeft = ini.ReadInteger(section, QStringLiteral("FormLeft"), 0);
+    FormTop = ini.ReadIntegerIn(section, QStringLiteral("FormTop"), 0, -kMaxFormExtent, kMaxFormExtent);
+    FormLeft = ini.ReadIntegerIn(section, QStringLiteral("FormLeft"), 0, -kMaxFormExtent, kMaxFormExtent);
     if (withSize) {
-        FormWidth = ini.ReadInteger(section, QStringLiteral("FormWidth"), FormWidth);
-        FormHeight = ini.ReadInteger(section, QStringLiteral("FormHeight"), FormHeight);
+        FormWidth = ini.ReadIntegerIn(section, QStringLiteral("FormWidth"), FormWidth, 0, kMaxFormExtent);
+        FormHeight = ini.ReadIntegerIn(section, QStringLiteral("FormHeight"), FormHeight, 0, kMaxFormExtent);
     }
 }
 

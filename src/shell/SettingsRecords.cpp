@@ -61,10 +61,11 @@ bool ReadWritePrinter(FPRNT &printer, int mode)
     TMemIniFile ini(MainSettingsFile());
     if (mode == 0) {
         const FPRNT def;
-        printer.LeftMargin = ini.ReadInteger(kPrinter, QStringLiteral("LeftMargin"), def.LeftMargin);
-        printer.TopMargin = ini.ReadInteger(kPrinter, QStringLiteral("TopMargin"), def.TopMargin);
+        // Margins and point sizes a page can hold.
+        printer.LeftMargin = ini.ReadIntegerIn(kPrinter, QStringLiteral("LeftMargin"), def.LeftMargin, 0, 1000);
+        printer.TopMargin = ini.ReadIntegerIn(kPrinter, QStringLiteral("TopMargin"), def.TopMargin, 0, 1000);
         printer.FontName = ini.ReadString(kPrinter, QStringLiteral("FontName"), def.FontName);
-        printer.FontSize = ini.ReadInteger(kPrinter, QStringLiteral("FontSize"), def.FontSize);
+        printer.FontSize = ini.ReadIntegerIn(kPrinter, QStringLiteral("FontSize"), def.FontSize, 1, 500);
         printer.FontStyle = 0;
         for (const StyleKey &s : kStyleKeys)
             if (ini.ReadBool(kPrinter, QLatin1String(s.key), false))

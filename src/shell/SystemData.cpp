@@ -35,14 +35,16 @@ struct MaintenanceKey {
     const char *key;
     int32_t FMAINTENANCE::*field;
     int32_t def;
+    int32_t min = INT32_MIN;    // days and sizes are clamped to what the housekeeping can take
+    int32_t max = INT32_MAX;
 };
 const MaintenanceKey kMaintenanceKeys[] = {
     {"AtStart", &FMAINTENANCE::AtStart, 0},
     {"RegularTime", &FMAINTENANCE::RegularTime, 0},
     {"Flg1", &FMAINTENANCE::Flg1, 0},
     {"Flg2", &FMAINTENANCE::Flg2, 0},
-    {"SpecifiedDays", &FMAINTENANCE::SpecifiedDays, 100},
-    {"TotalFileSize", &FMAINTENANCE::TotalFileSize, 10000},
+    {"SpecifiedDays", &FMAINTENANCE::SpecifiedDays, 100, 0, 36500},
+    {"TotalFileSize", &FMAINTENANCE::TotalFileSize, 10000, 0, 1 << 30},
     {"OptimizationStarting", &FMAINTENANCE::OptimizationStarting, 0},
     {"OptimizationFileType", &FMAINTENANCE::OptimizationFileType, 1},
 };
@@ -171,7 +173,7 @@ bool TSystemData::ReadWriteSettings(int mode)
 
         Maintenance_ = FMAINTENANCE {};
         for (const MaintenanceKey &k : kMaintenanceKeys)
-            Maintenance_.*k.field = ini.ReadInteger(kMaintenance, QLatin1String(k.key), k.def);
+            Maintenance_.*k.field = ini.ReadIntegerIn(kMaintenance, QLatin1String(k.key), k.def, k.min, k.max);
 
         QString *formats[] = {&SpeedFormat_, &LoadFormat_, &StrokeFormat_, &TimeFormat_, &LoadrateFormat_};
         for (int i = 0; i < 5; ++i)

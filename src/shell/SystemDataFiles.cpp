@@ -53,19 +53,8 @@ bool TSystemData::ReadWholeFile(const QString &path, void *buffer, int n)
     if (n < 0 || (!buffer && n > 0))
         return false;
     char *bytes = static_cast<char *>(buffer);
-    bool ok = false;
-    QFile file(SlashPath(path));
-    if (file.open(QIODevice::ReadOnly)) {
-        qint64 got = 0;
-        while (got < n) {
-            const qint64 r = file.read(bytes + got, n - got);
-            if (r <= 0)
-                break;
-            got += r;
-        }
-        file.close();
-        ok = got == n && file.error() == QFileDevice::NoError;
-    }
+    // Regular files only: a FIFO in the file's place fails instead of blocking.
+    const bool ok = ReadFileHead(SlashPath(path), bytes, n) == n;
     if (!ok && n > 0)
         std::memset(bytes, 0, static_cast<size_t>(n));
     return ok;

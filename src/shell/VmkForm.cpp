@@ -181,7 +181,8 @@ template <class Base> void TVmkFormT<Base>::CloseAtProgramEnd()
     for (const QPointer<TWorkerJob> &job : jobs_)
         if (job)
             job->WaitForEnd();
-    jobs_.clear();
+    // The jobs stay listed: the destructor cuts their signals to this window, which a job
+    // deleted with the window's children would otherwise call half destroyed.
     closePending_ = false;
     if (shown_ && !closeQueried_)
         RunCloseQuery();

@@ -1,15 +1,15 @@
 #include "WaveViewerService.h"
 
 namespace {
-IWaveViewerService *gService = nullptr;
+IWaveViewerService *service = nullptr;
 }
 
-IWaveViewerService *WaveViewerService()
+IWaveViewerService *WaveViewerService::Get()
 {
-    return gService;
+    return service;
 }
 
-void SetWaveViewerService(IWaveViewerService *service)
+void WaveViewerService::Set(IWaveViewerService *s)
 {
-    gService = service;
+    service = s;
 }

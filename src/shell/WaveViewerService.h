@@ -1,7 +1,7 @@
 #pragma once
-// The waveform viewer (entry 1 of CWave) as the result windows reach it. The waveform subsystem
-// registers the service with its windows; until then the result windows keep their wave actions
-// disabled. Tests register a recording fake.
+// The waveform viewer as other windows hand it waves (the numerical file window's "Show wave", the
+// multi-wave and work monitors): the waves subsystem registers the service when it registers its
+// windows; while it is unset there is no viewer to open.
 #include "VmkRecords.h"
 #include "ZoneRecords.h"
 
@@ -9,37 +9,30 @@
 
 class QWidget;
 
-// The waves handed over at once: the viewer's 30 shown slots.
-constexpr int kWaveViewerSlots = 30;
-
-// How the viewer takes the slots (the items of the "Option" dialog).
-enum TWaveLoadMode : int {
-    WAVE_LOAD_OVERWRITE = 0,    // replaces all 30 shown waves by the slots
-    WAVE_LOAD_ADDITIONAL = 1,   // adds the given waves into its empty slots
-    WAVE_LOAD_REFERENCE = 2,    // the first two given waves become the references Ref1 and Ref2
-};
-
 class IWaveViewerService {
 public:
     virtual ~IWaveViewerService() = default;
-    // The viewer that is open now, or null.
-    virtual QWidget *Viewer() = 0;
-    // A new viewer of data files and handed-over waves (TCWave::CreateWithMode, mode 1), kept as
-    // the viewer and shown. owner: the window it goes with (it is closed when owner is destroyed).
-    // Null when none could be made.
-    virtual QWidget *CreateViewer(QWidget *owner) = 0;
-    // Closes the viewer; true when it is gone on return (Viewer() null), false when its close
-    // was refused or is still waiting for the viewer's own work.
-    virtual bool CloseViewer(QWidget *viewer) = 0;
-    // TCWave::LoadWaves: kWaveViewerSlots slots (a slot with SP No. 0 is empty), a TWaveLoadMode,
-    // and the zone pair (lower then upper line) shown with them. The viewer copies what it
-    // keeps and redraws; the caller frees its slots afterwards.
-    virtual void LoadWaves(QWidget *viewer, const VMKWAVE *slots, int mode, const STZONEPAIR &zone) = 0;
-    // TCWave::SetSourceFile: the day database and the row (RecNo) the viewer shows, for its own
-    // reopen and skip actions.
-    virtual void SetSourceFile(QWidget *viewer, const QString &path, int recNo) = 0;
+    // Closes an open viewer, creates a new one (owner: the main window when it exists, else
+    // owner) and shows it, then loads the 30 waves in place of its slots (an empty record has
+    // unit 0) with their zone lines and remembers the data file and row they came from.
+    virtual QWidget *ShowWaves(QWidget *owner, const VMKWAVE *waves30, const STZONEPAIR *zone,
+                               const QString &sourceFile, int recNo) = 0;
+    // The same for one wave alone; postJudgeDisplay, when given, holds the 23 values of the
+    // post-judge display (switch, 11 colours, 11 shown flags) the viewer takes.
+    virtual QWidget *ShowSingleWave(QWidget *owner, const VMKWAVE &wave, const STZONEPAIR &zone,
+                                    const int32_t *postJudgeDisplay) = 0;
+    // The numerical file window's Wave: the open viewer (one is created with owner and shown
+    // when none is open) takes the 30 waves by the load mode (0 replaces its waves, 1 adds them
+    // into its empty slots, 2 makes the first two its references) with the zone lines. Null when
+    // no viewer could be had.
+    virtual QWidget *LoadWaves(QWidget *owner, const VMKWAVE *waves30, int mode, const STZONEPAIR *zone) = 0;
 };
 
-// Null until the waveform subsystem registers its service.
-IWaveViewerService *WaveViewerService();
-void SetWaveViewerService(IWaveViewerService *service);
+// The slots a hand-over holds, and the load modes of LoadWaves.
+constexpr int kWaveViewerSlots = 30;
+enum TWaveViewerLoadMode : int { WAVE_VIEW_OVERWRITE = 0, WAVE_VIEW_ADDITIONAL = 1, WAVE_VIEW_REFERENCE = 2 };
+
+namespace WaveViewerService {
+IWaveViewerService *Get();      // null while no viewer is registered
+void Set(IWaveViewerService *service);
+}

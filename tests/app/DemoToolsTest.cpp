@@ -1,13 +1,18 @@
 // The demo and picture tools as programs: the demo folder's addresses follow its network, and the
 // picture tool opens windows by menu item and ends on time even under a box.
+#include "DBModule.h"
 #include "DemoFolder.h"
+#include "FormsIni.h"
 #include "IniFile.h"
 #include "LoopbackNet.h"
 #include "PostJudge.h"
+#include "PostJudgeDemo.h"
 #include "ProgramFolder.h"
+#include "WaveSetting.h"
 #include "WinComms.h"
 
 #include <QDir>
+#include <memory>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -136,6 +141,25 @@ TEST(DemoFolderTool, PostjudgeRegistersTheDemoFileAndSwitchesPostJudgementOn)
         EXPECT_EQ(RunTool(VAROMEK_DEMOFOLDER, {dirs.filePath("bad"), "--postjudge", n}).code, 2) << n;
 }
 
+TEST(DemoFolderTool, TheWaveformMonitorShowsTheDemoPressings)
+{
+    QTemporaryDir dir;
+    TDemoFolderOptions o;
+    o.units = {9, 3};
+    ASSERT_TRUE(WriteDemoFolder(dir.path(), o));
+    STWAVESETTING s;
+    ASSERT_TRUE(TWaveSettingFile::Read(dir.filePath("WaveSetting.ddt"), s));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(s.Line[i].Shown, 1) << i;
+    EXPECT_EQ(s.Line[30].Shown, 0);
+    EXPECT_EQ(uint32_t(s.Line[0].Colour), 0x008080FFu);
+    EXPECT_EQ(s.JudgeRange, 1);
+    EXPECT_EQ(s.PostJudgeDisplay, 1);
+    const TIniFile forms(dir.filePath("Forms.din"));
+    EXPECT_EQ(forms.ReadInteger("Wave_Monitor", "CH1_Gra", 0), 1);      // "Load/Stroke"
+    EXPECT_EQ(forms.ReadInteger("Wave_Monitor", "SpindleIndex", 0), 3);
+}
+
 // Runs the picture tool on a demo folder of its own network; without units the lines still open.
 struct ShotRig {
     LoopbackNet net;
@@ -167,6 +191,30 @@ TEST(ShotTool, OpensWindowsByMenuItemAndSavesThePicture)
     EXPECT_TRUE(r.err.contains("menu item 9999 cannot be opened")) << qPrintable(r.err);
     EXPECT_FALSE(r.err.contains("closed")) << qPrintable(r.err);             // no box was in the way
     EXPECT_EQ(rig.Shot({"--open", "7060,x"}).code, 2);
+}
+
+// The viewer on a stored row, through the service the result windows use.
+TEST(ShotTool, ShowsAStoredRowInTheViewer)
+{
+    ShotRig rig;
+    const QString file = rig.dir.filePath("day-SP.db");
+    {
+        TDBModule db;
+        auto wave = std::make_unique<VMKWAVE>();
+        MakeDemoPressing(*wave, 12.0, 200);
+        wave->Nume.Spindle = 4;
+        wave->Nume.Date = 45000.5;
+        ASSERT_TRUE(db.StoreWave(file, *wave));
+    }
+    const ToolRun r = rig.Shot({"--view-wave", file, "1"});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_FALSE(r.err.contains("cannot be read")) << qPrintable(r.err);
+    EXPECT_FALSE(r.err.contains("no waveform viewer")) << qPrintable(r.err);
+    EXPECT_TRUE(QFileInfo::exists(rig.picture));
+    const ToolRun missing = rig.Shot({"--view-wave", file, "2"});
+    EXPECT_TRUE(missing.err.contains("row 2")) << qPrintable(missing.err);
+    EXPECT_EQ(rig.Shot({"--view-wave", file}).code, 2);
 }
 
 // The lines cannot be opened (someone holds the PC's port): the box that says so stays open, and

@@ -107,6 +107,13 @@ TEST(EmulatorConsole, LineCommandsActOnTheUnits)
         EXPECT_FALSE(out.empty()) << line;
     }
     EXPECT_EQ(emu.Unit(5).Stats().pressings, 1u);
+    // The judge box of the wave head: unit 5's second wave (entry 1 of 8,196 words at R266000),
+    // four 32-bit values x 100 at word 188 of the entry.
+    for (const char *line : {"press 5 box=1,2,3", "press 5 box=1,2,3,4,5", "press 5 box=a,2,3,4"})
+        EXPECT_NE(ExecuteConsoleLine(emu, line, quit).find("bad press option"), std::string::npos) << line;
+    EXPECT_NE(ExecuteConsoleLine(emu, "press 5 box=1.5,11,2,42.25", quit).find("index 2"), std::string::npos);
+    EXPECT_EQ(emu.Unit(5).ReadWords('R', 266000 + 8196 + 188, 8),
+              (std::vector<uint16_t>{0, 150, 0, 1100, 0, 200, 0, 4225}));
     EXPECT_FALSE(quit);
     ExecuteConsoleLine(emu, "quit", quit);
     EXPECT_TRUE(quit);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -124,6 +125,21 @@ TEST(ResultDecode, NumericalBlockFields)
     // 2024-03-15 13:30:59
     const double expected = 45366.0 + (13 * 3600 + 30 * 60 + 59) / 86400.0;
     EXPECT_NEAR(n.Date, expected, 1e-9);
+}
+
+// Date lies at offset 204 of a 4-packed record: in a record on an 8-byte boundary (every ring
+// slot, every record made with new) it is not aligned for a double, so the decoder must never
+// store through a double pointer to it (UndefinedBehaviorSanitizer's build catches that).
+TEST(ResultDecode, DateOfARecordOnAnEightByteBoundary)
+{
+    alignas(16) unsigned char storage[sizeof(VMKNUME) + 8];
+    for (int shift : {0, 4, 8}) {
+        auto *n = new (storage + shift) VMKNUME;
+        ASSERT_EQ(DecodeRawNumeric(*Raw(5, 3), *n), DECODE_OK);
+        double date = 0;
+        std::memcpy(&date, reinterpret_cast<const unsigned char *>(n) + offsetof(VMKNUME, Date), sizeof date);
+        EXPECT_NEAR(date, 45366.0 + (13 * 3600 + 30 * 60 + 59) / 86400.0, 1e-9) << shift;
+    }
 }
 
 TEST(ResultDecode, InvalidDateGivesFirstOfJanuary2000)

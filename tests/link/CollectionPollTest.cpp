@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using unitemu::Profile;
@@ -326,7 +327,12 @@ public:
         close(fd_);
     }
     bool Bound() const { return bound_; }
-    std::map<uint32_t, uint16_t> memory;    // D words; set before the first frame
+    // D words. The answering thread reads them, so they are set under its lock.
+    void SetWord(uint32_t address, uint16_t value)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        memory_[address] = value;
+    }
     std::atomic<int> writes {0};
 
 private:
@@ -347,9 +353,12 @@ private:
                 continue;
             }
             std::vector<uint16_t> words(r.count);
-            for (int i = 0; i < r.count; ++i) {
-                auto it = memory.find(r.address + i);
-                words[i] = it == memory.end() ? 0 : it->second;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (int i = 0; i < r.count; ++i) {
+                    auto it = memory_.find(r.address + i);
+                    words[i] = it == memory_.end() ? 0 : it->second;
+                }
             }
             const auto answer = unitemu::EncodeReadAnswer(r.station, r.net, r.seq, words.data(), r.count);
             sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), len);
@@ -357,6 +366,8 @@ private:
     }
     int fd_ = -1;
     bool bound_ = false;
+    std::mutex mutex_;
+    std::map<uint32_t, uint16_t> memory_;
     std::atomic<bool> stop_ {false};
     std::thread thread_;
 };
@@ -369,8 +380,8 @@ TEST(UnitPoll, EightyWordAcknowledgementAnsweredBySilenceCountsAsSuccess)
     SilentWriteUnit unit(rig.loopback.Unit(1), 5004);
     ASSERT_TRUE(unit.Bound());
     // Area block: wave pointer moved (read 0, write 1), standby.
-    unit.memory[130 + 4] = 1;
-    unit.memory[130 + 9] = 0x4000;
+    unit.SetWord(130 + 4, 1);
+    unit.SetWord(130 + 9, 0x4000);
     auto raw = std::make_unique<STRAWRESULT>();
     STUNITSTATUS status;
     TWinSocket *line = rig.comms->Line(0);

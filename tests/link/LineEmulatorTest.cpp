@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "LineRigOptions.h"
 #include "LoopbackNet.h"
+#include "Sanitizers.h"
 #include "SendPolicy.h"
 #include "UnitEmulator.h"
 #include "WinComms.h"
@@ -282,6 +283,8 @@ TEST(LineEmulator, NothingLeavesForAnAddressOutsideLoopback)
 
 TEST(LineEmulator, LinkCliReadsAndWritesTheUnitsWords)
 {
+    if (kStartsNoProcessUnderTsan)
+        GTEST_SKIP() << "starts varomek-linkcli, which ThreadSanitizer's clone() cannot";
     LoopbackNet net;
     unitemu::UnitEmulator emu;
     unitemu::EmulatorConfig cfg;

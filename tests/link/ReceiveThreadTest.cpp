@@ -345,7 +345,9 @@ TEST(ReceiveThreadRun, EveryPressingOfFourUnitsOnTwoLinesCollectedOnce)
 TEST(ReceiveThreadRun, FourLinesWhileTheMainThreadReadsAndRestarts)
 {
     const std::vector<int> units = {1, 2, 3, 4, 5, 6, 7, 8};
-    CollectionRig rig(TRigOptions().Units(units).RetryCount(3).TimeoutMs(20).Lines({0, 0, 1, 1, 2, 2, 3, 3}));
+    // A time-out that a slow (sanitized, loaded) run never meets: a poll that timed out would
+    // rightly show "Error", which is no torn record.
+    CollectionRig rig(TRigOptions().Units(units).RetryCount(3).TimeoutMs(500).Lines({0, 0, 1, 1, 2, 2, 3, 3}));
     ASSERT_TRUE(rig.started);
     for (int u : units)
         rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);

@@ -200,3 +200,41 @@ TEST(IniFile, FileThatCannotBeReadIsNeverReplaced)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ReadText(path), QByteArray("[TWinComms]\nTimeout=50\n[S]\nA=1\n"));
 }
+
+TEST(IniFile, LinesNotChangedKeepTheirBytesWhateverTheirEncoding)
+{
+    QTemporaryDir dir;
+    // A byte order mark, a Latin-1 comment, a CP932 value, mixed line ends, a stray CR in a
+    // comment and no line end after the last line.
+    const QByteArray before(
+        "\xef\xbb\xbf; r\xe9glage\r\n"
+        "[WorkPositionName]\r\n"
+        "No01=\x83\x76\x83\x8c\x83\x58\n"
+        "; odd\rline\n"
+        "[Main]\r\n"
+        "Count=1\r\n"
+        "Last=\xe9t\xe9");
+    const QString path = dir.filePath(QStringLiteral("t.din"));
+    ASSERT_TRUE(WriteFileAtomically(path, before));
+
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("WorkPositionName", "No01", ""), QString::fromLatin1("\x83\x76\x83\x8c\x83\x58"))
+        << "a line that is not UTF-8 reads byte for byte";
+    EXPECT_EQ(ini.ReadInteger("Main", "Count", 0), 1);
+    ASSERT_TRUE(ini.WriteInteger("Main", "Count", 1));
+    EXPECT_EQ(ReadText(path), before) << "the same value changes nothing";
+
+    ASSERT_TRUE(ini.WriteInteger("Main", "Count", 2));
+    QByteArray expected = before;
+    expected.replace("Count=1\r\n", "Count=2\r\n");
+    EXPECT_EQ(ReadText(path), expected);
+
+    // A new key after the last line gives that line its line end first; the new section too.
+    TMemIniFile mem(path);
+    mem.WriteString("Main", "Name", QStringLiteral("\u00e9"));
+    mem.WriteString("New", "Key", QStringLiteral("v"));
+    ASSERT_TRUE(mem.UpdateFile());
+    expected += "\r\nName=\xc3\xa9\r\n\r\n[New]\r\nKey=v\r\n";
+    EXPECT_EQ(ReadText(path), expected);
+    EXPECT_EQ(TIniFile(path).ReadString("Main", "Last", ""), QString::fromLatin1("\xe9t\xe9"));
+}

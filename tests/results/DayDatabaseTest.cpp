@@ -92,7 +92,7 @@ TEST_F(DayDatabase, ReadsOnAMissingPathCreateNothing)
     EXPECT_EQ(db_.LastErrorCode(), TMdbError::Missing);
     EXPECT_FALSE(db_.ReadRecord(missing, 1, &zone, *wave));
     EXPECT_FALSE(db_.RecordExists(missing, wave->Nume));
-    EXPECT_EQ(db_.ListRecNos(missing, TSqlStatement(), 4, numbers), 0);
+    EXPECT_EQ(db_.ListRecNos(missing, TSqlStatement(), 4, numbers), -1) << "a failure, not an empty day";
     EXPECT_FALSE(db_.OpenQuery(missing, TSqlStatement()));
     db_.CloseQuery();
     EXPECT_FALSE(db_.FindRecord(wave->Nume, *wave));

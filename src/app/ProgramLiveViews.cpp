@@ -1,8 +1,0 @@
-#include "ProgramLiveViews.h"
-
-#include "ResultWindowHooks.h"
-
-void TProgramLiveViews::UpdateNumericalView()
-{
-    UpdateLiveNumericalView();
-}

@@ -1,0 +1,328 @@
+#include "Chart.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPicture>
+#include <QRubberBand>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// A drag shorter than this (pixels, in both directions) is a click.
+constexpr int kDragMin = 4;
+
+int DecimalsOf(const QString &format)
+{
+    const int dot = format.indexOf(QLatin1Char('.'));
+    return dot < 0 ? 0 : int(format.size() - dot - 1);
+}
+}
+
+// ---- axis ----
+
+void TChartAxis::SetAutomatic(bool on)
+{
+    automatic_ = on;
+}
+
+void TChartAxis::SetMinMax(double minimum, double maximum)
+{
+    automatic_ = false;
+    if (minimum > maximum)
+        std::swap(minimum, maximum);
+    axis_->setRange(minimum, maximum);
+}
+
+bool TChartAxis::SetMinimum(double value)
+{
+    automatic_ = false;
+    if (value > axis_->range().upper)
+        return false;
+    axis_->setRangeLower(value);
+    return true;
+}
+
+bool TChartAxis::SetMaximum(double value)
+{
+    automatic_ = false;
+    if (value < axis_->range().lower)
+        return false;
+    axis_->setRangeUpper(value);
+    return true;
+}
+
+void TChartAxis::SetValueFormat(const QString &format)
+{
+    // Every change makes the chart measure its margins again: only a new format is applied.
+    if (format == format_ && applied_)
+        return;
+    applied_ = true;
+    format_ = format;
+    axis_->setNumberFormat(QStringLiteral("f"));
+    axis_->setNumberPrecision(DecimalsOf(format));
+}
+
+void TChartAxis::SetTextColour(const QColor &c)
+{
+    axis_->setLabelColor(c);
+    axis_->setTickLabelColor(c);
+}
+
+void TChartAxis::SetLineColour(const QColor &c)
+{
+    QPen base = axis_->basePen();
+    base.setColor(c);
+    axis_->setBasePen(base);
+    QPen tick = axis_->tickPen();
+    tick.setColor(c);
+    axis_->setTickPen(tick);
+    QPen sub = axis_->subTickPen();
+    sub.setColor(c);
+    axis_->setSubTickPen(sub);
+}
+
+void TChartAxis::SetGridColour(const QColor &c)
+{
+    QPen p = axis_->grid()->pen();
+    p.setColor(c);
+    axis_->grid()->setPen(p);
+}
+
+QColor TChartAxis::GridColour() const
+{
+    return axis_->grid()->pen().color();
+}
+
+void TChartAxis::SetGridVisible(bool on)
+{
+    axis_->grid()->setVisible(on);
+}
+
+// ---- chart ----
+
+TChart::TChart(QWidget *parent) : QCustomPlot(parent), bottom_(xAxis), left_(yAxis)
+{
+    // The windows' design: black, white axes and texts, no legend, title or frame, only the
+    // left and bottom axes, no minor ticks on the left axis.
+    setNoAntialiasingOnDrag(true);
+    setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+    legend->setVisible(false);
+    xAxis2->setVisible(false);
+    yAxis2->setVisible(false);
+    left_.SetMinorTicks(false);
+    bottom_.SetMinorTicks(false);
+    for (TChartAxis *a : {&bottom_, &left_}) {
+        a->SetValueFormat(QStringLiteral("0.00"));
+        a->SetTextColour(Qt::white);
+        a->SetLineColour(Qt::white);
+        QPen grid(QColor(80, 80, 80), 0, Qt::SolidLine);
+        a->Axis()->grid()->setPen(grid);
+        a->Axis()->grid()->setZeroLinePen(Qt::NoPen);
+    }
+    SetBackColour(Qt::black);
+    SetBackWallColour(Qt::black);
+    xAxis->setRange(0, 1);
+    yAxis->setRange(0, 1);
+    // The gestures are ours (below), not QCustomPlot's built-in drag and wheel.
+    setInteractions(QCP::Interactions());
+}
+
+TChart::~TChart() = default;
+
+TFastLineSeriesEx *TChart::AddFastLine()
+{
+    return new TFastLineSeriesEx(xAxis, yAxis);
+}
+
+TPointLineSeries *TChart::AddPointLine()
+{
+    return new TPointLineSeries(xAxis, yAxis);
+}
+
+TChartShapeEx *TChart::AddShape(TChartShapeEx::Style style)
+{
+    auto *s = new TChartShapeEx(xAxis, yAxis, style);
+    s->SetActive(false);
+    return s;
+}
+
+void TChart::SetBackColour(const QColor &c)
+{
+    back_ = c;
+    setBackground(QBrush(c));
+    if (wall_.isValid())
+        SetBackWallColour(wall_);
+}
+
+void TChart::SetBackWallColour(const QColor &c)
+{
+    wall_ = c;
+    // A wall in the back colour is the back already: one fill less per paint.
+    axisRect()->setBackground(c == back_ ? QBrush(Qt::NoBrush) : QBrush(c));
+}
+
+void TChart::ApplyAutomaticLimits()
+{
+    for (TChartAxis *a : {&bottom_, &left_}) {
+        if (!a->Automatic())
+            continue;
+        QCPAxis *axis = a->Axis();
+        bool found = false;
+        QCPRange range;
+        for (QCPAbstractPlottable *p : axis->plottables()) {
+            if (!p->realVisibility())
+                continue;
+            bool has = false;
+            const QCPRange r = p->keyAxis() == axis ? p->getKeyRange(has) : p->getValueRange(has);
+            if (!has)
+                continue;
+            if (!found)
+                range = r;
+            else
+                range.expand(r);
+            found = true;
+        }
+        if (!found)
+            continue;       // nothing to follow: the limits stay as they were
+        if (!(range.upper > range.lower)) {
+            range.lower -= 1.0;
+            range.upper += 1.0;
+        }
+        axis->setRange(range);
+    }
+}
+
+void TChart::Refresh()
+{
+    ApplyAutomaticLimits();
+    if (Paintable())
+        replot(QCustomPlot::rpQueuedReplot);
+    else
+        pending_ = true;
+}
+
+void TChart::RefreshNow()
+{
+    ApplyAutomaticLimits();
+    if (Paintable())
+        replot(QCustomPlot::rpImmediateRefresh);
+    else
+        pending_ = true;
+}
+
+void TChart::resizeEvent(QResizeEvent *event)
+{
+    // A chart laid out before its page has a size has nothing to paint into yet.
+    if (width() <= 0 || height() <= 0)
+        return;
+    QCustomPlot::resizeEvent(event);
+}
+
+void TChart::showEvent(QShowEvent *event)
+{
+    QCustomPlot::showEvent(event);
+    if (pending_) {
+        pending_ = false;
+        replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void TChart::Draw(QPainter &painter, const QRect &rect)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    ApplyAutomaticLimits();
+    QPicture picture;
+    {
+        QCPPainter p(&picture);
+        toPainter(&p, rect.width(), rect.height());
+    }
+    painter.drawPicture(rect.topLeft(), picture);
+    // The widget's own layout was measured for the drawn size: measure it again for the screen.
+    Refresh();
+}
+
+bool TChart::SavePng(const QString &path, int width, int height)
+{
+    ApplyAutomaticLimits();
+    return savePng(path, width, height);
+}
+
+void TChart::ZoomRect(const QPoint &from, const QPoint &to)
+{
+    const double x0 = xAxis->pixelToCoord(std::min(from.x(), to.x()));
+    const double x1 = xAxis->pixelToCoord(std::max(from.x(), to.x()));
+    // Pixel rows grow downwards, values upwards.
+    const double y0 = yAxis->pixelToCoord(std::max(from.y(), to.y()));
+    const double y1 = yAxis->pixelToCoord(std::min(from.y(), to.y()));
+    bottom_.SetMinMax(x0, x1);
+    left_.SetMinMax(y0, y1);
+    Refresh();
+    emit Zoomed();
+}
+
+void TChart::UndoZoom()
+{
+    bottom_.SetAutomatic(true);
+    left_.SetAutomatic(true);
+    Refresh();
+    emit UndoneZoom();
+}
+
+void TChart::ScrollBy(const QPoint &pixels)
+{
+    const double dx = xAxis->pixelToCoord(0) - xAxis->pixelToCoord(pixels.x());
+    const double dy = yAxis->pixelToCoord(0) - yAxis->pixelToCoord(pixels.y());
+    bottom_.SetMinMax(bottom_.Minimum() + dx, bottom_.Maximum() + dx);
+    left_.SetMinMax(left_.Minimum() + dy, left_.Maximum() + dy);
+    Refresh();
+    emit Scrolled();
+}
+
+void TChart::mousePressEvent(QMouseEvent *event)
+{
+    QCustomPlot::mousePressEvent(event);
+    dragStart_ = dragLast_ = event->pos();
+    drag_ = Drag::None;
+    if (event->button() == Qt::LeftButton && zoomEnabled_)
+        drag_ = Drag::Zoom;
+    else if (event->button() == Qt::RightButton && scrollEnabled_)
+        drag_ = Drag::Scroll;
+}
+
+void TChart::mouseMoveEvent(QMouseEvent *event)
+{
+    QCustomPlot::mouseMoveEvent(event);
+    const QPoint at = event->pos();
+    if (drag_ == Drag::Zoom) {
+        if (!band_)
+            band_ = new QRubberBand(QRubberBand::Rectangle, this);
+        band_->setGeometry(QRect(dragStart_, at).normalized());
+        band_->show();
+    } else if (drag_ == Drag::Scroll) {
+        const QPoint step = at - dragLast_;
+        if (!step.isNull())
+            ScrollBy(step);
+    }
+    dragLast_ = at;
+}
+
+void TChart::mouseReleaseEvent(QMouseEvent *event)
+{
+    QCustomPlot::mouseReleaseEvent(event);
+    const QPoint at = event->pos();
+    // The values under the mouse as the user saw them, before a zoom changes the axes.
+    const double x = xAxis->pixelToCoord(at.x()), y = yAxis->pixelToCoord(at.y());
+    if (band_)
+        band_->hide();
+    if (drag_ == Drag::Zoom) {
+        const int dx = at.x() - dragStart_.x(), dy = at.y() - dragStart_.y();
+        if (dx >= kDragMin && dy >= kDragMin)
+            ZoomRect(dragStart_, at);
+        else if (dx <= -kDragMin && dy <= -kDragMin)
+            UndoZoom();
+    }
+    drag_ = Drag::None;
+    emit ChartMouseUp(event->button(), x, y);
+}

@@ -1,0 +1,34 @@
+#include "ZoneFile.h"
+
+#include <QFile>
+
+#include <cstring>
+
+bool LoadZoneFile(const QString &path, STZONEPAIR &pair)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != ZONE_FILE_SIZE)
+        return false;
+    const QByteArray bytes = file.read(ZONE_FILE_SIZE);
+    if (bytes.size() != ZONE_FILE_SIZE)
+        return false;
+    std::memcpy(&pair, bytes.constData(), sizeof pair);
+    pair.Lower.Count = ClampedPointCount(pair.Lower);
+    pair.Upper.Count = ClampedPointCount(pair.Upper);
+    return true;
+}
+
+bool TZoneFileReader::Read(const QString &path, STZONEPAIR &pair)
+{
+    if (LoadZoneFile(path, pair)) {
+        hasWarned_ = false;
+        return true;
+    }
+    if (!hasWarned_ || warned_ != path) {
+        hasWarned_ = true;
+        warned_ = path;
+        if (warn_)
+            warn_();
+    }
+    return false;
+}
