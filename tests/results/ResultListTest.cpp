@@ -6,6 +6,7 @@
 #include "ResultListOutputs.h"
 #include "ResultSearch.h"
 #include "ResultsTestSupport.h"
+#include "PrintLayout.h"
 #include "ProgramFolder.h"
 #include "SystemData.h"
 #include "TempFolder.h"
@@ -486,3 +487,64 @@ TEST_F(OutputFixture, WaveTakesTheFirstThirtyMarkedRowsWithTheirZones)
 }
 
 } // namespace
+
+namespace {
+// A page of fixed size that keeps the texts drawn on each page.
+struct TRecordingSurface : IPrintSurface {
+    std::vector<QStringList> pages;
+    bool ChoosePrinter() override { return true; }
+    int DpiX() override { return 100; }
+    int DpiY() override { return 100; }
+    bool BeginDocument(const QString &, int) override
+    {
+        pages.assign(1, QStringList());
+        return true;
+    }
+    void EndDocument() override {}
+    void NewPage() override { pages.emplace_back(); }
+    int PageWidth() override { return 1100; }
+    int PageHeight() override { return 800; }
+    void SetFont(const QString &, int points, uint8_t) override { height = points * 100 / 72; }
+    int FontHeight() override { return height; }
+    int TextWidth(const QString &text) override { return int(text.size()) * height / 2; }
+    void DrawText(int, int, const QString &text) override { pages.back() << text; }
+    void DrawLine(uint32_t, int, int, int, int, int) override {}
+    int height = 10;
+};
+}
+
+TEST_F(OutputFixture, PrintRepeatsTheHeadingsOnEveryPage)
+{
+    TRecordingSurface surface;
+    TPrintLayout layout(surface);
+    const std::vector<int> columns = {0, 5, 6, 7, 16};
+    TResultListPrint out(layout, columns);
+    ASSERT_TRUE(out.Begin(QStringLiteral("Numerical file"), QStringLiteral("2024/05/01")));
+    for (int i = 0; i < 100; ++i)
+        out.PrintResult(*sd, list.Result(i % list.Size()));
+    out.End();
+    ASSERT_GE(surface.pages.size(), size_t(2));
+    EXPECT_EQ(out.PageHeadings(), int(surface.pages.size()));
+    EXPECT_TRUE(surface.pages[0].contains(QStringLiteral("The printing date : 2024/05/01")));
+    for (size_t p = 0; p < surface.pages.size(); ++p) {
+        const QStringList &texts = surface.pages[p];
+        EXPECT_TRUE(texts.contains(QStringLiteral("Page"))) << p;
+        EXPECT_TRUE(texts.contains(QString::number(p + 1))) << p;
+        for (int c : columns)
+            EXPECT_TRUE(texts.contains(ResultColumnTitle(c))) << p << " " << c;
+    }
+
+    // One column holds "Page n"; none prints nothing.
+    TRecordingSurface one;
+    TPrintLayout oneLayout(one);
+    TResultListPrint single(oneLayout, {1});
+    ASSERT_TRUE(single.Begin(QStringLiteral("Numerical file"), QString()));
+    single.PrintResult(*sd, list.Result(0));
+    single.End();
+    EXPECT_TRUE(one.pages[0].contains(QStringLiteral("Page 1")));
+    TRecordingSurface none;
+    TPrintLayout noneLayout(none);
+    TResultListPrint empty(noneLayout, {});
+    EXPECT_FALSE(empty.Begin(QStringLiteral("Numerical file"), QString()));
+    EXPECT_TRUE(none.pages.empty());
+}
