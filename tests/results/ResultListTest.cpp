@@ -12,6 +12,7 @@
 #include "TempFolder.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -547,4 +548,50 @@ TEST_F(OutputFixture, PrintRepeatsTheHeadingsOnEveryPage)
     TResultListPrint empty(noneLayout, {});
     EXPECT_FALSE(empty.Begin(QStringLiteral("Numerical file"), QString()));
     EXPECT_TRUE(none.pages.empty());
+}
+
+TEST(ResultsCtlSearch, CountAndCsvTakeTheWindowsCriteria)
+{
+    QTemporaryDir dir;
+    auto run = [](const QStringList &args, QString *out) {
+        QProcess p;
+        p.start(QStringLiteral(VAROMEK_RESULTSCTL), args);
+        p.waitForFinished(60000);
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString out;
+    // Ten results a second from 06:00: 3,000 rows reach 06:05.
+    ASSERT_EQ(run({"store-demo", "--rows", "3000", "--dir", dir.path()}, &out), 0) << qPrintable(out);
+    const QString file = out.section(QLatin1Char('\n'), 0, 0);
+    TSearchCriteria c;
+    c.judge = true;
+    c.judgeValue = JUDGE_FLAG_NG;
+    c.startTime = c.endTime = true;
+    c.startHour = c.endHour = 6;
+    c.startMinute = 1;
+    c.endMinute = 3;
+    c.unit = true;
+    c.unitFlags[2] = c.unitFlags[16] = c.unitFlags[7] = 1;
+    TDBModule db;
+    const int expected = db.CountRecords(file, BuildSearchCondition(c).WhereClause());
+    ASSERT_GT(expected, 0);
+    ASSERT_LT(expected, 3000);
+    const QStringList criteria = {"--judge", "NG", "--from", "06:01", "--to", "06:03", "--units", "3,17,8"};
+    EXPECT_EQ(run(QStringList{"count", file} + criteria, &out), 0) << qPrintable(out);
+    EXPECT_EQ(out, QString::number(expected));
+    const QString csv = dir.filePath("out.csv");
+    EXPECT_EQ(run(QStringList{"csv", file, "--out", csv} + criteria, &out), 0) << qPrintable(out);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), expected + 2);      // titles, the results, the empty rest
+    EXPECT_TRUE(lines[0].startsWith("Model_Type"));
+    for (int i = 1; i <= expected; ++i)
+        EXPECT_TRUE(lines[i].contains(",NG,")) << i;
+    // Bad criteria are usage errors; a file that is not there fails.
+    EXPECT_EQ(run({"count", file, "--judge", "MAYBE"}, &out), 2);
+    EXPECT_EQ(run({"count", file, "--from", "6"}, &out), 2);
+    EXPECT_EQ(run({"csv", file}, &out), 2);
+    EXPECT_EQ(run({"count", dir.filePath("none/x.db")}, &out), 1);
 }
