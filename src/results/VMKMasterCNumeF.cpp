@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "Msge.h"
 #include "Print.h"
+#include "ProductionDate.h"
 #include "ResultListLoad.h"
 #include "ResultListOutputs.h"
 #include "ResultTableView.h"
@@ -57,9 +58,10 @@ const char *const kButtonNames[9] = {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4",
 const char *const kButtonCaptions[9] = {"Open", "Save", "Search", "Print", "Delete",
                                         "CSV",  "Setting", "Wave", "Close"};
 
+// Day files are SQLite files with their own extension.
 QString DataFileFilter()
 {
-    return QStringLiteral("VMK Data file(*.%1)").arg(QStringLiteral("mdb"));
+    return QStringLiteral("VMK Data file(*.%1)").arg(DayFileExtension());
 }
 
 QString CsvFileFilter()
@@ -556,7 +558,7 @@ void TCNumeF::BitBtnClick(int tag)
         return;
     switch (tag) {
     case 0: {
-        const QString file = ChooseFile(this, false, DataFileFilter(), QStringLiteral("mdb"), OpenFolder_);
+        const QString file = ChooseFile(this, false, DataFileFilter(), DayFileExtension(), OpenFolder_);
         if (file.isEmpty())
             return;
         DialogFile_ = file;
@@ -725,7 +727,7 @@ void TCNumeF::SaveClick()
 {
     if (List_.IsEmpty())
         return;
-    const QString file = ChooseFile(this, true, DataFileFilter(), QStringLiteral("mdb"), SaveFolder_);
+    const QString file = ChooseFile(this, true, DataFileFilter(), DayFileExtension(), SaveFolder_);
     if (!file.isEmpty())
         SaveToFile(file);
 }
