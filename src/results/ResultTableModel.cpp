@@ -57,6 +57,29 @@ void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
         emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));
 }
 
+void TResultTableModel::AppendRows(const VMKNUME *records, int count)
+{
+    const int had = int(records_.size());
+    if (!records || count <= had)
+        return;
+    // One allocation for the whole list the rows are reserved for, not one per step.
+    if (records_.capacity() < size_t(std::max(rows_, count)))
+        records_.reserve(size_t(std::max(rows_, count)));
+    records_.resize(size_t(count));
+    for (int r = had; r < count; ++r) {
+        Row &row = records_[size_t(r)];
+        row.record = records[r];
+        row.ngMask = TSystemData::GetNgColumnMask(row.record);
+    }
+    if (count > rows_) {
+        beginInsertRows(QModelIndex(), rows_, count - 1);
+        rows_ = count;
+        marks_.resize(size_t(rows_), 0);
+        endInsertRows();
+    }
+    emit dataChanged(index(had, 0), index(count - 1, kResultColumnCount - 1));
+}
+
 void TResultTableModel::SetLabelColumn(int column, const QStringList &labels)
 {
     labelColumn_ = column >= 0 && column < kResultColumnCount ? column : -1;

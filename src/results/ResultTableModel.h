@@ -32,6 +32,9 @@ public:
     // rows beyond the records are empty. Marks are cleared. The rows keep their places in the
     // view: an update neither scrolls nor moves the current cell.
     void SetRows(const VMKNUME *records, int count, int rowCount);
+    // A list that only grew at its end (a load in progress): records[shown..count-1] fill the
+    // rows after those shown; the rows shown, their texts and the marks stay as they are.
+    void AppendRows(const VMKNUME *records, int count);
     // Column c shows labels[r] in data row r whatever the row holds (the work-position names,
     // the unit numbers); -1 for none.
     void SetLabelColumn(int column, const QStringList &labels);

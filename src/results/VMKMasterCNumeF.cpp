@@ -470,7 +470,8 @@ void TCNumeF::LoadFile(const SearchCondition &condition)
                 StringGrid_->viewport()->repaint();
                 sinceShown.start();
             } else if (firstScreen && sinceShown.elapsed() >= kLoadShowIntervalMs) {
-                ShowList();
+                // Only the rows read since: the list grows at its end while it loads.
+                StringGrid_->Model()->AppendRows(List_.Data(), List_.Size());
                 sinceShown.restart();
             }
         }
