@@ -4,21 +4,24 @@
 // boxes open or not. The program itself takes no arguments.
 #include "DBModule.h"
 #include "Program.h"
+#include "SystemData.h"
 #include "VMKMasterAKeyN.h"
 #include "VMKMasterASele.h"
 #include "VMKMasterAWait.h"
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCIPAddr.h"
+#include "VMKMasterCJoin.h"
+#include "VMKMasterCNumeF.h"
 #include "VMKMasterCPortSet.h"
+#include "VMKMasterCRevi.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
-#include "SystemData.h"
-#include "VMKMasterCJoin.h"
-#include "VMKMasterCRevi.h"
 
 #include <QDir>
 
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -127,6 +130,21 @@ void ShowRevivalCheck(TMain &main)
         CRevi->BitBtnClick(0);
 }
 
+// --view-numerical FILE: "Numerical file" with the day file loaded and "Search setting" open.
+void ViewNumerical(TMain &main, const QString &file)
+{
+    QPointer<TCNumeF> w = TCNumeF::CreateForUnit(&main, 0, 0);
+    main.ShowChild(w);
+    NumericalFileDialogSeam() = [file](QWidget *, bool, const QString &, const QString &, const QString &) {
+        return file;
+    };
+    QTimer::singleShot(0, w, [w] {
+        w->BitBtnClick(0);
+        if (w)
+            w->BitBtnClick(2);
+    });
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -141,7 +159,7 @@ const TShowCase kShows[] = {
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME | --view-wave FILE RECNO]\n  NAME:");
+                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -201,6 +219,9 @@ int main(int argc, char **argv)
                 return Usage();
             options.show = [file, recNo](TMain &main) { ViewWave(main, file, recNo); };
             ++i;
+        } else if (!std::strcmp(flag, "--view-numerical")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ViewNumerical(main, file); };
         } else
             return Usage();
     }

@@ -34,8 +34,7 @@ void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
             if (std::memcmp(&was.record, &row.record, sizeof(VMKNUME)) != 0)
                 continue;
             row.formatted = was.formatted;
-            for (int c = 0; c < kResultColumnCount; ++c)
-                row.text[c].swap(was.text[c]);
+            row.text = std::move(was.text);
             was.formatted = 0;
             break;
         }
@@ -56,6 +55,29 @@ void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
     }
     if (rows_ > 0)
         emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));
+}
+
+void TResultTableModel::AppendRows(const VMKNUME *records, int count)
+{
+    const int had = int(records_.size());
+    if (!records || count <= had)
+        return;
+    // One allocation for the whole list the rows are reserved for, not one per step.
+    if (records_.capacity() < size_t(std::max(rows_, count)))
+        records_.reserve(size_t(std::max(rows_, count)));
+    records_.resize(size_t(count));
+    for (int r = had; r < count; ++r) {
+        Row &row = records_[size_t(r)];
+        row.record = records[r];
+        row.ngMask = TSystemData::GetNgColumnMask(row.record);
+    }
+    if (count > rows_) {
+        beginInsertRows(QModelIndex(), rows_, count - 1);
+        rows_ = count;
+        marks_.resize(size_t(rows_), 0);
+        endInsertRows();
+    }
+    emit dataChanged(index(had, 0), index(count - 1, kResultColumnCount - 1));
 }
 
 void TResultTableModel::SetLabelColumn(int column, const QStringList &labels)
@@ -100,6 +122,8 @@ QString TResultTableModel::CellText(int row, int column) const
     const Row &cached = records_[size_t(row)];
     const uint64_t bit = uint64_t(1) << column;
     if (!(cached.formatted & bit)) {
+        if (!cached.text)
+            cached.text = std::make_unique<QString[]>(kResultColumnCount);
         cached.text[column] = SystemData->FormatResultText(*n, ResultColumnMask(column));
         cached.formatted |= bit;
     }
@@ -169,4 +193,17 @@ QVariant TResultTableModel::headerData(int section, Qt::Orientation orientation,
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignHCenter | Qt::AlignTop);
     return QVariant();
+}
+
+void TResultTableModel::SetPressedTitle(int column)
+{
+    column = column >= 0 && column < kResultColumnCount ? column : -1;
+    if (column == pressedTitle_)
+        return;
+    const int was = pressedTitle_;
+    pressedTitle_ = column;
+    if (was >= 0)
+        emit headerDataChanged(Qt::Horizontal, was, was);
+    if (column >= 0)
+        emit headerDataChanged(Qt::Horizontal, column, column);
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TResultTableModel : public QAbstractTableModel {
@@ -31,6 +32,9 @@ public:
     // rows beyond the records are empty. Marks are cleared. The rows keep their places in the
     // view: an update neither scrolls nor moves the current cell.
     void SetRows(const VMKNUME *records, int count, int rowCount);
+    // A list that only grew at its end (a load in progress): records[shown..count-1] fill the
+    // rows after those shown; the rows shown, their texts and the marks stay as they are.
+    void AppendRows(const VMKNUME *records, int count);
     // Column c shows labels[r] in data row r whatever the row holds (the work-position names,
     // the unit numbers); -1 for none.
     void SetLabelColumn(int column, const QStringList &labels);
@@ -57,12 +61,19 @@ public:
     // it moves to another row); this drops them, for display formats that changed.
     void RefreshTexts();
 
+    // The title cell being pressed while the mouse is down on it (the grid draws it grey); -1
+    // for none.
+    void SetPressedTitle(int column);
+    int PressedTitle() const { return pressedTitle_; }
+
 private:
     struct Row {
         VMKNUME record;
         uint64_t ngMask = 0;
         mutable uint64_t formatted = 0;         // bit c: text[c] is there
-        mutable QString text[kResultColumnCount];
+        // Made on the first formatted cell: a list of a whole day keeps texts only for the rows
+        // that were shown.
+        mutable std::unique_ptr<QString[]> text;
     };
     bool IsLabelCell(int row, int column) const;
 
@@ -72,4 +83,5 @@ private:
     int labelColumn_ = -1;
     QStringList labels_;
     bool unitZeroEmpty_ = true;
+    int pressedTitle_ = -1;
 };

@@ -1,6 +1,7 @@
 // varomek-resultsctl: the day database at work without the program.
 //   store-demo --rows N --dir D     stores N synthetic results with waves and zones
-//   count FILE [--unit U]           rows of table Data (of one unit)
+//   count FILE [criteria]           rows of table Data (matching the search criteria)
+//   csv FILE --out OUT [criteria]   the numerical file window's CSV export of those rows
 //   dump FILE [--limit N]           the rows, one line each
 //   check FILE                      integrity, that it is one of our day files, and that every
 //                                   row's values decode (the unreadable rows are named)
@@ -9,6 +10,7 @@
 #include "DateText.h"
 #include "DemoResults.h"
 #include "ResultsCtlDataTools.h"
+#include "ResultsCtlSearch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,10 +27,11 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: varomek-resultsctl store-demo --rows N --dir D\n"
-                 "       varomek-resultsctl count FILE [--unit U]\n"
+                 "       varomek-resultsctl count FILE [criteria]\n"
+                 "       varomek-resultsctl csv FILE --out OUT.csv [criteria]\n"
                  "       varomek-resultsctl dump FILE [--limit N]\n"
-                 "       varomek-resultsctl check FILE\n%s",
-                 DataToolUsage());
+                 "       varomek-resultsctl check FILE\n%s%s",
+                 CtlCriteriaUsage(), DataToolUsage());
     return 2;
 }
 
@@ -86,25 +89,14 @@ int StoreDemo(const QStringList &args)
 
 int Count(const QStringList &args)
 {
-    if (args.size() < 2)
-        return Usage();
-    TDBModule db;
-    TSqlStatement condition;
-    const QString unit = Option(args, QStringLiteral("--unit"));
-    if (!unit.isEmpty()) {
-        bool ok = false;
-        const int u = unit.toInt(&ok);
-        if (!ok)
-            return Usage();
-        condition = TSqlStatement(QStringLiteral("where SpNo = ?"), {TSqlValue::Int(u)});
-    }
-    const int n = db.CountRecords(args[1], condition);
-    if (n < 0) {
-        Print(db.LastError(), stderr);
-        return 1;
-    }
-    Print(QString::number(n));
-    return 0;
+    const int code = CtlCountSearch(args);
+    return code == 2 ? Usage() : code;
+}
+
+int Csv(const QStringList &args)
+{
+    const int code = CtlCsvExport(args);
+    return code == 2 ? Usage() : code;
 }
 
 int Dump(const QStringList &args)
@@ -194,6 +186,8 @@ int main(int argc, char **argv)
         return StoreDemo(args);
     if (command == QLatin1String("count"))
         return Count(args);
+    if (command == QLatin1String("csv"))
+        return Csv(args);
     if (command == QLatin1String("dump"))
         return Dump(args);
     if (command == QLatin1String("check"))

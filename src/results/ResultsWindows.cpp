@@ -6,6 +6,7 @@
 #include "VMKMasterCCsvs.h"
 #include "VMKMasterCJoin.h"
 #include "VMKMasterCNume.h"
+#include "VMKMasterCNumeF.h"
 #include "VMKMasterCNumeJ.h"
 #include "VMKMasterCNumeS.h"
 #include "VMKMasterCRese.h"
@@ -76,4 +77,11 @@ void RegisterResultsWindows(TWindowRegistry &registry)
     registry.Register(
         6016, [](QWidget *owner) { return new TCCsvs(owner); },
         [] { return static_cast<QWidget *>(CCsvs.data()); });
+    // Viewer > Numerical, and the live view's Receive.
+    registry.Register(
+        10010, [](QWidget *owner) { return TCNumeF::CreateForUnit(owner, 0, 0); },
+        [] { return static_cast<QWidget *>(CNumeF.data()); });
+    ResultWindowHooks().numericalFileForUnit = [](QWidget *owner, int unit, int receiveCount) {
+        TCNumeF::ReplaceForUnit(owner, unit, receiveCount);
+    };
 }

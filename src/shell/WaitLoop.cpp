@@ -1,36 +1,22 @@
 #include "WaitLoop.h"
 
 #include "VMKMasterAWait.h"
-#include "VmkForm.h"
+#include "WindowWork.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-namespace {
-// Ends the window's work once control is back in the event loop that ran the handler: a deferred
-// delete is carried out only there (not in a message box's loop the caller opens next), so a
-// close that waited for the work cannot free the window under the caller.
-void EndWorkLater(const QPointer<QWidget> &window, int id)
-{
-    auto *token = new QObject;
-    QObject::connect(token, &QObject::destroyed, [window, id] {
-        if (window)
-            if (IVmkForm *form = IVmkForm::Of(window.data()))
-                form->EndWork(id);
-    });
-    token->deleteLater();
-}
+#include <memory>
 
+namespace {
 struct TLoopGuard {
     QPointer<QWidget> window;
     QPointer<TAWait> wait;
-    int work = 0;
+    std::unique_ptr<TWindowWork> work;
     ~TLoopGuard()
     {
         if (wait)
             wait->CloseWait();
-        if (work)
-            EndWorkLater(window, work);
     }
 };
 }
@@ -43,13 +29,11 @@ TWaitLoopResult RunWaitLoop(QWidget *window, uint8_t mask, int steps, const TWai
     guard.wait = new TAWait(mask, window);
     AWait = guard.wait;
     guard.wait->StartProgress(steps);
-    if (IVmkForm *form = IVmkForm::Of(window)) {
-        QPointer<TAWait> wait = guard.wait;
-        guard.work = form->BeginWork([wait] {
-            if (wait)
-                wait->SetCancelFlag();
-        });
-    }
+    QPointer<TAWait> wait = guard.wait;
+    guard.work = std::make_unique<TWindowWork>(window, [wait] {
+        if (wait)
+            wait->SetCancelFlag();
+    });
     for (int i = 0; i < steps; ++i) {
         if (window && !guard.window) {
             result.windowGone = true;

@@ -21,7 +21,16 @@ public:
     // post-judge display (switch, 11 colours, 11 shown flags) the viewer takes.
     virtual QWidget *ShowSingleWave(QWidget *owner, const VMKWAVE &wave, const STZONEPAIR &zone,
                                     const int32_t *postJudgeDisplay) = 0;
+    // The numerical file window's Wave: the open viewer (one is created with owner and shown
+    // when none is open) takes the 30 waves by the load mode (0 replaces its waves, 1 adds them
+    // into its empty slots, 2 makes the first two its references) with the zone lines. Null when
+    // no viewer could be had.
+    virtual QWidget *LoadWaves(QWidget *owner, const VMKWAVE *waves30, int mode, const STZONEPAIR *zone) = 0;
 };
+
+// The slots a hand-over holds, and the load modes of LoadWaves.
+constexpr int kWaveViewerSlots = 30;
+enum TWaveViewerLoadMode : int { WAVE_VIEW_OVERWRITE = 0, WAVE_VIEW_ADDITIONAL = 1, WAVE_VIEW_REFERENCE = 2 };
 
 namespace WaveViewerService {
 IWaveViewerService *Get();      // null while no viewer is registered

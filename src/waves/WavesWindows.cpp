@@ -36,6 +36,21 @@ public:
         return w;
     }
 
+    QWidget *LoadWaves(QWidget *owner, const VMKWAVE *waves30, int mode, const STZONEPAIR *zone) override
+    {
+        TCWave *w = CWave[1];
+        if (!w) {
+            w = TCWave::CreateWithMode(Main ? static_cast<QWidget *>(Main.data()) : owner, 1);
+            if (Main)
+                Main->ShowChild(w);
+            else
+                w->show();
+        }
+        const int how = mode == 1 ? WAVE_LOAD_ADD : mode == 2 ? WAVE_LOAD_REFERENCE : WAVE_LOAD_REPLACE;
+        w->LoadWaves(waves30, how, zone);
+        return w;
+    }
+
 private:
     static TCWave *NewViewer(QWidget *owner)
     {

@@ -1,0 +1,105 @@
+#include "ResultListLoad.h"
+
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+bool CursorFailed(const MDBFIND &cursor)
+{
+    if (!cursor.connection)
+        return true;
+    const int rc = sqlite3_errcode(cursor.connection);
+    return rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE;
+}
+
+int TResultListReader::Open(const QString &path, const SearchCondition &condition)
+{
+    path_ = path;
+    error_.clear();
+    recNos_.clear();
+    next_ = 0;
+    batchStart_ = 0;
+    batch_.clear();
+    decoded_.clear();
+    // RecNo breaks ties of equal time stamps, so a load always lists in one order.
+    TSqlStatement statement(QStringLiteral("select RecNo from Data"));
+    statement.Append(condition.WhereClause());
+    statement.Append(TSqlStatement(QStringLiteral("order by Dttm, RecNo")));
+    MDBFIND cursor;
+    bool more = db_.TMdb::OpenQuery(path, statement, cursor);
+    if (!more && db_.LastErrorCode() != TMdbError::None) {
+        error_ = db_.LastError();
+        return -1;
+    }
+    while (more) {
+        recNos_.push_back(db_.FieldInt(0, cursor));
+        more = db_.MoveNext(cursor);
+    }
+    if (CursorFailed(cursor)) {
+        error_ = db_.LastError();
+        recNos_.clear();
+        return -1;
+    }
+    return int(recNos_.size());
+}
+
+bool TResultListReader::ReadBatch()
+{
+    batchStart_ = next_;
+    const size_t n = std::min(recNos_.size() - next_, size_t(kBatchRows));
+    batch_.assign(n, VMKNUME());
+    decoded_.assign(n, 0);
+    QHash<int32_t, int> place;
+    QString markers;
+    std::vector<TSqlValue> values;
+    values.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t recNo = recNos_[batchStart_ + i];
+        place.insert(recNo, int(i));
+        markers += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        values.push_back(TSqlValue::Int(recNo));
+    }
+    // Only the columns a list decodes: the rows' waves stay where they are.
+    const TSqlStatement statement(
+        QStringLiteral("select RecNo, SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, WorkPosName, "
+                       "Dttm, WaveCnt, Numerical from Data where RecNo in (")
+            + markers + QLatin1Char(')'),
+        std::move(values));
+    MDBFIND cursor;
+    bool more = db_.TMdb::OpenQuery(path_, statement, cursor);
+    if (!more && db_.LastErrorCode() != TMdbError::None) {
+        error_ = db_.LastError();
+        return false;
+    }
+    while (more) {
+        const auto it = place.constFind(db_.FieldInt(0, cursor));
+        if (it != place.constEnd())
+            decoded_[size_t(it.value())] = db_.DecodeRow(batch_[size_t(it.value())], cursor) ? 1 : 0;
+        more = db_.MoveNext(cursor);
+    }
+    if (CursorFailed(cursor)) {
+        error_ = db_.LastError();
+        return false;
+    }
+    return true;
+}
+
+TResultListReader::TStep TResultListReader::Next(VMKNUME &result)
+{
+    if (next_ >= recNos_.size())
+        return End;
+    if (next_ == 0 || next_ - batchStart_ >= batch_.size()) {
+        if (!ReadBatch()) {
+            next_ = recNos_.size();
+            return Failed;
+        }
+    }
+    const size_t i = next_ - batchStart_;
+    ++next_;
+    if (!decoded_[i])
+        return Skipped;
+    result = batch_[i];
+    return Row;
+}
