@@ -18,7 +18,6 @@
 #include "WaveViewerService.h"
 
 #include <QDir>
-
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>

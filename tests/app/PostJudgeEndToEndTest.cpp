@@ -10,6 +10,7 @@
 #include "PostJudgeFiles.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceiveThread.h"
 #include "TempFolder.h"
 #include "UnitEmulator.h"
 #include "VMKMasterMain.h"
@@ -101,6 +102,29 @@ std::vector<VMKNUME> WaitForRows(const QString &dataFolder, size_t count)
     return rows;
 }
 
+// True once every active receive thread has begun and ended `passes` further passes.
+bool WaitForPasses(TProgramHost &host, int passes)
+{
+    uint16_t start[4] = {};
+    for (int line = 0; line < 4; ++line)
+        if (TReceiveThread *t = host.Thread(line))
+            start[line] = t->Figures().Loops;
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < 20000) {
+        bool all = true;
+        for (int line = 0; line < 4; ++line) {
+            TReceiveThread *t = host.Thread(line);
+            if (t && t->IsActive() && uint16_t(t->Figures().Loops - start[line]) < passes + 1)
+                all = false;
+        }
+        if (all)
+            return true;
+        Pump(10);
+    }
+    return false;
+}
+
 TEST(PostJudgeEndToEnd, UnitRequestsAreJudgedWithTheRegisteredFileAndStored)
 {
     LoopbackNet net;
@@ -155,6 +179,9 @@ TEST(PostJudgeEndToEnd, UnitRequestsAreJudgedWithTheRegisteredFileAndStored)
 
         // Post-judgement off: the request stays unanswered until the unit gives up and stores -2.
         host.SetPostjudgeUse(false);
+        // A poll that began before the switch still answers; the press waits for two passes of
+        // every running thread, so none began before it.
+        ASSERT_TRUE(WaitForPasses(host, 2));
         unitemu::PressSpec press;
         press.postJudge = 7;
         unit.Press(press);
