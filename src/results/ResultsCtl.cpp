@@ -2,11 +2,13 @@
 //   store-demo --rows N --dir D     stores N synthetic results with waves and zones
 //   count FILE [--unit U]           rows of table Data (of one unit)
 //   dump FILE [--limit N]           the rows, one line each
+//   stats FILE --item I --min A --max B ...   statistics of one item (ResultsCtlStats.cpp)
 //   check FILE                      integrity, that it is one of our day files, and that every
 //                                   row's values decode (the unreadable rows are named)
 #include "DBModule.h"
 #include "DateText.h"
 #include "DemoResults.h"
+#include "ResultsCtlStats.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +27,8 @@ int Usage()
                  "usage: varomek-resultsctl store-demo --rows N --dir D\n"
                  "       varomek-resultsctl count FILE [--unit U]\n"
                  "       varomek-resultsctl dump FILE [--limit N]\n"
-                 "       varomek-resultsctl check FILE\n");
+                 "       varomek-resultsctl check FILE\n"
+                 "%s", kResultsCtlStatsUsage);
     return 2;
 }
 
@@ -195,5 +198,7 @@ int main(int argc, char **argv)
         return Dump(args);
     if (command == QLatin1String("check"))
         return Check(args);
+    if (command == QLatin1String("stats"))
+        return ResultsCtlStats(args);
     return Usage();
 }

@@ -8,6 +8,7 @@
 #include "VMKMasterCNumeJ.h"
 #include "VMKMasterCNumeS.h"
 #include "VMKMasterCRese.h"
+#include "VMKMasterCStatistics.h"
 #include "VmkForm.h"
 #include "WindowRegistry.h"
 
@@ -66,4 +67,8 @@ void RegisterResultsWindows(TWindowRegistry &registry)
     registry.Register(
         6016, [](QWidget *owner) { return new TCCsvs(owner); },
         [] { return static_cast<QWidget *>(CCsvs.data()); });
+    // Statistics > Statistics.
+    registry.Register(
+        11010, [](QWidget *owner) { return new TCStatistics(owner); },
+        [] { return static_cast<QWidget *>(CStatistics.data()); });
 }
