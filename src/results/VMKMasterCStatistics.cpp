@@ -23,6 +23,8 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -649,6 +651,7 @@ bool TCStatistics::Print()
         return false;
     const int item = std::clamp(record_.Item, 0, STATISTICS_ITEM_COUNT - 1);
     print.PrintHeading(windowTitle(), 14, 1, true);
+    print.AdvanceLines(1);
     print.PrintLine(QStringLiteral("Source File: %1").arg(SourceFile()));
     print.PrintLine(QStringLiteral("Calc item: %1    Reference value Min: %2  Max: %3    Target data: %4    Sigma: %5")
                         .arg(StatisticsItemName(item), Fixed2(double(record_.RefMin)), Fixed2(double(record_.RefMax)),
@@ -669,9 +672,21 @@ bool TCStatistics::Print()
         const int gap = page.width() / 60;
         const int width = (page.width() - 2 * gap) / 3;
         const int height = std::min(page.bottom() - top, width);
+        // Each chart is drawn at twice the screen's resolution and placed scaled: a chart
+        // drawn straight onto the printer is recorded at screen resolution and replayed scaled
+        // by the printer's, far beyond its place.
+        const int dpi = std::max(print.Printer().logicalDpiX(), 1);
+        const double scale = std::min(1.0, 192.0 / dpi);
         if (height > 0)
-            for (int p = 0; p < 3; ++p)
-                Chart_[p]->Draw(*painter, QRect(page.left() + p * (width + gap), top, width, height));
+            for (int p = 0; p < 3; ++p) {
+                QImage image(std::max(1, int(width * scale)), std::max(1, int(height * scale)), QImage::Format_RGB32);
+                image.fill(Qt::white);
+                {
+                    QPainter canvas(&image);
+                    Chart_[p]->Draw(canvas, image.rect());
+                }
+                painter->drawImage(QRect(page.left() + p * (width + gap), top, width, height), image);
+            }
     }
     print.EndDoc();
     return true;

@@ -511,6 +511,7 @@ TEST_F(StatisticsWindow, ChartsOfADayFileAndTheirPrintedPage)
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+    QFile::remove(out + QStringLiteral("/statistics.pdf"));
     QFile::copy(pdf, out + QStringLiteral("/statistics.pdf"));
 }
 
