@@ -10,10 +10,13 @@
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCIPAddr.h"
 #include "VMKMasterCPortSet.h"
+#include "VMKMasterCStatistics.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
 
 #include <QStringList>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -102,6 +105,18 @@ void ViewWave(TMain &main, const QString &file, int recNo)
         std::fprintf(stderr, "varomek-shot: no waveform viewer\n");
 }
 
+// --statistics FILE: the statistics window calculated on a day file, with the limits and class
+// width the folder's Forms.din holds.
+void ShowStatistics(TMain &main, const QString &file)
+{
+    main.ClickMenuItem(11010);
+    // After the start-up's own first moments (its boxes and timers), as a user would click.
+    QTimer::singleShot(1500, &main, [file] {
+        if (CStatistics)
+            CStatistics->CalculateFile(file);
+    });
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -115,7 +130,7 @@ const TShowCase kShows[] = {
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME | --view-wave FILE RECNO]\n  NAME:");
+                         " [--show NAME | --view-wave FILE RECNO | --statistics FILE]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -166,6 +181,9 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(flag, "--show")) {
             if (!ParseShow(value, &options.show))
                 return Usage();
+        } else if (!std::strcmp(flag, "--statistics")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowStatistics(main, file); };
         } else if (!std::strcmp(flag, "--view-wave")) {
             if (i + 2 >= argc)
                 return Usage();

@@ -198,7 +198,11 @@ TCStatistics::TCStatistics(QWidget *owner) : TVmkForm(owner, QStringLiteral("CSt
     StringGrid_Result_->setRowHeight(1, 22);
     StringGrid_Result_->setGeometry(6, 20, 8 * 93 + 2 * StringGrid_Result_->frameWidth(),
                                     44 + 2 * StringGrid_Result_->frameWidth());
-    StringGrid_Result_->setEnabled(false);
+    // Shown, never touched: no selection, focus or clicks, in the normal colours.
+    StringGrid_Result_->setSelectionMode(QAbstractItemView::NoSelection);
+    StringGrid_Result_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid_Result_->setFocusPolicy(Qt::NoFocus);
+    StringGrid_Result_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     // ---- pages ----
     PageControl_ = MakeControl<QTabWidget>(this, "PageControl1", "TPageControl");
@@ -413,8 +417,12 @@ void TCStatistics::OpenDayFile()
 {
     const QString folder = SystemData ? SystemData->Folder_.DataSave : QString();
     const QString path = ChooseFile(this, TStatisticsFileKind::OpenDay, folder);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        CalculateFile(path);
+}
+
+void TCStatistics::CalculateFile(const QString &path)
+{
     Panel_File_->setText(path);
     EnableCalculation(true);
     Calculate(record_, condition_);

@@ -50,6 +50,9 @@ public:
     void ReadWriteChartSettings(int mode);
 
     void BitBtnClick(int tag);
+    // What "Open" (Tag 1) does once a day file is chosen: show it, enable the calculation and
+    // calculate.
+    void CalculateFile(const QString &path);
     void ComboBoxClick(int index);
     void RadioGroupClick(int index);
     void EditClick(int tag);            // 0 Target data, 1 Min, 2 Max
