@@ -500,6 +500,15 @@ bool TCStatistics::Calculate(STSTATISTICS &record, const SearchCondition &condit
     const int rows = TStatisticsCalculation::RowsToRead(*db, path, where, in.target);
     const int steps = 1 + std::max(rows, 0) / kRowsPerStep;
     calculating_ = true;
+    // The wait dialog keeps the window usable: its controls rest until the calculation ends, so
+    // a click meanwhile neither clears the record nor names another file under the calculation.
+    QList<QPair<QWidget *, bool>> controls;
+    for (QWidget *w : std::initializer_list<QWidget *>{ComboBox_, Edit_Min_, Edit_Max_, Edit_Target_, Sigma3_, Sigma6_})
+        controls.append({w, w->isEnabled()});
+    for (int tag = 1; tag <= 8; ++tag)
+        controls.append({BitBtn_[tag], BitBtn_[tag]->isEnabled()});
+    for (const auto &c : controls)
+        c.first->setEnabled(false);
     const QPointer<TCStatistics> self(this);
     TStatisticsCalculation *c = calc.get();
     const TWaitLoopResult loop = RunWaitLoop(this, WaitMask::MainBar | WaitMask::Cancel, steps,
@@ -512,6 +521,8 @@ bool TCStatistics::Calculate(STSTATISTICS &record, const SearchCondition &condit
     if (loop.windowGone || !self)
         return false;
     calculating_ = false;
+    for (const auto &c : controls)
+        c.first->setEnabled(c.second);
     if (loop.cancelled)
         return false;
     // Rows left over (the file grew since it was counted) are read to the end.

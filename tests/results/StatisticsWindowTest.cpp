@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -251,8 +252,10 @@ TEST_F(StatisticsWindow, TargetSigmaAndRememberedLimits)
     KeypadAnswers(QStringLiteral("0"));
     w->EditClick(0);
     EXPECT_EQ(w->Edit_Target_->text(), QStringLiteral("ALL"));
+    // Enter in the edit opens the keypad as a click does.
     KeypadAnswers(QStringLiteral("50"));
-    w->EditClick(0);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w->Edit_Target_, &enter);
     EXPECT_EQ(w->Edit_Target_->text(), QStringLiteral("50"));
     OpenDayFile(w);
     EXPECT_EQ(w->Record().Count, 50);
@@ -418,15 +421,20 @@ TEST_F(StatisticsWindow, ACancelledCalculationKeepsThePreviousRecord)
 
     KeypadAnswers(QStringLiteral("0"));
     w->EditClick(0);
-    // Cancel at the first look between two steps.
-    QTimer::singleShot(0, [] {
+    // Cancel at the first look between two steps; meanwhile the window's controls rest.
+    bool resting = false;
+    QTimer::singleShot(0, [w, &resting] {
         ASSERT_FALSE(AWait.isNull());
+        resting = !w->BitBtn_[7]->isEnabled() && !w->BitBtn_[1]->isEnabled() && !w->Edit_Target_->isEnabled();
         AWait->SetCancelFlag();
     });
     EXPECT_FALSE(w->Calculate(const_cast<STSTATISTICS &>(w->Record()), w->Condition()));
     EXPECT_EQ(w->Record().Count, 100);
     EXPECT_EQ(Row(w, 1), shown);
     EXPECT_EQ(w->Chart_[0]->yAxis->range().upper, histogram);
+    EXPECT_TRUE(resting);
+    EXPECT_TRUE(w->BitBtn_[7]->isEnabled());
+    EXPECT_TRUE(w->BitBtn_[2]->isEnabled());
 
     // Run to the end: every row.
     w->BitBtn_[2]->click();
