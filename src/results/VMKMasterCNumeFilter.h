@@ -25,6 +25,14 @@ public:
     SearchCondition BuildWhereClause();
     void BitBtnClick(int tag);          // 1 Search
 
+    // The record's keys in a window's section of Forms.din (0 reads, 1 writes), and the pattern
+    // conversion: the logic's own (NumeFilter.h), under the dialog's names.
+    static void ReadWriteSettings(TMemIniFile &ini, const QString &section, FNUMEFILTER &filter, int mode)
+    {
+        ReadWriteNumeFilter(ini, section, filter, mode);
+    }
+    static QString WildcardsToLike(const QString &text) { return ::WildcardsToLike(text); }
+
     QCheckBox *Check_[NUMEFILTER_PARTS] {};   // by TNumeFilterPart
     QComboBox *SNo_ = nullptr;
     QComboBox *PNo_ = nullptr;

@@ -308,7 +308,7 @@ void TCStatistics::ReadWriteChartSettings(int mode)
     TMemIniFile ini(FormsIni::Path());
     const QString section = FormSection();
     ReadWriteStatisticsSet(ini, section, chartSettings_, mode);
-    ReadWriteNumeFilter(ini, section, filter_, mode);
+    TCNumeFilter::ReadWriteSettings(ini, section, filter_, mode);
     if (mode == 0) {
         // The rows after a restart are the rows of the filter the dialog shows.
         condition_ = NumeFilterCondition(filter_);
