@@ -14,9 +14,11 @@
 #include "VMKMasterCNumeF.h"
 #include "VMKMasterCPortSet.h"
 #include "VMKMasterCRevi.h"
+#include "VMKMasterCStatistics.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QStringList>
@@ -144,6 +146,18 @@ void ViewNumerical(TMain &main, const QString &file)
     });
 }
 
+// --statistics FILE: the statistics window calculated on a day file, with the limits and class
+// width the folder's Forms.din holds.
+void ShowStatistics(TMain &main, const QString &file)
+{
+    main.ClickMenuItem(11010);
+    // After the start-up's own first moments (its boxes and timers), as a user would click.
+    QTimer::singleShot(1500, &main, [file] {
+        if (CStatistics)
+            CStatistics->CalculateFile(file);
+    });
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -158,7 +172,7 @@ const TShowCase kShows[] = {
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE]\n  NAME:");
+                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -209,6 +223,9 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(flag, "--show")) {
             if (!ParseShow(value, &options.show))
                 return Usage();
+        } else if (!std::strcmp(flag, "--statistics")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowStatistics(main, file); };
         } else if (!std::strcmp(flag, "--view-wave")) {
             if (i + 2 >= argc)
                 return Usage();

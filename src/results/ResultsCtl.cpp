@@ -3,6 +3,7 @@
 //   count FILE [criteria]           rows of table Data (matching the search criteria)
 //   csv FILE --out OUT [criteria]   the numerical file window's CSV export of those rows
 //   dump FILE [--limit N]           the rows, one line each
+//   stats FILE --item I --min A --max B ...   statistics of one item (ResultsCtlStats.cpp)
 //   check FILE                      integrity, that it is one of our day files, and that every
 //                                   row's values decode (the unreadable rows are named)
 // and the data-file tools (ResultsCtlDataTools.cpp).
@@ -11,6 +12,7 @@
 #include "DemoResults.h"
 #include "ResultsCtlDataTools.h"
 #include "ResultsCtlSearch.h"
+#include "ResultsCtlStats.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,8 +32,8 @@ int Usage()
                  "       varomek-resultsctl count FILE [criteria]\n"
                  "       varomek-resultsctl csv FILE --out OUT.csv [criteria]\n"
                  "       varomek-resultsctl dump FILE [--limit N]\n"
-                 "       varomek-resultsctl check FILE\n%s%s",
-                 CtlCriteriaUsage(), DataToolUsage());
+                 "       varomek-resultsctl check FILE\n%s%s%s",
+                 CtlCriteriaUsage(), DataToolUsage(), kResultsCtlStatsUsage);
     return 2;
 }
 
@@ -192,6 +194,8 @@ int main(int argc, char **argv)
         return Dump(args);
     if (command == QLatin1String("check"))
         return Check(args);
+    if (command == QLatin1String("stats"))
+        return ResultsCtlStats(args);
     const int tool = RunDataToolCommand(args);
     if (tool >= 0)
         return tool == 2 ? Usage() : tool;

@@ -11,6 +11,7 @@
 #include "VMKMasterCNumeS.h"
 #include "VMKMasterCRese.h"
 #include "VMKMasterCRevi.h"
+#include "VMKMasterCStatistics.h"
 #include "VmkForm.h"
 #include "WindowRegistry.h"
 
@@ -84,4 +85,8 @@ void RegisterResultsWindows(TWindowRegistry &registry)
     ResultWindowHooks().numericalFileForUnit = [](QWidget *owner, int unit, int receiveCount) {
         TCNumeF::ReplaceForUnit(owner, unit, receiveCount);
     };
+    // Statistics > Statistics.
+    registry.Register(
+        11010, [](QWidget *owner) { return new TCStatistics(owner); },
+        [] { return static_cast<QWidget *>(CStatistics.data()); });
 }
