@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPicture>
+#include <QImage>
 #include <QRubberBand>
 
 #include <algorithm>
@@ -233,12 +233,23 @@ void TChart::Draw(QPainter &painter, const QRect &rect)
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
     ApplyAutomaticLimits();
-    QPicture picture;
+    // Laid out as on a screen of the rectangle's size in inches (fonts and pens as shown), drawn
+    // at twice that resolution and scaled into the rectangle. A recorded drawing would be replayed
+    // scaled by the device's resolution, far beyond the rectangle on a printer page.
+    const QPaintDevice *device = painter.device();
+    const double dpi = device && device->logicalDpiX() > 0 ? device->logicalDpiX() : 96.0;
+    const double toScreen = std::min(1.0, 96.0 / dpi);
+    const int width = std::max(1, int(std::lround(rect.width() * toScreen)));
+    const int height = std::max(1, int(std::lround(rect.height() * toScreen)));
+    constexpr int kOversample = 2;
+    QImage image(width * kOversample, height * kOversample, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-        QCPPainter p(&picture);
-        toPainter(&p, rect.width(), rect.height());
+        QCPPainter p(&image);
+        p.scale(kOversample, kOversample);
+        toPainter(&p, width, height);
     }
-    painter.drawPicture(rect.topLeft(), picture);
+    painter.drawImage(QRectF(rect), image);
     // The widget's own layout was measured for the drawn size: measure it again for the screen.
     Refresh();
 }

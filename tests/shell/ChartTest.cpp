@@ -208,6 +208,21 @@ TEST_F(ChartTest, DrawsIntoAPainterAndAPng)
         red += image.pixelColor(150, yy) == QColor(255, 0, 0);
     EXPECT_GE(red, 2);      // the curve crosses the middle column
 
+    // A page of a printer's resolution: the chart stays inside its rectangle and fills it.
+    QImage page(1200, 800, QImage::Format_RGB32);
+    page.setDotsPerMeterX(23622);       // 600 dots per inch
+    page.setDotsPerMeterY(23622);
+    page.fill(Qt::blue);
+    {
+        QPainter p(&page);
+        chart.Draw(p, QRect(200, 100, 600, 400));
+    }
+    EXPECT_EQ(page.pixelColor(199, 300), QColor(Qt::blue));
+    EXPECT_EQ(page.pixelColor(801, 300), QColor(Qt::blue));
+    EXPECT_EQ(page.pixelColor(500, 501), QColor(Qt::blue));
+    EXPECT_EQ(page.pixelColor(205, 105), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(795, 495), QColor(Qt::white));
+
     TempProgramFolder folder;
     const QString png = folder.File(QStringLiteral("chart.png"));
     ASSERT_TRUE(chart.SavePng(png, 320, 240));
