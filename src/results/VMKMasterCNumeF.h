@@ -49,7 +49,7 @@ public:
     // Lists the rows of the open file that match the condition, in date-time order. Refused (no
     // effect) while a load or a save runs.
     void LoadFile(const SearchCondition &condition);
-    // Part 3.118's outputs. SaveToFile: true unless an insert failed. WriteCsv: false when the
+    // The list's outputs. SaveToFile: true unless an insert failed. WriteCsv: false when the
     // file could not be written.
     bool SaveToFile(const QString &path);
     bool WriteCsv(const QString &path);

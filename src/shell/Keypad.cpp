@@ -18,7 +18,7 @@ QString FieldText(const char *field, size_t size)
     return QString::fromUtf8(field, end ? int(end - field) : int(size));
 }
 
-// Delphi-style Trunc, held inside the 64-bit range.
+// Truncation toward zero, held inside the 64-bit range.
 int64_t Trunc(double v)
 {
     if (std::isnan(v))

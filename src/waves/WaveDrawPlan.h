@@ -116,8 +116,8 @@ struct TWaveDrawPlan {
 // zoneReader; the drawn pair keeps its content when the file cannot be read).
 TWaveDrawPlan BuildWaveDrawPlan(TWaveSlots &w, const TWaveDrawRequest &request, TZoneFileReader *zoneReader);
 
-// TeeChart's rule for fixed limits, kept so that an axis never holds a minimum above its
-// maximum: true when the minimum must be set before the maximum.
+// The order of setting fixed limits, so that an axis never holds a minimum above its maximum:
+// true when the minimum must be set before the maximum.
 inline bool SetMinimumFirst(double presentMinimum, double newMaximum)
 {
     return presentMinimum > newMaximum;
