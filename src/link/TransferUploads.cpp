@@ -63,7 +63,10 @@ bool DecodeCommon(const uint16_t *w, VMKNUME &nume)
     nume.Spindle = unit;
     nume.Program = program;
     nume.Index = w[1];
-    DecodeBcdDate(w + 2, &nume.Date);
+    // Date sits at offset 204 of a 4-packed record: never store through a double pointer to it.
+    double date = 0;
+    DecodeBcdDate(w + 2, &date);
+    nume.Date = date;
     nume.LastStep = lastStep;
     nume.P_Load = Scaled(w + 6, 100);
     nume.P_Stroke = Scaled(w + 8, 100);

@@ -75,7 +75,8 @@ void SyncGrid(STRECEIVESETTING records[kReceiveUnitCount], Texts &t, int mode)
         r.WaveJudge = CellCode(cells[WaveJudgeCol]);
         r.PrgFilter = CellCode(cells[PrgFilterCol]);
         r.Zone = int16_t(CellCode(cells[ZoneCol]));
-        r.ReceiveSum = r.NumeReceive + r.WaveReceive;
+        // Any typed numbers: the sum wraps as the record's 32 bits hold it, never overflows.
+        r.ReceiveSum = int32_t(uint32_t(r.NumeReceive) + uint32_t(r.WaveReceive));
         r.Version = CellCode(cells[VersionCol]);
     }
 }

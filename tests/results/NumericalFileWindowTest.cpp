@@ -168,7 +168,7 @@ TEST_F(NumericalFileWindowTest, LoadRefreshesAtItsStepsAndShowsTheFirstScreenEar
     EXPECT_EQ(w->PanelText(1), QStringLiteral("1000"));
     EXPECT_EQ(w->PanelText(2), QStringLiteral("1000"));
     for (int i = 1; i < w->List().Size(); ++i)
-        ASSERT_LE(w->List().Result(i - 1).Date, w->List().Result(i).Date);
+        ASSERT_LE(double(w->List().Result(i - 1).Date), double(w->List().Result(i).Date));
 
     // Ten rows refresh at every row.
     QFile::remove(day);

@@ -202,7 +202,7 @@ TEST_F(Conversion, StoresRecordsThenWavesIntoTheirRows)
         TOldDataFiles::ConvertOldNumerical(expected, record);
         EXPECT_EQ(row->Nume.Index, expected.Index) << i;
         EXPECT_EQ(row->Nume.Spindle, expected.Spindle) << i;
-        EXPECT_EQ(row->Nume.Date, expected.Date) << i;
+        EXPECT_EQ(double(row->Nume.Date), double(expected.Date)) << i;      // packed: copied out
         EXPECT_EQ(row->SampleCount, 120);
         EXPECT_EQ(row->SamplingInterval, 2);
         EXPECT_EQ(row->ExpChannel, 0x0102);

@@ -113,7 +113,7 @@ struct FakeStore : IRecollectStore {
     std::set<int> failing;                           // indexes whose store fails
     std::vector<std::string> calls;
 
-    static Key KeyOf(const VMKNUME &n) { return {n.Spindle, n.Index, n.Date}; }
+    static Key KeyOf(const VMKNUME &n) { return {n.Spindle, n.Index, double(n.Date)}; }   // packed: copied out
     bool RecordExists(const VMKNUME &n) override { return rows.count(KeyOf(n)) != 0; }
     bool StoreNumerical(const VMKNUME &n) override
     {

@@ -215,7 +215,7 @@ TEST_F(ReaderFixture, ListsInTimeOrderWhileOtherWorkUsesTheFile)
     // the next load.
     ASSERT_EQ(listed.size(), size_t(600));
     for (size_t i = 1; i < listed.size(); ++i)
-        EXPECT_LE(listed[i - 1].Date, listed[i].Date) << i;
+        EXPECT_LE(double(listed[i - 1].Date), double(listed[i].Date)) << i;
     std::set<int> recNos;
     for (const VMKNUME &r : listed) {
         recNos.insert(r.RecNo);
