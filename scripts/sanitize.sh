@@ -3,8 +3,8 @@
 # finding stops the test that made it and fails the run.
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite, in build-asan (the
 #         same build holds the fuzz targets of scripts/fuzz.sh)
-#   tsan  ThreadSanitizer, the link and collection tests (label link, window tests left out), in
-#         build-tsan
+#   tsan  ThreadSanitizer, the link and collection tests (label link; window tests and the tests
+#         that start the command-line tool left out), in build-tsan
 # Usage: scripts/sanitize.sh [asan|tsan|all]   (default: all)
 # ASAN_BUILD_DIR / TSAN_BUILD_DIR choose the folders; SANITIZE_JOBS the parallel tests.
 set -euo pipefail
@@ -35,7 +35,9 @@ run_tsan() {
   # Window tests are left out (not built, so not run): Qt's GUI libraries run threads of their
   # own that ThreadSanitizer cannot see into.
   cmake --build "$TSAN_BUILD_DIR" -j "$(nproc)" --target tests_link_core
-  ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -L link
+  # The command-line tool's tests (LinkCli*) start varomek-linkcli through QProcess, whose clone()
+  # ThreadSanitizer cannot follow; the transfers they drive are run here by their own tests.
+  ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -L link -E '^LinkCli'
 }
 
 case "$what" in

@@ -3,6 +3,7 @@
 // table whose boxes a test reads back by number.
 #include "CollectionRig.h"
 #include "Msge.h"
+#include "Sanitizers.h"
 #include "TempFolder.h"
 #include "UnitFrame.h"
 
@@ -21,7 +22,7 @@ inline bool PumpUntil(const std::function<bool()> &done, int limitMs = 20000)
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > limitMs)
+        if (t.elapsed() > qint64(limitMs) * kSanitizerSlowdown)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
