@@ -213,17 +213,7 @@ bool TWinComms::TransferAreaSignals(int unit, float values[8], int mode)
 
 bool TWinComms::TransferStopControl(int unit, int32_t *value, int mode)
 {
-    if (mode != 0 && mode != 1)
-        return true;
-    if (!ValidUnit(unit) || !value)
-        return false;
-    uint16_t word = static_cast<uint16_t>(*value);
-    if (mode == 1)
-        return WriteWords(unit, 1, 1, kStopControl, &word);
-    if (!ReadWords(unit, 1, 1, kStopControl, &word))
-        return false;
-    *value = static_cast<int16_t>(word);
-    return true;
+    return TransferOneWord(unit, kStopControl, value, mode, true);
 }
 
 bool TWinComms::TransferCollectionForgetting(int32_t values[kUnitCount], int mode, const QString &caption)

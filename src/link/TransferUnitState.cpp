@@ -91,7 +91,7 @@ bool TWinComms::TransferRemoteIo(int unit, int32_t values[2], int mode, int sele
     return true;
 }
 
-bool TWinComms::TransferRemoteEnable(int unit, int32_t *value, int mode)
+bool TWinComms::TransferOneWord(int unit, const char *address, int32_t *value, int mode, bool signedWord)
 {
     if (mode != 0 && mode != 1)
         return true;
@@ -99,11 +99,16 @@ bool TWinComms::TransferRemoteEnable(int unit, int32_t *value, int mode)
         return false;
     uint16_t word = static_cast<uint16_t>(*value);
     if (mode == 1)
-        return WriteWords(unit, 1, 1, kRemoteEnable, &word);
-    if (!ReadWords(unit, 1, 1, kRemoteEnable, &word))
+        return WriteWords(unit, 1, 1, address, &word);
+    if (!ReadWords(unit, 1, 1, address, &word))
         return false;
-    *value = word;
+    *value = signedWord ? static_cast<int16_t>(word) : word;
     return true;
+}
+
+bool TWinComms::TransferRemoteEnable(int unit, int32_t *value, int mode)
+{
+    return TransferOneWord(unit, kRemoteEnable, value, mode, false);
 }
 
 int TWinComms::ReadUnitState(int unit, int *program)
@@ -367,17 +372,7 @@ bool TWinComms::ReadRotarySwitches(int unit, int32_t out[3])
 
 bool TWinComms::TransferBrakeMode(int unit, int32_t *value, int mode)
 {
-    if (mode != 0 && mode != 1)
-        return true;
-    if (!ValidUnit(unit) || !value)
-        return false;
-    uint16_t word = static_cast<uint16_t>(*value);
-    if (mode == 1)
-        return WriteWords(unit, 1, 1, kBrakeMode, &word);
-    if (!ReadWords(unit, 1, 1, kBrakeMode, &word))
-        return false;
-    *value = static_cast<int16_t>(word);
-    return true;
+    return TransferOneWord(unit, kBrakeMode, value, mode, true);
 }
 
 bool TWinComms::TransferJogSpeeds(int unit, STJOGSETTING *jog, int mode)

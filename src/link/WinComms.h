@@ -499,6 +499,9 @@ private:
         std::atomic<bool> pollWanted{false};   // a refused poll waits for the next turn
     };
     bool ValidLine(int line) const { return line >= 0 && line < LineCount; }
+    // One setting word read (mode 0, into *value, signed or not) or written (mode 1, from *value);
+    // any other mode does nothing and succeeds.
+    bool TransferOneWord(int unit, const char *address, int32_t *value, int mode, bool signedWord);
     bool Transfer(bool write, int unit, int index, int count, const char *address, uint16_t *words);
     void ApplyAddress();
 

@@ -390,6 +390,13 @@ TEST(UnitSettings, SingleWordSettingsRoundTrip)
     ASSERT_TRUE(rig.comms->TransferStopControl(1, &stop, 0));
     EXPECT_EQ(stop, 1);
     EXPECT_EQ(u.ReadWord('R', 693), 1);
+    stop = -1;                          // a signed word: 0xFFFF reads back as -1
+    ASSERT_TRUE(rig.comms->TransferStopControl(1, &stop, 1));
+    stop = 0;
+    ASSERT_TRUE(rig.comms->TransferStopControl(1, &stop, 0));
+    EXPECT_EQ(stop, -1);
+    EXPECT_TRUE(rig.comms->TransferStopControl(1, &stop, 7));     // no such mode: nothing done
+    EXPECT_FALSE(rig.comms->TransferStopControl(33, &stop, 0));
 }
 
 TEST(UnitSettings, CollectionForgettingCoversTheEnabledUnitsOfTheArea)
