@@ -202,22 +202,22 @@ TEST(LineConversions, BcdDateTimeBothWays)
 TEST(LineLanAddress, ParsesTheFourPartsAndRefusesTheRest)
 {
     int a = -1, b = -1, c = -1, d = -1;
-    ASSERT_TRUE(TWinComms::ParseLanAddress("192.168.60.*", &a, &b, &c, &d));
-    EXPECT_EQ(a, 192);
-    EXPECT_EQ(b, 168);
+    ASSERT_TRUE(TWinComms::ParseLanAddress("127.1.60.*", &a, &b, &c, &d));
+    EXPECT_EQ(a, 127);
+    EXPECT_EQ(b, 1);
     EXPECT_EQ(c, 60);
     EXPECT_EQ(d, 999);
     ASSERT_TRUE(TWinComms::ParseLanAddress("127.3.55.7", &a, &b, &c, &d));
     EXPECT_EQ(d, 7);
-    for (const char *bad : {"", "192.168.55", "192.168.*", "192.168.55.*.1", "192.168.256.*", "a.b.c.*",
-                            "192.168.-1.*", "192..55.*", "192.168.55.300", "1921.168.55.*"})
+    for (const char *bad : {"", "127.1.55", "127.1.*", "127.1.55.*.1", "127.1.256.*", "a.b.c.*",
+                            "127.1.-1.*", "127..55.*", "127.1.55.300", "1271.1.55.*"})
         EXPECT_FALSE(TWinComms::ParseLanAddress(bad, &a, &b, &c, &d)) << bad;
 
     QString text;
-    EXPECT_TRUE(TWinComms::ComposeLanAddress(192, 168, 55, 3, &text));
-    EXPECT_EQ(text, "192.168.58.*");
-    EXPECT_FALSE(TWinComms::ComposeLanAddress(192, 168, 250, 6, &text));
-    EXPECT_TRUE(TWinComms::ComposeLanAddress(192, 168, 250, 5, &text));
+    EXPECT_TRUE(TWinComms::ComposeLanAddress(127, 1, 55, 3, &text));
+    EXPECT_EQ(text, "127.1.58.*");
+    EXPECT_FALSE(TWinComms::ComposeLanAddress(127, 1, 250, 6, &text));
+    EXPECT_TRUE(TWinComms::ComposeLanAddress(127, 1, 250, 5, &text));
 }
 
 TEST(LineLanAddress, RefusedAddressSendsNothing)

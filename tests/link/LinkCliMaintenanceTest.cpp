@@ -1,7 +1,6 @@
 // varomek-linkcli's maintenance and amplifier verbs against emulated units 1..4 (unit 4 an older
 // controller without maintenance information), the way a service engineer runs them.
-#include "LoopbackNet.h"
-#include "UnitEmulator.h"
+#include "LinkCliRig.h"
 
 #include <gtest/gtest.h>
 
@@ -11,43 +10,15 @@
 #include <QTemporaryDir>
 
 namespace {
-struct CliRig {
-    CliRig()
-    {
-        cfg.net = net.Net();
-        cfg.units = {1, 2, 3, 4};
-        cfg.unitProfiles[4] = unitemu::Profile::V101;
-        started = emu.Start(cfg, &error);
-        QFile settings(folder.filePath("varomek.din"));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write(QStringLiteral("[Communication]\nLAN_IPAddress=%1\nLocalAddress=%2\n")
-                               .arg(net.LanAddress(), net.LocalAddress())
-                               .toLatin1());
-    }
-    ~CliRig() { emu.Stop(); }
-    int Run(const QStringList &args)
-    {
-        QProcess p;
-        p.start(VAROMEK_LINKCLI, QStringList{"--folder", folder.path()} + args);
-        if (!p.waitForFinished(30000))
-            return -1;
-        out = QString::fromUtf8(p.readAllStandardOutput());
-        err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
-    }
-    LoopbackNet net;
-    unitemu::EmulatorConfig cfg;
-    unitemu::UnitEmulator emu;
-    std::string error;
-    bool started = false;
-    QTemporaryDir folder;
-    QString out, err;
+// Unit 4 speaks the older 60-word layout.
+struct MaintenanceCliRig : CliRig {
+    MaintenanceCliRig() : CliRig([](unitemu::EmulatorConfig &c) { c.unitProfiles[4] = unitemu::Profile::V101; }) {}
 };
 }
 
 TEST(LinkCliMaintenance, ServiceVerbsAgainstTheUnits)
 {
-    CliRig rig;
+    MaintenanceCliRig rig;
     ASSERT_TRUE(rig.started) << rig.error;
 
     ASSERT_EQ(rig.Run({"maint", "2"}), 0) << qPrintable(rig.err);

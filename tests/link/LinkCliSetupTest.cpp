@@ -1,7 +1,6 @@
 // varomek-linkcli's setup verbs against emulated units 1..4, the way an engineer checks a unit's
 // programs, tables and tool from the command line.
-#include "LoopbackNet.h"
-#include "UnitEmulator.h"
+#include "LinkCliRig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,42 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-namespace {
-struct CliRig {
-    CliRig()
-    {
-        cfg.net = net.Net();
-        cfg.units = {1, 2, 3, 4};
-        started = emu.Start(cfg, &error);
-        QFile settings(folder.filePath("varomek.din"));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write(QStringLiteral("[Communication]\nLAN_IPAddress=%1\nLocalAddress=%2\n")
-                               .arg(net.LanAddress(), net.LocalAddress())
-                               .toLatin1());
-    }
-    ~CliRig() { emu.Stop(); }
-    int Run(const QStringList &args)
-    {
-        QProcess p;
-        p.start(VAROMEK_LINKCLI, QStringList{"--folder", folder.path()} + args);
-        if (!p.waitForFinished(60000))
-            return -1;
-        out = QString::fromUtf8(p.readAllStandardOutput());
-        err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
-    }
-    LoopbackNet net;
-    unitemu::EmulatorConfig cfg;
-    unitemu::UnitEmulator emu;
-    std::string error;
-    bool started = false;
-    QTemporaryDir folder;
-    QString out, err;
-};
-
-QStringList Lines(const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-}
 
 TEST(LinkCliSetup, ProgramsAreListedCopiedAndDeleted)
 {

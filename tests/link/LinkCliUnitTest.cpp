@@ -1,8 +1,7 @@
 // varomek-linkcli's unit verbs against emulated units 1..4: a remote start seen as "started" and
 // the unit running then done, the motion monitor following the motor, a setting read, changed
 // and read back, the fieldbus module's settings, resets and the starts and stops of many units.
-#include "LoopbackNet.h"
-#include "UnitEmulator.h"
+#include "LinkCliRig.h"
 
 #include <gtest/gtest.h>
 
@@ -14,46 +13,20 @@
 #include <QThread>
 
 namespace {
-struct CliRig {
-    CliRig()
+// Units that stand by, ready to start.
+struct UnitCliRig : CliRig {
+    UnitCliRig()
     {
-        cfg.net = net.Net();
-        cfg.units = {1, 2, 3, 4};
-        started = emu.Start(cfg, &error);
         for (int u : cfg.units)
             emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
-        QFile settings(folder.filePath("varomek.din"));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write(QStringLiteral("[Communication]\nLAN_IPAddress=%1\nLocalAddress=%2\n")
-                               .arg(net.LanAddress(), net.LocalAddress())
-                               .toLatin1());
     }
-    ~CliRig() { emu.Stop(); }
-    int Run(const QStringList &args)
-    {
-        QProcess p;
-        p.start(VAROMEK_LINKCLI, QStringList{"--folder", folder.path()} + args);
-        if (!p.waitForFinished(60000))
-            return -1;
-        out = QString::fromUtf8(p.readAllStandardOutput());
-        err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
-    }
-    LoopbackNet net;
-    unitemu::EmulatorConfig cfg;
-    unitemu::UnitEmulator emu;
-    std::string error;
-    bool started = false;
-    QTemporaryDir folder;
-    QString out, err;
 };
 
-QStringList Lines(const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 }
 
 TEST(LinkCliUnit, StartIsSeenAndTheRunEnds)
 {
-    CliRig rig;
+    UnitCliRig rig;
     ASSERT_TRUE(rig.started) << rig.error;
     // A run long enough for the next call of the tool to see it on a loaded machine.
     auto behaviour = rig.emu.Unit(2).Behaviour();
@@ -87,7 +60,7 @@ TEST(LinkCliUnit, StartIsSeenAndTheRunEnds)
 
 TEST(LinkCliUnit, MotionMonitorFollowsTheMotor)
 {
-    CliRig rig;
+    UnitCliRig rig;
     ASSERT_TRUE(rig.started) << rig.error;
     ASSERT_EQ(rig.Run({"motor", "2", "jog", "60"}), 0) << qPrintable(rig.err);
     ASSERT_EQ(rig.Run({"monitor", "2", "motion", "--every", "200", "--count", "3"}), 0) << qPrintable(rig.err);
@@ -105,7 +78,7 @@ TEST(LinkCliUnit, MotionMonitorFollowsTheMotor)
 
 TEST(LinkCliUnit, SettingsAreReadChangedAndReadBack)
 {
-    CliRig rig;
+    UnitCliRig rig;
     ASSERT_TRUE(rig.started) << rig.error;
     ASSERT_EQ(rig.Run({"settings", "2", "others", "waiting=5"}), 0) << qPrintable(rig.err);
     EXPECT_TRUE(Lines(rig.out).contains(QStringLiteral("waiting=5"))) << qPrintable(rig.out);
