@@ -4,6 +4,7 @@
 #include "LoopbackNet.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceivePasses.h"
 #include "ReceiveThread.h"
 #include "ShellWindows.h"
 #include "SystemData.h"
@@ -115,6 +116,8 @@ TEST(FolderAreaEndToEnd, NewAreaIsPolledAndAcknowledgedFromTheNextPoll)
         EXPECT_EQ(SystemData->Folder_.AreaNumber, 2);
         for (int line = 0; line < 4; ++line)
             EXPECT_EQ(host.Thread(line)->AreaNumber(), 2) << line;
+        // A poll that began before the switch may still acknowledge through the old area.
+        ASSERT_TRUE(WaitForPasses(host, 2));
 
         for (int round = 0; round < 3; ++round) {
             for (int u = 1; u <= 2; ++u)

@@ -10,7 +10,7 @@
 #include "PostJudgeFiles.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
-#include "ReceiveThread.h"
+#include "ReceivePasses.h"
 #include "TempFolder.h"
 #include "UnitEmulator.h"
 #include "VMKMasterMain.h"
@@ -100,29 +100,6 @@ std::vector<VMKNUME> WaitForRows(const QString &dataFolder, size_t count)
         rows = StoredRows(dataFolder);
     }
     return rows;
-}
-
-// True once every active receive thread has begun and ended `passes` further passes.
-bool WaitForPasses(TProgramHost &host, int passes)
-{
-    uint16_t start[4] = {};
-    for (int line = 0; line < 4; ++line)
-        if (TReceiveThread *t = host.Thread(line))
-            start[line] = t->Figures().Loops;
-    QElapsedTimer limit;
-    limit.start();
-    while (limit.elapsed() < 20000) {
-        bool all = true;
-        for (int line = 0; line < 4; ++line) {
-            TReceiveThread *t = host.Thread(line);
-            if (t && t->IsActive() && uint16_t(t->Figures().Loops - start[line]) < passes + 1)
-                all = false;
-        }
-        if (all)
-            return true;
-        Pump(10);
-    }
-    return false;
 }
 
 TEST(PostJudgeEndToEnd, UnitRequestsAreJudgedWithTheRegisteredFileAndStored)

@@ -52,6 +52,12 @@ TEST(LinkCliUnit, StartIsSeenAndTheRunEnds)
     ASSERT_EQ(rig.Run({"reset", "255", "error"}), 0) << qPrintable(rig.err);
     EXPECT_EQ(rig.emu.Unit(3).Error(), 0);
 
+    // Runs that last until the stop below, however slowly the tool runs.
+    for (int u : {1, 4}) {
+        auto longRun = rig.emu.Unit(u).Behaviour();
+        longRun.runMs = 60000;
+        rig.emu.Unit(u).SetBehaviour(longRun);
+    }
     ASSERT_EQ(rig.Run({"start-multi", "1=2,4=5", "--check"}), 0) << qPrintable(rig.err);
     EXPECT_EQ(rig.emu.Unit(4).Stats().remoteStarts, 1u);
     ASSERT_EQ(rig.Run({"stop-multi", "1,4"}), 0) << qPrintable(rig.err);
