@@ -7,6 +7,7 @@ function(varomek_logic_library name)
     add_library(${name} STATIC ${A_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC Qt6::Core ${A_LIBS})
+    varomek_check_logic_layout(${name} ${A_SOURCES})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -14,11 +15,30 @@ function(varomek_logic_library name)
   endif()
 endfunction()
 
-# varomek_ui_library(name SOURCES ... LIBS ...): a subsystem's windows.
+# varomek_check_logic_layout(target sources...): the build fails when a logic file lies under ui/
+# or includes a header that lives under some subsystem's ui/ folder.
+function(varomek_check_logic_layout name)
+  set(files)
+  foreach(f ${ARGN})
+    get_filename_component(abs ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND files ${abs})
+  endforeach()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.layout-checked)
+  string(REPLACE ";" "|" arg "${files}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSRC_ROOT=${CMAKE_SOURCE_DIR}/src "-DFILES=${arg}" -DLIBRARY=${name}
+            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayout.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckLayout.cmake
+    COMMENT "Checking that ${name} includes no window file" VERBATIM)
+  add_custom_target(${name}_layout_check DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_layout_check)
+endfunction()
+
+# varomek_ui_library(name SOURCES ... LIBS ...): a subsystem's windows, kept under its ui/ folder.
 function(varomek_ui_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ui)
   target_link_libraries(${name} PUBLIC Qt6::Widgets ${A_LIBS})
 endfunction()
 
@@ -35,6 +55,8 @@ function(varomek_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Window tests live under ui/ and share the subsystem's test headers.
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     VAROMEK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     VAROMEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

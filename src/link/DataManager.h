@@ -23,6 +23,12 @@ public:
     // Decodes, classifies and enters one raw result. Returns true when it entered the ring.
     bool Put(const STRAWRESULT &raw, const STZONETABLEPC &zone);
     int PendingCount() const;
+    // Backpressure: a receive thread reads a unit's next result only while the ring has room for
+    // it and the store is not failing, so a backlog waits in the unit instead of being dropped.
+    int FreeSlots() const { return kSlots - 1 - PendingCount(); }
+    bool AcceptsResults() const { return !storeFailing_.load() && FreeSlots() > 0; }
+    void SetStoreFailing(bool failing) { storeFailing_.store(failing); }
+    bool StoreFailing() const { return storeFailing_.load(); }
     // Copies out the oldest unread result; false (nothing copied) when none is pending.
     bool Take(VMKWAVE &wave, STZONEPAIR &zone);
 
@@ -48,6 +54,7 @@ private:
     std::atomic<uint64_t> dropped_ {0};
     std::atomic<uint64_t> refused_ {0};
     std::atomic<uint64_t> entered_ {0};
+    std::atomic<bool> storeFailing_ {false};
 };
 
 extern TDataManager *DataManager;

@@ -3,7 +3,6 @@
 #include "FormsIni.h"
 #include "IniFile.h"
 #include "VMKMasterASele.h"
-#include "VMKMasterCNumeF.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +24,8 @@ int EditNumber(const QLineEdit *edit)
 }
 }
 
-TCNumeFs::TCNumeFs(TCNumeF *owner) : TVmkForm(owner, QStringLiteral("CNumeFs")), list_(owner)
+TCNumeFs::TCNumeFs(QWidget *owner, SearchFn search)
+    : TVmkForm(owner, QStringLiteral("CNumeFs")), search_(std::move(search))
 {
     setWindowTitle(QStringLiteral("Search setting"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -275,8 +275,8 @@ void TCNumeFs::BitBtnClick(int tag)
 {
     if (tag == 0) {
         // A load that is running refuses a second one.
-        if (list_)
-            list_->LoadFile(BuildWhereClause());
+        if (search_)
+            search_(BuildWhereClause());
         return;
     }
     if (tag == 1)

@@ -569,7 +569,10 @@ void TCNumeF::BitBtnClick(int tag)
     case 1: SaveClick(); return;
     case 2:
         if (!Search_) {
-            Search_ = new TCNumeFs(this);
+            Search_ = new TCNumeFs(this, [self = QPointer<TCNumeF>(this)](const SearchCondition &c) {
+                if (self)
+                    self->LoadFile(c);
+            });
             ShowWindow(Search_);
         } else {
             Search_->showNormal();

@@ -7,7 +7,6 @@
 #include "OperationAuthorityUi.h"
 #include "ProgramFolder.h"
 #include "SystemData.h"
-#include "VMKMasterCStartDisp.h"
 #include "WindowRegistry.h"
 
 #include <QAction>

@@ -9,18 +9,20 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class TCNumeF;
 
 class TCNumeFs : public TVmkForm {
     Q_OBJECT
 public:
-    // owner: the numerical file window whose list it searches, and with which it goes.
-    explicit TCNumeFs(TCNumeF *owner);
+    // owner: the window whose list it searches, and with which it goes; search: loads that
+    // window's file again under a condition (Search).
+    using SearchFn = std::function<void(const SearchCondition &)>;
+    TCNumeFs(QWidget *owner, SearchFn search);
     ~TCNumeFs() override;
 
     // The search condition of the ticked criteria.
@@ -52,7 +54,7 @@ protected:
     bool FormCloseQuery() override;
 
 private:
-    QPointer<TCNumeF> list_;
+    SearchFn search_;
     int32_t SpFlags_[32] {};
     int32_t PrFlags_[31] {};
 };
