@@ -70,6 +70,9 @@ TJoinSummary TJoinFiles::Join(const QString &target, const std::vector<TJoinSour
         batch.start();
     };
 
+    // The sources are read through system calls into a small page cache: a map of a whole file
+    // would count every page of it as this process's memory.
+    CursorMapBytes = 0;
     const TSqlStatement all(QStringLiteral("select * from Data"));
     for (const TJoinSource &source : sources) {
         if (progress.Cancelled()) {
