@@ -10,6 +10,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -923,6 +924,14 @@ bool TMdb::OpenReader(const QString &path, MDBFIND &cursor)
     if (!cursor.connection) {
         cursor.failed = true;
         return false;
+    }
+    // One map for the reader's whole life, no larger than the file: its rows are read from all
+    // over it (a file out of time order) without a system call per page.
+    const qint64 size = QFileInfo(path).size();
+    const qint64 map = std::min<qint64>(size, CursorMapBytes);
+    if (map > 0) {
+        const QByteArray pragma = "pragma mmap_size = " + QByteArray::number(map);
+        Exec(cursor.connection, pragma.constData());
     }
     return true;
 }
