@@ -53,7 +53,7 @@ TJoinSummary TJoinFiles::Join(const QString &target, const std::vector<TJoinSour
         return summary;
     // The target's index pages are written again at every batch commit; a cache that holds them
     // (this connection's only, for the join's length) keeps them from being read back as well.
-    ExecuteOn(out, TSqlStatement(QStringLiteral("pragma cache_size = -65536")));
+    ExecuteOn(out, TSqlStatement(QStringLiteral("pragma cache_size = -16384")));
 
     int pending = 0;            // copied in the open batch, not yet committed
     QElapsedTimer batch;
