@@ -19,6 +19,9 @@ int TResultTableModel::ShiftOf(const std::vector<Row> &old, const VMKNUME *recor
 {
     // New results on top move the rows shown before down by as many rows: the shift under which
     // most rows are the same as before (none when nothing matches better than in place).
+    // A list read from a file is handed over whole, never shifted: no search over its rows.
+    if (count > kMaxShiftRows)
+        return 0;
     int best = 0, bestSame = -1;
     for (int k = 0; k <= std::min(kMaxShift, count); ++k) {
         int same = 0;

@@ -68,6 +68,8 @@ public:
 
     // The most rows SetRows looks for as the rows shown before moving down.
     static constexpr int kMaxShift = 8;
+    // Lists longer than this are not searched for a shift.
+    static constexpr int kMaxShiftRows = 1000;
 
 signals:
     // SetRows moved the rows shown before down by `rows` rows (new results on top); the
