@@ -56,6 +56,11 @@ TCNumePJ::TCNumePJ(QWidget *owner) : TVmkDialog(owner, QStringLiteral("CNumePJ")
     StringGrid_->setSelectionMode(QAbstractItemView::NoSelection);
     StringGrid_->setFocusPolicy(Qt::NoFocus);
     StringGrid_->setItemDelegate(new TStateDelegate(StringGrid_));
+    // "Postjudge number" stays whole in its 113 pixels.
+    QFont gridFont = font();
+    gridFont.setPixelSize(11);
+    StringGrid_->setFont(gridFont);
+    StringGrid_->setTextElideMode(Qt::ElideNone);
     const QBrush fixed = palette().brush(QPalette::Button);
     for (int r = 0; r < kPostJudgeViewRows; ++r)
         for (int c = 0; c < 2; ++c) {
