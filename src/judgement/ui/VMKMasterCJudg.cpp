@@ -303,7 +303,7 @@ void TCJudg::ComboBoxChange(QComboBox *box)
     if (box == Sp_) {
         if (BackupView())
             return;
-        buttons_[3]->setEnabled(Sp_->currentIndex() > 0);
+        buttons_[3]->setEnabled(!busy_ && Sp_->currentIndex() > 0);
         if (Sp_->currentIndex() == 0 && JudgeUnitPickerSeam())
             JudgeUnitPickerSeam()(this, UnitFlags_);
     } else if (box == Tn_ && BackupView()) {
@@ -366,17 +366,35 @@ bool TCJudg::eventFilter(QObject *watched, QEvent *event)
 
 TTransferJob *TCJudg::BitBtnClick(int tag)
 {
+    TTransferJob *job = nullptr;
     switch (tag) {
     case 0: OpenFile(); break;
     case 1: SaveFile(); break;
-    case 2: return Transmit();
-    case 3: return Receive();
+    case 2: job = busy_ ? nullptr : Transmit(); break;
+    case 3: job = busy_ ? nullptr : Receive(); break;
     case 4: Print(); break;
-    case 5: return Check();
+    case 5: job = busy_ ? nullptr : Check(); break;
     case 6: close(); break;
     default: break;
     }
-    return nullptr;
+    if (job) {
+        // One transfer at a time: the wait dialog does not hold the window.
+        SetBusy(true);
+        QPointer<TCJudg> self(this);
+        connect(job, &TWorkerJob::Finished, this, [self](int) {
+            if (self)
+                self->SetBusy(false);
+        });
+    }
+    return job;
+}
+
+void TCJudg::SetBusy(bool busy)
+{
+    busy_ = busy;
+    buttons_[2]->setEnabled(!busy);     // greyed, not hidden: the level hides it
+    buttons_[3]->setEnabled(!busy && (BackupView() || Sp_->currentIndex() > 0));
+    buttons_[5]->setEnabled(!busy);
 }
 
 void TCJudg::OpenFile()
@@ -421,7 +439,8 @@ TTransferJob *TCJudg::Transmit()
         return nullptr;
     const QString caption = windowTitle();
     connect(job, &TWorkerJob::Finished, this, [caption, unit](int code) {
-        if (Msge) {
+        // A cancel (the window closing) says nothing; the history still holds the attempt.
+        if (Msge && code != TWorkerJob::CancelledCode) {
             if (code == kTransferDone)
                 Msge->Information(8);
             else
@@ -488,8 +507,12 @@ TTransferJob *TCJudg::Receive()
 TTransferJob *TCJudg::Check()
 {
     const int unit = SelectedUnit();
-    if (unit == 0)
+    if (unit == 0) {
+        // "Select" names no unit to read: as a read that failed.
+        if (Msge)
+            Msge->Warning(6);
         return nullptr;
+    }
     const int n = TableNumber();
     auto got = std::make_shared<STJUDGETABLE>();
     TTransferJob *job = StartTransferJob(this, nullptr, [got, unit, n](TTransferContext &cx) {

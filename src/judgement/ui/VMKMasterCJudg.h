@@ -66,6 +66,7 @@ public:
     QComboBox *Tn_ = nullptr;
     QTableWidget *StringGrid_ = nullptr;
     QPushButton *Button(int tag) const { return tag >= 0 && tag < 7 ? buttons_[tag] : nullptr; }
+    bool Busy() const { return busy_; }
 
 protected:
     void FormShow() override;
@@ -86,8 +87,10 @@ private:
     TTransferJob *Receive();
     TTransferJob *Check();
     void Print();
+    void SetBusy(bool busy);
 
     int Tag_ = 0;
+    bool busy_ = false;
     int initialTable_ = 0;
     TJudgeKeypadRanges ranges_;
     std::vector<STJUDGETABLE> backup_;

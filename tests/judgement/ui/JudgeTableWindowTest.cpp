@@ -145,11 +145,24 @@ TEST(JudgeTableWindow, TransmitReceiveOneUnitAndTheSettingsOfTheWindow)
     ASSERT_TRUE(history.open(QIODevice::ReadOnly));
     EXPECT_TRUE(history.readAll().contains("Judge table")) << "the history names the window";
 
-    // Receive gives the unit's table back into a changed grid.
+    // Receive gives the unit's table back into a changed grid. While it runs, no second transfer
+    // starts (the wait dialog does not hold the window).
     w->SetCell(Row(1), JudgeColumn::Upper, QStringLiteral("99.00"));
     w->SetCell(Row(1), JudgeColumn::Use, QStringLiteral("0"));
     r.messages.Clear();
-    JudgeWindowRig::Run(w, 3);
+    QPointer<TTransferJob> receiving = w->BitBtnClick(3);
+    ASSERT_TRUE(receiving);
+    EXPECT_TRUE(w->Busy());
+    EXPECT_FALSE(w->Button(5)->isEnabled());
+    EXPECT_FALSE(w->Button(2)->isEnabled());
+    EXPECT_TRUE(w->Button(2)->isVisible());
+    EXPECT_EQ(w->BitBtnClick(5), nullptr);
+    EXPECT_EQ(w->BitBtnClick(2), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !receiving; }, 30000));
+    QApplication::processEvents();
+    EXPECT_FALSE(w->Busy());
+    EXPECT_TRUE(w->Button(5)->isEnabled());
+    EXPECT_TRUE(w->Button(3)->isEnabled());
     EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
     EXPECT_EQ(w->Cell(Row(1), JudgeColumn::Lower), QStringLiteral("3.00"));
     EXPECT_EQ(w->Cell(Row(1), JudgeColumn::Upper), QStringLiteral("12.50"));
@@ -215,6 +228,10 @@ TEST(JudgeTableWindow, TickedUnitsGetTheTableAndAFailedOneGivesWarning83)
     EXPECT_EQ(r.rig->emu.Unit(7).ReadLong('R', TableWord(4, 4, 4)), 0);
     QFile history(ProgramFolder::File(QStringLiteral("OperationHistory.txt")));
     EXPECT_FALSE(history.exists() && history.size() > 0) << "no history line on this path";
+    // "Select" names no unit to check against.
+    r.messages.Clear();
+    EXPECT_EQ(w->BitBtnClick(5), nullptr);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
 }
 
 TEST(JudgeTableWindow, CheckAgreesThenNamesTheChangedItem)
