@@ -9,6 +9,7 @@
 #include "SystemData.h"
 #include "TransferJob.h"
 #include "TransferRig.h"
+#include "VMKMasterAWait.h"
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCJudg.h"
 #include "VMKMasterCJudgB.h"
@@ -232,6 +233,34 @@ TEST(JudgeTableWindow, TickedUnitsGetTheTableAndAFailedOneGivesWarning83)
     r.messages.Clear();
     EXPECT_EQ(w->BitBtnClick(5), nullptr);
     EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
+}
+
+TEST(JudgeTableWindow, CancelInTheWaitDialogLeavesTheLaterUnitsUntouched)
+{
+    JudgeWindowRig r({3, 7, 20});
+    ASSERT_TRUE(r.rig->started);
+    // Unit 3 answers late, so Cancel is pressed while its table is on the way.
+    r.rig->emu.Unit(3).EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 300; });
+    TCJudg *w = r.Open(2);
+    JudgeUnitPickerSeam() = [](QWidget *, int32_t flags[JUDGE_TABLE_COUNT]) {
+        flags[3 - 1] = flags[7 - 1] = flags[20 - 1] = 1;
+    };
+    JudgeWindowRig::ChooseUnit(w, 0);
+    w->SetCell(Row(1), JudgeColumn::Upper, QStringLiteral("33.00"));
+    r.rig->emu.ClearFrameLog();
+    QPointer<TTransferJob> job = w->BitBtnClick(2);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(AWait) << "the wait dialog shows the plan";
+    EXPECT_TRUE(AWait->BitBtn1_->isVisibleTo(AWait)) << "with its Cancel";
+    ASSERT_TRUE(PumpUntil([&] { return !SentFrames(r.rig->emu, 3).empty(); }));
+    AWait->BitBtnClick();
+    ASSERT_TRUE(PumpUntil([&] { return !job; }, 30000));
+    QApplication::processEvents();
+    for (int unit : {7, 20}) {
+        EXPECT_TRUE(SentFrames(r.rig->emu, unit).empty()) << unit;
+        EXPECT_EQ(r.rig->emu.Unit(unit).ReadLong('R', TableWord(2, 1, 4)), 0) << unit;
+    }
+    EXPECT_FALSE(w->Busy());
 }
 
 TEST(JudgeTableWindow, CheckAgreesThenNamesTheChangedItem)
