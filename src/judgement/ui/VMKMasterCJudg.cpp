@@ -132,7 +132,7 @@ TCJudg::TCJudg(QWidget *owner, int table, const STJUDGETABLE *backup)
     }
     // The main menu closes a backup view before it opens the window again.
     setProperty("Tag", Tag_);
-    setWindowTitle(BackupView() ? QStringLiteral("Judge table (Backup view)") : QStringLiteral("Judge table"));
+    setWindowTitle(QStringLiteral("Judge table"));
 
     Sp_ = MakeControl<QComboBox>(this, "Sp", "TComboBox");
     if (!BackupView())
@@ -192,6 +192,9 @@ TCJudg::TCJudg(QWidget *owner, int table, const STJUDGETABLE *backup)
     connect(Tn_, QOverload<int>::of(&QComboBox::activated), this, [this] { ComboBoxChange(Tn_); });
     QDir().mkpath(FileFolder());
     FormCreated();
+    // After the language file, which may have named the window in the user's language.
+    if (BackupView())
+        setWindowTitle(windowTitle() + QStringLiteral(" (Backup view)"));
 }
 
 TCJudg::~TCJudg()
