@@ -131,8 +131,8 @@ void JoinFigures(const QString &dir)
         ResetPeak();
         QElapsedTimer t;
         t.start();
-        const TJoinSummary s = join.Join(target, {TJoinSource {a, kJoinRows}, TJoinSource {b, kJoinRows}}, none,
-                                         [] { QCoreApplication::processEvents(); });
+        // As the window's worker joins: no pump.
+        const TJoinSummary s = join.Join(target, {TJoinSource {a, kJoinRows}, TJoinSource {b, kJoinRows}}, none);
         ours = std::min(ours, t.nsecsElapsed() / 1e9);
         oursPeak = std::max(oursPeak, PeakMb());
         copied = s.RowsCopied;
@@ -163,7 +163,7 @@ void JoinFigures(const QString &dir)
     }
     const double rows = 2.0 * kJoinRows;
     std::printf("join of 2 x %d rows: %d copied\n", kJoinRows, copied);
-    std::printf("  join (batches, pumps between)  %9.0f rows/s  (%.2f s)\n", rows / ours, ours);
+    std::printf("  join (batched, on a worker)    %9.0f rows/s  (%.2f s)\n", rows / ours, ours);
     std::printf("  ATTACH + INSERT ... SELECT     %9.0f rows/s  (%.2f s)\n", rows / plain, plain);
     std::printf("  ratio join/plain               %9.2f  (target >= 0.7)\n", plain / ours);
     std::printf("  peak resident memory: join %.1f MB (target < 64 MB), ATTACH %.1f MB; %.1f MB before both\n",

@@ -110,6 +110,11 @@ TJoinSummary TJoinFiles::Join(const QString &target, const std::vector<TJoinSour
                 }
             }
             progress.StepSubProgress();
+            // Cancel ends the join after the row copied last.
+            if (progress.Cancelled()) {
+                summary.Cancelled = true;
+                break;
+            }
             ClearError();
             more = MoveNext(in);
             if (!more && LastErrorCode() != TMdbError::None)

@@ -1098,9 +1098,30 @@ bool TMdb::CopyRow(MDBFIND &source, MDBFIND &target)
         return false;
     sqlite3_reset(target.insert);
     sqlite3_clear_bindings(target.insert);
+    // The values are bound where the source row holds them (no copy): the insert runs before
+    // the source moves on.
     for (int i = 1; i < 14; ++i) {
-        if (sqlite3_bind_value(target.insert, i, sqlite3_column_value(source.recordset, i))
-            != SQLITE_OK)
+        sqlite3_stmt *in = source.recordset;
+        int rc = SQLITE_OK;
+        switch (sqlite3_column_type(in, i)) {
+        case SQLITE_INTEGER: rc = sqlite3_bind_int64(target.insert, i, sqlite3_column_int64(in, i)); break;
+        case SQLITE_FLOAT: rc = sqlite3_bind_double(target.insert, i, sqlite3_column_double(in, i)); break;
+        case SQLITE_TEXT: {
+            const unsigned char *text = sqlite3_column_text(in, i);
+            rc = sqlite3_bind_text(target.insert, i, reinterpret_cast<const char *>(text), sqlite3_column_bytes(in, i),
+                                   SQLITE_STATIC);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void *bytes = sqlite3_column_blob(in, i);
+            const int n = sqlite3_column_bytes(in, i);
+            rc = bytes ? sqlite3_bind_blob(target.insert, i, bytes, n, SQLITE_STATIC)
+                       : sqlite3_bind_zeroblob(target.insert, i, 0);
+            break;
+        }
+        default: rc = sqlite3_bind_null(target.insert, i); break;
+        }
+        if (rc != SQLITE_OK)
             return false;
     }
     const int rc = sqlite3_step(target.insert);
