@@ -228,6 +228,31 @@ TEST_F(ReaderFixture, ListsInTimeOrderWhileOtherWorkUsesTheFile)
     EXPECT_EQ(db.CountRecords(path, TSqlStatement()), 606);
 }
 
+// The load keeps its connection from batch to batch, but no read: between two rows the file's
+// log can be checkpointed to its end (a read left open would hold it).
+TEST_F(ReaderFixture, NoReadStaysOpenBetweenRows)
+{
+    TResultListReader reader;
+    ASSERT_EQ(reader.Open(path, SearchCondition()), 600);
+    VMKNUME n;
+    int rows = 0;
+    for (TResultListReader::TStep s; (s = reader.Next(n)) != TResultListReader::End; ++rows) {
+        ASSERT_EQ(s, TResultListReader::Row);
+        if (rows % 200 != 10)
+            continue;
+        ASSERT_TRUE(db.StoreResult(path, *TestWave(9, 2000 + rows, 0, 0)));
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "pragma wal_checkpoint(truncate)", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the checkpoint was blocked at row " << rows;
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    }
+    EXPECT_EQ(rows, 600);
+}
+
 TEST_F(ReaderFixture, RowsThatGoOrDoNotDecodeAreSkipped)
 {
     TResultListReader reader;
