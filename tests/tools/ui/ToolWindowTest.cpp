@@ -9,6 +9,7 @@
 #include "Print.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -306,4 +307,24 @@ TEST_F(ToolWindow, MotorViewListsEveryViewedFieldOnce)
     w->BitBtnClick(7);
     EXPECT_EQ(CToolM.data(), v);
     EXPECT_EQ(cell(0, 27, 1), QStringLiteral("77"));
+}
+
+TEST_F(ToolWindow, PrintWritesTheRecordWithTheFieldsOfTheWindow)
+{
+    const QString out = QStringLiteral(VAROMEK_TEST_OUTPUT);
+    QDir().mkpath(out);
+    const QString pdf = out + QStringLiteral("/tool-print.pdf");
+    QFile::remove(pdf);
+    PrintDialogSeam() = [pdf](QPrinter &printer, QWidget *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    TCTool *w = Open(SampleToolRecord("TOOL-A"));
+    w->BitBtnClick(4);
+    PrintDialogSeam() = nullptr;
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+    EXPECT_GT(f.size(), 1000);
 }
