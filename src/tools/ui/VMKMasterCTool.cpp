@@ -22,6 +22,7 @@
 #include "VMKMasterAWait.h"
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCToolM.h"
+#include "VMKMasterMain.h"
 #include "WinComms.h"
 
 #include <QComboBox>
@@ -717,7 +718,10 @@ void TCTool::ShowMotorView()
     if (!CToolM)
         TCToolM::CreateForRecord(tool_, this);
     CToolM->setWindowState(CToolM->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    CToolM->show();
+    if (Main)
+        Main->ShowChild(CToolM);
+    else
+        CToolM->show();
     CToolM->raise();
 }
 

@@ -4,6 +4,7 @@
 #include "SystemData.h"
 #include "ToolFields.h"
 #include "Utils.h"
+#include "VMKMasterMain.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -46,7 +47,10 @@ TCToolM *TCToolM::CreateForRecord(const STTOOLDATA &tool, QWidget *owner)
     return new TCToolM(tool, owner);
 }
 
-TCToolM::TCToolM(const STTOOLDATA &tool, QWidget *owner) : TVmkForm(owner, QStringLiteral("CToolM")), tool_(tool)
+// An MDI child of the main window; it outlives the tool window that opened it.
+TCToolM::TCToolM(const STTOOLDATA &tool, QWidget * /*owner*/)
+    : TVmkForm(Main ? static_cast<QWidget *>(Main.data()) : nullptr, QStringLiteral("CToolM")),
+      tool_(tool)
 {
     CToolM = this;
     setWindowTitle(QStringLiteral("Motor parametor"));
@@ -58,7 +62,7 @@ TCToolM::TCToolM(const STTOOLDATA &tool, QWidget *owner) : TVmkForm(owner, QStri
 
     PageControl1_ = MakeControl<QTabWidget>(this, "PageControl1", "TPageControl");
     PageControl1_->setGeometry(4, 4, 373, 378);
-    PageControl1_->setStyleSheet(QStringLiteral("QTabBar::tab { width: 90px; }"));
+    PageControl1_->setStyleSheet(QStringLiteral("QTabBar::tab { width: 78px; padding-left: 6px; padding-right: 6px; }"));
     for (int g = 0; g < 4; ++g) {
         const QByteArray name = "StringGrid" + QByteArray::number(g + 1);
         auto *grid = MakeControl<QTableWidget>(nullptr, name.constData(), "TStringGrid");
