@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -61,6 +62,39 @@ void OwnWarning(const QString &text)
     MessageBoxSeam::Current().Show(QStringLiteral("Tool"), text,
                                    MessageBoxFlags::Ok | MessageBoxFlags::IconExclamation);
 }
+
+// The batch's wait dialog: its Cancel stops after the unit in progress, which is always finished
+// (a close of the window cancels the job itself).
+class TBatchWait : public TAWait {
+public:
+    TBatchWait(QWidget *owner, std::shared_ptr<std::atomic<bool>> stop)
+        : TAWait(WaitMask::Message | WaitMask::MainBar | WaitMask::Cancel, owner), stop_(std::move(stop))
+    {
+    }
+    void SetCancelHandler(std::function<void()>) override
+    {
+        TAWait::SetCancelHandler([stop = stop_] { stop->store(true); });
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> stop_;
+};
+
+// The job's progress, cancelled also by the wait dialog's stop flag.
+class TStopProgress : public IProgress {
+public:
+    TStopProgress(IProgress &inner, const std::atomic<bool> &stop) : inner_(inner), stop_(stop) {}
+    void StartProgress(int maximum) override { inner_.StartProgress(maximum); }
+    void StepProgress() override { inner_.StepProgress(); }
+    void StartSubProgress(int maximum) override { inner_.StartSubProgress(maximum); }
+    void StepSubProgress() override { inner_.StepSubProgress(); }
+    void SetMessage(const QString &text) override { inner_.SetMessage(text); }
+    bool Cancelled() override { return stop_.load() || inner_.Cancelled(); }
+
+private:
+    IProgress &inner_;
+    const std::atomic<bool> &stop_;
+};
 
 QLabel *Panel(QWidget *parent, const char *name, int x, int y, int w)
 {
@@ -577,13 +611,15 @@ void TCTool::TransmitMany()
     const STTOOLDATA tool = tool_;
     int32_t flags[32];
     std::memcpy(flags, flags_, sizeof flags);
-    auto *wait = new TAWait(WaitMask::Message | WaitMask::MainBar | WaitMask::Cancel, this);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto *wait = new TBatchWait(this, stop);
     AWait = wait;
-    TTransferJob *job = StartTransferJob(this, wait, [outcome, tool, flags](TTransferContext &cx) {
+    TTransferJob *job = StartTransferJob(this, wait, [outcome, tool, flags, stop](TTransferContext &cx) {
         int32_t picked[32];
         std::memcpy(picked, flags, sizeof picked);
-        outcome->results = SendToolToUnits(cx.Comms(), picked, tool, cx);
-        outcome->cancelled = cx.Cancelled();
+        TStopProgress progress(cx, *stop);
+        outcome->results = SendToolToUnits(cx.Comms(), picked, tool, progress);
+        outcome->cancelled = progress.Cancelled();
         return 0;
     });
     if (!job) {

@@ -3,6 +3,7 @@
 // offline unit, a batch without units, receive, and the check against the unit.
 #include "ToolWindowRig.h"
 #include "TransferRig.h"
+#include "VMKMasterAWait.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -203,4 +204,42 @@ TEST_F(ToolWindowUnits, ReceiveFailureLeavesTheRecordAndProofreadOpensByKind)
     boxes_.shown.clear();
     w->BitBtnClick(8);
     EXPECT_EQ(boxes_.Numbers(), std::vector<int>{26});
+}
+
+TEST_F(ToolWindowUnits, BatchCancelFinishesTheUnitInProgressAndStops)
+{
+    Start({1, 2, 3, 4});
+    TCTool *w = Received(1);
+    Sendable(w);
+    w->Sp_->setCurrentIndex(0);
+    for (int u = 0; u < 4; ++u)
+        w->Flags()[u] = 1;
+    // Unit 2 answers slowly: it is the one in progress when Cancel is pressed.
+    rig_->emu.Unit(2).EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 150; });
+    boxes_.shown.clear();
+    w->BitBtnClick(2);
+    ASSERT_TRUE(AWait);
+    ASSERT_TRUE(Wait([&] { return rig_->emu.Unit(1).Stats().toolFollowUps > 0; }));
+    AWait->BitBtnClick();
+    ASSERT_TRUE(JobDone(w));
+    EXPECT_EQ(boxes_.Numbers(), (std::vector<int>{2, 14}));
+    EXPECT_EQ(rig_->emu.Unit(2).Stats().toolFollowUps, 1u) << "the unit in progress is finished";
+    EXPECT_EQ(rig_->emu.Unit(3).Stats().toolTakeOvers, 0u);
+    EXPECT_EQ(rig_->emu.Unit(4).Stats().toolTakeOvers, 0u);
+    EXPECT_EQ(HistoryLines().size(), 2);
+}
+
+TEST_F(ToolWindowUnits, ChangingTheOriginModeOnlyTellsItGoesWithTheNextTransmission)
+{
+    Start({1});
+    TCTool *w = Received(1);
+    boxes_.shown.clear();
+    rig_->emu.ClearFrameLog();
+    w->Gmo_->setCurrentIndex(2);
+    emit w->Gmo_->activated(2);
+    EXPECT_EQ(boxes_.Numbers(), std::vector<int>{160});
+    EXPECT_TRUE(SentFrames(rig_->emu).empty()) << "nothing goes to the unit before Transmit";
+    STTOOLDATA t;
+    w->SyncScreen(t, 1);
+    EXPECT_EQ(t.Origin_mode, 3);
 }
