@@ -198,6 +198,24 @@ TEST_F(ToolWindowUnits, ReceiveFailureLeavesTheRecordAndProofreadOpensByKind)
     ASSERT_TRUE(JobDone(w));
     EXPECT_EQ(opened, (std::vector<int>{5, 1, 0}));
 
+    // A unit that runs or returns to its origin: 145, nothing opens.
+    for (auto state : {unitemu::EmulatedUnit::State::Running, unitemu::EmulatedUnit::State::Origin}) {
+        rig_->emu.Unit(1).SetState(state);
+        opened.clear();
+        boxes_.shown.clear();
+        w->BitBtnClick(8);
+        ASSERT_TRUE(JobDone(w));
+        EXPECT_EQ(boxes_.Numbers(), std::vector<int>{145});
+        EXPECT_TRUE(opened.empty());
+    }
+    rig_->emu.Unit(1).SetState(unitemu::EmulatedUnit::State::Standby);
+    // A kind above 6 opens nothing.
+    t.TDKind = 7;
+    w->SetRecord(t);
+    w->BitBtnClick(8);
+    ASSERT_TRUE(JobDone(w));
+    EXPECT_TRUE(opened.empty());
+
     SetToolName(t.Tool_type_name, QString());
     w->SetRecord(t);
     w->SyncScreen(t, 0);
