@@ -53,6 +53,23 @@ const TOriginMode kDesignOrigins[] = {
     {QStringLiteral("SENSOR-LESS 2 rotation"), 23},
 };
 
+// A number as the window shows it or the keypad typed it (the user's decimal separator) as a
+// number text of the file's form.
+QString NumberText(const QString &shown)
+{
+    QString t = shown.trimmed();
+    if (SystemData && SystemData->DecimalSeparator_ != QLatin1Char('.') && !SystemData->DecimalSeparator_.isNull())
+        t.replace(SystemData->DecimalSeparator_, QLatin1Char('.'));
+    return t;
+}
+
+QString Shown(const QString &format, double value)
+{
+    const QChar separator = SystemData && !SystemData->DecimalSeparator_.isNull() ? SystemData->DecimalSeparator_
+                                                                                : QLatin1Char('.');
+    return FormatDisplayValue(format, value, separator);
+}
+
 QString LoadFormat() { return SystemData ? SystemData->LoadFormat_ : QString::fromLatin1(kDefaultDisplayFormat); }
 QString StrokeFormat() { return SystemData ? SystemData->StrokeFormat_ : QString::fromLatin1(kDefaultDisplayFormat); }
 
@@ -154,8 +171,19 @@ FileDialog &SaveDialog()
 UnitPicker &PickUnits()
 {
     static UnitPicker p = [](QWidget *owner, int32_t (&flags)[32]) {
-        TASele *picker = TASele::CreateMulti(flags, owner, true, 32, 1, 32);
-        return picker && picker->exec() == QDialog::Accepted;
+        // The picker writes the flags on its OK only; a close of the window meanwhile ends it.
+        ASele = TASele::CreateMulti(flags, owner, true, 32, 1, 32);
+        const QPointer<TASele> picker = ASele;
+        IVmkForm *form = IVmkForm::Of(owner);
+        const int work = form ? form->BeginWork([picker] {
+            if (picker)
+                picker->reject();
+        })
+                              : 0;
+        const bool ok = picker->exec() == QDialog::Accepted;
+        if (form)
+            form->EndWork(work);
+        return ok;
     };
     return p;
 }
@@ -355,12 +383,12 @@ void TCTool::SyncScreen(STTOOLDATA &tool, int direction)
     if (direction == 0) {
         Tty_->setText(ToolName(tool.Tool_type_name));
         Mty_->setText(ToolName(tool.Motor_type_name));
-        Trq_->setText(FormatDisplayValue(LoadFormat(), double(tool.TrqInpMax)));
+        Trq_->setText(Shown(LoadFormat(), double(tool.TrqInpMax)));
         Gmo_->setCurrentIndex(Gmo_->findData(int(tool.Origin_mode)));
         Ger_->setText(QString::asprintf("%1.3f", double(tool.Gear_rate)));
         Off_->setCurrentIndex(tool.Offset_gear <= 3 ? int(tool.Offset_gear) : -1);
-        Str_->setText(FormatDisplayValue(StrokeFormat(), double(tool.Maxmum_stroke)));
-        Lea_->setText(FormatDisplayValue(StrokeFormat(), tool.Lead * 0.01));
+        Str_->setText(Shown(StrokeFormat(), double(tool.Maxmum_stroke)));
+        Lea_->setText(Shown(StrokeFormat(), tool.Lead * 0.01));
         Acm_->setText(QString::number(tool.acc_time));
         Acp_->setText(QString::number(tool.acc_time_pls));
         Tit_->setText(QString::number(tool.E_thrmal_snstv));
@@ -370,9 +398,9 @@ void TCTool::SyncScreen(STTOOLDATA &tool, int direction)
     }
     STTOOLDATA out = tool_;
     double v = 0;
-    ToolTextFloat(Trq_->text(), &v);
+    ToolTextFloat(NumberText(Trq_->text()), &v);
     out.TrqInpMax = float(v);
-    ToolTextFloat(Str_->text(), &v);
+    ToolTextFloat(NumberText(Str_->text()), &v);
     out.Maxmum_stroke = float(v);
     if (Gmo_->currentIndex() >= 0)
         out.Origin_mode = uint16_t(Gmo_->currentData().toInt());

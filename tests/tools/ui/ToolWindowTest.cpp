@@ -56,6 +56,16 @@ TEST_F(ToolWindow, FieldsShowTheRecordAndBuildItBack)
     w->SyncScreen(t, 0);
     w->SyncScreen(back, 1);
     EXPECT_EQ(back.TrqInpMax, 0.0f);
+
+    // The user's decimal separator both ways (the keypad types it too).
+    SystemData->LoadFormat_ = QStringLiteral("%1.2f");
+    SystemData->DecimalSeparator_ = QLatin1Char(',');
+    w->SyncScreen(t, 0);
+    EXPECT_EQ(w->Str_->text(), QStringLiteral("150,25"));
+    w->Str_->setText(QStringLiteral("99,5"));
+    w->SyncScreen(back, 1);
+    EXPECT_FLOAT_EQ(back.Maxmum_stroke, 99.5f);
+    EXPECT_FLOAT_EQ(back.TrqInpMax, 180.46f);
 }
 
 TEST_F(ToolWindow, StrokeLimitComesFromTheToolTableAndBoundsTheKeypad)
