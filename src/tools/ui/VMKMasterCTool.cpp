@@ -513,8 +513,8 @@ void TCTool::Finish(TTransferJob *job)
 
 void TCTool::BitBtnClick(int tag)
 {
-    if (job_)
-        return;     // one transfer at a time
+    if (job_ && tag != 6)
+        return;     // one transfer at a time; Close cancels it (the form base waits for its end)
     const int unit = SelectedUnit();
     switch (tag) {
     case 0: {
