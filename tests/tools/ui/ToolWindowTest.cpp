@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QPageSize>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -335,6 +336,23 @@ TEST_F(ToolWindow, PrintWritesTheRecordWithTheFieldsOfTheWindow)
     PrintDialogSeam() = nullptr;
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
-    EXPECT_GT(f.size(), 1000);
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 1);
+
+    // On a short page the left half goes on to the next page.
+    const QString shortPdf = out + QStringLiteral("/tool-print-short.pdf");
+    QFile::remove(shortPdf);
+    PrintDialogSeam() = [shortPdf](QPrinter &printer, QWidget *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(shortPdf);
+        printer.setPageSize(QPageSize(QPageSize::A6));
+        return true;
+    };
+    w->BitBtnClick(4);
+    PrintDialogSeam() = nullptr;
+    QFile g(shortPdf);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray shortBytes = g.readAll();
+    EXPECT_GE(shortBytes.count("/Type /Page\n") + shortBytes.count("/Type /Page\r"), 2);
 }
