@@ -399,9 +399,9 @@ void TCTool::SyncScreen(STTOOLDATA &tool, int direction)
     STTOOLDATA out = tool_;
     double v = 0;
     ToolTextFloat(NumberText(Trq_->text()), &v);
-    out.TrqInpMax = float(v);
+    SetToolFieldNumber(out, *FindToolField(QStringLiteral("TrqInpMax")), v);
     ToolTextFloat(NumberText(Str_->text()), &v);
-    out.Maxmum_stroke = float(v);
+    SetToolFieldNumber(out, *FindToolField(QStringLiteral("Maxmum_stroke")), v);
     if (Gmo_->currentIndex() >= 0)
         out.Origin_mode = uint16_t(Gmo_->currentData().toInt());
     if (Off_->currentIndex() >= 0)
