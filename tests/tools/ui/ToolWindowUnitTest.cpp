@@ -233,7 +233,7 @@ TEST_F(ToolWindowUnits, BatchCancelFinishesTheUnitInProgressAndStops)
     for (int u = 0; u < 4; ++u)
         w->Flags()[u] = 1;
     // Unit 2 answers slowly: it is the one in progress when Cancel is pressed.
-    rig_->emu.Unit(2).EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 150; });
+    rig_->emu.Unit(2).EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 250; });
     boxes_.shown.clear();
     w->BitBtnClick(2);
     ASSERT_TRUE(AWait);
