@@ -235,9 +235,11 @@ TEST_F(ToolWindowUnits, BatchCancelFinishesTheUnitInProgressAndStops)
     // Unit 2 answers slowly: it is the one in progress when Cancel is pressed.
     rig_->emu.Unit(2).EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 250; });
     boxes_.shown.clear();
+    rig_->emu.ClearFrameLog();
     w->BitBtnClick(2);
     ASSERT_TRUE(AWait);
-    ASSERT_TRUE(Wait([&] { return rig_->emu.Unit(1).Stats().toolFollowUps > 0; }));
+    // Cancel once unit 2 has had its first request.
+    ASSERT_TRUE(Wait([&] { return !SentFrames(rig_->emu, 2).empty(); }));
     AWait->BitBtnClick();
     ASSERT_TRUE(JobDone(w));
     EXPECT_EQ(boxes_.Numbers(), (std::vector<int>{2, 14}));
