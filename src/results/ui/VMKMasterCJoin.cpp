@@ -168,10 +168,11 @@ TJoinSummary TCJoin::JoinFiles(const QString &target)
     for (QPushButton *b : {BitBtn1_, BitBtn2_, BitBtn3_, BitBtn4_})
         b->setEnabled(false);
     ListView_->setEnabled(false);
-    const TWaitLoopResult run = RunWaitLoop(
-        this, WaitMask::Message | WaitMask::MainBar | WaitMask::SubBar | WaitMask::Cancel, 1,
-        [&](int, IProgress &progress) {
-            summary = engine.Join(target, sources, progress, [] { QCoreApplication::processEvents(); });
+    // On a worker: the rows go in without a pause for the window's messages.
+    const TWaitLoopResult run = RunWorkerWait(
+        this, WaitMask::Message | WaitMask::MainBar | WaitMask::SubBar | WaitMask::Cancel,
+        [&](IProgress &progress) {
+            summary = engine.Join(target, sources, progress);
             return true;
         });
     if (run.windowGone || !self)
