@@ -152,7 +152,7 @@ TCComm::TCComm(QWidget *owner) : TVmkForm(owner, QStringLiteral("CComm"))
     ShowPorts();
 
     // Single border, minimise and close only.
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(StringGrid_->geometry().right() + 9, buttonsY + 28 + 10);
     CComm = this;

@@ -34,6 +34,7 @@ TCNume::TCNume(QWidget *owner) : TVmkForm(owner, QStringLiteral("CNume"))
     setWindowTitle(QStringLiteral("Numerical"));
     setAttribute(Qt::WA_DeleteOnClose);
     SetResizable(true);
+    SetDesignSize(775, 306);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     setFont(f);

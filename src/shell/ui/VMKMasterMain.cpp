@@ -730,10 +730,15 @@ void TMain::AllClose()
         IVmkForm *form = sub->widget() ? IVmkForm::Of(sub->widget()) : nullptr;
         // A window whose work runs is never destroyed under it: its close stops the work and is
         // carried out when the work has ended.
-        if (AllCloseAsks(name) || (form && form->WorkRunning()))
+        if (AllCloseAsks(name) || (form && form->WorkRunning())) {
             sub->close();       // close query and close handlers run
-        else
-            delete sub;         // destroyed at once: no close handlers, no window settings
+            continue;
+        }
+        // Destroyed at once, but a window still writes what its own close writes (position,
+        // column choice, limits), as it does when the program ends with it open.
+        if (form)
+            form->CloseAtProgramEnd();
+        delete sub;
     }
 }
 
