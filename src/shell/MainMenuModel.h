@@ -75,6 +75,11 @@ bool MotorRuleRefuses(int tag, bool motorOpen, bool executeOpen, bool executeMul
 // destroyed after its close handlers have written its settings.
 bool AllCloseAsks(const QString &componentName);
 
+// The line below message 11 when ports could not be opened ("5004, 5006"), and below message 9
+// when the help page could not be shown.
+QString PortsNotOpenedText(const QString &ports);
+QString HelpNotShownText(const QString &page);
+
 // The smallest editor number 1.. not in use, so two editors never share "Editor%d".
 int NextEditorNumber(const QVector<int> &numbersInUse);
 

@@ -1,6 +1,7 @@
 #include "VMKMasterCComm.h"
 
 #include "LinkRestart.h"
+#include "MainMenuModel.h"
 #include "Msge.h"
 #include "SystemData.h"
 #include "VMKMasterCIPAddr.h"
@@ -308,7 +309,7 @@ void TCComm::OkClick()
         store();
     const QPointer<TCComm> self(this);
     if (!opened && Msge)
-        Msge->Warning(11);
+        Msge->WarningDetail(11, MainMenuModel::PortsNotOpenedText(WinComms->UnopenedPorts()));
     if (self)
         close();
     if (Main)
@@ -325,7 +326,7 @@ void TCComm::PortSettingClick()
     const bool opened = WinComms ? RestartLink(*WinComms, LinkHost) : true;
     const QPointer<TCComm> self(this);
     if (!opened && Msge)
-        Msge->Warning(11);
+        Msge->WarningDetail(11, MainMenuModel::PortsNotOpenedText(WinComms->UnopenedPorts()));
     if (self)
         ShowPorts();
 }

@@ -425,7 +425,7 @@ void TMain::FormShow()
     baseCaption_ = QStringLiteral(VMK_CAPTION);
     setWindowTitle(baseCaption_);
     if (!host_.OpenSockets())
-        host_.Message(11, TMessageKind::Warning);
+        host_.WarningDetail(11, PortsNotOpenedText(host_.UnopenedPorts()));
     for (int i = 0; i < STATUS_PANELS; ++i)
         SetPanel(i, QString());
     Timer1Timer();
@@ -625,9 +625,13 @@ void TMain::MenuItemClick(int tag, QAction *sender)
         actions_.value(tag)->setChecked(true);
         host_.LoadUnit(1, actions_.value(tag)->text());
         return;
-    case TMenuAction::Help:
-        host_.OpenDocument(ProgramFolder::File(QStringLiteral("Help/help.html")));
+    case TMenuAction::Help: {
+        // Without a browser (or the page) the user is told where the page is, not left wondering.
+        const QString page = ProgramFolder::File(QStringLiteral("Help/help.html"));
+        if (!host_.OpenDocument(page))
+            host_.WarningDetail(9, HelpNotShownText(page));
         return;
+    }
     }
 }
 
