@@ -199,6 +199,25 @@ TEST_F(WholeProgram, EveryWindowHasTheBorderButtonsAndSizeOfItsDesign)
     EXPECT_EQ(forms.ReadInteger(QStringLiteral("CNume"), QStringLiteral("FormHeight"), 0), 306);
 }
 
+// The program's own icon is the application's, so the main window and every child show it.
+TEST(ProgramIcon, EveryWindowShowsTheProgramsIcon)
+{
+    const QIcon icon = ProgramIcon();
+    for (int size : {16, 32, 64, 256}) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.width(), size);
+        // Drawn, not blank: the corner is see-through, the middle is not.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255) << size;
+    }
+    const QIcon before = QApplication::windowIcon();
+    ApplyProgramIcon(*qApp);
+    QWidget window;
+    EXPECT_EQ(window.windowIcon().availableSizes(), icon.availableSizes());
+    EXPECT_EQ(window.windowIcon().pixmap(32, 32).toImage(), icon.pixmap(32, 32).toImage());
+    QApplication::setWindowIcon(before);
+}
+
 // Whatever a window writes when it is closed by itself, it writes when All close closes it.
 TEST_F(WholeProgram, AllCloseWritesWhatEachWindowsOwnCloseWrites)
 {
