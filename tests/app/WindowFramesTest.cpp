@@ -53,6 +53,8 @@ const TFrameDesign kDesigns[] = {
     {"CStartDisp", true, false, 0, 0},
     {"CStatistics", true, false, 0, 0},
     {"CNumeFs", true, false, 0, 0},
+    {"CTool", true, false, 0, 0},
+    {"CJudg", true, false, 0, 0},
 };
 
 const TFrameDesign *DesignOf(const QString &name)
