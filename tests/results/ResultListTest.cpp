@@ -19,10 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -625,10 +627,51 @@ struct TRecordingSurface : IPrintSurface {
     void SetFont(const QString &, int points, uint8_t) override { height = points * 100 / 72; }
     int FontHeight() override { return height; }
     int TextWidth(const QString &text) override { return int(text.size()) * height / 2; }
-    void DrawText(int, int, const QString &text) override { pages.back() << text; }
+    void DrawText(int x, int y, const QString &text) override
+    {
+        pages.back() << text;
+        drawn.push_back({int(pages.size()), y, x, x + TextWidth(text), text});
+    }
     void DrawLine(uint32_t, int, int, int, int, int) override {}
     int height = 10;
+    struct Drawn {
+        int page, y, left, right;
+        QString text;
+    };
+    std::vector<Drawn> drawn;
 };
+}
+
+// All 34 columns on one landscape page: texts wider than their cell (the date, the model type)
+// are cut at the cell's edge; no text reaches into the next one or past the page.
+TEST_F(OutputFixture, PrintedTextsStayInTheirCells)
+{
+    TRecordingSurface surface;
+    TPrintLayout layout(surface);
+    std::vector<int> columns;
+    for (int c = 0; c < kResultColumnCount; ++c)
+        columns.push_back(c);
+    TResultListPrint out(layout, columns);
+    ASSERT_TRUE(out.Begin(QStringLiteral("Numerical file"), QStringLiteral("2024/05/01")));
+    VMKNUME n = list.Result(0);
+    std::strcpy(n.Model_Type, "MODEL-A-LONG");
+    std::strcpy(n.Serial_No, "SN7-0000001");
+    out.PrintResult(*sd, n);
+    out.End();
+    auto drawn = surface.drawn;
+    std::sort(drawn.begin(), drawn.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.page, a.y, a.left) < std::tie(b.page, b.y, b.left);
+    });
+    int rowTexts = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_LE(drawn[i].right, surface.PageWidth()) << qPrintable(drawn[i].text);
+        if (i + 1 < drawn.size() && drawn[i + 1].page == drawn[i].page && drawn[i + 1].y == drawn[i].y) {
+            EXPECT_LE(drawn[i].right, drawn[i + 1].left)
+                << qPrintable(drawn[i].text) << " runs into " << qPrintable(drawn[i + 1].text);
+        }
+        rowTexts += drawn[i].text.startsWith(QLatin1String("MODEL-"));
+    }
+    EXPECT_EQ(rowTexts, 1);                 // the model type is there, cut to its cell
 }
 
 TEST_F(OutputFixture, PrintRepeatsTheHeadingsOnEveryPage)

@@ -39,6 +39,7 @@ TCJoin::TCJoin(QWidget *owner) : TVmkForm(owner, QStringLiteral("CJoin"))
     setAttribute(Qt::WA_DeleteOnClose);
     // The window keeps no settings of its own.
     SetKeepsPosition(false);
+    SetDesignSize(482, 280);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);

@@ -186,6 +186,7 @@ TCNumeF::TCNumeF(QWidget *owner, int unit, int receiveCount)
     setWindowTitle(QStringLiteral("Numerical file"));
     setAttribute(Qt::WA_DeleteOnClose);
     SetResizable(true);
+    SetDesignSize(775, 306);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     setFont(f);

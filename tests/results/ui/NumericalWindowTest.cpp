@@ -239,6 +239,38 @@ TEST_F(NumericalWindowTest, JudgeCodeClickShowsTheItemStates)
     EXPECT_TRUE(CNumeJ.isNull());
 }
 
+// A result that arrives between press and release moves every row down one: the click still opens
+// the items of the result that was pressed, and the selection moves with that result.
+TEST_F(NumericalWindowTest, AClickWhileRowsMoveOpensThePressedResult)
+{
+    Push(Result(1, 1, JUDGE_FLAG_NG, 0x00000001, 0x0001));    // item 0 +NG
+    TCNume *w = Open();
+    ASSERT_EQ(w->DisplayType(), DISPLAY_NEWLY_ARRIVED);
+    QAbstractItemView *view = w->StringGrid_;
+    const QModelIndex cell = view->model()->index(0, 17);
+    const QPoint p = view->visualRect(cell).center();
+    const QPoint global = view->viewport()->mapToGlobal(p);
+    QMouseEvent press(QEvent::MouseButtonPress, p, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    EXPECT_EQ(view->currentIndex().row(), 0);
+
+    Push(Result(2, 7, JUDGE_FLAG_OK, 0x00000000, 0x0001));    // the tick: the new result on row 0
+    w->UpdateResults();
+    ASSERT_EQ(w->StringGrid_->Model()->Result(0)->Spindle, 2);
+    EXPECT_EQ(view->currentIndex().row(), 1);                 // the selection went with unit 1's result
+
+    QString state;
+    WhenOpen([&] {
+        ASSERT_FALSE(CNumeJ.isNull());
+        state = CNumeJ->StateText(1);
+        Key(CNumeJ, Qt::Key_Escape);
+    });
+    QMouseEvent release(QEvent::MouseButtonRelease, p, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &release);
+    Pump();
+    EXPECT_EQ(state, QStringLiteral("+NG"));                  // unit 1's items, not unit 2's
+}
+
 TEST_F(NumericalWindowTest, FilterDialogCancelsWithoutATrace)
 {
     {
@@ -517,7 +549,8 @@ TEST_F(NumericalWindowTest, ARebuildKeepsTheScrollPosition)
     UpdateLiveNumericalView();
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), value);
-    EXPECT_EQ(w->StringGrid_->currentIndex().row(), 60);
+    EXPECT_EQ(w->StringGrid_->currentIndex().row(), 61);   // the current cell follows its result
+    EXPECT_EQ(w->StringGrid_->currentIndex().column(), 6);
     EXPECT_EQ(w->StringGrid_->Model()->Result(0)->Index, 101);
 }
 
