@@ -2,8 +2,24 @@
 
 #include "WindowRegistry.h"
 
+// Unit monitors.
+#include "VMKMasterCIOmo.h"
+#include "VMKMasterCSTmo.h"
+
+namespace {
+void RegisterMonitorWindows(TWindowRegistry &registry)
+{
+    // Monitor > I/O and Manual > I/O operation share the one window, in the mode of its creation.
+    const auto ioWindow = [] { return static_cast<QWidget *>(CIOmo.data()); };
+    registry.Register(2040, [](QWidget *owner) -> QWidget * { return TCIOmo::CreateWithMode(owner, 0); }, ioWindow);
+    registry.Register(4010, [](QWidget *owner) -> QWidget * { return TCIOmo::CreateWithMode(owner, 1); }, ioWindow);
+    registry.Register(
+        2080, [](QWidget *owner) -> QWidget * { return new TCSTmo(owner); },
+        [] { return static_cast<QWidget *>(CSTmo.data()); });
+}
+}
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
-    // No window of this subsystem is built yet: its menu items stay disabled.
-    (void)registry;
+    RegisterMonitorWindows(registry);
 }

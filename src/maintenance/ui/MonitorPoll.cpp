@@ -1,0 +1,58 @@
+#include "MonitorPoll.h"
+
+#include "TransferCleanup.h"
+#include "VmkForm.h"
+
+#include <QElapsedTimer>
+#include <QList>
+
+TTransferJob *StartMonitorJob(IVmkForm *owner, TTransferJob::TransferBody body, std::function<void(int code)> done)
+{
+    if (!owner || !WinComms || !body)
+        return nullptr;
+    auto *job = new TTransferJob(*WinComms, owner->FormWidget());
+    QObject::connect(job, &TWorkerJob::Finished, owner->FormWidget(), [done](int code) {
+        if (done)
+            done(code);
+    });
+    QObject::connect(job, &TWorkerJob::Finished, job, &QObject::deleteLater);
+    owner->GuardJob(job, nullptr);
+    if (!job->Start(std::move(body))) {
+        delete job;
+        return nullptr;
+    }
+    return job;
+}
+
+namespace {
+QList<QPointer<TTransferJob>> &DetachedJobs()
+{
+    static QList<QPointer<TTransferJob>> jobs;
+    return jobs;
+}
+}
+
+void StartDetachedWrite(std::function<void(TWinComms &)> write)
+{
+    if (!WinComms || !write)
+        return;
+    auto *job = new TTransferJob(*WinComms);
+    QObject::connect(job, &TWorkerJob::Finished, job, &QObject::deleteLater);
+    DetachedJobs().removeAll(QPointer<TTransferJob>());
+    DetachedJobs().append(job);
+    job->Start([write](TTransferContext &cx) {
+        TTransferCleanup cleanup;
+        write(cx.Comms());
+        return 0;
+    });
+}
+
+void WaitForDetachedWrites(int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    for (const QPointer<TTransferJob> &job : DetachedJobs())
+        if (job)
+            job->WaitForEnd(std::max<int>(0, limitMs - int(t.elapsed())));
+    DetachedJobs().removeAll(QPointer<TTransferJob>());
+}

@@ -1,0 +1,210 @@
+// The monitor windows offscreen against emulated units (in-process, on a loopback network of
+// their own): forcing the outputs and the release of the forcing however the window goes, the
+// interlock's refusal, the forcing controls under both user levels, and the status monitor's
+// texts across a change of unit.
+#include "IniFile.h"
+#include "MonitorPoll.h"
+#include "Msge.h"
+#include "OperationAuthorityUi.h"
+#include "SystemData.h"
+#include "TransferRig.h"
+#include "VMKMasterCIOmo.h"
+#include "VMKMasterCSTmo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+class TMonitorBoxes : public IMessageBox {
+public:
+    int Show(const QString &title, const QString &, int flags) override
+    {
+        numbers.push_back(title.startsWith(QLatin1Char('m')) ? title.mid(1).toInt() : -1);
+        return MessageBoxSeam::DefaultAnswer(flags);
+    }
+    std::vector<int> numbers;
+};
+
+class MonitorWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile f(folder_.File(QStringLiteral("Message.dls")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int n = 0; n < 200; ++n)
+            f.write(QStringLiteral("\"m%1\",\"text %1\"\n").arg(n).toLatin1());
+        f.close();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VAROMEK_SOURCE_DIR "/data/ErrorCode.dls"),
+                                folder_.File(QStringLiteral("ErrorCode.dls"))));
+        // Every bit in a group of its own, so each lamp toggles.
+        QFile list(folder_.File(QStringLiteral("IOlist.dls")));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        for (const char *section : {"Input", "Output"}) {
+            list.write(QByteArray("[") + section + "]\n");
+            for (int n = 1; n <= 32; ++n)
+                list.write(QStringLiteral("%1=%2,Bit%3\n").arg(n, 2, 10, QLatin1Char('0')).arg(n).arg(n - 1).toLatin1());
+        }
+        list.close();
+        TIniFile ini(folder_.File(QStringLiteral("Forms.din")));
+        for (const char *section : {"CIOmo", "CSTmo"})
+            ini.WriteInteger(QLatin1String(section), QStringLiteral("TimerInterval"), 30);
+        SystemData = new TSystemData;
+        SystemData->UserLevel_ = LEVEL_ALL_OPERATIONS;
+        Msge = new TMsge(&boxes_);
+        MessageBoxSeam::Set(&boxes_);
+        InstallOperationAuthority();
+    }
+    void TearDown() override
+    {
+        delete CIOmo.data();
+        delete CSTmo.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WaitForDetachedWrites(20000);
+        MessageBoxSeam::Set(nullptr);
+        delete Msge;
+        Msge = nullptr;
+        delete SystemData;
+        SystemData = nullptr;
+        WinComms = nullptr;
+        rig_.reset();
+    }
+    void Start(const std::vector<int> &units)
+    {
+        rig_ = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(units));
+        ASSERT_TRUE(rig_->started);
+        WinComms = rig_->comms.get();
+    }
+    uint16_t Word(int unit, char device, uint32_t address) { return rig_->emu.Unit(unit).ReadWord(device, address); }
+    // The window of the mode on the unit, shown, after its first poll.
+    TCIOmo *OpenIo(int mode, int unit)
+    {
+        TIniFile(folder_.File(QStringLiteral("Forms.din")))
+            .WriteInteger(QStringLiteral("CIOmo"), QStringLiteral("SpindleIndex"), unit - 1);
+        TCIOmo *w = TCIOmo::CreateWithMode(nullptr, mode);
+        w->show();
+        EXPECT_TRUE(PumpUntil([w] { return w->Lamps().Mode() != IoMonitor::ModeNone; }));
+        return w;
+    }
+    void ChooseMode(TCIOmo *w, int mode)
+    {
+        w->Cm_->setCurrentIndex(mode);
+        w->CmChange();
+    }
+
+    TempProgramFolder folder_;
+    TMonitorBoxes boxes_;
+    std::unique_ptr<CollectionRig> rig_;
+};
+}
+
+TEST_F(MonitorWindows, OutputForcingSetsTheUnitsOutputsAndIsReleasedWhenTheWindowIsDestroyed)
+{
+    Start({2});
+    TCIOmo *w = OpenIo(1, 2);
+    EXPECT_EQ(w->Cm_->currentText(), QStringLiteral("No"));
+    ChooseMode(w, IoMonitor::ModeOutput);
+    ASSERT_TRUE(PumpUntil([&] { return Word(2, 'D', 0) == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return w->GroupBox_[1]->isEnabled(); }));
+    EXPECT_FALSE(w->GroupBox_[0]->isEnabled());
+    w->Lamp(1, 0)->click();
+    w->Lamp(1, 17)->click();
+    ASSERT_TRUE(PumpUntil([&] { return (Word(2, 'C', 167) & 0x1) && (Word(2, 'C', 166) & 0x2); }));
+    EXPECT_TRUE(w->Lamp(1, 0)->isChecked());
+    EXPECT_TRUE(w->Lamp(1, 0)->font().bold());
+
+    // Destroyed without its close query (All close deletes windows it does not ask).
+    delete w;
+    EXPECT_TRUE(PumpUntil([&] { return Word(2, 'D', 0) == 0; }));
+}
+
+TEST_F(MonitorWindows, AllCloseAndAChangeOfUnitReleaseTheForcingInBothModes)
+{
+    Start({1, 2});
+    for (int mode : {0, 1}) {
+        rig_->emu.Unit(1).WriteWords('D', 0, {1});
+        rig_->emu.Unit(2).WriteWords('D', 0, {2});
+        TCIOmo *w = OpenIo(mode, 1);
+        EXPECT_EQ(w->Lamps().Mode(), IoMonitor::ModeInput);
+        w->Sp_->setCurrentIndex(1);
+        w->SpChange();
+        EXPECT_TRUE(PumpUntil([&] { return Word(1, 'D', 0) == 0; })) << mode;
+        EXPECT_TRUE(PumpUntil([&] { return w->Lamps().Mode() == IoMonitor::ModeOutput; })) << mode;
+        // All close's path: the close query at program end, then the window goes; the release
+        // has reached the unit by the time the call returns.
+        w->CloseAtProgramEnd();
+        EXPECT_EQ(Word(2, 'D', 0), 0) << mode;
+        delete w;
+    }
+}
+
+TEST_F(MonitorWindows, InterlockRefusesWithMessage82AndWritesNothing)
+{
+    Start({3});
+    rig_->emu.Unit(3).WriteWords('C', 118, {0, 0x1});        // input bit 0: stop
+    TCIOmo *w = OpenIo(1, 3);
+    ChooseMode(w, IoMonitor::ModeOutput);
+    ASSERT_TRUE(PumpUntil([&] { return w->GroupBox_[1]->isEnabled() && w->Lamp(0, 0)->isChecked(); }));
+    rig_->emu.ClearFrameLog();
+    w->Lamp(1, 3)->click();                                  // Tag 8
+    EXPECT_EQ(boxes_.numbers, std::vector<int>{82});
+    EXPECT_FALSE(w->Lamp(1, 3)->isChecked());
+    // Let a poll pass: still nothing written to the outputs.
+    const int polls = int(SentFrames(rig_->emu, 3).size());
+    ASSERT_TRUE(PumpUntil([&] { return int(SentFrames(rig_->emu, 3).size()) > polls + 2; }));
+    for (const TSentFrame &f : SentFrames(rig_->emu, 3))
+        EXPECT_NE(f.text.rfind("W C000166", 0), 0u) << f.text;
+    EXPECT_EQ(Word(3, 'C', 167) & 0x8, 0);
+}
+
+TEST_F(MonitorWindows, ForcingControlsFollowTheUserLevelAndTheWindowsMode)
+{
+    Start({1});
+    struct Case {
+        int level, mode;
+        bool listShown;
+    };
+    const Case cases[] = {{LEVEL_ALL_OPERATIONS, 1, true}, {LEVEL_ALL_OPERATIONS, 0, false},
+                          {LEVEL_MONITOR_ONLY, 1, false}, {LEVEL_MONITOR_ONLY, 0, false}};
+    for (const Case &c : cases) {
+        SystemData->UserLevel_ = c.level;
+        TCIOmo *w = TCIOmo::CreateWithMode(nullptr, c.mode);
+        w->show();
+        EXPECT_EQ(w->Cm_->isVisible(), c.listShown) << c.level << c.mode;
+        EXPECT_EQ(w->windowTitle(), c.mode == 1 ? QStringLiteral("I/O operation") : QStringLiteral("I/O monitor"));
+        for (QGroupBox *g : w->GroupBox_)
+            EXPECT_FALSE(g->isEnabled());
+        w->CloseAtProgramEnd();
+        delete w;
+    }
+}
+
+TEST_F(MonitorWindows, StatusMonitorFetchesTheTextOfEachUnitAndEmptiesOnNoAnswer)
+{
+    Start({1, 2});
+    rig_->emu.Unit(1).SetAlarm(14, 0, 3);
+    rig_->emu.Unit(2).SetAlarm(14, 0, 7);
+    auto *w = new TCSTmo(nullptr);
+    w->show();
+    ASSERT_TRUE(PumpUntil([w] { return w->Panel1_->text() == QStringLiteral("Alarm(014)"); }));
+    EXPECT_EQ(w->Panel2_->text(), QStringLiteral("Step error (Step:3)"));
+    // Another unit with the same code shows its own step, not the one shown before.
+    w->Sp_->setCurrentIndex(1);
+    w->SpChange();
+    ASSERT_TRUE(PumpUntil([w] { return w->Panel2_->text() == QStringLiteral("Step error (Step:7)"); }));
+    // A driver alarm replaces the text once the code changes.
+    rig_->emu.Unit(2).SetAlarm(16, 21);
+    ASSERT_TRUE(PumpUntil([w] { return w->Panel1_->text() == QStringLiteral("Alarm(016)"); }));
+    EXPECT_EQ(w->Panel2_->text(), QStringLiteral("Servo driver error"));
+    // Nobody at unit 3.
+    w->Sp_->setCurrentIndex(2);
+    w->SpChange();
+    ASSERT_TRUE(PumpUntil([w] { return w->Panel1_->text() == QStringLiteral("Error"); }));
+    EXPECT_TRUE(w->Panel2_->text().isEmpty());
+    w->close();
+    EXPECT_EQ(TIniFile(folder_.File(QStringLiteral("Forms.din"))).ReadInteger(QStringLiteral("CSTmo"), QStringLiteral("SpindleIndex"), -1), 2);
+}
