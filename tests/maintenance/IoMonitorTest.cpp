@@ -188,3 +188,22 @@ TEST(IoLamps, InterlockRefusesByTagOnEitherSideAndPage)
     EXPECT_EQ(lamps.Click(1, 3, false, &word), TLamps::TClick::Write);
     EXPECT_EQ(word, 0);
 }
+
+TEST(IoList, TheShippedListNamesTheUnitsBitsEachInAGroupOfItsOwn)
+{
+    const TIoList list = ReadIoList(QStringLiteral(VAROMEK_SOURCE_DIR "/data/IOlist.dls"));
+    EXPECT_EQ(list.lamp[0][0].caption, QStringLiteral("Stop"));
+    EXPECT_EQ(list.lamp[0][2].caption, QStringLiteral("Origin return"));
+    EXPECT_EQ(list.lamp[0][3].caption, QStringLiteral("Start"));
+    EXPECT_EQ(list.lamp[0][12].caption, QStringLiteral("Program 16"));
+    EXPECT_EQ(list.lamp[0][31].caption, QStringLiteral("Input 31"));
+    EXPECT_EQ(list.lamp[1][4].caption, QStringLiteral("Started"));
+    for (int side = 0; side < Sides; ++side)
+        for (int bit = 0; bit < Bits; ++bit) {
+            EXPECT_TRUE(list.lamp[side][bit].visible);
+            for (int other = bit / HalfBits * HalfBits; other < bit / HalfBits * HalfBits + HalfBits; ++other)
+                if (other != bit) {
+                    EXPECT_NE(list.lamp[side][bit].group, list.lamp[side][other].group);
+                }
+        }
+}
