@@ -54,4 +54,14 @@ struct TScanLine {
 };
 TScanLine ScanUnit(TWinComms &comms, int unit);
 constexpr int ScanUnits = 31;
+// The grid of the connected-unit list: units 1..16 in columns 0..3, 17..31 in columns 4..7, unit n
+// in row (n - 1) mod 16 + 1 below the header; the first column of a block is the unit number.
+inline int ScanRow(int unit) { return (unit - 1) % 16 + 1; }
+inline int ScanFirstColumn(int unit) { return unit <= 16 ? 0 : 4; }
+// The unit of a data cell (0 for the header and for the empty cell below unit 31).
+inline int ScanUnitAt(int row, int column)
+{
+    const int unit = row + (column >= 4 ? 16 : 0);
+    return row >= 1 && unit <= ScanUnits ? unit : 0;
+}
 }

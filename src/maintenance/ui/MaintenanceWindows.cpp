@@ -3,6 +3,7 @@
 #include "WindowRegistry.h"
 
 // Unit monitors.
+#include "VMKMasterCCSmo.h"
 #include "VMKMasterCIOmo.h"
 #include "VMKMasterCSTmo.h"
 
@@ -16,6 +17,9 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
     registry.Register(
         2080, [](QWidget *owner) -> QWidget * { return new TCSTmo(owner); },
         [] { return static_cast<QWidget *>(CSTmo.data()); });
+    registry.Register(
+        2070, [](QWidget *owner) -> QWidget * { return new TCCSmo(owner); },
+        [] { return static_cast<QWidget *>(CCSmo.data()); });
 }
 }
 

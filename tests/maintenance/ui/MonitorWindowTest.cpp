@@ -8,6 +8,7 @@
 #include "OperationAuthorityUi.h"
 #include "SystemData.h"
 #include "TransferRig.h"
+#include "VMKMasterCCSmo.h"
 #include "VMKMasterCIOmo.h"
 #include "VMKMasterCSTmo.h"
 
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,7 @@ protected:
     {
         delete CIOmo.data();
         delete CSTmo.data();
+        delete CCSmo.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WaitForDetachedWrites(20000);
         MessageBoxSeam::Set(nullptr);
@@ -73,9 +76,11 @@ protected:
         WinComms = nullptr;
         rig_.reset();
     }
-    void Start(const std::vector<int> &units)
+    void Start(const std::vector<int> &units, bool quick = false)
     {
-        rig_ = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(units));
+        // Quick: units that do not answer cost little (the scan waits for each of them).
+        rig_ = std::make_unique<CollectionRig>(quick ? TRigOptions().RetryCount(1).TimeoutMs(150).Units(units)
+                                                     : TRigOptions().Patient().Units(units));
         ASSERT_TRUE(rig_->started);
         WinComms = rig_->comms.get();
     }
@@ -207,4 +212,56 @@ TEST_F(MonitorWindows, StatusMonitorFetchesTheTextOfEachUnitAndEmptiesOnNoAnswer
     EXPECT_TRUE(w->Panel2_->text().isEmpty());
     w->close();
     EXPECT_EQ(TIniFile(folder_.File(QStringLiteral("Forms.din"))).ReadInteger(QStringLiteral("CSTmo"), QStringLiteral("SpindleIndex"), -1), 2);
+}
+
+TEST_F(MonitorWindows, ScanListsEachUnitWithItsVersionAndNeverUnit32)
+{
+    Start({1, 2, 3, 4}, true);
+    ASSERT_TRUE(rig_->emu.Unit(4).WriteWords('C', 7, {10105}));
+    for (int u = 1; u <= 3; ++u)
+        ASSERT_TRUE(rig_->emu.Unit(u).WriteWords('C', 7, {10260}));
+    auto *w = new TCCSmo(nullptr);
+    w->show();
+    w->SpeedButton1_->click();
+    EXPECT_TRUE(w->Scanning());
+    // Closing is refused while the scan runs.
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_TRUE(PumpUntil([w] { return !w->Scanning(); }, 120000));
+    EXPECT_FALSE(w->SpeedButton1_->isChecked());
+    EXPECT_EQ(w->Cell(1, 0), QStringLiteral("01"));
+    EXPECT_EQ(w->Cell(1, 2), QStringLiteral("1.02.60"));
+    EXPECT_EQ(w->Cell(1, 3), QStringLiteral("OK"));
+    EXPECT_EQ(w->Result(1), 1);
+    EXPECT_EQ(w->Cell(4, 2), QStringLiteral("1.01.05"));
+    EXPECT_EQ(w->Result(4), 2);
+    EXPECT_EQ(w->StringGrid_->item(4, 1)->foreground().color(), QColor(Qt::red));
+    EXPECT_NE(w->StringGrid_->item(1, 1)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(w->Cell(5, 3), QStringLiteral("ERROR"));
+    EXPECT_TRUE(w->Cell(5, 2).isEmpty());
+    EXPECT_EQ(w->Cell(15, 4), QStringLiteral("31"));
+    EXPECT_EQ(w->Cell(15, 7), QStringLiteral("ERROR"));
+    EXPECT_TRUE(w->Cell(16, 4).isEmpty());      // unit 32
+    EXPECT_TRUE(w->Cell(16, 7).isEmpty());
+    for (int r = 1; r <= 16; ++r)
+        EXPECT_NE(w->StringGrid_->item(r, 0)->background().color(), QColor(0, 128, 0));
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MonitorWindows, ASecondClickStopsTheScanAfterTheUnitBeingRead)
+{
+    Start({1}, true);
+    auto *w = new TCCSmo(nullptr);
+    w->show();
+    w->SpeedButton1_->click();
+    ASSERT_TRUE(PumpUntil([w] { return w->CurrentUnit() >= 3; }));
+    const int stoppedAt = w->CurrentUnit();
+    w->SpeedButton1_->click();
+    ASSERT_TRUE(PumpUntil([w] { return !w->Scanning(); }));
+    EXPECT_EQ(w->CurrentUnit(), 0);
+    EXPECT_EQ(w->Cell(1, 3), QStringLiteral("OK"));
+    // At most the unit being read when the click came finished; the rows after it stay empty.
+    for (int unit = stoppedAt + 1; unit <= 31; ++unit)
+        EXPECT_TRUE(w->Cell(StatusMonitor::ScanRow(unit), StatusMonitor::ScanFirstColumn(unit) + 3).isEmpty()) << unit;
 }
