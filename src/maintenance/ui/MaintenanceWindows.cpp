@@ -4,7 +4,10 @@
 
 // Unit monitors.
 #include "VMKMasterCCSmo.h"
+#include "VMKMasterCADmo.h"
 #include "VMKMasterCIOmo.h"
+#include "VMKMasterCInde.h"
+#include "VMKMasterCOriginMoni.h"
 #include "VMKMasterCSTmo.h"
 
 namespace {
@@ -20,6 +23,15 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
     registry.Register(
         2070, [](QWidget *owner) -> QWidget * { return new TCCSmo(owner); },
         [] { return static_cast<QWidget *>(CCSmo.data()); });
+    registry.Register(
+        2030, [](QWidget *owner) -> QWidget * { return new TCADmo(owner); },
+        [] { return static_cast<QWidget *>(CADmo.data()); });
+    registry.Register(
+        5060, [](QWidget *owner) -> QWidget * { return new TCOriginMoni(owner); },
+        [] { return static_cast<QWidget *>(COriginMoni.data()); });
+    registry.Register(
+        2050, [](QWidget *owner) -> QWidget * { return new TCInde(owner); },
+        [] { return static_cast<QWidget *>(CInde.data()); });
 }
 }
 
