@@ -8,8 +8,12 @@
 #include "OperationAuthorityUi.h"
 #include "SystemData.h"
 #include "TransferRig.h"
+#include "MonitorSeams.h"
+#include "VMKMasterCADmo.h"
 #include "VMKMasterCCSmo.h"
 #include "VMKMasterCIOmo.h"
+#include "VMKMasterCInde.h"
+#include "VMKMasterCOriginMoni.h"
 #include "VMKMasterCSTmo.h"
 
 #include <QApplication>
@@ -60,12 +64,24 @@ protected:
         Msge = new TMsge(&boxes_);
         MessageBoxSeam::Set(&boxes_);
         InstallOperationAuthority();
+        MonitorSeams::KeypadDialog() = [this](QWidget *, const STKEYRANGE &r, const QString &text) {
+            keypadTitles_.push_back(QString::fromLatin1(r.title));
+            keypadTexts_.push_back(text);
+            EXPECT_EQ(r.Min, 1);
+            EXPECT_EQ(r.Max, 65535);
+            return keypadAnswer_;
+        };
     }
     void TearDown() override
     {
         delete CIOmo.data();
         delete CSTmo.data();
         delete CCSmo.data();
+        delete CADmo.data();
+        delete COriginMoni.data();
+        delete CInde.data();
+        MonitorSeams::KeypadDialog() = nullptr;
+        MonitorSeams::PickUnits() = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WaitForDetachedWrites(20000);
         MessageBoxSeam::Set(nullptr);
@@ -101,8 +117,18 @@ protected:
         w->CmChange();
     }
 
+    QStringList HistoryLines() const
+    {
+        QFile f(folder_.File(QStringLiteral("OperationHistory.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     TempProgramFolder folder_;
     TMonitorBoxes boxes_;
+    QStringList keypadTitles_, keypadTexts_;
+    QString keypadAnswer_;
     std::unique_ptr<CollectionRig> rig_;
 };
 }
@@ -264,4 +290,79 @@ TEST_F(MonitorWindows, ASecondClickStopsTheScanAfterTheUnitBeingRead)
     // At most the unit being read when the click came finished; the rows after it stay empty.
     for (int unit = stoppedAt + 1; unit <= 31; ++unit)
         EXPECT_TRUE(w->Cell(StatusMonitor::ScanRow(unit), StatusMonitor::ScanFirstColumn(unit) + 3).isEmpty()) << unit;
+}
+
+TEST_F(MonitorWindows, AdMonitorSelectsTheSystemHomePositionPollsAtItsDefaultIntervalAndEmptiesOnNoAnswer)
+{
+    Start({1});
+    ASSERT_TRUE(rig_->emu.Unit(1).WriteWords('D', 8567, {2}));
+    auto *w = new TCADmo(nullptr);
+    w->show();
+    EXPECT_EQ(w->Timer_->interval(), 300);
+    EXPECT_TRUE(PumpUntil([&] { return Word(1, 'D', 8567) == 1; }));
+    ASSERT_TRUE(PumpUntil([w] { return !w->StateText().isEmpty() && w->StateText() != QStringLiteral("Error"); }));
+    EXPECT_FALSE(w->Loa_->text().isEmpty());
+    EXPECT_FALSE(w->Cur_->text().isEmpty());
+    EXPECT_FALSE(w->BitBtn1_->isEnabled() && w->BitBtn1_->isVisible());    // no standard-position dialog yet
+    w->SNo_->setCurrentIndex(4);
+    w->ComboBoxClick();
+    ASSERT_TRUE(PumpUntil([w] { return w->StateText() == QStringLiteral("Error"); }));
+    for (QLabel *panel : {w->Loa_, w->Spd_, w->Str_, w->Cur_, w->Vol_, w->Ten_, w->The_})
+        EXPECT_TRUE(panel->text().isEmpty());
+}
+
+TEST_F(MonitorWindows, OriginSensorMonitorShowsTheUnitOrNothing)
+{
+    Start({1});
+    auto *w = new TCOriginMoni(nullptr);
+    w->show();
+    ASSERT_TRUE(PumpUntil([w] { return !w->Val3_->text().isEmpty(); }));
+    EXPECT_TRUE(w->Val3_->text() == QStringLiteral("ON") || w->Val3_->text() == QStringLiteral("OFF"));
+    EXPECT_FALSE(w->Val1_->text().isEmpty());
+    w->Sp_->setCurrentIndex(5);
+    ASSERT_TRUE(PumpUntil([w] { return w->Val3_->text().isEmpty(); }));
+    EXPECT_TRUE(w->Val1_->text().isEmpty());
+    EXPECT_TRUE(w->Val2_->text().isEmpty());
+}
+
+TEST_F(MonitorWindows, IndexShowsSelectedUnitsAndEditsOnlyANumberUnderAllOperations)
+{
+    Start({1});
+    ASSERT_TRUE(rig_->emu.Unit(1).WriteWords('D', 220, {65535}));
+    auto *w = new TCInde(nullptr);
+    w->show();
+    w->Flags()[0] = 1;
+    w->Flags()[31] = 1;
+    ASSERT_TRUE(PumpUntil([w] { return w->Cell(15, 3) == QStringLiteral("Error"); }, 60000));
+    ASSERT_TRUE(PumpUntil([w] { return w->Cell(0, 1) == QStringLiteral("65535"); }));
+    EXPECT_TRUE(w->Cell(1, 1).isEmpty());          // unit 2 not selected
+    EXPECT_EQ(w->Cell(15, 2), QStringLiteral("32"));
+
+    // "Error" and an empty cell open nothing.
+    w->EditCell(15, 3);
+    w->EditCell(1, 1);
+    EXPECT_TRUE(keypadTitles_.isEmpty());
+    // Cancel: nothing written, nothing logged.
+    rig_->emu.ClearFrameLog();
+    keypadAnswer_.clear();
+    w->EditCell(0, 1);
+    ASSERT_EQ(keypadTitles_, QStringList{QStringLiteral("SP No.01")});
+    EXPECT_EQ(keypadTexts_, QStringList{QStringLiteral("65535")});
+    EXPECT_TRUE(HistoryLines().isEmpty());
+    // Monitor only: the keypad does not open.
+    SystemData->UserLevel_ = LEVEL_MONITOR_ONLY;
+    w->EditCell(0, 1);
+    EXPECT_EQ(keypadTitles_.size(), 1);
+    SystemData->UserLevel_ = LEVEL_ALL_OPERATIONS;
+    keypadAnswer_ = QStringLiteral("1234");
+    w->EditCell(0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Word(1, 'D', 220) == 1234; }));
+    for (const TSentFrame &f : SentFrames(rig_->emu, 1))
+        if (f.text.rfind("W D000220", 0) == 0) {
+            EXPECT_EQ(f.words, std::vector<uint16_t>{1234});
+        }
+    const QStringList history = HistoryLines();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_TRUE(history[0].contains(QStringLiteral("Index")));
+    ASSERT_TRUE(PumpUntil([w] { return w->Cell(0, 1) == QStringLiteral("1234"); }));
 }
