@@ -8,6 +8,7 @@
 #include "VMKMasterCIOmo.h"
 #include "VMKMasterCInde.h"
 #include "VMKMasterCOriginMoni.h"
+#include "VMKMasterCSemo.h"
 #include "VMKMasterCSTmo.h"
 
 namespace {
@@ -32,6 +33,9 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
     registry.Register(
         2050, [](QWidget *owner) -> QWidget * { return new TCInde(owner); },
         [] { return static_cast<QWidget *>(CInde.data()); });
+    registry.Register(
+        2060, [](QWidget *owner) -> QWidget * { return new TCSemo(owner); },
+        [] { return static_cast<QWidget *>(CSemo.data()); });
 }
 }
 

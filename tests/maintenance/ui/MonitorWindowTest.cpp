@@ -14,6 +14,7 @@
 #include "VMKMasterCIOmo.h"
 #include "VMKMasterCInde.h"
 #include "VMKMasterCOriginMoni.h"
+#include "VMKMasterCSemo.h"
 #include "VMKMasterCSTmo.h"
 
 #include <QApplication>
@@ -21,7 +22,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +86,7 @@ protected:
         delete CADmo.data();
         delete COriginMoni.data();
         delete CInde.data();
+        delete CSemo.data();
         MonitorSeams::KeypadDialog() = nullptr;
         MonitorSeams::PickUnits() = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -365,4 +372,83 @@ TEST_F(MonitorWindows, IndexShowsSelectedUnitsAndEditsOnlyANumberUnderAllOperati
     ASSERT_EQ(history.size(), 1);
     EXPECT_TRUE(history[0].contains(QStringLiteral("Index")));
     ASSERT_TRUE(PumpUntil([w] { return w->Cell(0, 1) == QStringLiteral("1234"); }));
+}
+
+TEST_F(MonitorWindows, SerialMonitorShowsInjectedFramesRedrawsInTheOtherFormAndSendsNoStopOnClose)
+{
+    Start({2});
+    auto &unit = rig_->emu.Unit(2);
+    unit.SetSerialTraffic(unitemu::EmulatedUnit::SerialTraffic::Off);
+    TIniFile ini(folder_.File(QStringLiteral("Forms.din")));
+    ini.WriteInteger(QStringLiteral("CSemo"), QStringLiteral("SpindleIndex"), 1);
+    ini.WriteInteger(QStringLiteral("CSemo"), QStringLiteral("ObjectChannel"), 1);
+    ini.WriteBool(QStringLiteral("CSemo"), QStringLiteral("ReferenceINBuffer"), true);
+    ini.WriteBool(QStringLiteral("CSemo"), QStringLiteral("ReferenceOUTBuffer"), true);
+    auto *w = new TCSemo(nullptr);
+    w->show();
+    w->SpeedButton1_->click();
+    ASSERT_TRUE(PumpUntil([w] { return w->Monitoring(); }));
+    EXPECT_EQ(Word(2, 'C', 1000), 2);          // RS485
+    EXPECT_FALSE(w->Sp_->isEnabled());
+    unit.AppendSerial(0, {0x41, 0x02, 0x41, 0x42, 0x0A, 0x43});
+    ASSERT_TRUE(PumpUntil([w] { return w->Lines().size() == 1; }));
+    unit.AppendSerial(1, {0x06, 0x5A, 0x0A});
+    ASSERT_TRUE(PumpUntil([w] { return w->Lines().size() == 2; }));
+    const QString dot(QChar(0xB7));
+    EXPECT_EQ(w->Lines(), (QStringList{QStringLiteral("IN:") + dot + QStringLiteral("AB") + dot,
+                                       QStringLiteral("OUT:") + dot + QStringLiteral("Z") + dot}));
+    // The prefix bold and blue for IN, green for OUT; the bytes plain.
+    QTextBlock first = w->RichEdit_->document()->firstBlock();
+    QTextCursor c(first);
+    c.movePosition(QTextCursor::Right);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 255));
+    c.setPosition(first.position() + 5);
+    EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
+    QTextCursor second(first.next());
+    second.movePosition(QTextCursor::Right);
+    EXPECT_EQ(second.charFormat().foreground().color(), QColor(0, 128, 0));
+
+    w->Df_[1]->click();
+    EXPECT_EQ(w->Lines(), (QStringList{QStringLiteral("IN:02 41 42 0A "), QStringLiteral("OUT:06 5A 0A ")}));
+
+    // No header byte in a poll: an entry of length 0 and a line of the prefix only.
+    unit.AppendSerial(0, {0x41, 0x42});
+    ASSERT_TRUE(PumpUntil([w] { return w->Lines().size() == 3; }));
+    EXPECT_EQ(w->Lines().last(), QStringLiteral("IN:"));
+    EXPECT_EQ(w->History().Frame(2).bytes.size(), 0);
+
+    rig_->emu.ClearFrameLog();
+    w->close();
+    ASSERT_TRUE(PumpUntil([] { return CSemo.isNull() || !CSemo->isVisible(); }));
+    for (const TSentFrame &f : SentFrames(rig_->emu, 2))
+        EXPECT_NE(f.text.rfind("W C001000", 0), 0u) << f.text;
+    EXPECT_EQ(Word(2, 'C', 1000), 2);
+    EXPECT_EQ(TIniFile(folder_.File(QStringLiteral("Forms.din"))).ReadString(QStringLiteral("CSemo"), QStringLiteral("HTCode_Hed3"), QString()),
+              QStringLiteral("0x15"));
+}
+
+TEST_F(MonitorWindows, SerialMonitorStartRefusedShowsMessage6AndTheCodeDialogEditsTheCodes)
+{
+    Start({2});
+    auto *w = new TCSemo(nullptr);
+    w->show();
+    w->Sp_->setCurrentIndex(6);                // nobody at unit 7
+    w->SpeedButton1_->click();
+    ASSERT_TRUE(PumpUntil([w] { return w->SpeedButton1_->isEnabled(); }));
+    EXPECT_FALSE(w->SpeedButton1_->isChecked());
+    EXPECT_FALSE(w->Monitoring());
+    EXPECT_EQ(boxes_.numbers, std::vector<int>{6});
+    EXPECT_TRUE(w->Sp_->isEnabled());
+
+    TCSemoS *d = TCSemoS::CreateWithCodes(w->Codes(), w);
+    EXPECT_EQ(d->Hed_->text(), QStringLiteral("02,06,15"));
+    EXPECT_EQ(d->Ter_->text(), QStringLiteral("0A"));
+    d->Hed_->setText(QString());
+    d->Ter_->setText(QStringLiteral("0d,0A"));
+    d->BitBtnClick(0);
+    delete d;
+    EXPECT_EQ(w->Codes().HeaderCount, 0);
+    EXPECT_EQ(w->Codes().TerminalCount, 2);
+    EXPECT_EQ(w->Codes().Terminal[0], 0x0D);
 }
