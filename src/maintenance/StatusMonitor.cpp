@@ -82,9 +82,8 @@ int TScanLine::Result() const
 TScanLine ScanUnit(TWinComms &comms, int unit)
 {
     TScanLine line;
-    int type = 0;
-    line.ok = comms.ReadUnitIdentity(unit, &line.toolType, &type)
-              && comms.ReadControllerVersion(unit, &line.version, &type);
+    // The version is the unit's type word (R000010): its middle pair also tells the layout.
+    line.ok = comms.ReadUnitIdentity(unit, &line.toolType, &line.version);
     if (!line.ok) {
         line.toolType.clear();
         line.version = 0;

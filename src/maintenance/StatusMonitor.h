@@ -47,7 +47,7 @@ private:
 struct TScanLine {
     bool ok = false;
     QString toolType;
-    int version = 0;             // R000010, signed
+    int version = 0;             // the type word R000010, signed
     QString VersionText() const;
     // 1 answered, 2 answered with a version difference (middle pair not 02), 0 no answer.
     int Result() const;

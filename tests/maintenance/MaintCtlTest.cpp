@@ -16,6 +16,7 @@ struct MaintCtlRig {
     {
         cfg.net = net.Net();
         cfg.units = {1, 2, 3, 4};
+        cfg.unitProfiles[4] = unitemu::Profile::V101;
         started = emu.Start(cfg, &error);
         QFile f(folder.filePath("varomek.din"));
         if (f.open(QIODevice::WriteOnly))
@@ -50,9 +51,6 @@ TEST(MaintCtl, ScanStatusAndSerial)
 {
     MaintCtlRig rig;
     ASSERT_TRUE(rig.started) << rig.error;
-    for (int u = 1; u <= 3; ++u)
-        ASSERT_TRUE(rig.emu.Unit(u).WriteWords('C', 7, {10260}));
-    ASSERT_TRUE(rig.emu.Unit(4).WriteWords('C', 7, {10105}));
     ASSERT_EQ(rig.Run({"scan", "--units", "1-6"}), 0) << rig.err.toStdString();
     const QStringList lines = rig.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6) << rig.out.toStdString();

@@ -163,7 +163,6 @@ TEST(Scan, VersionTextResultAndAUnitThatDoesNotAnswer)
 
     CollectionRig rig(TRigOptions().Units({1}));
     ASSERT_TRUE(rig.started);
-    ASSERT_TRUE(rig.emu.Unit(1).WriteWords('C', 7, {10260}));
     const TScanLine one = ScanUnit(*rig.comms, 1);
     EXPECT_TRUE(one.ok);
     EXPECT_EQ(one.VersionText(), QStringLiteral("1.02.60"));

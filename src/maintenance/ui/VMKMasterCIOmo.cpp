@@ -7,6 +7,7 @@
 #include "Msge.h"
 #include "OperationAuthorityUi.h"
 #include "ProgramFolder.h"
+#include "TransferCleanup.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -56,7 +57,15 @@ TCIOmo::TCIOmo(QWidget *owner, int mode) : TVmkForm(owner, QStringLiteral("CIOmo
 TCIOmo::~TCIOmo()
 {
     // Destroyed without its close query (All close, program end): the unit must not stay
-    // forced by the PC all the same.
+    // forced by the PC all the same. A mode write still on its way lands first.
+    if (writeJob_)
+        writeJob_->WaitForEnd(kReleaseWaitMs);
+    for (int unit : pendingReleases_)
+        if (unit != Unit())
+            StartDetachedWrite([unit](TWinComms &comms) {
+                int32_t zero = 0;
+                comms.TransferRemoteEnable(unit, &zero, 1);
+            });
     if (!released_)
         Release(Unit());
     if (CIOmo == this)
@@ -203,20 +212,27 @@ void TCIOmo::StartPoll()
     const int unit = Unit();
     if (unit < 1)
         return;
+    if (writeJob_) {
+        // The user's writes land first; the poll follows them.
+        Timer_->start();
+        return;
+    }
     // While the list is open the user is choosing: its item is not overwritten under them.
     const bool readEnable = !Cm_->view()->isVisible();
     const int shown = lamps_.Mode();
+    const int generation = generation_;
     QPointer<TCIOmo> self(this);
     poll_ = StartMonitorRead<IoMonitor::TPoll>(
         this, [unit, readEnable, shown](TWinComms &c) { return IoMonitor::ReadPoll(c, unit, readEnable, shown); },
-        [self, unit](const IoMonitor::TPoll &p, bool cancelled) {
+        [self, unit, generation](const IoMonitor::TPoll &p, bool cancelled) {
             if (!self)
                 return;
             self->poll_ = nullptr;
             if (cancelled || self->closing_)
                 return;
-            // A poll of a unit the user has left shows nothing of it.
-            if (unit == self->Unit()) {
+            // A poll of a unit the user has left, or read before the user's last choice or
+            // click reached the unit, shows nothing.
+            if (unit == self->Unit() && generation == self->generation_) {
                 self->lamps_.ApplyPoll(p);
                 self->ShowMode();
                 self->ShowGroups();
@@ -228,8 +244,16 @@ void TCIOmo::StartPoll()
 
 void TCIOmo::SpChange()
 {
-    if (unit_ >= 1 && unit_ != Unit())
-        Release(unit_);
+    if (unit_ >= 1 && unit_ != Unit()) {
+        // After any write of the old unit still on its way.
+        const int old = unit_;
+        pendingReleases_.append(old);
+        QueueWrite([old](TWinComms &comms) {
+            TTransferCleanup cleanup;   // a close meanwhile does not skip it
+            int32_t zero = 0;
+            comms.TransferRemoteEnable(old, &zero, 1);
+        });
+    }
     unit_ = Unit();
     released_ = false;
     if (poll_) {
@@ -246,22 +270,20 @@ void TCIOmo::CmChange()
     const int unit = Unit();
     if (mode < 0 || unit < 1)
         return;
+    ++generation_;
     lamps_.ChooseMode(mode);
     ShowGroups();
-    int32_t value = mode;
-    StartMonitorJob(
-        this,
-        [unit, value](TTransferContext &cx) {
-            int32_t v = value;
-            return cx.Comms().TransferRemoteEnable(unit, &v, 1) ? 0 : 1;
-        },
-        nullptr);
+    QueueWrite([unit, mode](TWinComms &comms) {
+        int32_t v = mode;
+        comms.TransferRemoteEnable(unit, &v, 1);
+    });
 }
 
 void TCIOmo::LampClick(int side, int bit)
 {
     QPushButton *lamp = lamps[side][bit];
     int32_t word = 0;
+    ++generation_;
     const auto click = lamps_.Click(side, bit, lamp->isChecked(), &word);
     ShowLamps();
     if (click == IoMonitor::TLamps::TClick::Refused) {
@@ -272,13 +294,10 @@ void TCIOmo::LampClick(int side, int bit)
     if (click != IoMonitor::TLamps::TClick::Write)
         return;
     const int unit = Unit();
-    StartMonitorJob(
-        this,
-        [unit, side, word](TTransferContext &cx) {
-            int32_t values[2] = {word, 0};
-            return cx.Comms().TransferRemoteIo(unit, values, 1, side + 1) ? 0 : 1;
-        },
-        nullptr);
+    QueueWrite([unit, side, word](TWinComms &comms) {
+        int32_t values[2] = {word, 0};
+        comms.TransferRemoteIo(unit, values, 1, side + 1);
+    });
 }
 
 void TCIOmo::ShowMode()
@@ -303,4 +322,33 @@ void TCIOmo::ShowLamps()
                 lamp->setChecked(down);
             Recolour(lamp, down);
         }
+}
+
+void TCIOmo::QueueWrite(std::function<void(TWinComms &)> write)
+{
+    writes_.push_back(std::move(write));
+    NextWrite();
+}
+
+void TCIOmo::NextWrite()
+{
+    if (writeJob_ || writes_.empty())
+        return;
+    auto write = std::move(writes_.front());
+    writes_.pop_front();
+    QPointer<TCIOmo> self(this);
+    writeJob_ = StartMonitorJob(
+        this,
+        [write](TTransferContext &cx) {
+            write(cx.Comms());
+            return 0;
+        },
+        [self](int) {
+            if (!self)
+                return;
+            self->writeJob_ = nullptr;
+            if (self->writes_.empty())
+                self->pendingReleases_.clear();
+            self->NextWrite();
+        });
 }

@@ -5,7 +5,11 @@
 #include "IoMonitor.h"
 #include "VmkForm.h"
 
+#include <QList>
 #include <QPointer>
+
+#include <deque>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -55,13 +59,20 @@ private:
     void ShowMode();
     void Release(int unit);
     void StartPoll();
+    // The window's writes reach the unit one after another, in the order the user made them.
+    void QueueWrite(std::function<void(TWinComms &)> write);
+    void NextWrite();
 
     IoMonitor::TLamps lamps_;
     int mode_ = 0;
     int unit_ = 0;                  // the unit whose forcing the window holds
     bool released_ = false;
+    int generation_ = 0;            // counts the user's choices: a poll read before one is stale
     bool closing_ = false;
     QPointer<TTransferJob> poll_;
+    std::deque<std::function<void(TWinComms &)>> writes_;
+    QList<int> pendingReleases_;    // units whose release waits in writes_
+    QPointer<TTransferJob> writeJob_;
 };
 
 extern QPointer<TCIOmo> CIOmo;

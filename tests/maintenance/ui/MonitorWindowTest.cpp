@@ -99,11 +99,14 @@ protected:
         WinComms = nullptr;
         rig_.reset();
     }
-    void Start(const std::vector<int> &units, bool quick = false)
+    void Start(const std::vector<int> &units, bool quick = false,
+               std::function<void(unitemu::EmulatorConfig &)> emulator = nullptr)
     {
         // Quick: units that do not answer cost little (the scan waits for each of them).
-        rig_ = std::make_unique<CollectionRig>(quick ? TRigOptions().RetryCount(1).TimeoutMs(150).Units(units)
-                                                     : TRigOptions().Patient().Units(units));
+        TRigOptions o = quick ? TRigOptions().RetryCount(1).TimeoutMs(150).Units(units) : TRigOptions().Patient().Units(units);
+        if (emulator)
+            o.Emulator(std::move(emulator));
+        rig_ = std::make_unique<CollectionRig>(o);
         ASSERT_TRUE(rig_->started);
         WinComms = rig_->comms.get();
     }
@@ -249,10 +252,7 @@ TEST_F(MonitorWindows, StatusMonitorFetchesTheTextOfEachUnitAndEmptiesOnNoAnswer
 
 TEST_F(MonitorWindows, ScanListsEachUnitWithItsVersionAndNeverUnit32)
 {
-    Start({1, 2, 3, 4}, true);
-    ASSERT_TRUE(rig_->emu.Unit(4).WriteWords('C', 7, {10105}));
-    for (int u = 1; u <= 3; ++u)
-        ASSERT_TRUE(rig_->emu.Unit(u).WriteWords('C', 7, {10260}));
+    Start({1, 2, 3, 4}, true, [](unitemu::EmulatorConfig &c) { c.unitProfiles[4] = unitemu::Profile::V101; });
     auto *w = new TCCSmo(nullptr);
     w->show();
     w->SpeedButton1_->click();
