@@ -140,6 +140,15 @@ TEST(StatusRead, ReadsTheDetailWordsOnlyForACodeNewToTheWindow)
     EXPECT_TRUE(p.driverOk);
     EXPECT_EQ(p.driverAlarm, 42);
 
+    // Error 6 on an 80-word unit: the program comes from the execution position, not from the
+    // version the status block holds in its place.
+    u.SetAlarm(0);
+    u.SetAlarm(6);
+    ASSERT_TRUE(u.WriteWords('D', 8598, {0x0703}));
+    p = ReadStatus(*rig.comms, 1, 0);
+    EXPECT_EQ(p.error, 6);
+    EXPECT_EQ(p.program, 7);
+
     p = ReadStatus(*rig.comms, 9, 0);      // nobody there
     EXPECT_EQ(p.state, 3);
     EXPECT_EQ(p.error, 0);
