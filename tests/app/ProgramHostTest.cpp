@@ -119,10 +119,10 @@ TEST_F(HostFixture, ResultAndItsCsvFilesShareOneProductionDay)
     wave->SamplingInterval = 1;
     wave->ExpChannel = 0x0102;
     host.LoadWorkRecord(*wave, STZONEPAIR{});
-    ASSERT_TRUE(host.StoreResult(QDateTime(QDate(2026, 12, 18), QTime(5, 59))));
+    ASSERT_EQ(host.StoreResult(QDateTime(QDate(2026, 12, 18), QTime(5, 59))), TStoreOutcome::Stored);
     const QDateTime later(QDate(2026, 12, 18), QTime(6, 10));
-    EXPECT_TRUE(host.WriteNumericalCsv(later));
-    EXPECT_TRUE(host.WriteWaveCsv(later));
+    EXPECT_TRUE(host.WriteNumericalCsv(later, nullptr));
+    EXPECT_TRUE(host.WriteWaveCsv(later, nullptr));
     EXPECT_TRUE(QFile::exists(folder.File("Data/2026-12-17-SP.db")));
     EXPECT_TRUE(QFile::exists(folder.File("Data/NUM_2026-12-17.csv")));
     EXPECT_FALSE(QFile::exists(folder.File("Data/NUM_2026-12-18.csv")));
@@ -135,8 +135,8 @@ TEST_F(HostFixture, ResultAndItsCsvFilesShareOneProductionDay)
     // The next result is worked out anew.
     wave->Nume.Index = 6;
     host.LoadWorkRecord(*wave, STZONEPAIR{});
-    ASSERT_TRUE(host.StoreResult(later));
-    EXPECT_TRUE(host.WriteNumericalCsv(later));
+    ASSERT_EQ(host.StoreResult(later), TStoreOutcome::Stored);
+    EXPECT_TRUE(host.WriteNumericalCsv(later, nullptr));
     EXPECT_TRUE(QFile::exists(folder.File("Data/NUM_2026-12-18.csv")));
     host.DestroyGlobalObjects();
 }
@@ -320,7 +320,7 @@ TEST_F(HostFixture, TellsTheToolsTheCollectionsDayFiles)
         wave->Nume.Spindle = 1;
         wave->Nume.Date = 46373.2;
         host.LoadWorkRecord(*wave, STZONEPAIR {});
-        ASSERT_TRUE(host.StoreResult(QDateTime(QDate(2026, 12, 16), QTime(12, 0))));
+        ASSERT_EQ(host.StoreResult(QDateTime(QDate(2026, 12, 16), QTime(12, 0))), TStoreOutcome::Stored);
         const QString stored = folder.File("Data/2026-12-16-SP.db");
         EXPECT_EQ(host.CollectionDayFiles(), QStringList {stored});
 
