@@ -1,9 +1,18 @@
 #include "StoreWorker.h"
 
 #include <chrono>
+#include <ctime>
 #include <exception>
+#include <pthread.h>
 
 namespace {
+int64_t ThreadCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 // With nothing pending the thread looks at the ring this often (the ring does not signal).
 constexpr int kIdlePollMs = 5;
 }
@@ -50,6 +59,7 @@ bool TStoreWorker::Idle() const
 
 void TStoreWorker::Run()
 {
+    pthread_setname_np(pthread_self(), "vmk-store");    // shown by ps, top and debuggers
     for (;;) {
         bool acknowledge = false;
         {
@@ -62,6 +72,7 @@ void TStoreWorker::Run()
         TCollectionTick::Outcome out;
         int pending = 0;
         QString error;
+        const int64_t cpuStart = ThreadCpuNs();
         try {
             out = tick_.Tick(steps_, false, false);
             steps_.SetStoreFailing(out.storeFailing);
@@ -71,7 +82,9 @@ void TStoreWorker::Run()
         } catch (...) {
             error = QStringLiteral("Collection stopped by an unknown error.");
         }
+        const int64_t cpu = ThreadCpuNs() - cpuStart;
         std::unique_lock<std::mutex> lock(mutex_);
+        cpuNs_ += cpu;
         if (!error.isEmpty()) {
             // Collection stops visibly (the GUI tick switches it off) rather than going on
             // while nothing is stored.
@@ -186,6 +199,12 @@ QString TStoreWorker::TakeError()
     QString e = error_;
     error_.clear();
     return e;
+}
+
+int64_t TStoreWorker::CpuNs() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cpuNs_;
 }
 
 int64_t TStoreWorker::StoredCount() const

@@ -37,6 +37,7 @@ public:
     // The user has seen "CSV NG": cleared now, shown again at the next failed write.
     void AcknowledgeCsvNg();
     int64_t StoredCount() const;           // results stored since construction
+    int64_t CpuNs() const;                 // processor time of the store's passes
     // A step threw: the thread ended with the result kept; the text once, then empty.
     QString TakeError();
 
@@ -62,5 +63,6 @@ private:
     QString csvFailedFile_;
     QString error_;
     int64_t stored_ = 0;
+    int64_t cpuNs_ = 0;
     int64_t passes_ = 0;
 };
