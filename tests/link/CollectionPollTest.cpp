@@ -38,6 +38,9 @@ struct PollCase {
 const std::vector<std::string> kStatus80 = {"R D000130 14"};
 const std::vector<std::string> kStatus60 = {"R R047210 6", "R D000001 12"};
 
+// A wave kind whose numerical pointer moved alone reads the result, then the index of the wave
+// entry where its wave would stand (24, one behind the wave write pointer 0): another result's
+// there, so it is stored without a wave and only the numerical pointer is acknowledged.
 const PollCase kPollCases[] = {
     // 80-word layout
     {Profile::V102, 1, false, false, {}},
@@ -45,11 +48,11 @@ const PollCase kPollCases[] = {
     {Profile::V102, 1, false, true, {"W D000130 3"}},
     {Profile::V102, 1, true, true, {"R R050000 80", "R R034492 96", "W D000130 3"}},
     {Profile::V102, 2, false, false, {}},
-    {Profile::V102, 2, true, false, {"R R050000 80", "W D000130 3"}},
+    {Profile::V102, 2, true, false, {"R R050000 80", "R R462705 1", "W D000130 3"}},
     {Profile::V102, 2, false, true, {"R R266000 4196", "W D000130 3"}},
     {Profile::V102, 2, true, true, {"R R266000 4196", "W D000130 3"}},
     {Profile::V102, 3, false, false, {}},
-    {Profile::V102, 3, true, false, {"R R050000 80", "W D000130 3"}},
+    {Profile::V102, 3, true, false, {"R R050000 80", "R R462705 1", "W D000130 3"}},
     {Profile::V102, 3, false, true, {"R R266000 8196", "W D000130 3"}},
     {Profile::V102, 3, true, true, {"R R266000 8196", "W D000130 3"}},
     // 60-word layout
@@ -58,11 +61,11 @@ const PollCase kPollCases[] = {
     {Profile::V101, 1, false, true, {"W R047214 1"}},
     {Profile::V101, 1, true, true, {"R R050000 60", "W R047211 1", "W R047214 1"}},
     {Profile::V101, 2, false, false, {}},
-    {Profile::V101, 2, true, false, {"W R047211 1"}},
+    {Profile::V101, 2, true, false, {"R R050000 60", "R R462225 1", "W R047211 1"}},
     {Profile::V101, 2, false, true, {"R R266000 4176", "W R047214 1"}},
     {Profile::V101, 2, true, true, {"R R266000 4176", "W R047211 1", "W R047214 1"}},
     {Profile::V101, 3, false, false, {}},
-    {Profile::V101, 3, true, false, {"W R047211 1"}},
+    {Profile::V101, 3, true, false, {"R R050000 60", "R R462225 1", "W R047211 1"}},
     {Profile::V101, 3, false, true, {"R R266000 8176", "W R047214 1"}},
     {Profile::V101, 3, true, true, {"R R266000 8176", "W R047211 1", "W R047214 1"}},
 };

@@ -824,6 +824,7 @@ void TMain::Timer2Timer()
         return;
     }
     SetPanel(6, collection_.StatusText(host_.Collection().DroppedCount()));
+    panels_[6]->setToolTip(host_.Collection().LostDetail());
     if (out.stopCollection) {
         ClickMenuItem(TAG_COLLECT);     // switches collection off; the timer stays stopped
         return;
