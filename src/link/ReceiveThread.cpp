@@ -226,14 +226,14 @@ bool TReceiveThread::StartUnit(int unitIndex, int area)
     const TResultLayout layout = TResultLayout(UnitLayout(setup_.Receive->Records[unitIndex], c.layout));
     if (c.start.Skip) {
         TUnitWords words {read, write};
-        int readPointer = -1;
-        if (!UnitReadPointer(words, layout, area, &readPointer))
-            return false;
+        int readPointer = 0;
         // Results acknowledged after the last one stored: fetched again from the entries just
-        // behind the read pointer (at most a full ring's worth of the PC's).
+        // behind the read pointer (at most two of the PC's rings' worth).
         int refetch = 0;
         const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
         if (c.start.LastStored > 0) {
+            if (!UnitReadPointer(words, layout, area, &readPointer))
+                return false;
             const int before = (readPointer - 1 + ring) % ring;
             const int newest = socket->StoredIndex(unit, layout, before);
             if (newest < 0)
@@ -327,9 +327,12 @@ void TReceiveThread::PassLocked()
                 || !IsReceiveEnabled(setup_.Receive->Records[u]) || comms.IsUnitHeld(u + 1))
                 continue;
             if (!StartUnit(u, area)) {
+                // One silent unit is waited for once: the rest have theirs at their own visits,
+                // so the line is not held for every silent unit in a row.
                 work_[u].Valid = 1;
                 work_[u].State = UNIT_STATE_ERROR;
                 board_.Publish(u, work_[u]);
+                break;
             }
         }
     }
