@@ -11,13 +11,17 @@
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCIPAddr.h"
 #include "VMKMasterCJoin.h"
+#include "VMKMasterCJudg.h"
+#include "VMKMasterCJudgB.h"
 #include "VMKMasterCNumeF.h"
+#include "VMKMasterCNumePJ.h"
 #include "VMKMasterCPortSet.h"
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
@@ -158,6 +162,31 @@ void ShowStatistics(TMain &main, const QString &file)
     });
 }
 
+// "NG bit" as a limit's cell opens it, on USER2.
+void ShowNgBit(TMain &main)
+{
+    static int bit = 3;
+    CJudgB = TCJudgB::CreateForBit(&main, &bit);
+    CJudgB->exec();
+}
+
+// The post-judge view of a result whose frame 1 and load rate were NG.
+void ShowNumePJ(TMain &main)
+{
+    VMKNUME record {};
+    record.PJ_No = 7;
+    record.PJ_Result = 0x0011;
+    CNumePJ = TCNumePJ::CreateForRecord(&main, record);
+    CNumePJ->exec();
+}
+
+// "Judge table" with the table received from the unit its SP box starts on (Forms.din).
+void ShowJudgeReceived(TMain &main)
+{
+    if (main.ClickMenuItem(3040) && CJudg && CJudg->Sp_->currentIndex() > 0)
+        CJudg->BitBtnClick(3);
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -167,6 +196,7 @@ const TShowCase kShows[] = {
     {"picker-multi", ShowPickerMulti}, {"wait", ShowWait},  {"collation", ShowCollation},
     {"ip-address", ShowIpAddress}, {"port-setting", ShowPortSetting},
     {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
+    {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
 };
 
 int Usage()
