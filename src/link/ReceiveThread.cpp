@@ -226,12 +226,12 @@ bool TReceiveThread::StartUnit(int unitIndex, int area)
     const TResultLayout layout = TResultLayout(UnitLayout(setup_.Receive->Records[unitIndex], c.layout));
     if (c.start.Skip) {
         TUnitWords words {read, write};
-        int readPointer = 0;
         // Results acknowledged after the last one stored: fetched again from the entries just
-        // behind the read pointer (at most two of the PC's rings' worth).
-        int refetch = 0;
+        // behind the read pointer (at most two of the PC's rings' worth). Worked out once, before
+        // the skip moves the read pointer, and kept should the skip fail and be tried again.
         const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
         if (c.start.LastStored > 0) {
+            int readPointer = 0, refetch = 0;
             if (!UnitReadPointer(words, layout, area, &readPointer))
                 return false;
             const int before = (readPointer - 1 + ring) % ring;
@@ -249,11 +249,12 @@ bool TReceiveThread::StartUnit(int unitIndex, int area)
                 if (IndexStep(c.start.LastStored, oldest) != 1)
                     refetch = 0;
             }
+            c.refetchLeft = refetch;
+            c.refetchNext = (readPointer - refetch + ring) % ring;
+            c.start.LastStored = -1;
         }
         if (!SkipUnitResults(words, layout, area))
             return false;
-        c.refetchLeft = refetch;
-        c.refetchNext = (readPointer - refetch + ring) % ring;
         c.start.Skip = false;
     }
     c.lastIndex = -1;   // the skip leaves a gap on purpose: counting begins at the next result
@@ -274,7 +275,7 @@ void TReceiveThread::CountIndex(int unitIndex, const STRAWRESULT &raw, bool wave
         // the unit started counting anew: neither is a loss.
         if (step > 1 && step < 32768)
             lost = uint64_t(step - 1);
-        if (step >= 32768 || step > 0)
+        if (step > 0)
             c.lastIndex = index;
     } else {
         c.lastIndex = index;
