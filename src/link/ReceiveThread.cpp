@@ -171,9 +171,18 @@ void TReceiveThread::ArmUnitStarts(const TUnitStart *units)
     for (int u = 0; u < kReceiveUnitCount; ++u) {
         if (!units[u].Armed)
             continue;
-        units_[u].start = units[u];
-        if (units[u].Skip)
-            units_[u].refetchLeft = 0;
+        TUnitStart &start = units_[u].start;
+        if (startPending_[u].load()) {
+            // A start still to be done keeps what it was armed with.
+            start.ReadKind = start.ReadKind || units[u].ReadKind;
+            start.Skip = start.Skip || units[u].Skip;
+            if (units[u].LastStored > 0)
+                start.LastStored = units[u].LastStored;
+        } else {
+            start = units[u];
+            if (units[u].Skip)
+                units_[u].refetchLeft = 0;
+        }
         startPending_[u].store(true);
     }
 }
