@@ -33,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -154,8 +155,16 @@ Figures Run(int n, int periodMs, int outageS, const std::function<void(unitemu::
             uint64_t lost = 0;
             for (int u = 1; u <= n; ++u)
                 lost += DataManager->LostResults(u);
+            // Done when nothing is missing, the ring is empty and no unit holds a result unread.
+            bool held = DataManager->PendingCount() > 0;
+            for (int u = 1; u <= n && !held; ++u) {
+                auto &unit = emu.Unit(u);
+                const std::vector<uint16_t> w = unit.Is80Word() ? unit.ReadWords('D', 130, 4)
+                                                                : unit.ReadWords('R', 47210, 2);
+                held = unit.Is80Word() ? w[0] != w[3] : w[0] != w[1];
+            }
             stall.Skip();
-            if (uint64_t(fig.stored) + lost >= fig.pressed) {
+            if (!held && uint64_t(fig.stored) + lost >= fig.pressed) {
                 fig.drained = true;
                 break;
             }

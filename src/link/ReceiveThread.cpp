@@ -280,12 +280,16 @@ void TReceiveThread::CountIndex(int unitIndex, const STRAWRESULT &raw, bool wave
     uint64_t lost = 0;
     if (c.lastIndex >= 0) {
         const int step = IndexStep(c.lastIndex, index);
-        // A result read again (its acknowledgement failed) is step 0; a step backwards means
-        // the unit started counting anew: neither is a loss.
-        if (step > 1 && step < 32768)
+        // A result read again (its acknowledgement failed, or a late wave of a result read
+        // without it) lies at or a little behind the last one and changes nothing; a far step
+        // backwards means the unit started counting anew. Neither is a loss.
+        const int back = IndexStep(index, c.lastIndex);
+        if (step > 0 && step < 32768) {
             lost = uint64_t(step - 1);
-        if (step > 0)
             c.lastIndex = index;
+        } else if (step != 0 && back > kNumeRingSize60) {
+            c.lastIndex = index;
+        }
     } else {
         c.lastIndex = index;
     }

@@ -313,3 +313,30 @@ TEST(CollectionBacklog, ResultsAcknowledgedButNotStoredAreFetchedAgainAtTheStart
         EXPECT_EQ(none.total, 0) << name;
     }
 }
+
+// A wave still pending for results read before (a unit that wrote the wave after the
+// numerical entry, or a wave pointer left behind by an overrun) is handed on again with its old
+// index; the index count neither goes back with it nor sees a gap at the next new result.
+TEST(CollectionBacklog, AnOldResultHandedOnAgainIsNoGap)
+{
+    CollectionRig rig(TRigOptions().Units({1}));
+    ASSERT_TRUE(rig.started);
+    auto &unit = rig.emu.Unit(1);
+    unit.SetState(unitemu::EmulatedUnit::State::Standby);
+    TReceiveThread thread(rig.Setup(), 0, nullptr, false);
+    ASSERT_TRUE(thread.Start(true));
+    Taken taken;
+    unit.PressMany({}, 3);
+    Drain({&thread}, *rig.ring, taken, 1);
+    ASSERT_TRUE(taken.Exactly(1, 1, 3));
+    // The wave pointer back at entry 0: the waves of 1..3 are pending again, no numerical one.
+    unit.WriteWords('D', 130, {3, 0, 0});
+    thread.Pass();
+    EXPECT_EQ(TakeFrom(*rig.ring, taken), 1);
+    EXPECT_EQ(taken.count[1][1], 2);
+    unit.Press({});
+    Drain({&thread}, *rig.ring, taken, 1);
+    EXPECT_EQ(taken.count[1][4], 1);
+    EXPECT_TRUE(taken.withWave[1].count(4));
+    EXPECT_EQ(rig.ring->LostCount(), 0u);
+}
