@@ -141,8 +141,21 @@ TWinSocket::TWaveFetch TWinSocket::FetchWithWave(int unit, const TRingPointers &
         // More results behind than the wave ring holds: a wave recorded with this one is gone.
         f.WaveLost = waveBacklog == 0 || IndexNewer(atRead, index);
     }
-    if (slot >= 0)
+    if (slot >= 0) {
+        // The unit may overwrite the entry between the probe and the read (it is the oldest
+        // one): the wave counts only when it still carries the result's index.
+        uint16_t numeric[kNumeWords80];
+        std::memcpy(numeric, dest, sizeof(uint16_t) * size_t(numeWords));
         f.Code = readWave(slot);
+        if (f.Code != LINK_OK)
+            return f;
+        if (dest[1] != index) {
+            std::memset(dest, 0, sizeof(uint16_t) * size_t(waveWords));
+            std::memcpy(dest, numeric, sizeof(uint16_t) * size_t(numeWords));
+            f.AckWave = false;
+            f.WaveLost = true;
+        }
+    }
     f.AckNume = true;
     return f;
 }
@@ -362,9 +375,16 @@ TWinSocket::TPollResult TWinSocket::FetchStored(int unit, const char *areaStatus
             if (there == index) {
                 const int words = kind == POLL_WAVE2 ? (eighty ? kWaveTwoChannelWords80 : kWaveTwoChannelWords60)
                                                      : int(stride);
+                uint16_t numeric[kNumeWords80];
+                std::memcpy(numeric, dest, sizeof(uint16_t) * size_t(numeWords));
                 if (PollRead(unit, words, kWaveRing.Plus(stride * uint32_t(slot)), dest, 1) != LINK_OK)
                     return Failed();
-                found = true;
+                // Overwritten since the probe: the result without its wave.
+                found = dest[1] == index;
+                if (!found) {
+                    std::memset(dest, 0, sizeof(uint16_t) * size_t(words));
+                    std::memcpy(dest, numeric, sizeof(uint16_t) * size_t(numeWords));
+                }
             }
         }
         r.WaveLost = !found;
