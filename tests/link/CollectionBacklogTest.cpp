@@ -4,9 +4,12 @@
 #include "CollectionRig.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 using unitemu::Profile;
 
@@ -339,4 +342,57 @@ TEST(CollectionBacklog, AnOldResultHandedOnAgainIsNoGap)
     EXPECT_EQ(taken.count[1][4], 1);
     EXPECT_TRUE(taken.withWave[1].count(4));
     EXPECT_EQ(rig.ring->LostCount(), 0u);
+}
+
+// Units pressing in bursts faster than their running thread polls: the wave rings overrun while
+// the polls read them. Every pressing is read once (the numerical ring never wraps here), and
+// nothing but waves is counted lost.
+TEST(CollectionBacklog, PressingsRacingThePollsAreEachReadOnce)
+{
+    CollectionRig rig(TRigOptions().Units({1, 2}).TimeoutMs(500));
+    ASSERT_TRUE(rig.started);
+    for (int u : {1, 2})
+        rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
+    TCollectionSetup setup = rig.Setup();
+    setup.Clock = &SystemClock();
+    setup.Settings.SpindleWaitingInterval = 1;
+    TReceiveThread thread(setup, 0, nullptr, true);
+    ASSERT_TRUE(thread.Start(true));
+    std::atomic<bool> pressing {true};
+    std::thread presser([&] {
+        unitemu::PressSpec press;
+        press.samples = 50;
+        for (int round = 0; round < 150 && pressing.load(); ++round) {
+            for (int u : {1, 2})
+                rig.emu.Unit(u).PressMany(press, 3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    Taken taken;
+    presser.join();
+    const auto caughtUp = [&] {
+        for (int u : {1, 2}) {
+            const std::vector<uint16_t> w = rig.emu.Unit(u).ReadWords('D', 130, 4);
+            if (w[0] != w[3])
+                return false;
+        }
+        return rig.ring->PendingCount() == 0;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        TakeFrom(*rig.ring, taken);
+        if (caughtUp())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    thread.Stop();
+    TakeFrom(*rig.ring, taken);
+    for (int u : {1, 2}) {
+        const int pressed = int(rig.emu.Unit(u).Stats().pressings);
+        EXPECT_EQ(pressed, 450) << "unit " << u;
+        EXPECT_TRUE(taken.Exactly(u, 1, pressed)) << "unit " << u << ": " << taken.Rows(u) << " of " << pressed;
+        EXPECT_EQ(rig.ring->LostResults(u), 0u) << "unit " << u;
+        EXPECT_EQ(rig.ring->LostWaves(u), uint64_t(pressed - taken.Waves(u))) << "unit " << u;
+    }
+    EXPECT_EQ(rig.ring->DroppedCount(), 0u);
 }
