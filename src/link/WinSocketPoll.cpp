@@ -95,12 +95,32 @@ TWinSocket::TWaveFetch TWinSocket::FetchWithWave(int unit, const TRingPointers &
         return PollRead(unit, 1, kWaveRing.Plus(stride * uint32_t(slot) + 1), index, 1);
     };
     TWaveFetch f;
-    if (numeBacklog == waveBacklog || numeBacklog == 0) {
-        // Both rings hold the same results (or only a wave is new, whose result was read
-        // before): the wave entry at the wave read pointer carries the result whole.
+    if (numeBacklog == 0) {
+        // Only a wave is new, whose result was read before (a unit that writes the wave after
+        // the numerical entry): handed on again, with its wave.
         f.Code = readWave(p.WaveRead);
-        f.AckNume = numeBacklog > 0;
         f.AckWave = true;
+        return f;
+    }
+    if (numeBacklog == waveBacklog) {
+        // Both rings hold the same results: the wave entry at the wave read pointer carries the
+        // result whole. A unit that pressed past the wave ring during the read has overwritten
+        // it: the numerical entry's index (a ring too large to wrap meanwhile) tells.
+        f.Code = readWave(p.WaveRead);
+        if (f.Code != LINK_OK)
+            return f;
+        uint16_t index = 0;
+        f.Code = PollRead(unit, 1, kNumeRing.Plus(uint32_t(numeWords) * uint32_t(p.NumeRead) + 1), &index, 1);
+        if (f.Code != LINK_OK)
+            return f;
+        f.AckNume = true;
+        if (dest[1] == index) {
+            f.AckWave = true;
+            return f;
+        }
+        std::memset(dest, 0, sizeof(uint16_t) * size_t(waveWords));
+        f.Code = PollRead(unit, numeWords, kNumeRing, dest, p.NumeRead + 1);
+        f.WaveLost = true;
         return f;
     }
     // The rings disagree: results without a wave, or a wave ring the unit overran. The result
