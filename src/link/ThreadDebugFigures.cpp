@@ -53,7 +53,7 @@ TThreadDebugFigures TThreadDebugFigures::Read(TReceiveThread *const threads[Line
         }
     }
     if (ring) {
-        f.Lost = ring->DroppedCount();
+        f.Lost = ring->LostCount();
         f.RingRefused = ring->RefusedCount();
     }
     return f;

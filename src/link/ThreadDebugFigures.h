@@ -19,7 +19,7 @@ struct TThreadDebugFigures {
     int64_t Reads[CodeRows][Lines] = {};    // row k: code k + 1
     int64_t Writes[CodeRows][Lines] = {};
     // Kept by the ring since start (the status bar's "Lost" shows the first).
-    uint64_t Lost = 0;                      // results dropped by the full ring
+    uint64_t Lost = 0;                      // results and waves lost in the units, and ring drops
     uint64_t RingRefused = 0;               // results with values the ring refused
     // Kept by the lines and threads since start or "Reset".
     int64_t PollRefused = 0;                // unit values the polls refused (pointers, counts)

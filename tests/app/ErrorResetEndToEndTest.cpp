@@ -6,6 +6,7 @@
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceivePasses.h"
 #include "TempFolder.h"
 #include "UnitEmulator.h"
 #include "UnitFrame.h"
@@ -86,6 +87,7 @@ TEST(ErrorResetEndToEnd, YesSendsTheResetToAllUnitsThreeTimesAndTheAlarmClears)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         MessageBoxSeam::Set(&box);
         emu.ClearFrameLog();
         ASSERT_TRUE(main.MenuAction(4030)->isEnabled());

@@ -848,6 +848,7 @@ void TMain::Timer2Timer()
         return;
     }
     SetPanel(6, store_.StatusText(host_.Collection().DroppedCount()));
+    panels_[6]->setToolTip(host_.Collection().LostDetail());
     if (TCollectionTick::DiskSpaceLow(host_.Collection(), IsChecked(TAG_COLLECT))) {
         ClickMenuItem(TAG_COLLECT);     // switches collection off; the timer stays stopped
         return;
