@@ -145,6 +145,8 @@ public:
     // bind address; true when every open succeeded. Each line is taken from its thread first.
     bool OpenSockets();
     void CloseSockets();
+    // Where OpenSockets finds the PC's interfaces when LocalAddress is empty (default: the system).
+    void SetAdapterSource(class IAdapterSource *source) { adapters_ = source; }
     bool IsLineOpen(int line) const;
 
     // The screen primitives: unit 1..32, or 255 for a write to all units (line 0); the address is
@@ -507,6 +509,7 @@ private:
 
     IClock &clock_;
     TLinkSettings settings_;
+    class IAdapterSource *adapters_ = nullptr;
     std::unique_ptr<TWinSocket> lines_[kLineCount];
     LineState lineState_[kLineCount];
     std::atomic<int> lineOfUnit_[kUnitCount + 1] = {};

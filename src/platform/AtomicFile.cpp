@@ -1,11 +1,14 @@
 #include "AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +32,32 @@ bool WriteAll(int fd, const char *data, size_t size)
 
 } // namespace
 
+namespace {
+std::mutex privateMutex;
+QSet<QString> &PrivateFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+}
+
+void MarkFilePrivate(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(privateMutex);
+    PrivateFiles().insert(QFileInfo(path).absoluteFilePath());
+}
+
+bool IsFilePrivate(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    std::lock_guard<std::mutex> lock(privateMutex);
+    return PrivateFiles().contains(absolute);
+}
+
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, bool sync)
 {
     if (path.isEmpty())
@@ -51,7 +80,9 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, bool sync
     }
     if (fd < 0)
         return false;
-    if (replacing)
+    if (IsFilePrivate(path))
+        (void)::fchmod(fd, 0600);                     // a secret: its owner only
+    else if (replacing)
         (void)::fchmod(fd, old.st_mode & 07777);      // keeps who may read it
     bool ok = WriteAll(fd, bytes.constData(), size_t(bytes.size()));
     if (ok && sync)

@@ -404,6 +404,13 @@ void TMain::UpdateMenuEnabled()
         case TMenuAction::ErrorReset: enabled = host_.CanBroadcastResetRequest(); break;
         default: break;
         }
+        // Reading a bundle in replaces what the program sends; Error reset writes to every unit.
+        const TMenuAction kind = ActionOf(it.key());
+        if (kind == TMenuAction::SettingRead || kind == TMenuAction::ErrorReset) {
+            MarkUnitChanging(it.value(), TUnitChanging::Disable);
+            SetUnitChangingWanted(it.value(), enabled);
+            continue;
+        }
         it.value()->setEnabled(enabled);
     }
     if (QAction *proof = actions_.value(TAG_PROOFREADING))

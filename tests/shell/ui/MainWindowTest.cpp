@@ -5,6 +5,8 @@
 #include "TempFolder.h"
 #include "VMKMasterCStartDisp.h"
 #include "VMKMasterMain.h"
+#include "OperationAuthority.h"
+#include "SystemData.h"
 #include "ShellWindows.h"
 #include "WindowRegistry.h"
 
@@ -485,6 +487,10 @@ TEST_F(MainFixture, MenuSeparatorsAreDrawnAsSeparators)
 
 TEST_F(MainFixture, ErrorResetWaitsForTheLinkToOfferIt)
 {
+    // Error reset writes to every unit: offered in "All operations" only.
+    TSystemData sd;
+    sd.UserLevel_ = LEVEL_ALL_OPERATIONS;
+    SystemData = &sd;
     Start();
     EXPECT_FALSE(main->MenuAction(4030)->isEnabled());
     EXPECT_FALSE(main->ClickMenuItem(4030));
@@ -496,4 +502,6 @@ TEST_F(MainFixture, ErrorResetWaitsForTheLinkToOfferIt)
     EXPECT_TRUE(main->ClickMenuItem(4030));
     EXPECT_TRUE(host.messages.contains(61));
     EXPECT_TRUE(host.calls.contains("reset"));
+    main.reset();
+    SystemData = nullptr;
 }
