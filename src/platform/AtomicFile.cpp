@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "SafeOpen.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -101,17 +103,10 @@ namespace {
 // A regular file opened for reading without waiting; -1 for anything else.
 int OpenRegularFile(const QString &path, struct stat *st)
 {
-    if (path.isEmpty())
-        return -1;             // no file named: nothing to read (and no warning from the file layer)
-    // A FIFO or device in the file's place would block the reader forever (or never end), so it
-    // is opened without waiting and refused.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        ::close(fd);
-        return -1;
-    }
+    qint64 size = 0;
+    const int fd = OpenRegularFileForReading(path, &size);
+    if (fd >= 0)
+        st->st_size = off_t(size);
     return fd;
 }
 

@@ -1,4 +1,5 @@
 #include "OldDataFiles.h"
+#include "SafeOpen.h"
 
 #include "DateText.h"
 #include "SystemData.h"
@@ -107,8 +108,8 @@ bool TOldDataFiles::ReadOldWave(const QString &path, int i, VMKWAVE &out, TOldWa
     // The record holds 1,000 samples per channel; a larger wave is refused before it is read.
     if (n < 0 || n > WAVE_SAMPLE_MAX)
         return fail(OLDWAVE_REFUSED);
-    QFile data(SiblingPath(path, QStringLiteral("dgd")));
-    if (!data.open(QIODevice::ReadOnly))
+    QFile data;
+    if (!OpenForReading(data, SiblingPath(path, QStringLiteral("dgd"))))
         return fail(OLDWAVE_NO_DATA);
     std::vector<uint8_t> block(size_t(OLD_BLOCK_BUFFER_SIZE), 0);
     if (offset < 0 || !data.seek(offset) || ReadUpTo(data, block.data(), OLD_BLOCK_HEAD_SIZE) != OLD_BLOCK_HEAD_SIZE)

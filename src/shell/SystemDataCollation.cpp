@@ -1,6 +1,7 @@
 // Collation of an editor's record with a unit's record, item by item as a definition file (.dls)
 // describes the record: "count,type,skip,name" lines and "*Loop,lines,repetitions,base" blocks.
 #include "SystemData.h"
+#include "SafeOpen.h"
 
 #include "CommaText.h"
 #include "Msge.h"
@@ -130,8 +131,8 @@ private:
 
 bool LoadLines(const QString &path, QStringList *lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return false;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

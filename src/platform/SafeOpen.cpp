@@ -1,0 +1,44 @@
+#include "SafeOpen.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int OpenRegularFileForReading(const QString &path, qint64 *size)
+{
+    if (path.isEmpty())
+        return -1;
+    // O_NONBLOCK: opening a FIFO without a writer would wait here; it is refused below instead.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // A regular file reads the same either way; the flag is dropped so reads behave as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size)
+        *size = qint64(st.st_size);
+    return fd;
+}
+
+bool OpenForReading(QFile &file, const QString &path)
+{
+    if (file.isOpen())
+        file.close();
+    const int fd = OpenRegularFileForReading(path);
+    if (fd < 0)
+        return false;
+    file.setFileName(path);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
