@@ -131,6 +131,9 @@ public:
     // The texts of the columns selected by mask (bits of ResultColumns.h), in column order; with
     // kResultCsvFlag joined by the list separator and the dates in double quotes.
     QString FormatResultText(const VMKNUME &nume, uint64_t mask) const;
+    // A text field as it goes into a CSV line: quoted, quotes doubled, only when it holds the
+    // separator, a quote, CR or LF.
+    static QString CsvTextField(const QString &text, const QString &separator);
     // The columns of a result to draw in the NG colour.
     static uint64_t GetNgColumnMask(const VMKNUME &nume);
 
