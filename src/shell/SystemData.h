@@ -118,9 +118,10 @@ public:
     // bytes, item by item as the definition file describes them. results is emptied and receives
     // one comma-text line per differing item: "name",PC text,unit text. True when no item differs.
     // False with one line of its own when the definition file cannot be read or an item lies
-    // beyond the records (nothing past them is read).
+    // beyond the records (nothing past them is read), and when the definition compares no item at
+    // all (empty or garbage). compared (optional) gets the number of items compared.
     static bool CollateImages(const QString &definitionFile, const void *pc, QStringList &results,
-                              const void *unit, int size);
+                              const void *unit, int size, int *compared = nullptr);
     // ---- result texts and CSV files (owner: the CSV group, SystemDataCsv.cpp) ----
     // The user's decimal separator: numbers through the display formats show it.
     QChar DecimalSeparator_;
