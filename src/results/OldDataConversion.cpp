@@ -36,7 +36,10 @@ bool TOldDataConversion::Step()
     if (phase_ == Phase::Numerical) {
         if (recordsRead_ < summary_.Records && files_.ReadOldNumerical(QString(), RECORD_NEXT, wave_->Nume)) {
             ++recordsRead_;
-            if (db_.StoreNumerical(target_, wave_->Nume))
+            // A record no pressing can have (unit, program, date) is refused, not stored.
+            if (!files_.LastRecordValid())
+                ++summary_.RecordsFailed;
+            else if (db_.StoreNumerical(target_, wave_->Nume))
                 ++summary_.RecordsStored;
             else
                 ++summary_.RecordsFailed;
@@ -52,6 +55,10 @@ bool TOldDataConversion::Step()
                 ++summary_.WavesStored;
             else
                 ++summary_.WavesFailed;
+            return true;
+        }
+        if (why == OLDWAVE_INVALID) {
+            ++summary_.WavesFailed;
             return true;
         }
         if (why == OLDWAVE_REFUSED) {
