@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,4 +43,45 @@ bool OpenForReading(QFile &file, const QString &path)
         return false;
     }
     return true;
+}
+
+namespace {
+std::mutex asideMutex;
+QStringList &AsideList()
+{
+    static QStringList list;
+    return list;
+}
+}
+
+QString SetFileAside(const QString &path)
+{
+    if (path.isEmpty() || !QFile::exists(path))
+        return QString();
+    QString target = path + QStringLiteral(".bad");
+    for (int n = 2; QFile::exists(target) && n < 1000; ++n)
+        target = path + QStringLiteral(".bad%1").arg(n);
+    if (QFile::exists(target) || !QFile::rename(path, target))
+        return QString();
+    {
+        std::lock_guard<std::mutex> lock(asideMutex);
+        AsideList() << QStringLiteral("%1 (kept as %2)").arg(path, target);
+    }
+    if (SetAsideNotice())
+        SetAsideNotice()();
+    return target;
+}
+
+QStringList TakeSetAsideFiles()
+{
+    std::lock_guard<std::mutex> lock(asideMutex);
+    QStringList out;
+    out.swap(AsideList());
+    return out;
+}
+
+std::function<void()> &SetAsideNotice()
+{
+    static std::function<void()> notice;
+    return notice;
 }

@@ -50,6 +50,11 @@ bool TWaveSettingFile::Read(const QString &path, STWAVESETTING &s)
             s = read;
             return true;
         }
+        // Too short to be read: not ours to overwrite with the defaults at exit. Kept as .bad.
+        if (file.size() < qint64(sizeof read)) {
+            file.close();
+            SetFileAside(path);
+        }
     }
     SetDefaults(s);
     return false;
