@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(TakeSetAsideFiles().size() == 1);
     }
     const QString zonePath = TWaveSettingFile::ZoneFilePath(s);
-    FUZZ_CHECK(zonePath.toUtf8().size() <= int(sizeof s.ZoneFile));
+    FUZZ_CHECK(zonePath.size() <= int(sizeof s.ZoneFile) && !zonePath.contains(QChar(0)));
 
     // The post-judge setting: exactly one record's size or nothing.
     const QString setting = TPostJudgeFiles::SettingPath();
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(path.isEmpty());
             continue;
         }
-        FUZZ_CHECK(path.toUtf8().size() < PJ_ENTRY_SIZE);
+        FUZZ_CHECK(path.size() < PJ_ENTRY_SIZE && !path.contains(QChar(0)));
         // The loader of a registered file never reads past what the list names.
         (void)engine.LoadRegistered(number, *record);
     }

@@ -12,6 +12,7 @@
 #include "ReceiveSetting.h"
 #include "SystemData.h"
 #include "TempFolder.h"
+#include "ToolTable.h"
 #include "WaveSetting.h"
 #include "WinComms.h"
 #include "ZoneFile.h"
@@ -103,6 +104,7 @@ TEST(FifoReaders, EveryReaderRefusesAFifoAtOnce)
              MDBFIND cursor;
              return mdb.OpenTable(p, cursor);
          }},
+        {"tool table", "tools.tlst", [](const QString &p) { QStringList lines; return LoadToolTextLines(p, lines); }},
         {"receive settings", "ReceiveSetting.ddt",
          [](const QString &p) {
              auto table = std::make_unique<TReceiveSettingTable>();

@@ -123,6 +123,8 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
          {{"BitBtn11", How::Hide}, {"BitBtn21", How::Hide}}},
         {"Filter", 6013, nullptr, {{"BitBtn1", How::Hide}}},
         {"Folder", 6014, nullptr, {{"AreaNumber", How::Disable}}},
+        {"Judge table", 3040, nullptr, {{"BitBtn3", How::Hide}}},
+        {"Tool", 6050, nullptr, {{"BitBtn3", How::Hide}, {"BitBtn8", How::Hide}}},
     };
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         SystemData->UserLevel_ = level;
