@@ -3,6 +3,7 @@
 #include "OperationAuthorityUi.h"
 
 #include "LinkRestart.h"
+#include "MainMenuModel.h"
 #include "Msge.h"
 #include "SystemData.h"
 #include "VMKMasterCIPAddr.h"
@@ -155,7 +156,7 @@ TCComm::TCComm(QWidget *owner) : TVmkForm(owner, QStringLiteral("CComm"))
     ShowPorts();
 
     // Single border, minimise and close only.
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(StringGrid_->geometry().right() + 9, buttonsY + 28 + 10);
     CComm = this;
@@ -311,7 +312,7 @@ void TCComm::OkClick()
         store();
     const QPointer<TCComm> self(this);
     if (!opened && Msge)
-        Msge->Warning(11);
+        Msge->WarningDetail(11, MainMenuModel::PortsNotOpenedText(WinComms->UnopenedPorts()));
     if (self)
         close();
     if (Main)
@@ -328,7 +329,7 @@ void TCComm::PortSettingClick()
     const bool opened = WinComms ? RestartLink(*WinComms, LinkHost) : true;
     const QPointer<TCComm> self(this);
     if (!opened && Msge)
-        Msge->Warning(11);
+        Msge->WarningDetail(11, MainMenuModel::PortsNotOpenedText(WinComms->UnopenedPorts()));
     if (self)
         ShowPorts();
 }

@@ -107,7 +107,7 @@ TCRese::TCRese(QWidget *owner) : TVmkForm(owner, QStringLiteral("CRese"))
     connect(BitBtn2_, &QPushButton::clicked, this, [this] { BitBtnClick(1); });
     MarkUnitChanging(BitBtn1_);   // OK: what the receive threads poll and collect
 
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(StringGrid_->geometry().right() + 9, y + 28 + 10);
     // The header row and the unit numbers are there before the records come.
