@@ -76,6 +76,12 @@ public:
     int32_t RevivalCount() const { return revivals_.load(); }
     void ResetCounters();
 
+    // The sequence bytes start at random values; tests that compare frames byte for byte set them.
+    void SetSequences(uint8_t read, uint8_t write)
+    {
+        readSequence_ = read;
+        writeSequence_ = write;
+    }
     uint8_t ReadSequence() const { return readSequence_; }
     uint8_t WriteSequence() const { return writeSequence_; }
     int Attempts() const { return attempts_.load(); }
@@ -174,7 +180,10 @@ private:
     TLinkCode Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index);
     TLinkCode Broadcast(const TAddress &address, int count, char letter, uint32_t start,
                         const uint16_t *words);
-    int WaitAnswer(uint8_t *buffer, int size, uint32_t destination);
+    // Length of the unit's answer (its address and the line's port, the shape of the answer
+    // asked for), 0 when none came in time; *junk: the unit sent something that was no answer.
+    int WaitAnswer(uint8_t *buffer, int size, uint32_t destination, bool write, int count, bool *junk);
+    static bool HasAnswerShape(const uint8_t *answer, int length, bool write, int count);
 
     IClock &clock_;
     std::atomic<int> attempts_{3};
