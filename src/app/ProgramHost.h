@@ -11,14 +11,21 @@
 #include "ReceiveSetting.h"
 
 #include <QDateTime>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+class TDBModule;
+class TSystemData;
 class TWinComms;
 class TProgramTransferHost;
 class TReceiveThread;
 class TReceiveThreadGroup;
 class TResultHistory;
+struct TUnitStart;
+class QObject;
 class TProgramResultsHost;
 
 struct TProgramOptions {
@@ -80,19 +87,25 @@ public:
     // ICollectionSteps
     int PendingCount() override;
     int64_t DroppedCount() override;
+    QString LostDetail() override;
     bool Take() override;
     TResultKey WorkKey() override;
     int WorkSampleCount() override;
-    bool StoreResult(const QDateTime &collectionTime) override;
-    void PushResultHistory() override;
-    bool WriteNumericalCsv(const QDateTime &collectionTime) override;
-    void UpdateNumericalView() override;
-    void UpdateWorkMonitor() override;
-    void PushWaveHistory() override;
-    bool WriteWaveCsv(const QDateTime &collectionTime) override;
-    bool WriteSampleCsv() override;
-    void UpdateWaveMonitor(int unit) override;
-    void UpdateMultiWave(int unit) override;
+    // Stores into the day file and queues what was stored for the views.
+    TStoreOutcome StoreResult(const QDateTime &collectionTime) override;
+    // The histories and views are fed from the queue by ShowStored (GUI thread).
+    void PushResultHistory() override {}
+    bool WriteNumericalCsv(const QDateTime &collectionTime, QString *file) override;
+    void UpdateNumericalView() override {}
+    void UpdateWorkMonitor() override {}
+    void PushWaveHistory() override {}
+    bool WriteWaveCsv(const QDateTime &collectionTime, QString *file) override;
+    bool WriteSampleCsv(QString *file) override;
+    void UpdateWaveMonitor(int) override {}
+    void UpdateMultiWave(int) override {}
+    void SetStoreFailing(bool failing) override;
+    void ShowStored() override;
+    void TakeSettings() override;
     bool NumericalCsvOn() override;
     bool WaveCsvOn() override;
     bool SampleCsvOn() override;
@@ -109,6 +122,9 @@ public:
     void LoadWorkRecord(const VMKWAVE &wave, const STZONEPAIR &zone);
     TWinComms *Comms() const { return comms_.get(); }
     TReceiveThread *Thread(int line) const;
+    // Unit 1..32's collection start (layout, skip, fetching again) is still to be done by its
+    // line's thread: it has not answered since Collect was switched on.
+    bool UnitStartPending(int unit) const;
     // ILinkHost: the communication and thread debug windows restart and watch the threads.
     bool Collecting() override { return collecting_; }
     TReceiveThread *ReceiveThread(int line) override { return Thread(line); }
@@ -120,6 +136,21 @@ public:
     bool ReplaceReceiveSettings(const TReceiveSettingTable &records);
 
 private:
+    // The settings the store works with: on the GUI thread the live ones, on the store's
+    // thread the copy last given by TakeSettings.
+    const TSystemData &StoreSettings() const;
+    QString ActiveDayFile() const;
+
+    // A stored result on its way to the histories and views.
+    struct TStoredEntry {
+        VMKWAVE wave;
+        STZONEPAIR zone;
+        bool numerical = false;     // a new row: result history, numerical and work views
+        bool withWave = false;      // wave history and the waveform monitors
+    };
+    // The views keep this many results at most (the newest); older ones are only in the files.
+    static constexpr size_t kShowQueueMax = 1024;
+
     friend class TProgramResultsHost;   // the result windows' side of the records and threads
     TProgramOptions options_;
     TCsvWriters csvWriters_;
@@ -137,8 +168,24 @@ private:
     bool workProductionKnown_ = false;
     QString configuredDataFolder_;      // restored before the settings are written back
     QString runDataFolder_;             // the fallback used for this run, if any
+    mutable std::mutex dayFileMutex_;
     QString activeDayFile_;
+    std::thread::id guiThread_;
+    std::unique_ptr<TDBModule> storeDb_;               // the store's own connection
+    std::mutex settingsMutex_;
+    std::unique_ptr<TSystemData> givenSettings_;       // from TakeSettings, not yet taken
+    std::unique_ptr<TSystemData> storeSettings_;       // the store thread's copy
+    std::mutex showMutex_;
+    std::deque<std::unique_ptr<TStoredEntry>> showQueue_;
+    std::unique_ptr<VMKWAVE> sampleWave_;              // the newest wave stored, for the sample file
+    bool sampleWaveValid_ = false;
     bool created_ = false;
     bool receiveWritable_ = false;
     bool collecting_ = false;           // Collect is on: the threads were started polling
+    bool refetchChecked_ = false;       // the first collection start of this run looked for
+                                        // results acknowledged but never stored
+    std::unique_ptr<QObject> layoutContext_;   // receive threads' layouts reach the records here
+    // Arms the collection start of the given units (unit 1..32 -> start) in the threads of
+    // their lines; the threads do it at their first visit of each unit.
+    void ArmUnitStarts(const TUnitStart *starts);
 };

@@ -1,5 +1,7 @@
 #include "Mdb.h"
 
+#include "SafeOpen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,16 +75,7 @@ uint32_t BigEndian32(const uint8_t *p)
 // Opens a regular file for reading without blocking (a FIFO or device in its place fails).
 int OpenRegularFile(const QString &path, qint64 *size)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    *size = st.st_size;
-    return fd;
+    return OpenRegularFileForReading(path, size);
 }
 
 bool ReadAt(int fd, uint8_t *buffer, size_t n, off_t offset)
@@ -587,6 +580,12 @@ void TMdb::Release(sqlite3 *db, const QString &path, bool keep)
 
 bool TMdb::QueryExists(const QString &path, const TSqlStatement &statement)
 {
+    int value = 0;
+    return QueryFirstInt(path, statement, &value);
+}
+
+bool TMdb::QueryFirstInt(const QString &path, const TSqlStatement &statement, int *value)
+{
     sqlite3 *db = Acquire(path, OpenMode::Read);
     if (!db)
         return false;
@@ -597,6 +596,8 @@ bool TMdb::QueryExists(const QString &path, const TSqlStatement &statement)
         if (db == kept_)
             keptSchemaOk_ = false;
     }
+    if (rc == SQLITE_ROW)
+        *value = sqlite3_column_int(st, 0);
     Finish(db, st);
     Release(db, path, false);
     return rc == SQLITE_ROW;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "DisplayFormat.h"
 #include "FolderSetting.h"
@@ -25,8 +26,10 @@ public:
     // Writes the receive settings, the folder settings and the main settings back; the
     // communication table is written only by the communication window.
     ~TSystemData();
-    TSystemData(const TSystemData &) = delete;
     TSystemData &operator=(const TSystemData &) = delete;
+    // The settings as they are now, for the collection's store thread (a window may change the
+    // object meanwhile); the copy reads and writes no file.
+    std::unique_ptr<TSystemData> SettingsCopy() const;
 
     // Mode 0 reads sections System, Maintenance, Forms, CSV save, WorkPositionName and MainMenu;
     // mode 1 writes them in the same order, except UserLevel. False when the file could not be
@@ -118,9 +121,10 @@ public:
     // bytes, item by item as the definition file describes them. results is emptied and receives
     // one comma-text line per differing item: "name",PC text,unit text. True when no item differs.
     // False with one line of its own when the definition file cannot be read or an item lies
-    // beyond the records (nothing past them is read).
+    // beyond the records (nothing past them is read), and when the definition compares no item at
+    // all (empty or garbage). compared (optional) gets the number of items compared.
     static bool CollateImages(const QString &definitionFile, const void *pc, QStringList &results,
-                              const void *unit, int size);
+                              const void *unit, int size, int *compared = nullptr);
     // ---- result texts and CSV files (owner: the CSV group, SystemDataCsv.cpp) ----
     // The user's decimal separator: numbers through the display formats show it.
     QChar DecimalSeparator_;
@@ -131,6 +135,9 @@ public:
     // The texts of the columns selected by mask (bits of ResultColumns.h), in column order; with
     // kResultCsvFlag joined by the list separator and the dates in double quotes.
     QString FormatResultText(const VMKNUME &nume, uint64_t mask) const;
+    // A text field as it goes into a CSV line: quoted, quotes doubled, only when it holds the
+    // separator, a quote, CR or LF.
+    static QString CsvTextField(const QString &text, const QString &separator);
     // The columns of a result to draw in the NG colour.
     static uint64_t GetNgColumnMask(const VMKNUME &nume);
 
@@ -176,6 +183,10 @@ public:
     // The unit chosen in a unit combo box, 0 for none (the widget form lives with the windows).
     static int SelectedUnit(const class QComboBox *box);
     static int SelectedUnit(int currentIndex, int itemNumber, const QString &itemText);
+
+private:
+    TSystemData(const TSystemData &) = default;     // through SettingsCopy only
+    bool writesBack_ = true;
 };
 
 extern TSystemData *SystemData;

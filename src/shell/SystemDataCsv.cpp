@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +40,23 @@ QString Quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
+
+} // namespace
+
+QString TSystemData::CsvTextField(const QString &text, const QString &separator)
+{
+    // A unit's text holding the separator, a quote or a line end would shift every later column
+    // or break the line: such a field is quoted with its quotes doubled. Others stay as they are.
+    const bool plain = (separator.isEmpty() || !text.contains(separator)) && !text.contains(QLatin1Char('"'))
+                       && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+    if (plain)
+        return text;
+    QString doubled = text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+namespace {
 
 // Judge items 1 to 13 and the names of their limit columns.
 QString JudgeLimitName(int item)
@@ -111,14 +129,15 @@ QString TSystemData::FormatResultText(const VMKNUME &n, uint64_t mask) const
         return csv && quoted ? Quoted(t) : t;
     };
 
+    auto unitText = [&](const QString &t) { return csv ? CsvTextField(BlankIfEmpty(t), sep) : BlankIfEmpty(t); };
     if (has(31))
-        add(BlankIfEmpty(RecordText(n.Model_Type)));
+        add(unitText(RecordText(n.Model_Type)));
     if (has(32))
-        add(BlankIfEmpty(RecordText(n.Serial_No)));
+        add(unitText(RecordText(n.Serial_No)));
     if (has(33))
         add(QString::number(n.Utility1));
     if (has(34))
-        add(BlankIfEmpty(RecordText(n.Work_Pos)));
+        add(unitText(RecordText(n.Work_Pos)));
 
     // The two lines of a zone file shown among results.
     if (n.Spindle == 251 || n.Spindle == 252) {
@@ -241,6 +260,10 @@ bool TSystemData::WriteFileBlock(const QString &path, const void *data, int coun
     const int fd = ::open(name.constData(), flags, 0666);
     if (fd < 0)
         return false;
+    // An append that fails part way (a full disk) is cut back to the size before it, so the
+    // next line never follows half a line.
+    struct stat before {};
+    const bool sized = block == -1 && ::fstat(fd, &before) == 0;
     bool ok = block == -1 || ::lseek(fd, off_t(count) * off_t(block), SEEK_SET) >= 0;
     const char *p = static_cast<const char *>(data);
     size_t left = size_t(count);
@@ -254,6 +277,10 @@ bool TSystemData::WriteFileBlock(const QString &path, const void *data, int coun
         }
         p += written;
         left -= size_t(written);
+    }
+    if (!ok && sized && left < size_t(count)) {
+        while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+        }
     }
     if (::close(fd) != 0)
         ok = false;
@@ -421,6 +448,11 @@ bool TSystemData::WriteWaveCsv(const VMKWAVE &wave, double productionDate) const
         return false;
     // The numerical part and the samples in one write: the file is opened once per result.
     const QByteArray block = NumericalCsvBlock(path, wave, wave.Nume) + WaveCsvBlock(wave);
+    // A new file appears whole or not at all (a full disk leaves no empty file behind); one
+    // that is there already (a name pattern without [IDX]) is appended to.
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0)
+        return WriteFileAtomically(path, block, false);
     return WriteFileBlock(path, block.constData(), int(block.size()), -1);
 }
 

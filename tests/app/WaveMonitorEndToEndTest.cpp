@@ -11,6 +11,7 @@
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceivePasses.h"
 #include "ResultHistory.h"
 #include "TempFolder.h"
 #include "UnitEmulator.h"
@@ -125,6 +126,7 @@ TEST(WaveMonitorEndToEnd, FollowsThirtyTwoUnitsOneRedrawPerTick)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_TRUE(main.IsChecked(6011));
         ASSERT_TRUE(CWave[0]) << "the start display opens the monitor";
         EXPECT_EQ(CWave[0]->Slots().Setting.Line[0].Shown, 1);
@@ -144,10 +146,13 @@ TEST(WaveMonitorEndToEnd, FollowsThirtyTwoUnitsOneRedrawPerTick)
         }
         QElapsedTimer limit;
         limit.start();
-        while (views.reports < 320 && limit.elapsed() < 30000)
+        while (main.Store().StoredCount() < 320 && limit.elapsed() < 30000)
             Pump(200);
         Pump(1000);
-        EXPECT_EQ(views.reports, 320);
+        EXPECT_EQ(main.Store().StoredCount(), 320);
+        // Each unit once per tick that stored waves of it.
+        EXPECT_GE(views.reports, 32);
+        EXPECT_LE(views.reports, 320);
         EXPECT_EQ(host.DroppedCount(), 0);
         EXPECT_TRUE(main.PanelText(6).isEmpty()) << qPrintable(main.PanelText(6));
         EXPECT_GT(views.ticks, 5);
