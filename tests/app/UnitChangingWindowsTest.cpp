@@ -108,6 +108,8 @@ struct UnitChangingWindows : ::testing::Test {
     {
         w->close();
         QApplication::processEvents();
+        // Gone for good: the next tag of a shared window (I/O monitor and operation) makes its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
@@ -125,6 +127,8 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Folder", 6014, nullptr, {{"AreaNumber", How::Disable}}},
         {"Judge table", 3040, nullptr, {{"BitBtn3", How::Hide}}},
         {"Tool", 6050, nullptr, {{"BitBtn3", How::Hide}, {"BitBtn8", How::Hide}}},
+        {"I/O operation", 4010, nullptr, {{"Cm", How::Hide}, {"Label2", How::Hide}}},
+        {"Serial monitor", 2060, nullptr, {{"SpeedButton1", How::Hide}}},
     };
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         SystemData->UserLevel_ = level;

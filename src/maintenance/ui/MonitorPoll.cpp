@@ -6,30 +6,37 @@
 #include <QElapsedTimer>
 #include <QList>
 
-TTransferJob *StartMonitorJob(IVmkForm *owner, TTransferJob::TransferBody body, std::function<void(int code)> done)
-{
-    if (!owner || !WinComms || !body)
-        return nullptr;
-    auto *job = new TTransferJob(*WinComms, owner->FormWidget());
-    QObject::connect(job, &TWorkerJob::Finished, owner->FormWidget(), [done](int code) {
-        if (done)
-            done(code);
-    });
-    QObject::connect(job, &TWorkerJob::Finished, job, &QObject::deleteLater);
-    owner->GuardJob(job, nullptr);
-    if (!job->Start(std::move(body))) {
-        delete job;
-        return nullptr;
-    }
-    return job;
-}
-
 namespace {
 QList<QPointer<TTransferJob>> &DetachedJobs()
 {
     static QList<QPointer<TTransferJob>> jobs;
     return jobs;
 }
+}
+
+TTransferJob *StartMonitorJob(IVmkForm *owner, TTransferJob::TransferBody body, std::function<void(int code)> done,
+                              bool detached)
+{
+    if (!owner || !WinComms || !body)
+        return nullptr;
+    auto *job = new TTransferJob(*WinComms, detached ? nullptr : owner->FormWidget());
+    // The window's context: a window gone meanwhile hears nothing.
+    QObject::connect(job, &TWorkerJob::Finished, owner->FormWidget(), [done](int code) {
+        if (done)
+            done(code);
+    });
+    QObject::connect(job, &TWorkerJob::Finished, job, &QObject::deleteLater);
+    if (detached) {
+        DetachedJobs().removeAll(QPointer<TTransferJob>());
+        DetachedJobs().append(job);
+    } else {
+        owner->GuardJob(job, nullptr);
+    }
+    if (!job->Start(std::move(body))) {
+        delete job;
+        return nullptr;
+    }
+    return job;
 }
 
 void StartDetachedWrite(std::function<void(TWinComms &)> write)

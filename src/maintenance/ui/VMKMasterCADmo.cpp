@@ -70,9 +70,11 @@ TCADmo::TCADmo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CADmo"))
     BitBtn1_ = MakeControl<QPushButton>(this, "BitBtn1", "TBitBtn", QStringLiteral("Standard position"));
     BitBtn1_->setProperty("Tag", 1);
     BitBtn1_->setGeometry(8, y + 4, 130, 26);
-    // The dialog writes the unit's standard position.
-    MarkUnitChanging(BitBtn1_);
-    SetUnitChangingWanted(BitBtn1_, bool(MonitorSeams::StandardPositionDialog()));
+    // The dialog writes the unit's standard position; without it the button stays greyed.
+    if (MonitorSeams::StandardPositionDialog())
+        MarkUnitChanging(BitBtn1_);
+    else
+        BitBtn1_->setEnabled(false);
     BitBtn9_ = MakeControl<QPushButton>(this, "BitBtn9", "TBitBtn", QStringLiteral("Close"));
     BitBtn9_->setProperty("Tag", 2);
     BitBtn9_->setGeometry(186, y + 4, 90, 26);
@@ -95,6 +97,9 @@ TCADmo::TCADmo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CADmo"))
     Timer_->setSingleShot(true);
     Timer_->setInterval(kDefaultInterval);
     connect(Timer_, &QTimer::timeout, this, &TCADmo::TimerTimer);
+    // A fixed window: minimise and close only.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     CADmo = this;
     FormCreated();
 }

@@ -64,6 +64,9 @@ TCCSmo::TCCSmo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CCSmo"))
     connect(SpeedButton1_, &QPushButton::clicked, this, &TCCSmo::SpeedButtonClick);
     connect(BitBtn1_, &QPushButton::clicked, this, &QWidget::close);
     setFixedSize(StringGrid_->geometry().right() + 9, BitBtn1_->geometry().bottom() + 9);
+    // A fixed window: minimise and close only.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     CCSmo = this;
     FormCreated();
     ReadWriteSettings(0);

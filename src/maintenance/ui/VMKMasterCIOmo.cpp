@@ -50,6 +50,9 @@ TCIOmo::TCIOmo(QWidget *owner, int mode) : TVmkForm(owner, QStringLiteral("CIOmo
     const QString caption = mode_ == 1 ? QStringLiteral("I/O operation") : QStringLiteral("I/O monitor");
     const QString key = mode_ == 1 ? QStringLiteral("OperationCaption") : QStringLiteral("MonitorCaption");
     setWindowTitle(Language ? Language->GetText(kSection, key, caption) : caption);
+    // A fixed window: minimise and close only.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     CIOmo = this;
     FormCreated();
 }
@@ -90,10 +93,13 @@ void TCIOmo::Build()
     Cm_->setCurrentIndex(-1);
     Cm_->setEnabled(false);
     // Choosing a forcing mode writes the unit's remote enable: the list exists in mode 1 only.
-    MarkUnitChanging(Cm_);
-    MarkUnitChanging(CmLabel_);
-    SetUnitChangingWanted(Cm_, mode_ == 1);
-    SetUnitChangingWanted(CmLabel_, mode_ == 1);
+    if (mode_ == 1) {
+        MarkUnitChanging(Cm_);
+        MarkUnitChanging(CmLabel_);
+    } else {
+        Cm_->hide();
+        CmLabel_->hide();
+    }
 
     PageControl1_ = MakeControl<QTabWidget>(this, "PageControl1", "TPageControl");
     PageControl1_->setGeometry(8, 38, width() - 16, 16 * kLampHeight + 50);
@@ -108,9 +114,8 @@ void TCIOmo::Build()
                                              side == 0 ? QStringLiteral("Input") : QStringLiteral("Output"));
             g->setProperty("Tag", side);
             g->setGeometry(4 + side * (2 * kLampWidth + 16), 4, 2 * kLampWidth + 10, 8 * kLampHeight + 30);
-            // A click on a lamp writes the forced word: the lamps stay visible, the box greyed.
-            MarkUnitChanging(g, TUnitChanging::Disable);
-            SetUnitChangingWanted(g, false);
+            // Enabled only on the forced side, and only under "All operations" (ShowGroups).
+            g->setEnabled(false);
             GroupBox_[box] = g;
             for (int i = 0; i < IoMonitor::HalfBits; ++i) {
                 const int bit = page * IoMonitor::HalfBits + i;
@@ -309,7 +314,9 @@ void TCIOmo::ShowMode()
 void TCIOmo::ShowGroups()
 {
     for (int box = 0; box < 4; ++box)
-        SetUnitChangingWanted(GroupBox_[box], lamps_.GroupEnabled(box % 2, mode_ == 1));
+        // A click on a lamp writes the forced word: the lamps stay visible, the boxes greyed
+        // below "All operations" (the level is asked at every poll, so a change reaches them).
+        GroupBox_[box]->setEnabled(lamps_.GroupEnabled(box % 2, mode_ == 1) && IsAllOperationsMode());
 }
 
 void TCIOmo::ShowLamps()

@@ -74,6 +74,9 @@ TCInde::TCInde(QWidget *owner) : TVmkForm(owner, QStringLiteral("CInde"))
     Timer_->setSingleShot(true);
     Timer_->setInterval(kInterval);
     connect(Timer_, &QTimer::timeout, this, &TCInde::TimerTimer);
+    // A fixed window: minimise and close only.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     CInde = this;
     FormCreated();
 }

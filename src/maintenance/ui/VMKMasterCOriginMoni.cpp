@@ -64,6 +64,9 @@ TCOriginMoni::TCOriginMoni(QWidget *owner) : TVmkForm(owner, QStringLiteral("COr
     Timer_->setSingleShot(true);
     Timer_->setInterval(kInterval);
     connect(Timer_, &QTimer::timeout, this, &TCOriginMoni::TimerTimer);
+    // A fixed window: minimise and close only.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     COriginMoni = this;
     FormCreated();
 }

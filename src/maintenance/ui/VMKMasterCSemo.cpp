@@ -275,7 +275,8 @@ void TCSemo::SpeedButtonClick()
             ++self->session_;
             self->SetIdle(false);
             self->Timer_->start();
-        });
+        },
+        false);
 }
 
 void TCSemo::TimerTimer()

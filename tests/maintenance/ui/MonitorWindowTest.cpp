@@ -213,12 +213,15 @@ TEST_F(MonitorWindows, ForcingControlsFollowTheUserLevelAndTheWindowsMode)
                           {LEVEL_MONITOR_ONLY, 1, false}, {LEVEL_MONITOR_ONLY, 0, false}};
     for (const Case &c : cases) {
         SystemData->UserLevel_ = c.level;
-        TCIOmo *w = TCIOmo::CreateWithMode(nullptr, c.mode);
-        w->show();
+        rig_->emu.Unit(1).WriteWords('D', 0, {2});     // the outputs forced
+        TCIOmo *w = OpenIo(c.mode, 1);
         EXPECT_EQ(w->Cm_->isVisible(), c.listShown) << c.level << c.mode;
         EXPECT_EQ(w->windowTitle(), c.mode == 1 ? QStringLiteral("I/O operation") : QStringLiteral("I/O monitor"));
-        for (QGroupBox *g : w->GroupBox_)
-            EXPECT_FALSE(g->isEnabled());
+        EXPECT_EQ(w->Lamps().Mode(), IoMonitor::ModeOutput);
+        // Only the operation window under "All operations" takes clicks, on the forced side.
+        EXPECT_EQ(w->GroupBox_[1]->isEnabled(), c.listShown) << c.level << c.mode;
+        EXPECT_EQ(w->GroupBox_[3]->isEnabled(), c.listShown) << c.level << c.mode;
+        EXPECT_FALSE(w->GroupBox_[0]->isEnabled());
         w->CloseAtProgramEnd();
         delete w;
     }
