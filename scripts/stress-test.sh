@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs the normal suite and the ThreadSanitizer stage on a machine kept busy: one spinning process
+# per core beside `ctest -j<cores>`. A test that only passes on an idle machine fails here.
+# The builds are made first, without the load; the busy processes are stopped at the end, also
+# when a test fails or the run is interrupted.
+# Usage: scripts/stress-test.sh [rounds]   (default 1; stops at the first failing round)
+# BUILD_DIR / TSAN_BUILD_DIR choose the folders; STRESS_LOAD the number of busy processes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-1}
+cores=$(nproc)
+load=${STRESS_LOAD:-$cores}
+BUILD_DIR=${BUILD_DIR:-build}
+export BUILD_DIR
+export QT_QPA_PLATFORM=offscreen
+
+busy=()
+stop_busy() {
+  local p
+  for p in "${busy[@]}"; do
+    kill "$p" 2>/dev/null || true
+  done
+  for p in "${busy[@]}"; do
+    wait "$p" 2>/dev/null || true
+  done
+  busy=()
+}
+trap stop_busy EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+echo "== Building the normal tree ($BUILD_DIR) and the ThreadSanitizer stage's tests"
+VAROMEK_CMAKE_ARGS="-DVAROMEK_WERROR=ON ${VAROMEK_CMAKE_ARGS:-}" bash scripts/build.sh
+SANITIZE_RUN=0 bash scripts/sanitize.sh tsan
+
+for ((round = 1; round <= rounds; ++round)); do
+  echo "== Round $round of $rounds: $load busy processes on $cores cores"
+  for ((i = 0; i < load; ++i)); do
+    bash -c 'while :; do :; done' &
+    busy+=($!)
+  done
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$cores" --timeout 300
+  SANITIZE_JOBS=$cores bash scripts/sanitize.sh tsan
+  stop_busy
+done
+echo "== $rounds round(s) passed under load"
