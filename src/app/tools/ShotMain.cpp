@@ -11,13 +11,20 @@
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCIPAddr.h"
 #include "VMKMasterCJoin.h"
+#include "VMKMasterCJudg.h"
+#include "VMKMasterCJudgB.h"
 #include "VMKMasterCNumeF.h"
+#include "VMKMasterCNumePJ.h"
 #include "VMKMasterCPortSet.h"
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
+#include "VMKMasterCTool.h"
+#include "VMKMasterCToolM.h"
+#include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
@@ -131,6 +138,29 @@ void ShowRevivalCheck(TMain &main)
         CRevi->BitBtnClick(0);
 }
 
+// "Tool" with the record of unit 1 (read here at once: a picture, not a user's click), and
+// with the motor view of that record over it.
+TCTool *ShowToolReceivedFrom1(TMain &main)
+{
+    if (!main.ClickMenuItem(6050) || !CTool)
+        return nullptr;
+    STTOOLDATA t{};
+    if (WinComms && WinComms->TransferToolParameters(1, 1, 0, &t) == 0) {
+        CTool->SetRecord(t);
+        CTool->SyncScreen(t, 0);
+    } else {
+        std::fprintf(stderr, "varomek-shot: unit 1 gave no tool record\n");
+    }
+    CTool->Sp_->setCurrentIndex(1);
+    return CTool.data();
+}
+void ShowToolReceived(TMain &main) { ShowToolReceivedFrom1(main); }
+void ShowToolMotor(TMain &main)
+{
+    if (TCTool *w = ShowToolReceivedFrom1(main))
+        w->BitBtnClick(7);
+}
+
 // --view-numerical FILE: "Numerical file" with the day file loaded and "Search setting" open.
 void ViewNumerical(TMain &main, const QString &file)
 {
@@ -158,6 +188,31 @@ void ShowStatistics(TMain &main, const QString &file)
     });
 }
 
+// "NG bit" as a limit's cell opens it, on USER2.
+void ShowNgBit(TMain &main)
+{
+    static int bit = 3;
+    CJudgB = TCJudgB::CreateForBit(&main, &bit);
+    CJudgB->exec();
+}
+
+// The post-judge view of a result whose frame 1 and load rate were NG.
+void ShowNumePJ(TMain &main)
+{
+    VMKNUME record {};
+    record.PJ_No = 7;
+    record.PJ_Result = 0x0011;
+    CNumePJ = TCNumePJ::CreateForRecord(&main, record);
+    CNumePJ->exec();
+}
+
+// "Judge table" with the table received from the unit its SP box starts on (Forms.din).
+void ShowJudgeReceived(TMain &main)
+{
+    if (main.ClickMenuItem(3040) && CJudg && CJudg->Sp_->currentIndex() > 0)
+        CJudg->BitBtnClick(3);
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -167,6 +222,8 @@ const TShowCase kShows[] = {
     {"picker-multi", ShowPickerMulti}, {"wait", ShowWait},  {"collation", ShowCollation},
     {"ip-address", ShowIpAddress}, {"port-setting", ShowPortSetting},
     {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
+    {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
+    {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
 };
 
 int Usage()

@@ -1,17 +1,16 @@
-// varomek-postjudge: the post-judge registration list, the demo post-judge file and judging the
-// stored results of a day file, from the command line, through the same engine as the program.
+// The post-judge verbs of varomek-judgectl: the registration list, the demo post-judge file and
+// judging the stored results of a day file, through the same engine as the program.
+#include "JudgeCtl.h"
 #include "PostJudge.h"
 #include "PostJudgeDemo.h"
 #include "PostJudgeFiles.h"
 #include "ProgramFolder.h"
 #include "StoredWaves.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 
-#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -19,15 +18,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: varomek-postjudge [--folder DIR] COMMAND\n"
-                 "  list                               the registered post-judge numbers and their files\n"
-                 "  register N FILE                    register FILE (.dpj) under post-judge number N (1..255)\n"
-                 "  unregister N                       clear post-judge number N\n"
-                 "  make-demo FILE                     write the demo post-judge file\n"
-                 "  judge FILE.dpj DAYFILE [--unit U]  judge every stored row of DAYFILE that has a wave\n"
-                 "The registration list is PostJudgeRegistration.ddt in DIR (default: the folder of this program).\n");
-    return 2;
+    return JudgeCtlUsage();
 }
 
 void Print(const QString &text, FILE *to = stdout)
@@ -203,20 +194,21 @@ int Judge(const QStringList &args)
 
 } // namespace
 
-int main(int argc, char **argv)
+const char *PostJudgeVerbsUsage()
 {
-    QCoreApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QStringList args = app.arguments().mid(1);
-    if (args.size() >= 2 && args[0] == QLatin1String("--folder")) {
-        ProgramFolder::SetPath(args[1]);
-        args = args.mid(2);
-    }
-    if (args.isEmpty())
-        return Usage();
-    const QString command = args[0];
-    if (command == QLatin1String("list") && args.size() == 1)
-        return List();
+    return "  list                               the registered post-judge numbers and their files\n"
+           "  register N FILE                    register FILE (.dpj) under post-judge number N (1..255)\n"
+           "  unregister N                       clear post-judge number N\n"
+           "  make-demo FILE                     write the demo post-judge file\n"
+           "  judge FILE.dpj DAYFILE [--unit U]  judge every stored row of DAYFILE that has a wave\n"
+           "The registration list is PostJudgeRegistration.ddt in DIR (default: the folder of this program).\n";
+}
+
+int RunPostJudgeVerbs(const QStringList &args)
+{
+    const QString command = args.value(0);
+    if (command == QLatin1String("list"))
+        return args.size() == 1 ? List() : Usage();
     if (command == QLatin1String("register"))
         return Register(args);
     if (command == QLatin1String("unregister"))
@@ -225,5 +217,5 @@ int main(int argc, char **argv)
         return MakeDemo(args);
     if (command == QLatin1String("judge"))
         return Judge(args);
-    return Usage();
+    return -1;
 }
