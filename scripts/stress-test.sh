@@ -4,12 +4,14 @@
 # The builds are made first, without the load; the busy processes are stopped at the end, also
 # when a test fails or the run is interrupted.
 # Usage: scripts/stress-test.sh [rounds]   (default 1; stops at the first failing round)
-# BUILD_DIR / TSAN_BUILD_DIR choose the folders; STRESS_LOAD the number of busy processes.
+# BUILD_DIR / TSAN_BUILD_DIR choose the folders; STRESS_LOAD the number of busy processes and
+# STRESS_JOBS the parallel tests (both default to the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-1}
 cores=$(nproc)
 load=${STRESS_LOAD:-$cores}
+jobs=${STRESS_JOBS:-$cores}
 BUILD_DIR=${BUILD_DIR:-build}
 export BUILD_DIR
 export QT_QPA_PLATFORM=offscreen
@@ -34,13 +36,13 @@ VAROMEK_CMAKE_ARGS="-DVAROMEK_WERROR=ON ${VAROMEK_CMAKE_ARGS:-}" bash scripts/bu
 SANITIZE_RUN=0 bash scripts/sanitize.sh tsan
 
 for ((round = 1; round <= rounds; ++round)); do
-  echo "== Round $round of $rounds: $load busy processes on $cores cores"
+  echo "== Round $round of $rounds: $load busy processes on $cores cores, $jobs tests at once"
   for ((i = 0; i < load; ++i)); do
     bash -c 'while :; do :; done' &
     busy+=($!)
   done
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$cores" --timeout 300
-  SANITIZE_JOBS=$cores bash scripts/sanitize.sh tsan
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" --timeout 300
+  SANITIZE_JOBS=$jobs bash scripts/sanitize.sh tsan
   stop_busy
 done
 echo "== $rounds round(s) passed under load"
