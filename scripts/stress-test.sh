@@ -17,19 +17,31 @@ export BUILD_DIR
 export QT_QPA_PLATFORM=offscreen
 
 busy=()
+step=
 stop_busy() {
   local p
+  [ -z "$step" ] || kill -- "-$step" 2>/dev/null || true
   for p in "${busy[@]}"; do
     kill "$p" 2>/dev/null || true
   done
-  for p in "${busy[@]}"; do
+  for p in "${busy[@]}" $step; do
     wait "$p" 2>/dev/null || true
   done
   busy=()
+  step=
 }
 trap stop_busy EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
+# A step runs in the background, in a process group of its own, and is waited for: a signal then
+# reaches the traps at once (bash would hold it until a foreground command ends), and the cleanup
+# stops the step with everything it started.
+run_step() {
+  setsid "$@" &
+  step=$!
+  wait "$step"
+  step=
+}
 
 echo "== Building the normal tree ($BUILD_DIR) and the ThreadSanitizer stage's tests"
 VAROMEK_CMAKE_ARGS="-DVAROMEK_WERROR=ON ${VAROMEK_CMAKE_ARGS:-}" bash scripts/build.sh
@@ -41,8 +53,8 @@ for ((round = 1; round <= rounds; ++round)); do
     bash -c 'while :; do :; done' &
     busy+=($!)
   done
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" --timeout 300
-  SANITIZE_JOBS=$jobs bash scripts/sanitize.sh tsan
+  run_step ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" --timeout 300
+  SANITIZE_JOBS=$jobs run_step bash scripts/sanitize.sh tsan
   stop_busy
 done
 echo "== $rounds round(s) passed under load"
