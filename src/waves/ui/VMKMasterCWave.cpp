@@ -53,11 +53,11 @@ const TButtonDef kButtons[WAVE_BUTTON_COUNT] = {
     {1, "BitBtn2", "Parametor", true, true, false},
     {2, "BitBtn3", "Open", false, true, false},
     {9, "BitBtn10", "Select", false, true, false},
-    {3, "BitBtn4", "Save", true, true, false},
+    {3, "BitBtn4", "Save", true, true, true},
     {4, "BitBtn5", "Receive", true, true, false},
     {5, "BitBtn6", "Data", true, true, true},
     {6, "BitBtn7", "Print", true, true, false},
-    {7, "BitBtn8", "Clear", true, true, false},
+    {7, "BitBtn8", "Clear", true, true, true},
     {8, "BitBtn9", "Close", true, true, true},
 };
 
@@ -861,6 +861,8 @@ void TCWave::BitBtnClick(int tag)
         ShowResultTable();
         return;
     }
+    case 3: SaveCommand(); return;
+    case 7: ClearCommand(); return;
     case 8: close(); return;
     default: return;       // the other commands come with their dialogs
     }

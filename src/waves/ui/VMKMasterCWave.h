@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -70,6 +71,12 @@ public:
 
     // Handlers.
     void BitBtnClick(int tag);
+    // Save (tag 3): the shown waves as a data file, their envelope, or the wave of the legend's
+    // current column as CSV. Clear (tag 7): every held and collected wave.
+    void SaveCommand();
+    void ClearCommand();
+    std::vector<const VMKWAVE *> ShownWaves() const;
+    const VMKWAVE *CurrentColumnWave() const;
     void ComboBoxChange(QComboBox *box, bool byUser);
     void PageControlChange();
     void StringGridSelectCell(int col, int row);

@@ -1,0 +1,222 @@
+// The waveform window's Save and Clear: the data file of the shown waves, its failure, the
+// envelope refused on the collection's day file, the CSV of the legend's column, and Clear in the
+// viewer emptying the monitor's collected waves too.
+#include "CollectionDayFiles.h"
+#include "DBModule.h"
+#include "Msge.h"
+#include "PostJudge.h"
+#include "ProgramFolder.h"
+#include "ResultHistory.h"
+#include "SystemData.h"
+#include "TempFolder.h"
+#include "VMKMasterCWave.h"
+#include "VMKMasterCWaveN.h"
+#include "WaveExports.h"
+#include "WaveSaveDialog.h"
+#include "WaveSources.h"
+#include "WaveTestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+struct RecordingBox : IMessageBox {
+    QStringList texts;
+    int Show(const QString &, const QString &text, int flags) override
+    {
+        texts << text;
+        return MessageBoxSeam::DefaultAnswer(flags);
+    }
+};
+
+struct DayFiles : ICollectionDayFiles {
+    QStringList files;
+    QStringList CollectionDayFiles() override { return files; }
+};
+
+struct WaveCommands : ::testing::Test {
+    TempProgramFolder folder;
+    std::unique_ptr<TResultHistory> history = std::make_unique<TResultHistory>();
+    RecordingBox box;
+    TWaveSaveChoice answer;
+    QString askedFolder;
+
+    void SetUp() override
+    {
+        ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VAROMEK_SOURCE_DIR "/data/Message.dls"), folder.File("Message.dls")));
+        SystemData = new TSystemData;
+        Msge = new TMsge(&box);
+        MessageBoxSeam::Set(&box);
+        WaveSources::Set(TWaveSources{history.get(), [](int, QString *) { return false; }});
+        WaveExports::SetLoadAtStroke([](const VMKWAVE &w, float x) { return TPostJudge().LoadAtStroke(w, x); });
+        WaveSaveDialogSeam() = [this](QWidget *, const QString &start) {
+            askedFolder = start;
+            return answer;
+        };
+    }
+    void TearDown() override
+    {
+        for (auto &w : CWave)
+            delete w.data();
+        delete CWaveN.data();
+        WaveSaveDialogSeam() = nullptr;
+        WaveExports::SetLoadAtStroke(nullptr);
+        CollectionDayFiles::Set(nullptr);
+        WaveSources::Clear();
+        MessageBoxSeam::Set(nullptr);
+        delete Msge;
+        Msge = nullptr;
+        delete SystemData;
+        SystemData = nullptr;
+        ProgramFolder::SetProgramBaseName(QString());
+    }
+    // A viewer holding waves of units 1..n in slots 0..n-1.
+    static TCWave *Viewer(int n)
+    {
+        TCWave *w = TCWave::CreateWithMode(nullptr, 1);
+        w->show();
+        auto waves = std::make_unique<VMKWAVE[]>(30);
+        for (int i = 0; i < 30; ++i)
+            MakeWave(waves[i], i < n ? i + 1 : 0, 100, 10.0f + float(i), 30.0f + float(i));
+        w->LoadWaves(waves.get(), WAVE_LOAD_REPLACE, nullptr);
+        QApplication::processEvents();
+        return w;
+    }
+    void Save(TCWave *w, int kind, const QString &path)
+    {
+        answer = TWaveSaveChoice{path, kind};
+        w->Button(3)->click();
+    }
+    static int Rows(const QString &path)
+    {
+        TDBModule db;
+        return db.CountRecords(path, TSqlStatement());
+    }
+};
+}
+
+TEST_F(WaveCommands, SavesTheShownWavesAndReportsAFailedStore)
+{
+    TCWave *v = Viewer(4);
+    EXPECT_TRUE(v->Button(3)->isEnabled());
+    v->Slots().Setting.Line[1].Shown = 0;   // unit 2 hidden
+    const QString path = folder.File(QStringLiteral("out/w.db"));
+    ASSERT_TRUE(QDir().mkpath(folder.File(QStringLiteral("out"))));
+    Save(v, WAVE_SAVE_WAVES, path);
+    EXPECT_TRUE(box.texts.isEmpty()) << box.texts.join('|').toStdString();
+    ASSERT_EQ(Rows(path), 3);
+    TDBModule db;
+    auto row = std::make_unique<VMKWAVE>();
+    ASSERT_TRUE(db.ReadRecord(path, 2, nullptr, *row));
+    EXPECT_EQ(row->Nume.Spindle, 3);
+    EXPECT_EQ(v->FormSettings().FileSaveFolder, folder.File(QStringLiteral("out")));
+    v->Button(3)->click();      // the next dialog starts in the file's folder
+    EXPECT_EQ(askedFolder, folder.File(QStringLiteral("out")));
+
+    // A store that fails says so once and stores nothing after it.
+    ASSERT_TRUE(QDir().mkpath(folder.File(QStringLiteral("taken.db"))));
+    Save(v, WAVE_SAVE_WAVES, folder.File(QStringLiteral("taken.db")));
+    ASSERT_EQ(box.texts.size(), 1);
+    EXPECT_EQ(box.texts[0], Msge->Text(87));
+
+    // Cancel: nothing written, the folder kept.
+    box.texts.clear();
+    Save(v, WAVE_SAVE_WAVES, QString());
+    EXPECT_TRUE(box.texts.isEmpty());
+    EXPECT_EQ(v->FormSettings().FileSaveFolder, folder.Path());
+}
+
+TEST_F(WaveCommands, EnvelopeIsRefusedOnTheCollectionsDayFileAndWrittenElsewhere)
+{
+    TCWave *v = Viewer(3);
+    const QString day = folder.File(QStringLiteral("day.db"));
+    TDBModule db;
+    const VMKWAVE *keep[] = {&v->Slots().Slot[0]};
+    ASSERT_EQ(WaveExports::SaveWaveFile(db, day, keep, 1), -1);
+    db.ReleaseKeptConnection();
+    DayFiles files;
+    files.files = {day};
+    CollectionDayFiles::Set(&files);
+
+    Save(v, WAVE_SAVE_ENVELOPE, day);
+    ASSERT_EQ(box.texts.size(), 1);
+    EXPECT_TRUE(box.texts[0].contains(QStringLiteral("collection"))) << box.texts[0].toStdString();
+    EXPECT_EQ(Rows(day), 1);
+
+    box.texts.clear();
+    const QString env = folder.File(QStringLiteral("env.db"));
+    Save(v, WAVE_SAVE_ENVELOPE, env);
+    EXPECT_TRUE(box.texts.isEmpty());
+    ASSERT_TRUE(db.ReadRecord(env, 2, nullptr, *std::make_unique<VMKWAVE>()));
+    EXPECT_EQ(Rows(env), 2);
+
+    // Nothing shown: no file and no message.
+    const QString none = folder.File(QStringLiteral("none.db"));
+    for (auto &line : v->Slots().Setting.Line)
+        line.Shown = 0;
+    Save(v, WAVE_SAVE_ENVELOPE, none);
+    EXPECT_TRUE(box.texts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+TEST_F(WaveCommands, CsvOfTheLegendsCurrentColumnOnlyOnAWave)
+{
+    TCWave *v = Viewer(3);
+    const QString path = folder.File(QStringLiteral("w.csv"));
+    const struct {
+        int column;
+        bool written;
+    } cases[] = {{1, true}, {5, false}, {30, false} /* Ref1, empty */, {32, false} /* Z.Lower */};
+    for (const auto &c : cases) {
+        box.texts.clear();
+        QFile::remove(path);
+        v->StringGrid_->setCurrentCell(0, c.column);
+        Save(v, WAVE_SAVE_CSV, path);
+        EXPECT_EQ(QFileInfo::exists(path), c.written) << c.column;
+        if (c.written) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), WaveExports::WaveCsvText(*SystemData, v->Slots().Slot[1]));
+            EXPECT_TRUE(box.texts.isEmpty());
+        } else {
+            ASSERT_EQ(box.texts.size(), 1) << c.column;
+            EXPECT_EQ(box.texts[0], Msge->Text(36));
+        }
+    }
+    // A file that cannot be written: the file message.
+    box.texts.clear();
+    v->StringGrid_->setCurrentCell(0, 0);
+    Save(v, WAVE_SAVE_CSV, folder.File(QStringLiteral("missing/w.csv")));
+    ASSERT_EQ(box.texts.size(), 1);
+    EXPECT_EQ(box.texts[0], Msge->Text(9));
+}
+
+TEST_F(WaveCommands, ClearInTheViewerEmptiesItsSlotsAndTheCollectedWaves)
+{
+    STZONEPAIR zone {};
+    zone.Lower = MakeZoneLine(3, 1.0f);
+    history->PushWaveHistory(*NewWave(4, 50), zone);
+    TCWave *v = Viewer(5);
+    v->Button(5)->click();      // the result table of the slots
+    ASSERT_TRUE(CWaveN);
+    ASSERT_FALSE(CWaveN->CellText(1, 1).isEmpty());
+    const int drawsBefore = v->DrawCount();
+    v->Button(7)->click();
+    EXPECT_TRUE(box.texts.isEmpty());       // asks nothing
+    EXPECT_GT(v->DrawCount(), drawsBefore);
+    for (int s = 0; s < WAVE_SLOT_COUNT; ++s)
+        EXPECT_TRUE(TWaveSlots::IsEmpty(v->Slots().Slot[s])) << s;
+    EXPECT_EQ(history->WaveHistory[3][0].Nume.Spindle, 0);
+    EXPECT_EQ(history->ZoneHistory[3][0].Lower.Count, 3);
+    EXPECT_EQ(v->LastPlan().DrawnCount, 0);
+    for (int c = 0; c < 5; ++c)
+        EXPECT_TRUE(CWaveN->CellText(1, c).isEmpty()) << c;
+}
