@@ -50,7 +50,7 @@ struct TButtonDef {
 // Left to right as the form holds them.
 const TButtonDef kButtons[WAVE_BUTTON_COUNT] = {
     {0, "BitBtn1", "Select", true, false, false},
-    {1, "BitBtn2", "Parametor", true, true, false},
+    {1, "BitBtn2", "Parametor", true, true, true},
     {2, "BitBtn3", "Open", false, true, false},
     {9, "BitBtn10", "Select", false, true, false},
     {3, "BitBtn4", "Save", true, true, true},
@@ -861,6 +861,7 @@ void TCWave::BitBtnClick(int tag)
         ShowResultTable();
         return;
     }
+    case 1: ParametorCommand(); return;
     case 3: SaveCommand(); return;
     case 7: ClearCommand(); return;
     case 8: close(); return;

@@ -74,6 +74,8 @@ public:
     // Save (tag 3): the shown waves as a data file, their envelope, or the wave of the legend's
     // current column as CSV. Clear (tag 7): every held and collected wave.
     void SaveCommand();
+    // Parametor (tag 1): the display settings dialog; on OK the window takes them at once.
+    void ParametorCommand();
     void ClearCommand();
     std::vector<const VMKWAVE *> ShownWaves() const;
     const VMKWAVE *CurrentColumnWave() const;

@@ -5,12 +5,14 @@
 #include "DataFileDialogs.h"
 #include "Msge.h"
 #include "SystemData.h"
+#include "VMKMasterCWaveP.h"
 #include "WaveExports.h"
 #include "WaveSaveDialog.h"
 #include "WaveSources.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QTableWidget>
 
 #include <memory>
@@ -88,6 +90,19 @@ void TCWave::SaveCommand()
     default: return;
     }
     form_.FileSaveFolder = QDir::toNativeSeparators(QFileInfo(choice.Path).absolutePath());
+}
+
+void TCWave::ParametorCommand()
+{
+    const int unit = SNo_ && !SNo_->isHidden() ? TSystemData::SelectedUnit(SNo_) : 0;
+    TCWaveP *dialog = TCWaveP::CreateWithSettings(unit, this, Mode(), &slots_->Setting);
+    if (dialog->exec() != 1)
+        return;
+    if (StringGrid_)
+        StringGrid_->viewport()->update();
+    ApplyChartColours();
+    DrawCharts(0);
+    LoadSaveDisplaySettings(1);
 }
 
 void TCWave::ClearCommand()

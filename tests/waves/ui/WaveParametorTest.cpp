@@ -1,0 +1,229 @@
+// "Parametor" offscreen against units emulated in-process: display settings taken on OK only and
+// written at once, the viewer without unit pages, the sampling detail to all units and back, the
+// judge channels, an absent unit, and Transmit under both user levels.
+#include "FormsIni.h"
+#include "IniFile.h"
+#include "OperationAuthorityUi.h"
+#include "ProgramFolder.h"
+#include "ResultHistory.h"
+#include "SystemData.h"
+#include "TransferJob.h"
+#include "TransferRig.h"
+#include "VMKMasterCWave.h"
+#include "VMKMasterCWaveP.h"
+#include "WaveSources.h"
+#include "WaveTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+struct ParametorRig {
+    TNumberedMessages messages;
+    std::unique_ptr<TSystemData> sd;
+    std::unique_ptr<CollectionRig> rig;
+    std::unique_ptr<TResultHistory> history = std::make_unique<TResultHistory>();
+
+    explicit ParametorRig(std::vector<int> units, int level = LEVEL_ALL_OPERATIONS)
+    {
+        ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+        sd = std::make_unique<TSystemData>();
+        SystemData = sd.get();
+        sd->UserLevel_ = level;
+        InstallOperationAuthority();
+        WaveSources::Set(TWaveSources{history.get(), [](int, QString *) { return false; }});
+        if (!units.empty()) {
+            rig = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(std::move(units)));
+            WinComms = rig->comms.get();
+        }
+    }
+    ~ParametorRig()
+    {
+        delete CWaveP.data();
+        for (auto &w : CWave)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WaveColourDialogSeam() = nullptr;
+        WinComms = nullptr;
+        rig.reset();
+        WaveSources::Clear();
+        SystemData = nullptr;
+        sd.reset();
+        ProgramFolder::SetProgramBaseName(QString());
+    }
+    static TCWaveP *Open(int unit, int mode, STWAVESETTING *s)
+    {
+        TCWaveP *d = TCWaveP::CreateWithSettings(unit, nullptr, mode, s);
+        d->show();
+        QApplication::processEvents();
+        return d;
+    }
+    static void Run(TCWaveP *d, int tag)
+    {
+        QPointer<TTransferJob> job = d->BitBtnClick(tag);
+        ASSERT_TRUE(job) << "button " << tag << " started no transfer";
+        ASSERT_TRUE(PumpUntil([&] { return !job; }, 30000));
+        QApplication::processEvents();
+    }
+    static QByteArray History()
+    {
+        QFile f(ProgramFolder::File(QStringLiteral("OperationHistory.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+}
+
+TEST(WaveParametor, TheWindowTakesTheSettingsOnOkOnlyAndWritesThemAtOnce)
+{
+    ParametorRig r({});
+    TCWave *w = TCWave::CreateWithMode(nullptr, 0);
+    w->show();
+    const STWAVESETTING before = w->Slots().Setting;
+    WaveColourDialogSeam() = [](QWidget *, int32_t &c) {
+        c = WaveColour(1, 2, 3);
+        return true;
+    };
+    // Cancel: nothing taken.
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWaveP);
+        CWaveP->GridClick(0, 4, 2);
+        CWaveP->BitBtnClick(4);
+    });
+    w->Button(1)->click();
+    EXPECT_EQ(std::memcmp(&w->Slots().Setting, &before, sizeof before), 0);
+    EXPECT_FALSE(QFile::exists(TWaveSettingFile::Path(0)));
+
+    // OK: line 5 toggled, its colour chosen, width 4, post-judge display on (zone lines off).
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWaveP);
+        EXPECT_TRUE(CWaveP->PageControl_->isTabVisible(WAVEP_PAGE_DETAIL));
+        CWaveP->GridClick(0, 4, 2);
+        CWaveP->GridClick(0, 4, 1);
+        CWaveP->SetLineWidth(0, 4, 4);
+        CWaveP->PJ_Use_->click();
+        CWaveP->BitBtnClick(3);
+    });
+    const int draws = w->DrawCount();
+    w->Button(1)->click();
+    const STWAVESETTING &s = w->Slots().Setting;
+    EXPECT_EQ(s.Line[4].Shown, before.Line[4].Shown ? 0 : 1);
+    EXPECT_EQ(s.Line[4].Colour, WaveColour(1, 2, 3));
+    EXPECT_EQ(s.Line[4].Width, 4);
+    EXPECT_EQ(s.PostJudgeDisplay, 1);
+    EXPECT_EQ(s.JudgeRange, 0);
+    EXPECT_EQ(s.ZoneLowerShown, 0);
+    EXPECT_GT(w->DrawCount(), draws);
+    STWAVESETTING onDisk;
+    ASSERT_TRUE(TWaveSettingFile::Read(TWaveSettingFile::Path(0), onDisk));
+    EXPECT_EQ(std::memcmp(&onDisk, &s, sizeof s), 0);
+}
+
+TEST(WaveParametor, TheViewerHasNoUnitPagesAndStillWritesOnOk)
+{
+    ParametorRig r({});
+    STWAVESETTING s;
+    TWaveSettingFile::SetDefaults(s);
+    TCWaveP *d = ParametorRig::Open(0, 1, &s);
+    EXPECT_FALSE(d->PageControl_->isTabVisible(WAVEP_PAGE_DETAIL));
+    EXPECT_FALSE(d->PageControl_->isTabVisible(WAVEP_PAGE_JUDGE));
+    EXPECT_EQ(d->StringGrid1_->rowCount(), WAVE_SLOT_COUNT);
+    EXPECT_EQ(d->StringGrid1_->item(31, 0)->text(), QStringLiteral("Ref2"));
+    d->GridClick(0, 31, 2);
+    const int32_t was = s.Line[31].Shown;
+    d->BitBtnClick(3);
+    EXPECT_EQ(s.Line[31].Shown, was ? 0 : 1);
+}
+
+TEST(WaveParametor, SamplingDetailToAllUnitsAndBack)
+{
+    ParametorRig r({2, 5});
+    STWAVESETTING s;
+    TWaveSettingFile::SetDefaults(s);
+    TCWaveP *d = ParametorRig::Open(2, 0, &s);
+    EXPECT_EQ(d->SNo_->currentText(), QStringLiteral("02"));
+    d->PageControl_->setCurrentIndex(WAVEP_PAGE_DETAIL);
+    d->SNo_->setCurrentIndex(d->SNo_->findText(QStringLiteral("ALL")));
+    d->Sta_->setCurrentIndex(d->Sta_->findText(QStringLiteral("3")));
+    d->End_->setCurrentIndex(d->End_->findText(QStringLiteral("9")));
+    d->Val_->setCurrentIndex(d->Val_->findText(QStringLiteral("2")));
+    d->Cnt_->setCurrentIndex(d->Cnt_->findText(QStringLiteral("500")));
+    ParametorRig::Run(d, 0);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    for (int unit : {2, 5})
+        EXPECT_EQ(r.rig->emu.Unit(unit).ReadWords('R', 47200, 4), (std::vector<uint16_t> {3, 9, 2, 500})) << unit;
+    EXPECT_TRUE(r.History().contains("Wave - Detail")) << r.History().constData();
+    EXPECT_EQ(d->BitBtnClick(1), nullptr) << "ALL cannot be read";
+
+    // Read back from unit 5 into cleared boxes; an interval that is no item leaves Val empty.
+    r.rig->emu.Unit(5).WriteWords('R', 47200, {4, 6, 7, 300});
+    d->SNo_->setCurrentIndex(4);
+    ParametorRig::Run(d, 1);
+    EXPECT_EQ(d->Sta_->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(d->End_->currentText(), QStringLiteral("6"));
+    EXPECT_EQ(d->Val_->currentIndex(), -1);
+    EXPECT_EQ(d->Cnt_->currentText(), QStringLiteral("300"));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8})) << "a read says nothing";
+
+    // A unit that does not answer: message 6, the history line all the same; a read empties.
+    r.messages.Clear();
+    d->SNo_->setCurrentIndex(9);
+    ParametorRig::Run(d, 0);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
+    EXPECT_EQ(r.History().count("WOH_TRANSMIT"), 2);
+    ParametorRig::Run(d, 1);
+    EXPECT_EQ(d->Sta_->currentIndex(), -1);
+    EXPECT_EQ(d->Cnt_->currentIndex(), -1);
+}
+
+TEST(WaveParametor, JudgeChannelsRoundTrip)
+{
+    ParametorRig r({3});
+    STWAVESETTING s;
+    TWaveSettingFile::SetDefaults(s);
+    TCWaveP *d = ParametorRig::Open(3, 0, &s);
+    d->PageControl_->setCurrentIndex(WAVEP_PAGE_JUDGE);
+    d->JSNo_->setCurrentIndex(2);
+    d->JLoa_->setCurrentIndex(d->JLoa_->findText(QStringLiteral("P_LOAD")));
+    d->JStr_->setCurrentIndex(d->JStr_->findText(QStringLiteral("P_STRK")));
+    ParametorRig::Run(d, 0);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    EXPECT_EQ(r.rig->emu.Unit(3).ReadWords('R', 47205, 1), (std::vector<uint16_t> {(1 << 8) | 4}));
+    EXPECT_TRUE(r.History().contains("Wave - Judge"));
+    d->JLoa_->setCurrentIndex(0);
+    d->JStr_->setCurrentIndex(-1);
+    r.rig->emu.Unit(3).WriteWords('R', 47205, {(12 << 8) | 7});     // 7 is no stroke item
+    ParametorRig::Run(d, 1);
+    EXPECT_EQ(d->JLoa_->currentText(), QStringLiteral("R2_LOAD"));
+    EXPECT_EQ(d->JStr_->currentIndex(), -1);
+}
+
+TEST(WaveParametor, TransmitOnlyUnderAllOperations)
+{
+    for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
+        ParametorRig r({}, level);
+        STWAVESETTING s;
+        TWaveSettingFile::SetDefaults(s);
+        TCWaveP *d = ParametorRig::Open(0, 0, &s);
+        for (int page : {WAVEP_PAGE_DETAIL, WAVEP_PAGE_JUDGE}) {
+            d->PageControl_->setCurrentIndex(page);
+            QApplication::processEvents();
+            const int k = page == WAVEP_PAGE_DETAIL ? 0 : 1;
+            EXPECT_EQ(d->Transmit_[k]->isVisible(), level == LEVEL_ALL_OPERATIONS) << level;
+            EXPECT_TRUE(d->Receive_[k]->isVisible()) << level;
+            if (level == LEVEL_MONITOR_ONLY) {
+                EXPECT_EQ(d->BitBtnClick(0), nullptr);
+            }
+        }
+        EXPECT_TRUE(r.messages.Shown().empty());
+        delete d;
+    }
+}
