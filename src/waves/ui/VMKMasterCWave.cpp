@@ -884,6 +884,8 @@ void TCWave::ComboBoxChange(QComboBox *box, bool byUser)
     const int c = box->property("Tag").toInt();
     if (c < 1 || c > WAVE_CHART_COUNT)
         return;
+    if (byUser && box == sca_[c - 1] && box->currentIndex() == WAVE_SCALE_MANUAL)
+        ManualCommand(c);
     Series_Cursor_->SetActive(false);
     DrawCharts(c);
     SetAxisTitles();

@@ -76,6 +76,8 @@ public:
     void SaveCommand();
     // Parametor (tag 1): the display settings dialog; on OK the window takes them at once.
     void ParametorCommand();
+    // The Manual scale of a chart chosen by the user; "X All CH" gives its X scale to every chart.
+    void ManualCommand(int chart);
     void ClearCommand();
     std::vector<const VMKWAVE *> ShownWaves() const;
     const VMKWAVE *CurrentColumnWave() const;

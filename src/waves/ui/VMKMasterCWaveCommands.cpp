@@ -5,7 +5,9 @@
 #include "DataFileDialogs.h"
 #include "Msge.h"
 #include "SystemData.h"
+#include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
+#include "WaveDialogRules.h"
 #include "WaveExports.h"
 #include "WaveSaveDialog.h"
 #include "WaveSources.h"
@@ -103,6 +105,17 @@ void TCWave::ParametorCommand()
     ApplyChartColours();
     DrawCharts(0);
     LoadSaveDisplaySettings(1);
+}
+
+void TCWave::ManualCommand(int chart)
+{
+    if (chart < 1 || chart > WAVE_CHART_COUNT)
+        return;
+    TCWaveM *dialog = TCWaveM::CreateForScale(&slots_->Setting.Scale[chart - 1], this);
+    if (dialog->exec() != 1)
+        return;
+    if (slots_->Setting.Scale[chart - 1].XAllCh != 0)
+        CopyXScaleToAll(slots_->Setting, chart - 1);
 }
 
 void TCWave::ClearCommand()

@@ -10,6 +10,7 @@
 #include "SystemData.h"
 #include "TempFolder.h"
 #include "VMKMasterCWave.h"
+#include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveN.h"
 #include "WaveExports.h"
 #include "WaveSaveDialog.h"
@@ -17,6 +18,10 @@
 #include "WaveTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -219,4 +224,63 @@ TEST_F(WaveCommands, ClearInTheViewerEmptiesItsSlotsAndTheCollectedWaves)
     EXPECT_EQ(v->LastPlan().DrawnCount, 0);
     for (int c = 0; c < 5; ++c)
         EXPECT_TRUE(CWaveN->CellText(1, c).isEmpty()) << c;
+}
+
+TEST_F(WaveCommands, ManualScaleFromTheKeypadAndXAllChannels)
+{
+    TCWave *v = Viewer(2);
+    v->Slots().Setting.Scale[3] = {1, 2, 3, 4, WAVE_XSCALE_AUTO, 0};
+    const FCHARTSCALE chart6 = v->Slots().Setting.Scale[5];
+    // The keypad gives "abc" for Y min: the new Y max is kept, nothing after it.
+    WaveScaleKeypadSeam() = [](QWidget *, const QString &title, const QString &) {
+        return title == QStringLiteral("Y min") ? QStringLiteral("abc") : QStringLiteral("50");
+    };
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWaveM);
+        EXPECT_EQ(CWaveM->YMin_->text(), QStringLiteral("1.00"));
+        for (QLineEdit *e : {CWaveM->YMax_, CWaveM->YMin_, CWaveM->XMin_, CWaveM->XMax_})
+            CWaveM->EditClick(e);
+        CWaveM->All_->setChecked(true);
+        CWaveM->OK_->click();
+    });
+    v->ManualCommand(4);
+    FCHARTSCALE s = v->Slots().Setting.Scale[3];
+    EXPECT_EQ(s.YMax, 50.0f);
+    EXPECT_EQ(s.YMin, 1.0f);
+    EXPECT_EQ(s.XMin, 3.0f);
+    EXPECT_EQ(s.XAllCh, 0);
+
+    // All four numbers with "X All CH": every chart takes the X limits and mode.
+    WaveScaleKeypadSeam() = [](QWidget *, const QString &title, const QString &) {
+        return title == QStringLiteral("X min") ? QStringLiteral("-7") : QStringLiteral("70");
+    };
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWaveM);
+        for (QLineEdit *e : {CWaveM->YMax_, CWaveM->YMin_, CWaveM->XMin_, CWaveM->XMax_})
+            CWaveM->EditClick(e);
+        CWaveM->XAuto_->setCurrentIndex(WAVE_XSCALE_DATA);
+        CWaveM->All_->setChecked(true);
+        CWaveM->OK_->click();
+    });
+    // Chosen by the user in the chart's scale box.
+    QComboBox *box = v->ScaleBox(4);
+    box->setCurrentIndex(2);
+    v->ComboBoxChange(box, true);
+    for (const FCHARTSCALE &c : v->Slots().Setting.Scale) {
+        EXPECT_EQ(c.XMin, -7.0f);
+        EXPECT_EQ(c.XMax, 70.0f);
+        EXPECT_EQ(c.XScaleMode, WAVE_XSCALE_DATA);
+    }
+    EXPECT_EQ(v->Slots().Setting.Scale[5].YMax, chart6.YMax);
+
+    // Cancel leaves the record.
+    const FCHARTSCALE before = v->Slots().Setting.Scale[0];
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWaveM);
+        CWaveM->EditClick(CWaveM->YMax_);
+        CWaveM->Cancel_->click();
+    });
+    v->ManualCommand(1);
+    EXPECT_EQ(std::memcmp(&v->Slots().Setting.Scale[0], &before, sizeof before), 0);
+    WaveScaleKeypadSeam() = nullptr;
 }
