@@ -1,4 +1,5 @@
 #include "VMKMasterCWave.h"
+#include "VMKMasterCWaveDb.h"
 
 #include "Chart.h"
 #include "Language.h"
@@ -49,7 +50,7 @@ struct TButtonDef {
 };
 // Left to right as the form holds them.
 const TButtonDef kButtons[WAVE_BUTTON_COUNT] = {
-    {0, "BitBtn1", "Select", true, false, false},
+    {0, "BitBtn1", "Select", true, false, true},
     {1, "BitBtn2", "Parametor", true, true, true},
     {2, "BitBtn3", "Open", false, true, false},
     {9, "BitBtn10", "Select", false, true, false},
@@ -861,6 +862,7 @@ void TCWave::BitBtnClick(int tag)
         ShowResultTable();
         return;
     }
+    case 0: (new TCWaveDb(this))->exec(); return;
     case 1: ParametorCommand(); return;
     case 3: SaveCommand(); return;
     case 7: ClearCommand(); return;

@@ -10,6 +10,7 @@
 #include "TransferJob.h"
 #include "TransferRig.h"
 #include "VMKMasterCWave.h"
+#include "VMKMasterCWaveDb.h"
 #include "VMKMasterCWaveP.h"
 #include "WaveSources.h"
 #include "WaveTestSupport.h"
@@ -42,13 +43,16 @@ struct ParametorRig {
         InstallOperationAuthority();
         WaveSources::Set(TWaveSources{history.get(), [](int, QString *) { return false; }});
         if (!units.empty()) {
-            rig = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(std::move(units)));
+            rig = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(std::move(units)).Link([](TLinkSettings &s) {
+                s.WaveChannelFile = QString::fromUtf8(VAROMEK_SOURCE_DIR "/data/WaveSelect.dls");
+            }));
             WinComms = rig->comms.get();
         }
     }
     ~ParametorRig()
     {
         delete CWaveP.data();
+        delete CWaveDb.data();
         for (auto &w : CWave)
             delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -224,6 +228,67 @@ TEST(WaveParametor, TransmitOnlyUnderAllOperations)
             }
         }
         EXPECT_TRUE(r.messages.Shown().empty());
+        delete d;
+    }
+}
+
+TEST(WaveChannelSelect, ReadsTheUnitsCodesAndSendsBothChosen)
+{
+    ParametorRig r({4});
+    r.rig->emu.Unit(4).WriteWords('R', 47145, {(1 << 8) | 3});
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CWaveDb"), QStringLiteral("SpindleNo"), 3);
+    auto *d = new TCWaveDb(nullptr);
+    d->show();      // reads the unit the dialog chose last time
+    ASSERT_GT(d->Cu1_->count(), 3);
+    EXPECT_EQ(d->SNo_->currentText(), QStringLiteral("04"));
+    ASSERT_TRUE(PumpUntil([&] { return d->Cu1_->currentIndex() >= 0; }, 30000));
+    QPointer<TTransferJob> job;
+    EXPECT_EQ(d->Cu1_->currentText(), QStringLiteral("Speed"));
+    EXPECT_EQ(d->Cu2_->currentText(), QStringLiteral("Voltage"));
+    EXPECT_TRUE(r.messages.Shown().empty()) << "a read says nothing";
+
+    d->Cu1_->setCurrentIndex(d->Cu1_->findData(2));
+    d->Cu2_->setCurrentIndex(d->Cu2_->findData(0));
+    job = d->Transmit();
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(PumpUntil([&] { return !job; }, 30000));
+    QApplication::processEvents();
+    EXPECT_EQ(r.rig->emu.Unit(4).ReadWords('R', 47145, 1), (std::vector<uint16_t> {2 << 8}));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    EXPECT_TRUE(ParametorRig::History().contains("Wave data select"));
+
+    // Nothing chosen in one box: nothing sent, nothing logged.
+    d->Cu2_->setCurrentIndex(-1);
+    EXPECT_EQ(d->Transmit(), nullptr);
+    EXPECT_EQ(ParametorRig::History().count("WOH_TRANSMIT"), 1);
+
+    // A unit that does not answer: both boxes empty, no message.
+    r.messages.Clear();
+    d->SNo_->setCurrentIndex(8);
+    job = d->UnitChange();
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(PumpUntil([&] { return !job; }, 30000));
+    QApplication::processEvents();
+    EXPECT_EQ(d->Cu1_->currentIndex(), -1);
+    EXPECT_TRUE(r.messages.Shown().empty());
+}
+
+TEST(WaveChannelSelect, TransmitOnlyUnderAllOperations)
+{
+    for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
+        ParametorRig r({}, level);
+        auto *d = new TCWaveDb(nullptr);
+        d->show();
+        QApplication::processEvents();
+        EXPECT_EQ(d->Transmit_->isVisible(), level == LEVEL_ALL_OPERATIONS) << level;
+        EXPECT_TRUE(d->Close_->isVisible());
+        d->Cu1_->addItem(QStringLiteral("a"), 1);
+        d->Cu2_->addItem(QStringLiteral("b"), 2);
+        d->Cu1_->setCurrentIndex(0);
+        d->Cu2_->setCurrentIndex(0);
+        if (level == LEVEL_MONITOR_ONLY) {
+            EXPECT_EQ(d->Transmit(), nullptr);
+        }
         delete d;
     }
 }
