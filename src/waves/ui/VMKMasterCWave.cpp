@@ -362,7 +362,7 @@ void TCWave::UpdateButtons()
     for (const TButtonDef &d : kButtons) {
         QPushButton *b = buttons_[d.tag];
         b->setVisible(mode == 0 ? d.monitor : d.viewer);
-        bool enabled = d.built;
+        bool enabled = d.built || (d.tag == 4 && mode == 0);     // the viewer's Skip comes later
         if (d.tag == 4 && mode == 0)
             enabled = enabled && unit != 0;     // Receive asks a unit
         b->setEnabled(enabled);
@@ -865,6 +865,10 @@ void TCWave::BitBtnClick(int tag)
     case 0: (new TCWaveDb(this))->exec(); return;
     case 1: ParametorCommand(); return;
     case 3: SaveCommand(); return;
+    case 4:
+        if (Mode() == 0)
+            ReceiveCommand();
+        return;
     case 7: ClearCommand(); return;
     case 8: close(); return;
     default: return;       // the other commands come with their dialogs

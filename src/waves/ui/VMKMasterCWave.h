@@ -76,6 +76,8 @@ public:
     void SaveCommand();
     // Parametor (tag 1): the display settings dialog; on OK the window takes them at once.
     void ParametorCommand();
+    // Receive (tag 4, monitor): the waves the unit of the unit box still holds.
+    void ReceiveCommand();
     // The Manual scale of a chart chosen by the user; "X All CH" gives its X scale to every chart.
     void ManualCommand(int chart);
     void ClearCommand();

@@ -7,6 +7,7 @@
 #include "SystemData.h"
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
+#include "VMKMasterCWaveR.h"
 #include "WaveDialogRules.h"
 #include "WaveExports.h"
 #include "WaveSaveDialog.h"
@@ -116,6 +117,17 @@ void TCWave::ManualCommand(int chart)
         return;
     if (slots_->Setting.Scale[chart - 1].XAllCh != 0)
         CopyXScaleToAll(slots_->Setting, chart - 1);
+}
+
+void TCWave::ReceiveCommand()
+{
+    const int unit = SNo_ ? TSystemData::SelectedUnit(SNo_) : 0;
+    if (unit < 1 || unit > 32)
+        return;
+    auto buffer = std::make_unique<VMKWAVE[]>(WAVE_SHOWN_SLOTS);
+    TCWaveR *dialog = TCWaveR::CreateForUnit(unit, this, buffer.get());
+    if (dialog->exec() == 1)
+        LoadWaves(buffer.get(), WAVE_LOAD_REPLACE, nullptr);
 }
 
 void TCWave::ClearCommand()

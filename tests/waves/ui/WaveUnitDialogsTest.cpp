@@ -1,6 +1,8 @@
-// "Parametor" offscreen against units emulated in-process: display settings taken on OK only and
-// written at once, the viewer without unit pages, the sampling detail to all units and back, the
-// judge channels, an absent unit, and Transmit under both user levels.
+// The dialogs that reach units, offscreen against units emulated in-process. Parametor: display
+// settings taken on OK only and written at once, the viewer without unit pages, the sampling detail
+// to all units and back, the judge channels, an absent unit. Wave data select: the unit's codes
+// read and sent. Receive: both rings listed, ticked waves shown in ring order and saved, a failed
+// read that keeps the window's waves. Transmit under both user levels.
 #include "FormsIni.h"
 #include "IniFile.h"
 #include "OperationAuthorityUi.h"
@@ -12,6 +14,9 @@
 #include "VMKMasterCWave.h"
 #include "VMKMasterCWaveDb.h"
 #include "VMKMasterCWaveP.h"
+#include "VMKMasterCWaveR.h"
+#include "DataFileDialogs.h"
+#include "DBModule.h"
 #include "WaveSources.h"
 #include "WaveTestSupport.h"
 
@@ -21,6 +26,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QLabel>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -53,6 +60,8 @@ struct ParametorRig {
     {
         delete CWaveP.data();
         delete CWaveDb.data();
+        delete CWaveR.data();
+        DataFileDialogSeam() = nullptr;
         for (auto &w : CWave)
             delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -291,4 +300,113 @@ TEST(WaveChannelSelect, TransmitOnlyUnderAllOperations)
         }
         delete d;
     }
+}
+
+namespace {
+void RunJob(TTransferJob *started)
+{
+    QPointer<TTransferJob> job(started);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(PumpUntil([&] { return !job; }, 30000));
+    QApplication::processEvents();
+}
+}
+
+TEST(WaveUnitRings, ListsShowsAndSavesTheTickedWaves)
+{
+    ParametorRig r({3});
+    unitemu::EmulatedUnit &unit = r.rig->emu.Unit(3);
+    unitemu::PressSpec ng;
+    ng.judgeFlags = unitemu::kJudgeNg;
+    unit.PressMany(ng, 17);                     // the NG ring of 15 wraps
+    unit.PressMany(unitemu::PressSpec {}, 25);  // the normal ring holds these 25
+    auto buffer = std::make_unique<VMKWAVE[]>(30);
+    TCWaveR *d = TCWaveR::CreateForUnit(3, nullptr, buffer.get());
+    d->show();
+    QApplication::processEvents();
+    EXPECT_EQ(d->SNo_->text(), QStringLiteral("03"));
+    RunJob(d->BitBtnClick(3));
+    ASSERT_EQ(d->ListView_->topLevelItemCount(), 25);
+    EXPECT_EQ(d->ListView_->topLevelItem(0)->text(0), QStringLiteral("03-01"));
+
+    d->Typ_->setCurrentIndex(1);
+    RunJob(d->BitBtnClick(3));
+    ASSERT_EQ(d->ListView_->topLevelItemCount(), 15);
+    EXPECT_TRUE(r.messages.Shown().empty());
+
+    // Save two ticked NG waves into a new day file.
+    const QString path = ProgramFolder::File(QStringLiteral("ng.db"));
+    DataFileDialogSeam() = [path](QWidget *, const TDataFileDialog &) { return QStringList {path}; };
+    d->SetTicked(4, true);
+    d->SetTicked(9, true);
+    RunJob(d->BitBtnClick(2));
+    EXPECT_TRUE(r.messages.Shown().empty());
+    {
+        TDBModule db;
+        EXPECT_EQ(db.CountRecords(path, TSqlStatement()), 2);
+        auto w = std::make_unique<VMKWAVE>();
+        ASSERT_TRUE(db.ReadRecord(path, 1, nullptr, *w));
+        EXPECT_EQ(w->SampleCount, 200);
+    }
+
+    // The normal ring sorted by index downwards is shown in ring order.
+    d->Typ_->setCurrentIndex(0);
+    RunJob(d->BitBtnClick(3));
+    d->HeaderClick(6);
+    d->BitBtnClick(0);      // none ticked: all
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(d->ListView_->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+    QPointer<TCWaveR> alive(d);
+    RunJob(d->BitBtnClick(1));
+    EXPECT_TRUE(!alive || !alive->isVisible()) << "Show closes the dialog";
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(buffer[i].SampleCount, 200) << i;
+    EXPECT_EQ(buffer[25].Nume.Spindle, 0);
+    // The ring wrapped (42 pressings into 25 entries): position order, not the sorted list's,
+    // so the indexes rise by one but for one step back where the ring starts over.
+    int backSteps = 0;
+    for (int i = 1; i < 25; ++i) {
+        if (buffer[i].Nume.Index != buffer[i - 1].Nume.Index + 1)
+            ++backSteps;
+    }
+    EXPECT_EQ(backSteps, 1);
+}
+
+TEST(WaveUnitRings, ShowAfterAFailedReadStaysOpenAndTheWindowKeepsItsWaves)
+{
+    ParametorRig r({3});
+    r.rig->emu.Unit(3).PressMany(unitemu::PressSpec {}, 5);
+    auto buffer = std::make_unique<VMKWAVE[]>(30);
+    MakeWave(buffer[0], 7, 10);
+    TCWaveR *d = TCWaveR::CreateForUnit(3, nullptr, buffer.get());
+    d->show();
+    RunJob(d->BitBtnClick(3));
+    ASSERT_EQ(d->ListView_->topLevelItemCount(), 5);
+    d->SetTicked(1, true);
+    r.rig->emu.Unit(3).EditFaults([](unitemu::UnitFaults &f) { f.dropRequest.probability = 1.0; });
+    RunJob(d->BitBtnClick(1));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(buffer[0].Nume.Spindle, 7);
+
+    // The monitor's Receive: the dialog's Show replaces the window's waves.
+    r.rig->emu.Unit(3).EditFaults([](unitemu::UnitFaults &f) { f.dropRequest.probability = 0.0; });
+    r.messages.Clear();
+    delete d;
+    TCWave *w = TCWave::CreateWithMode(nullptr, 0);
+    w->show();
+    w->SNo_->setCurrentIndex(3);
+    w->ComboBoxChange(w->SNo_, true);
+    ASSERT_TRUE(w->Button(4)->isEnabled());
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWaveR);
+        RunJob(CWaveR->BitBtnClick(3));
+        CWaveR->SetTicked(0, true);
+        CWaveR->SetTicked(2, true);
+        RunJob(CWaveR->BitBtnClick(1));
+    });
+    w->Button(4)->click();
+    EXPECT_EQ(w->Slots().Slot[0].Nume.Spindle, 3);
+    EXPECT_EQ(w->Slots().Slot[1].Nume.Spindle, 3);
+    EXPECT_EQ(w->Slots().Slot[2].Nume.Spindle, 0);
 }
