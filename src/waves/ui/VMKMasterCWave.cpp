@@ -57,7 +57,7 @@ const TButtonDef kButtons[WAVE_BUTTON_COUNT] = {
     {3, "BitBtn4", "Save", true, true, true},
     {4, "BitBtn5", "Receive", true, true, false},
     {5, "BitBtn6", "Data", true, true, true},
-    {6, "BitBtn7", "Print", true, true, false},
+    {6, "BitBtn7", "Print", true, true, true},
     {7, "BitBtn8", "Clear", true, true, true},
     {8, "BitBtn9", "Close", true, true, true},
 };
@@ -869,6 +869,7 @@ void TCWave::BitBtnClick(int tag)
         if (Mode() == 0)
             ReceiveCommand();
         return;
+    case 6: PrintCommand(); return;
     case 7: ClearCommand(); return;
     case 8: close(); return;
     default: return;       // the other commands come with their dialogs

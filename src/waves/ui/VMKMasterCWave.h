@@ -78,6 +78,9 @@ public:
     void ParametorCommand();
     // Receive (tag 4, monitor): the waves the unit of the unit box still holds.
     void ReceiveCommand();
+    // Print (tag 6): the comment dialog, then the print-out of the shown waves unless cancelled.
+    void PrintCommand();
+    void PrintWaves(const QStringList &comments, const QStringList &items, const int32_t *flags);
     // The Manual scale of a chart chosen by the user; "X All CH" gives its X scale to every chart.
     void ManualCommand(int chart);
     void ClearCommand();

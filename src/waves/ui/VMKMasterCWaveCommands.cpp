@@ -1,10 +1,15 @@
 // The waveform window's Save and Clear commands.
 #include "VMKMasterCWave.h"
 
+#include "Chart.h"
 #include "DBModule.h"
+#include "DateText.h"
+#include "Print.h"
+#include "WaveDrawPlan.h"
 #include "DataFileDialogs.h"
 #include "Msge.h"
 #include "SystemData.h"
+#include "VMKMasterCWaveDc.h"
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
 #include "VMKMasterCWaveR.h"
@@ -13,7 +18,9 @@
 #include "WaveSaveDialog.h"
 #include "WaveSources.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QPainter>
 #include <QFileInfo>
 #include <QComboBox>
 #include <QTableWidget>
@@ -135,4 +142,117 @@ void TCWave::ClearCommand()
     WaveExports::ClearWaves(*slots_, WaveSources::Get().History);
     DrawCharts(0);
     ClearResultTable();
+}
+
+void TCWave::PrintCommand()
+{
+    QStringList comments;
+    QStringList items;
+    TCWaveDc *dialog = TCWaveDc::CreateWithLists(&comments, &items, form_.PrintItems, this);
+    if (dialog->exec() == WAVEDC_CANCEL)
+        return;
+    PrintWaves(comments, items, form_.PrintItems);
+}
+
+void TCWave::PrintWaves(const QStringList &comments, const QStringList &items, const int32_t *flags)
+{
+    TPrint print(this);
+    if (!print.BeginDoc(QStringLiteral("Wave"), 0))
+        return;
+    print.PrintHeading(QStringLiteral("Wave"), 14, 1, true);
+    print.AdvanceLines(1);
+    const double now = DateText::Encode(QDateTime::currentDateTime());
+    const QString date = SystemData ? SystemData->FormatDateTime(QStringLiteral("ddddd"), now)
+                                    : QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    print.PrintLine(QStringLiteral("The printing date : ") + date);
+    const int bandTop = print.GetLineBottom();
+    print.SetFontSize(8);
+    print.PrintColumn(0, QString(), 3);
+    print.AdvanceLines(44);
+    const int bandBottom = print.GetLineBottom() - print.LineHeight();
+
+    // The charts of the visible page go into the band on this first page, stacked 50 pixels
+    // apart, scaled down (aspect kept) when the stack is taller than the band.
+    if (QPainter *painter = print.Painter()) {
+        const QRect page = print.PageRect();
+        const int first = PageFirstChart(VisiblePage());
+        const int count = PageChartCount(VisiblePage());
+        std::vector<int> heights;
+        int total = 0;
+        for (int i = 0; i < count; ++i) {
+            const TChart *c = Chart(first + i);
+            const int h = c && c->width() > 0 ? page.width() * c->height() / c->width() : 0;
+            heights.push_back(h);
+            total += h + (i > 0 ? 50 : 0);
+        }
+        const int band = std::max(bandBottom - bandTop, 1);
+        const double scale = total > band ? double(band) / double(total) : 1.0;
+        int y = bandTop;
+        for (int i = 0; i < count; ++i) {
+            const int w = int(page.width() * scale);
+            const int h = int(heights[size_t(i)] * scale);
+            DrawChartForPrint(first + i, *painter, QRect(page.left(), y, w, h));
+            y += h + int(50 * scale);
+        }
+    }
+
+    auto lineSample = [&print](int column, const FWAVELINE &line) {
+        const TPrintRect r = print.GetCellRect(column);
+        const int mid = (r.top + r.bottom) / 2;
+        print.DrawLine(uint32_t(line.Colour), 5 * line.Width, r.left, mid, r.right, mid);
+    };
+
+    // Legend of the shown waves.
+    print.SetColumns(10);
+    print.DrawRule(0, 9, true);
+    print.PrintColumn(0, QStringLiteral("Color"), 0);
+    print.PrintColumn(1, QStringLiteral("SP No"), 1);
+    print.PrintColumn(2, QStringLiteral("Exp1"), 0);
+    print.PrintColumn(5, QStringLiteral("Exp2"), 0);
+    print.PrintColumn(0, QString(), 3);
+    print.DrawRule(0, 9, true);
+    for (int s = 0; s < WAVE_SHOWN_SLOTS; ++s) {
+        if (!IsSlotShown(s))
+            continue;
+        const VMKWAVE &w = slots_->Slot[s];
+        lineSample(0, slots_->Setting.Line[s]);
+        print.PrintColumn(1, QString::asprintf("%2.2d", w.Nume.Spindle), 1);
+        QString exp1, exp2;
+        GetExpNames(w.ExpChannel, exp1, exp2);
+        print.PrintColumn(2, exp1, 0);
+        print.PrintColumn(5, exp2, 0);
+        print.PrintColumn(0, QString(), 3);
+    }
+    print.AdvanceLines(1);
+
+    // The table of the chosen items, one row per shown wave.
+    int32_t chosenFlags[WAVE_PRINT_ITEMS] = {};
+    std::copy(flags, flags + WAVE_PRINT_ITEM_COUNT, chosenFlags);
+    const std::vector<int> chosen = ChosenPrintItems(chosenFlags);
+    const int columns = PrintTableColumns(int(chosen.size()));
+    print.SetColumns(columns);
+    print.DrawRule(0, columns - 1, true);
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        const int item = chosen[k];
+        const QString name = item - 1 < items.size() ? items[item - 1] : QLatin1String(PrintItems()[item - 1].Name);
+        print.PrintColumn(int(k), name, PrintItems()[item - 1].Align);
+    }
+    print.PrintColumn(0, QString(), 3);
+    print.DrawRule(0, columns - 1, true);
+    for (int s = 0; s < WAVE_SHOWN_SLOTS; ++s) {
+        if (!IsSlotShown(s))
+            continue;
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            const int item = chosen[k];
+            if (item == 1)
+                lineSample(int(k), slots_->Setting.Line[s]);
+            else if (SystemData)
+                print.PrintColumn(int(k), PrintItemText(*SystemData, item, slots_->Slot[s]), PrintItems()[item - 1].Align);
+        }
+        print.PrintColumn(0, QString(), 3);
+    }
+    print.AdvanceLines(1);
+    for (const QString &line : comments)
+        print.PrintLine(line);
+    print.EndDoc();
 }

@@ -10,7 +10,9 @@
 #include "SystemData.h"
 #include "TempFolder.h"
 #include "VMKMasterCWave.h"
+#include "VMKMasterCWaveDc.h"
 #include "VMKMasterCWaveM.h"
+#include "Print.h"
 #include "VMKMasterCWaveN.h"
 #include "WaveExports.h"
 #include "WaveSaveDialog.h"
@@ -21,6 +23,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTabWidget>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +78,7 @@ struct WaveCommands : ::testing::Test {
             delete w.data();
         delete CWaveN.data();
         WaveSaveDialogSeam() = nullptr;
+        PrintDialogSeam() = nullptr;
         WaveExports::SetLoadAtStroke(nullptr);
         CollectionDayFiles::Set(nullptr);
         WaveSources::Clear();
@@ -283,4 +289,72 @@ TEST_F(WaveCommands, ManualScaleFromTheKeypadAndXAllChannels)
     v->ManualCommand(1);
     EXPECT_EQ(std::memcmp(&v->Slots().Setting.Scale[0], &before, sizeof before), 0);
     WaveScaleKeypadSeam() = nullptr;
+}
+
+namespace {
+int PdfPages(const QString &pdf)
+{
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("%PDF"))
+        return -1;
+    return int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "));
+}
+}
+
+TEST_F(WaveCommands, PrintThroughTheCommentDialog)
+{
+    TCWave *v = Viewer(30);
+    v->PageControl1_->setCurrentIndex(2);       // "4 CH"
+    const QString pdf = folder.File(QStringLiteral("wave.pdf"));
+    PrintDialogSeam() = [pdf](QPrinter &printer, QWidget *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    // Cancel prints nothing.
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWaveDc);
+        CWaveDc->Cancel_->click();
+    });
+    v->Button(6)->click();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    // The default 13 items: a 14th is refused in the grid; OK with a comment prints.
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWaveDc);
+        EXPECT_EQ(CWaveDc->StringGrid_->item(0, 1)->text(), QStringLiteral("Yes"));
+        EXPECT_EQ(CWaveDc->StringGrid_->item(1, 1)->text(), QStringLiteral("-"));
+        CWaveDc->GridClick(1, 1);       // Model_Type: a 14th
+        EXPECT_EQ(CWaveDc->StringGrid_->item(1, 1)->text(), QStringLiteral("-"));
+        CWaveDc->GridClick(8, 1);       // P.Load off
+        CWaveDc->GridClick(1, 1);       // now Model_Type fits
+        CWaveDc->Memo_->setPlainText(QStringLiteral("line one\nline two"));
+        CWaveDc->OK_->click();
+    });
+    v->Button(6)->click();
+    EXPECT_EQ(v->FormSettings().PrintItems[1], 1);
+    EXPECT_EQ(v->FormSettings().PrintItems[8], 0);
+    const int pages = PdfPages(pdf);
+    EXPECT_GE(pages, 2) << "30 waves in the legend and the table run past the first page";
+    const QByteArray out = qgetenv("VAROMEK_SHOT_DIR");
+    if (!out.isEmpty()) {
+        QFile::remove(QString::fromLocal8Bit(out) + QStringLiteral("/wave-print.pdf"));
+        QFile::copy(pdf, QString::fromLocal8Bit(out) + QStringLiteral("/wave-print.pdf"));
+    }
+
+    // Ignore: the window's choice, no comment; a few waves fit on one page.
+    ASSERT_TRUE(QFile::remove(pdf));
+    for (int s = 3; s < 30; ++s)
+        v->Slots().Setting.Line[s].Shown = 0;
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWaveDc);
+        CWaveDc->GridClick(1, 1);
+        CWaveDc->Ignore_->click();
+    });
+    v->Button(6)->click();
+    EXPECT_EQ(v->FormSettings().PrintItems[1], 1) << "Ignore keeps the window's choice";
+    EXPECT_EQ(PdfPages(pdf), 1);
 }
