@@ -169,7 +169,12 @@ void TCWave::PrintWaves(const QStringList &comments, const QStringList &items, c
     print.SetFontSize(8);
     print.PrintColumn(0, QString(), 3);
     print.AdvanceLines(44);
-    const int bandBottom = print.GetLineBottom() - print.LineHeight();
+    // Rows from here on are 8-point rows: the layout places row n at top + n x that height.
+    const int rowHeight = std::max(1, (8 * print.Printer().logicalDpiY() + 36) / 72);
+    int originLeft = 0, originTop = 0;
+    print.GetOrigin(originLeft, originTop);
+    auto rowTop = [&print, rowHeight, originTop] { return originTop + print.GetLine() * rowHeight; };
+    const int bandBottom = rowTop() - rowHeight / 2;
 
     // The charts of the visible page go into the band on this first page, stacked 50 pixels
     // apart, scaled down (aspect kept) when the stack is taller than the band.
@@ -196,9 +201,9 @@ void TCWave::PrintWaves(const QStringList &comments, const QStringList &items, c
         }
     }
 
-    auto lineSample = [&print](int column, const FWAVELINE &line) {
+    auto lineSample = [&print, &rowTop, rowHeight](int column, const FWAVELINE &line) {
         const TPrintRect r = print.GetCellRect(column);
-        const int mid = (r.top + r.bottom) / 2;
+        const int mid = (2 * rowTop() + rowHeight) / 2;
         print.DrawLine(uint32_t(line.Colour), 5 * line.Width, r.left, mid, r.right, mid);
     };
 
