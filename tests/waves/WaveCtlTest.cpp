@@ -7,6 +7,7 @@
 #include "WaveTestSupport.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -57,7 +58,7 @@ TEST(WaveCtlTest, EnvelopeAndCsvOfStoredRows)
     // Row 2's CSV is the window's CSV of that wave, as read back from the file.
     const QString csv = folder.File(QStringLiteral("w.csv"));
     EXPECT_EQ(RunCtl({QStringLiteral("csv"), day, QStringLiteral("2"), csv, QStringLiteral("--sep"), QStringLiteral(";")}), 0);
-    TSystemData sd;
+    TSystemData sd;     // writes its settings into the test's folder when it ends
     sd.DecimalSeparator_ = QLatin1Char('.');
     sd.ListSeparator_ = QStringLiteral(";");
     auto stored = std::make_unique<VMKWAVE>();
@@ -88,4 +89,7 @@ TEST(WaveCtlTest, EnvelopeAndCsvOfStoredRows)
     TDBModule db;
     EXPECT_EQ(db.CountRecords(day, TSqlStatement()), 3);
     EXPECT_FALSE(QFileInfo::exists(folder.File(QStringLiteral("none.db"))));
+    // The tool leaves no settings file beside itself.
+    const QString tool = QStringLiteral(VAROMEK_WAVECTL);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(tool).absolutePath() + QStringLiteral("/varomek-wavectl.din")));
 }

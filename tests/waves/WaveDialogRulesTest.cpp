@@ -6,6 +6,7 @@
 
 #include "DateText.h"
 #include "SystemData.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,7 @@ TEST(WavePrintItemsTest, ChoiceColumnsAndTheLimitOf13)
 
 TEST(WavePrintItemsTest, ItemTexts)
 {
+    TempProgramFolder folder;
     TSystemData sd;
     sd.DecimalSeparator_ = QLatin1Char('.');
     auto w = NewWave(7, 321);
@@ -245,6 +247,7 @@ TEST(WaveRingListTest, SortAndTickedWavesInRingOrder)
 
 TEST(WaveRingListTest, RowsOfEntriesWithAUnit)
 {
+    TempProgramFolder folder;
     TSystemData sd;
     sd.DecimalSeparator_ = QLatin1Char('.');
     auto entries = std::make_unique<VMKWAVE[]>(4);

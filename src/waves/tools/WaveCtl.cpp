@@ -3,12 +3,14 @@
 // Exit codes: 0 done, 1 failed, 2 usage.
 #include "DBModule.h"
 #include "PostJudge.h"
+#include "ProgramFolder.h"
 #include "SystemData.h"
 #include "WaveExports.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
@@ -92,6 +94,10 @@ int Csv(const QStringList &args)
     int recNo = 0;
     if (!ToRecNo(args[2], &recNo))
         return Usage();
+    // The settings object writes its files back when it ends: a folder of its own keeps them away
+    // from the program's.
+    QTemporaryDir scratch;
+    ProgramFolder::SetPath(scratch.path());
     TSystemData system;
     system.DecimalSeparator_ = QLatin1Char('.');
     if (args.size() == 6) {
