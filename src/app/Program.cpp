@@ -46,6 +46,19 @@ bool TVaromekApplication::notify(QObject *receiver, QEvent *event)
     return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
 }
 
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/varomek-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void ApplyProgramIcon(QGuiApplication &app)
+{
+    app.setWindowIcon(ProgramIcon());
+}
+
 void RegisterWindows(TWindowRegistry &registry)
 {
     RegisterShellWindows(registry);
@@ -135,6 +148,7 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
     // Numbers in files are always written and read with ".", whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     app.setApplicationName(QStringLiteral(VMK_PRODUCT_NAME));
+    ApplyProgramIcon(app);
 
     if (!options.folder.isEmpty())
         ProgramFolder::SetPath(options.folder);

@@ -21,6 +21,7 @@
 #include "WinComms.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <cstring>
 #include <QUrl>
 
@@ -176,7 +177,15 @@ bool TProgramHost::Message(int number, TMessageKind kind)
     return false;
 }
 
+void TProgramHost::WarningDetail(int number, const QString &detail)
+{
+    if (Msge)
+        Msge->WarningDetail(number, detail);
+}
+
 bool TProgramHost::OpenSockets() { return comms_ && comms_->OpenSockets(); }
+
+QString TProgramHost::UnopenedPorts() { return comms_ ? comms_->UnopenedPorts() : QString(); }
 
 bool TProgramHost::ReadLanAddress(int *a, int *b, int *c, int *d)
 {
@@ -298,7 +307,10 @@ void TProgramHost::OptimizeMemoList(int fileType)
 
 QDateTime TProgramHost::Now() { return options_.now ? options_.now() : QDateTime::currentDateTime(); }
 
-void TProgramHost::OpenDocument(const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool TProgramHost::OpenDocument(const QString &path)
+{
+    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 bool TProgramHost::UnitStatus(int unit, TStatusEntry *entry)
 {

@@ -40,7 +40,9 @@ public:
     void ApplyLanguage(QWidget *form) override;
     QString LanguageText(const QString &section, const QString &key, const QString &def) override;
     bool Message(int number, TMessageKind kind) override;
+    void WarningDetail(int number, const QString &detail) override;
     bool OpenSockets() override;
+    QString UnopenedPorts() override;
     bool ReadLanAddress(int *a, int *b, int *c, int *d) override;
     void StartCollection() override;
     void StopCollection() override;
@@ -57,7 +59,7 @@ public:
     void OptimizeMemoList(int fileType) override;
     ICollectionSteps &Collection() override { return *this; }
     QDateTime Now() override;
-    void OpenDocument(const QString &path) override;
+    bool OpenDocument(const QString &path) override;
     // The display-setting bundle (ProgramSettingBundle.cpp).
     bool CanReadWriteSettingBundle() override { return true; }
     QString ChooseSettingFile(QWidget *owner, bool save) override;

@@ -90,7 +90,15 @@ struct FakeMainHost : IMainHost {
         messages << number;
         return answerYes;
     }
+    QStringList details;                // the lines below warnings shown with one
+    void WarningDetail(int number, const QString &detail) override
+    {
+        messages << number;
+        details << detail;
+    }
     bool OpenSockets() override { calls << "open"; return socketsOpen; }
+    QString unopenedPorts;
+    QString UnopenedPorts() override { return unopenedPorts; }
     bool ReadLanAddress(int *a, int *b, int *c, int *d) override
     {
         *a = 127; *b = 9; *c = 55; *d = 999;
@@ -119,7 +127,12 @@ struct FakeMainHost : IMainHost {
     void DeleteOldDataFiles() override { calls << "housekeeping"; }
     ICollectionSteps &Collection() override { return collection; }
     QDateTime Now() override { return now; }
-    void OpenDocument(const QString &path) override { calls << "open " + path; }
+    bool documentOpens = true;
+    bool OpenDocument(const QString &path) override
+    {
+        calls << "open " + path;
+        return documentOpens;
+    }
     bool UnitStatus(int unit, TStatusEntry *e) override
     {
         if (!status.contains(unit))

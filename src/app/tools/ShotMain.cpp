@@ -18,12 +18,15 @@
 #include "VMKMasterCPortSet.h"
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
+#include "VMKMasterCTool.h"
+#include "VMKMasterCToolM.h"
 #include "VMKMasterCWave.h"
 #include "VMKMasterCWaveDb.h"
 #include "VMKMasterCWaveDc.h"
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
 #include "VMKMasterCWaveR.h"
+#include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
 
@@ -142,6 +145,29 @@ void ShowRevivalCheck(TMain &main)
         CRevi->BitBtnClick(0);
 }
 
+// "Tool" with the record of unit 1 (read here at once: a picture, not a user's click), and
+// with the motor view of that record over it.
+TCTool *ShowToolReceivedFrom1(TMain &main)
+{
+    if (!main.ClickMenuItem(6050) || !CTool)
+        return nullptr;
+    STTOOLDATA t{};
+    if (WinComms && WinComms->TransferToolParameters(1, 1, 0, &t) == 0) {
+        CTool->SetRecord(t);
+        CTool->SyncScreen(t, 0);
+    } else {
+        std::fprintf(stderr, "varomek-shot: unit 1 gave no tool record\n");
+    }
+    CTool->Sp_->setCurrentIndex(1);
+    return CTool.data();
+}
+void ShowToolReceived(TMain &main) { ShowToolReceivedFrom1(main); }
+void ShowToolMotor(TMain &main)
+{
+    if (TCTool *w = ShowToolReceivedFrom1(main))
+        w->BitBtnClick(7);
+}
+
 // --view-numerical FILE: "Numerical file" with the day file loaded and "Search setting" open.
 void ViewNumerical(TMain &main, const QString &file)
 {
@@ -250,6 +276,7 @@ const TShowCase kShows[] = {
     {"ip-address", ShowIpAddress}, {"port-setting", ShowPortSetting},
     {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
     {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
+    {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
 };

@@ -425,7 +425,7 @@ void TMain::FormShow()
     baseCaption_ = QStringLiteral(VMK_CAPTION);
     setWindowTitle(baseCaption_);
     if (!host_.OpenSockets())
-        host_.Message(11, TMessageKind::Warning);
+        host_.WarningDetail(11, PortsNotOpenedText(host_.UnopenedPorts()));
     for (int i = 0; i < STATUS_PANELS; ++i)
         SetPanel(i, QString());
     Timer1Timer();
@@ -625,9 +625,13 @@ void TMain::MenuItemClick(int tag, QAction *sender)
         actions_.value(tag)->setChecked(true);
         host_.LoadUnit(1, actions_.value(tag)->text());
         return;
-    case TMenuAction::Help:
-        host_.OpenDocument(ProgramFolder::File(QStringLiteral("Help/help.html")));
+    case TMenuAction::Help: {
+        // Without a browser (or the page) the user is told where the page is, not left wondering.
+        const QString page = ProgramFolder::File(QStringLiteral("Help/help.html"));
+        if (!host_.OpenDocument(page))
+            host_.WarningDetail(9, HelpNotShownText(page));
         return;
+    }
     }
 }
 
@@ -730,10 +734,15 @@ void TMain::AllClose()
         IVmkForm *form = sub->widget() ? IVmkForm::Of(sub->widget()) : nullptr;
         // A window whose work runs is never destroyed under it: its close stops the work and is
         // carried out when the work has ended.
-        if (AllCloseAsks(name) || (form && form->WorkRunning()))
+        if (AllCloseAsks(name) || (form && form->WorkRunning())) {
             sub->close();       // close query and close handlers run
-        else
-            delete sub;         // destroyed at once: no close handlers, no window settings
+            continue;
+        }
+        // Destroyed at once, but a window still writes what its own close writes (position,
+        // column choice, limits), as it does when the program ends with it open.
+        if (form)
+            form->CloseAtProgramEnd();
+        delete sub;
     }
 }
 

@@ -1,9 +1,11 @@
 #include "ToolsWindows.h"
 
+#include "VMKMasterCTool.h"
 #include "WindowRegistry.h"
 
 void RegisterToolsWindows(TWindowRegistry &registry)
 {
-    // No window of this subsystem is built yet: its menu items stay disabled.
-    (void)registry;
+    registry.Register(
+        6050, [](QWidget *owner) -> QWidget * { return new TCTool(owner); },
+        [] { return static_cast<QWidget *>(CTool.data()); });
 }

@@ -126,9 +126,12 @@ TEST_F(MainFixture, FirstStartWithoutFormsFile)
 TEST_F(MainFixture, FailedSocketsAndUnusableDataFolder)
 {
     host.socketsOpen = false;
+    host.unopenedPorts = QStringLiteral("5004, 5006");
     host.dataFolder = QStringLiteral("/proc/no-such/dir/");
     Start();
     EXPECT_EQ(host.messages, (QList<int>{11, 102}));
+    ASSERT_FALSE(host.details.isEmpty());
+    EXPECT_EQ(host.details.first(), QStringLiteral("Ports not opened: 5004, 5006"));    // names them
     // The fallback is for this run; the configured folder is never replaced by it.
     EXPECT_EQ(host.runDataFolder, folder.File("Data") + QStringLiteral("/"));
     EXPECT_EQ(host.dataFolder, QStringLiteral("/proc/no-such/dir/"));
@@ -414,8 +417,16 @@ TEST_F(MainFixture, HelpLoadUnitAndBars)
     main->ClickMenuItem(MainMenuModel::TAG_N);
     EXPECT_EQ(host.loadUnit, QStringLiteral("N"));
     EXPECT_FALSE(main->IsChecked(MainMenuModel::TAG_KN));
+    host.messages.clear();
     main->ClickMenuItem(9010);
     EXPECT_EQ(host.calls.last(), QStringLiteral("open ") + folder.File("Help/help.html"));
+    EXPECT_TRUE(host.messages.isEmpty());
+    // Nothing could show the page: a warning names its path.
+    host.documentOpens = false;
+    main->ClickMenuItem(9010);
+    EXPECT_EQ(host.messages, QList<int>{9});
+    ASSERT_EQ(host.details.size(), 1);
+    EXPECT_TRUE(host.details.first().endsWith(folder.File("Help/help.html"))) << qPrintable(host.details.first());
     main->ClickMenuItem(MainMenuModel::TAG_TOOLBAR);
     EXPECT_FALSE(main->ToolBar()->isVisible());
     main->close();

@@ -1,0 +1,121 @@
+#include "ToolFile.h"
+
+#include "IniFile.h"
+#include "ToolFields.h"
+
+#include <cstring>
+
+namespace {
+constexpr int kMaxDecimals = 15;
+
+QString FixedText(const char *format, double value)
+{
+    return QString::asprintf(format, value);
+}
+
+}
+
+QString ToolFileText(const STTOOLDATA &t, const TToolField &f)
+{
+    switch (f.type) {
+    case TToolType::F32: return FixedText(f.fileFormat, ToolFieldNumber(t, f));
+    case TToolType::U16:
+    case TToolType::I16:
+    case TToolType::I32:
+        if (f.fileScale > 0)
+            return FixedText("%1.2f", double(ToolFieldInteger(t, f)) / f.fileScale);
+        return QString::number(ToolFieldInteger(t, f));
+    case TToolType::Text: return ToolFieldText(t, f);
+    case TToolType::Decimal: {
+        int16_t digits = 0, decimals = 0;
+        ToolFieldDecimal(t, f, &digits, &decimals);
+        QString text;
+        ConvertDecimalText(text, digits, 1, decimals);
+        return text;
+    }
+    }
+    return QString();
+}
+
+bool ConvertDecimalText(QString &text, int16_t &digits, int direction, int16_t &decimals)
+{
+    if (direction == 0) {
+        QString s = text.trimmed();
+        const int point = s.indexOf(QLatin1Char('.'));
+        int places = 0;
+        if (point >= 0) {
+            places = int(s.size()) - point - 1;
+            s.remove(point, 1);
+        }
+        bool ok = false;
+        const qlonglong v = s.toLongLong(&ok, 10);
+        if (!ok || v < INT16_MIN || v > INT16_MAX || places > kMaxDecimals) {
+            digits = 0;
+            decimals = 0;
+            return false;
+        }
+        digits = int16_t(v);
+        decimals = int16_t(places);
+        return true;
+    }
+    if (decimals < 0 || decimals > kMaxDecimals) {
+        text = QStringLiteral("0");
+        return false;
+    }
+    // Built from the digits themselves, so no rounding of a division can change a figure.
+    const int magnitude = digits < 0 ? -int(digits) : int(digits);
+    QString figures = QString::number(magnitude).rightJustified(decimals + 1, QLatin1Char('0'));
+    if (decimals > 0)
+        figures.insert(figures.size() - decimals, QLatin1Char('.'));
+    text = (digits < 0 ? QStringLiteral("-") : QString()) + figures;
+    return true;
+}
+
+bool ReadToolFile(const QString &fileName, STTOOLDATA &tool, QStringList *badKeys)
+{
+    std::memset(&tool, 0, sizeof tool);
+    TMemIniFile ini(fileName);
+    for (const TToolField *f = ToolFieldsBegin(); f != ToolFieldsEnd(); ++f) {
+        const QString section = ToolGroupSection(f->group);
+        const QString value = ini.ReadString(section, QLatin1String(f->name), QString());
+        switch (f->type) {
+        case TToolType::F32: {
+            double v = 0;
+            ToolTextFloat(value, &v);
+            SetToolFieldNumber(tool, *f, v);
+            break;
+        }
+        case TToolType::U16:
+        case TToolType::I16:
+        case TToolType::I32:
+            if (f->fileScale > 0) {
+                double v = 0;
+                ToolTextFloat(value, &v);
+                SetToolFieldInteger(tool, *f, ToolScaled(v, f->fileScale));
+            } else {
+                int64_t v = 0;
+                ToolTextInteger(value, &v);
+                SetToolFieldInteger(tool, *f, v);
+            }
+            break;
+        case TToolType::Text: SetToolFieldText(tool, *f, value); break;
+        case TToolType::Decimal: {
+            QString text = value;
+            int16_t digits = 0, decimals = 0;
+            if (!ConvertDecimalText(text, digits, 0, decimals) && !value.trimmed().isEmpty() && badKeys)
+                *badKeys << QLatin1String(f->name);
+            SetToolFieldDecimal(tool, *f, digits, decimals);
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+bool WriteToolFile(const QString &fileName, const STTOOLDATA &tool)
+{
+    TMemIniFile ini(fileName);
+    for (const TToolField *f = ToolFieldsBegin(); f != ToolFieldsEnd(); ++f)
+        ini.WriteString(ToolGroupSection(f->group), QLatin1String(f->name), ToolFileText(tool, *f));
+    return ini.UpdateFile();
+}
