@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -151,6 +152,7 @@ void TCWaveP::BuildControls()
     Panel_BackColor_ = MakeControl<QWidget>(pages[0], "Panel_BackColor", "TPanel");
     Panel_BackColor_->setAutoFillBackground(true);
     Panel_BackColor_->setFixedSize(64, 20);
+    Panel_BackColor_->installEventFilter(this);
     {
         auto *l = new QVBoxLayout(pages[0]);
         l->addWidget(StringGrid1_, 1);
@@ -401,16 +403,7 @@ void TCWaveP::GridClick(int grid, int row, int col)
         return;
     if (col == 1) {
         int32_t colour = cells[0].toInt();
-        bool chosen = false;
-        if (WaveColourDialogSeam()) {
-            chosen = WaveColourDialogSeam()(this, colour);
-        } else {
-            const QColor c = QColorDialog::getColor(ToQColor(colour), this);
-            chosen = c.isValid();
-            if (chosen)
-                colour = WaveColour(c.red(), c.green(), c.blue());
-        }
-        if (chosen)
+        if (ChooseColour(colour))
             cells[0] = QString::number(colour);
     } else if (col == 2) {
         if (grid == 1)
@@ -424,6 +417,35 @@ void TCWaveP::GridClick(int grid, int row, int col)
         menu.exec(QCursor::pos());
     }
     PaintGrids();
+}
+
+bool TCWaveP::ChooseColour(int32_t &colour)
+{
+    if (WaveColourDialogSeam())
+        return WaveColourDialogSeam()(this, colour);
+    const QColor c = QColorDialog::getColor(ToQColor(colour), this);
+    if (!c.isValid())
+        return false;
+    colour = WaveColour(c.red(), c.green(), c.blue());
+    return true;
+}
+
+void TCWaveP::BackColourClick()
+{
+    int32_t colour = cells_.BackColour;
+    if (ChooseColour(colour)) {
+        cells_.BackColour = colour;
+        PaintGrids();
+    }
+}
+
+bool TCWaveP::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Panel_BackColor_ && event->type() == QEvent::MouseButtonRelease) {
+        BackColourClick();
+        return true;
+    }
+    return TVmkDialog::eventFilter(watched, event);
 }
 
 void TCWaveP::SetLineWidth(int grid, int row, int width)

@@ -42,6 +42,8 @@ public:
     // A click on a cell of one of the three grids (0 lines, 1 zone, 2 post judge).
     void GridClick(int grid, int row, int col);
     void SetLineWidth(int grid, int row, int width);
+    // A click on the back colour panel: the colour dialog on its colour.
+    void BackColourClick();
     const TWavePCells &Cells() const { return cells_; }
 
     QTabWidget *PageControl_ = nullptr;
@@ -72,12 +74,14 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TCWaveP(int unit, QWidget *owner, int mode, STWAVESETTING *setting);
     void BuildControls();
     void PaintGrids();
     void ZoneSourceChange();
+    bool ChooseColour(int32_t &colour);
     TTransferJob *Transmit();
     TTransferJob *Receive();
 

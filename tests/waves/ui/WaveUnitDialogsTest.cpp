@@ -123,6 +123,7 @@ TEST(WaveParametor, TheWindowTakesTheSettingsOnOkOnlyAndWritesThemAtOnce)
         CWaveP->GridClick(0, 4, 1);
         CWaveP->SetLineWidth(0, 4, 4);
         CWaveP->PJ_Use_->click();
+        CWaveP->BackColourClick();
         CWaveP->BitBtnClick(3);
     });
     const int draws = w->DrawCount();
@@ -134,6 +135,7 @@ TEST(WaveParametor, TheWindowTakesTheSettingsOnOkOnlyAndWritesThemAtOnce)
     EXPECT_EQ(s.PostJudgeDisplay, 1);
     EXPECT_EQ(s.JudgeRange, 0);
     EXPECT_EQ(s.ZoneLowerShown, 0);
+    EXPECT_EQ(s.BackColour, WaveColour(1, 2, 3));
     EXPECT_GT(w->DrawCount(), draws);
     STWAVESETTING onDisk;
     ASSERT_TRUE(TWaveSettingFile::Read(TWaveSettingFile::Path(0), onDisk));
