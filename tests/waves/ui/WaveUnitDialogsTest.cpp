@@ -173,8 +173,11 @@ TEST(WaveParametor, SamplingDetailToAllUnitsAndBack)
     d->Cnt_->setCurrentIndex(d->Cnt_->findText(QStringLiteral("500")));
     ParametorRig::Run(d, 0);
     EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    // "ALL" goes out as one broadcast that no unit answers: each takes it in its own time.
     for (int unit : {2, 5})
-        EXPECT_EQ(r.rig->emu.Unit(unit).ReadWords('R', 47200, 4), (std::vector<uint16_t> {3, 9, 2, 500})) << unit;
+        EXPECT_TRUE(PumpUntil([&] {
+            return r.rig->emu.Unit(unit).ReadWords('R', 47200, 4) == std::vector<uint16_t> {3, 9, 2, 500};
+        }, 30000)) << unit;
     EXPECT_TRUE(r.History().contains("Wave - Detail")) << r.History().constData();
     EXPECT_EQ(d->BitBtnClick(1), nullptr) << "ALL cannot be read";
 
