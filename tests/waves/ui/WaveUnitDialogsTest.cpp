@@ -4,6 +4,7 @@
 // read and sent. Receive: both rings listed, ticked waves shown in ring order and saved, a failed
 // read that keeps the window's waves. Transmit under both user levels.
 #include "FormsIni.h"
+#include "Progress.h"
 #include "IniFile.h"
 #include "OperationAuthorityUi.h"
 #include "ProgramFolder.h"
@@ -414,4 +415,81 @@ TEST(WaveUnitRings, ShowAfterAFailedReadStaysOpenAndTheWindowKeepsItsWaves)
     EXPECT_EQ(w->Slots().Slot[0].Nume.Spindle, 3);
     EXPECT_EQ(w->Slots().Slot[1].Nume.Spindle, 3);
     EXPECT_EQ(w->Slots().Slot[2].Nume.Spindle, 0);
+}
+
+namespace {
+// The newest wave of the unit's normal ring, read whole, at entry 0.
+std::unique_ptr<VMKWAVE[]> FirstRingWave(ParametorRig &r, int unit)
+{
+    auto records = std::make_unique<VMKWAVE[]>(25);
+    std::vector<uint8_t> selection(25, 1);
+    TProgressCounter progress;
+    EXPECT_TRUE(r.rig->comms->ReceiveWaves(progress, unit, records.get(), 25, &selection, 0));
+    int newest = 0;
+    for (int i = 1; i < 25; ++i)
+        if (records[i].Nume.Spindle != 0 && records[i].Nume.Index > records[newest].Nume.Index)
+            newest = i;
+    records[0] = records[newest];
+    return records;
+}
+}
+
+// Once the PC has written them, the emulated unit's pressings follow the sampling detail and take
+// their judge box from the judge table's items; before, the pressing's own values hold.
+TEST(WaveParametor, EmulatedPressingsFollowTheWrittenDetailAndJudgeItems)
+{
+    ParametorRig r({2, 6});
+    unitemu::EmulatedUnit &unit = r.rig->emu.Unit(6);
+    unitemu::PressSpec spec;
+    spec.samples = 120;
+    spec.samplingMs = 3;
+    // Judge table 1, item 1 (P_LOAD) limits 3.00..12.50, item 4 (P_STRK) 1.00..40.00.
+    unit.WriteWords('R', 34492 + 6 * 1 + 2, {0, 300, 0, 1250});
+    unit.WriteWords('R', 34492 + 6 * 4 + 2, {0, 100, 0, 4000});
+    unit.WriteWords('R', 47200, {1, 2, 4, 700});        // written by no PC: not followed
+    unit.PressMany(spec, 1);
+    auto w = FirstRingWave(r, 6);
+    EXPECT_EQ(w[0].SampleCount, 120);
+    EXPECT_EQ(w[0].SamplingInterval, 3);
+
+    STWAVESETTING s;
+    TWaveSettingFile::SetDefaults(s);
+    TCWaveP *d = ParametorRig::Open(6, 0, &s);
+    d->PageControl_->setCurrentIndex(WAVEP_PAGE_DETAIL);
+    d->SNo_->setCurrentIndex(d->SNo_->findText(QStringLiteral("ALL")));
+    d->Sta_->setCurrentIndex(d->Sta_->findText(QStringLiteral("2")));
+    d->End_->setCurrentIndex(d->End_->findText(QStringLiteral("5")));
+    d->Val_->setCurrentIndex(d->Val_->findText(QStringLiteral("2")));
+    d->Cnt_->setCurrentIndex(d->Cnt_->findText(QStringLiteral("500")));
+    ParametorRig::Run(d, 0);
+    for (int u : {2, 6})
+        ASSERT_TRUE(PumpUntil([&] {
+            return r.rig->emu.Unit(u).ReadWords('R', 47200, 4) == std::vector<uint16_t> {2, 5, 2, 500};
+        }, 30000)) << u;
+    d->PageControl_->setCurrentIndex(WAVEP_PAGE_JUDGE);
+    d->JSNo_->setCurrentIndex(5);
+    d->JLoa_->setCurrentIndex(d->JLoa_->findText(QStringLiteral("P_LOAD")));
+    d->JStr_->setCurrentIndex(d->JStr_->findText(QStringLiteral("P_STRK")));
+    ParametorRig::Run(d, 0);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8, 8}));
+
+    unit.PressMany(spec, 1);
+    w = FirstRingWave(r, 6);
+    ASSERT_EQ(w[0].Nume.Spindle, 6);
+    EXPECT_EQ(w[0].SampleCount, 500);
+    EXPECT_EQ(w[0].SamplingInterval, 2);
+    EXPECT_EQ(w[0].HeadWord4, 2);
+    EXPECT_EQ(w[0].HeadWord5, 5);
+    EXPECT_FLOAT_EQ(w[0].BoxLoadLower, 3.0f);
+    EXPECT_FLOAT_EQ(w[0].BoxLoadUpper, 12.5f);
+    EXPECT_FLOAT_EQ(w[0].BoxStrokeLower, 1.0f);
+    EXPECT_FLOAT_EQ(w[0].BoxStrokeUpper, 40.0f);
+    // A pressing that names its own samples and box keeps them.
+    spec.samplesGiven = true;
+    spec.hasBox = true;
+    spec.box[1] = 99.0;
+    unit.PressMany(spec, 1);
+    w = FirstRingWave(r, 6);
+    EXPECT_EQ(w[0].SampleCount, 120);
+    EXPECT_FLOAT_EQ(w[0].BoxLoadUpper, 99.0f);
 }
