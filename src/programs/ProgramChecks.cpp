@@ -1,6 +1,8 @@
 // Range and value checks of steps, the program warnings and the translator's message boxes.
 #include "ProgramCode.h"
 
+#include "Msge.h"
+
 namespace {
 bool Active(const STPROGSTEP &s) { return (s.Tag & 0x8000u) == 0; }
 }
@@ -119,7 +121,14 @@ bool TProgCode::ShowProgramMessage(int number, const QString &titleKey, bool ask
 {
     QString caption;
     const QString text = ProgramMessageText(number, titleKey, &caption);
-    IProgramPrompter *prompter = ProgramPrompterSeam();
-    const bool yes = prompter && prompter->ShowMessage(caption, text, ask);
+    bool yes = false;
+    if (IProgramPrompter *prompter = ProgramPrompterSeam()) {
+        yes = prompter->ShowMessage(caption, text, ask);
+    } else {
+        // The shell's message box, which the windows bind to a widget box at start-up.
+        const int flags = ask ? MessageBoxFlags::YesNo | MessageBoxFlags::IconQuestion
+                              : MessageBoxFlags::Ok | MessageBoxFlags::IconExclamation;
+        yes = MessageBoxSeam::Current().Show(caption, text, flags) == MessageBoxResult::Yes;
+    }
     return ask && yes;
 }

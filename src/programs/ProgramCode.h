@@ -13,8 +13,8 @@
 
 class IProgress;
 
-// The message boxes of the translator: a window library binds one with widgets; without one
-// every message is dropped and every question answered No.
+// The message boxes of the translator. Without one set, messages go to the shell's message box
+// (MessageBoxSeam), which the windows bind to a widget box; a command-line tool sets its own.
 class IProgramPrompter {
 public:
     virtual ~IProgramPrompter() = default;

@@ -1,4 +1,5 @@
 // Range and value checks, the three warnings, and the messages they show.
+#include "Msge.h"
 #include "ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -215,5 +216,39 @@ TEST(ProgramChecks, EncodeShowsItsError)
     EXPECT_EQ(code.Encode(p, true), 0);
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[1].text, QStringLiteral("The program is correct."));
+}
+}
+
+namespace {
+class TRecordingBox : public IMessageBox {
+public:
+    TRecordingBox() { MessageBoxSeam::Set(this); }
+    ~TRecordingBox() override { MessageBoxSeam::Set(nullptr); }
+    int Show(const QString &title, const QString &text, int flags) override
+    {
+        titles << title;
+        texts << text;
+        flagList << flags;
+        return answer;
+    }
+    QStringList titles, texts;
+    QList<int> flagList;
+    int answer = MessageBoxResult::Yes;
+};
+
+TEST(ProgramChecks, WithoutAPrompterTheShellsBoxAsks)
+{
+    TVocabularyFolder folder;
+    TRecordingBox box;
+    EXPECT_TRUE(TProgCode::ShowProgramMessage(100, QStringLiteral("WarningTitle"), true));
+    box.answer = MessageBoxResult::No;
+    EXPECT_FALSE(TProgCode::ShowProgramMessage(100, QStringLiteral("WarningTitle"), true));
+    box.answer = MessageBoxResult::Ok;
+    EXPECT_FALSE(TProgCode::ShowProgramMessage(5, QStringLiteral("title"), false));
+    ASSERT_EQ(box.flagList.size(), 3);
+    EXPECT_EQ(box.flagList[0], MessageBoxFlags::YesNo | MessageBoxFlags::IconQuestion);
+    EXPECT_EQ(box.flagList[2], MessageBoxFlags::Ok | MessageBoxFlags::IconExclamation);
+    EXPECT_EQ(box.titles[0], QStringLiteral("Program warning"));
+    EXPECT_EQ(box.texts[2], QStringLiteral("Unknown opcode: choose one from the menu."));
 }
 }
