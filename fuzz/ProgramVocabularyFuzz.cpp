@@ -16,8 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const auto &kv : file.Keys(section)) {
             const int32_t code = TProgCode::NameToCode(section, kv.first, file);
             QString name;
-            if (code != 0 && code != ProgramCodes::NoCode && TProgCode::CodeToName(section, code, file, name))
-                FUZZ_CHECK(TProgCode::NameToCode(section, name, file) == code);
+            // The name found for a code is a key written with that code (another key of the same
+            // name in other case may come first for NameToCode).
+            if (code != 0 && code != ProgramCodes::NoCode && TProgCode::CodeToName(section, code, file, name)) {
+                bool written = false;
+                for (const auto &other : file.Keys(section)) {
+                    int32_t v = 0;
+                    written = written || (other.first == name && ParseVocabularyInt(other.second, &v) && v == code);
+                }
+                FUZZ_CHECK(written);
+            }
             for (const QString &operand : {kv.first, other, QStringLiteral("#1")}) {
                 const int allowed = TProgCode::IsOperandAllowed(section, operand, file);
                 FUZZ_CHECK(allowed == 0 || allowed == -1);

@@ -1,9 +1,11 @@
 // Translator figures on a full 128-row program with the shipped vocabulary and the demo tool:
-// encode + FindWarning, and decode, each beside plain whole-file reads of the vocabulary and tool
-// files it opens (target < 5 ms per program and at most 3 x the plain reads).
+// encode + FindWarning, and decode (target < 5 ms per program), each beside two plain reads of
+// the vocabulary and tool files it opens: their bytes alone (fread), and the files read as
+// vocabulary files and tool table without translating anything (target: at most 3 x the reads).
 #include "ProgramCode.h"
 #include "ProgramFolder.h"
 #include "ProgramRows.h"
+#include "ToolTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +85,18 @@ size_t PlainReads(int count, std::vector<char> &buffer)
     return got;
 }
 
+// The files read as the operation reads them, without the translation.
+bool ProfileReads(bool encode)
+{
+    const TVocabularyFile code(VocabularyFiles::Code);
+    if (!encode)
+        return !code.Keys(QStringLiteral("opcd")).isEmpty();
+    const TVocabularyFile ops1(VocabularyFiles::Operands1);
+    const TVocabularyFile ops2(VocabularyFiles::Operands2);
+    STTOOLDATA tool;
+    return LoadToolTable(QStringLiteral("TOOL-A"), tool) && !ops1.Sections().isEmpty() && !ops2.Sections().isEmpty();
+}
+
 void BM_EncodeAndWarnBesidePlainReads(benchmark::State &state)
 {
     Shared();
@@ -90,7 +104,7 @@ void BM_EncodeAndWarnBesidePlainReads(benchmark::State &state)
     FullProgram(rows);
     TProgCode code(&rows);
     std::vector<char> buffer(1 << 20);
-    double ours = 0, plain = 0;
+    double ours = 0, plain = 0, profile = 0;
     int wrong = 0;
     for (auto _ : state) {
         STPROGRAM image {};
@@ -101,15 +115,20 @@ void BM_EncodeAndWarnBesidePlainReads(benchmark::State &state)
         const auto t1 = Clock::now();
         const size_t got = PlainReads(int(std::size(kFiles)), buffer);
         const auto t2 = Clock::now();
-        if (error != 0 || warning != 0 || got == 0)
+        const bool read = ProfileReads(true);
+        const auto t3 = Clock::now();
+        if (error != 0 || warning != 0 || got == 0 || !read)
             ++wrong;
         ours += Seconds(t0, t1);
         plain += Seconds(t1, t2);
+        profile += Seconds(t2, t3);
     }
     const double n = double(state.iterations());
     state.counters["encode_warn_ms"] = 1e3 * ours / n;
     state.counters["plain_reads_ms"] = 1e3 * plain / n;
     state.counters["ratio_to_plain"] = ours / plain;
+    state.counters["file_reads_ms"] = 1e3 * profile / n;
+    state.counters["ratio_to_file_reads"] = ours / profile;
     state.counters["target_ms"] = 5;
     state.counters["wrong"] = wrong;
 }
@@ -125,7 +144,7 @@ void BM_DecodeBesidePlainReads(benchmark::State &state)
     SetProgramToolName(image, QStringLiteral("TOOL-A"));
     const int error = code.EncodeGrid(image);
     std::vector<char> buffer(1 << 20);
-    double ours = 0, plain = 0;
+    double ours = 0, plain = 0, profile = 0;
     int wrong = error != 0 ? 1 : 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -133,15 +152,20 @@ void BM_DecodeBesidePlainReads(benchmark::State &state)
         const auto t1 = Clock::now();
         const size_t got = PlainReads(1, buffer);
         const auto t2 = Clock::now();
-        if (rows.Cell(128, ProgramGrid::Opcode) != QLatin1String("end") || got == 0)
+        const bool read = ProfileReads(false);
+        const auto t3 = Clock::now();
+        if (rows.Cell(128, ProgramGrid::Opcode) != QLatin1String("end") || got == 0 || !read)
             ++wrong;
         ours += Seconds(t0, t1);
         plain += Seconds(t1, t2);
+        profile += Seconds(t2, t3);
     }
     const double n = double(state.iterations());
     state.counters["decode_ms"] = 1e3 * ours / n;
     state.counters["plain_reads_ms"] = 1e3 * plain / n;
     state.counters["ratio_to_plain"] = ours / plain;
+    state.counters["file_reads_ms"] = 1e3 * profile / n;
+    state.counters["ratio_to_file_reads"] = ours / profile;
     state.counters["target_ms"] = 5;
     state.counters["wrong"] = wrong;
 }

@@ -133,6 +133,11 @@ int TProgCode::EncodeRows(STPROGRAM &program, const STTOOLDATA &tool)
         return number;
     };
 
+    // Tag values of every row, for the duplicate and jump-target rules.
+    int tags[Rows] = {};
+    for (int r = FirstDataRow; r <= LastDataRow; ++r)
+        tags[r] = CellInteger(rows_->Cell(r, Tag));
+
     int last = -1;
     for (int r = LastDataRow; r >= FirstDataRow; --r)
         if (!ProgramRowEmpty(*rows_, r)) {
@@ -153,7 +158,7 @@ int TProgCode::EncodeRows(STPROGRAM &program, const STTOOLDATA &tool)
         for (int c = 0; c < Columns; ++c)
             cells[c] = rows_->Cell(r, c);
         const QString &opcode = cells[Opcode];
-        const int t = CellInteger(cells[Tag]);
+        const int t = tags[r];
         const bool active = !IsRemarkTag(t);
         if (active) {
             if (opcode == ProgramNames::End) {
@@ -182,7 +187,7 @@ int TProgCode::EncodeRows(STPROGRAM &program, const STTOOLDATA &tool)
                 if (t < 0 || t > 1023)
                     return fail(2, r, Tag);
                 for (int later = r + 1; later <= LastDataRow; ++later)
-                    if (CellInteger(rows_->Cell(later, Tag)) == t)
+                    if (tags[later] == t)
                         return fail(19, later, Tag);
             }
             const int j = CellInteger(cells[JumpTag]);
@@ -193,7 +198,7 @@ int TProgCode::EncodeRows(STPROGRAM &program, const STTOOLDATA &tool)
                     return fail(16, r, JumpTag);
                 bool found = false;
                 for (int other = FirstDataRow; other <= LastDataRow && !found; ++other)
-                    found = CellInteger(rows_->Cell(other, Tag)) == j;
+                    found = tags[other] == j;
                 if (!found)
                     return fail(4, r, JumpTag);
             }

@@ -76,8 +76,13 @@ bool LoadProgramFile(const QString &path, IProgramRows &rows, TProgramFileHeader
     QByteArray bytes;
     if (!ReadFileBytes(path, &bytes))
         return false;
+    return ReadProgramFileBytes(bytes, ext == QLatin1String("dpc"), rows, header);
+}
+
+bool ReadProgramFileBytes(const QByteArray &bytes, bool commentFile, IProgramRows &rows, TProgramFileHeader *header)
+{
     const QStringList lines = ProgramTextLines(DecodeText(bytes));
-    if (ext == QLatin1String("dpc")) {
+    if (commentFile) {
         if (lines.isEmpty() || lines[0] != ProgramFiles::CommentHeader)
             return false;
         for (int n = 1; n < lines.size() && n <= PROGRAM_STEP_COUNT; ++n)

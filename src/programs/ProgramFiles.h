@@ -32,6 +32,8 @@ QString ProgramRowLine(const IProgramRows &rows, int row);
 // unreadable file: false with nothing changed. A program file that ends early loads the rows it
 // has and gives false. header: set from line 2 of a program file (unitIndex is not read).
 bool LoadProgramFile(const QString &path, IProgramRows &rows, TProgramFileHeader *header);
+// The same reading of a file's bytes (commentFile: a .dpc file).
+bool ReadProgramFileBytes(const QByteArray &bytes, bool commentFile, IProgramRows &rows, TProgramFileHeader *header);
 // Writes the program file when the path ends in .dpg, and always the comment file: the path
 // itself when it ends in .dpc, else beside it with the extension .dpc. True when every write
 // succeeded.

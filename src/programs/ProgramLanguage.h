@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -84,7 +85,8 @@ QString Path(const QString &name);
 
 // One vocabulary file read whole: section and key names without regard to case, keys in file
 // order (a section written twice continues where it stopped). A missing or unreadable file is
-// an empty one.
+// an empty one. Lookups build their indexes on first use, so one object serves a whole
+// operation cheaply; an object is used by one thread at a time.
 class TVocabularyFile {
 public:
     TVocabularyFile() = default;
@@ -101,14 +103,43 @@ public:
     // Decimal, 0x or $; the default when missing or no integer.
     int ReadInteger(const QString &section, const QString &key, int def) const;
     double ReadFloat(const QString &section, const QString &key, double def) const;
-    QStringList Sections() const { return order_; }
+    QStringList Sections() const;
+
+    // The first key, in file order, whose value is the integer code; false when none.
+    bool KeyOfCode(const QString &section, int32_t code, QString *key) const;
+    // A section's values as "type,prefix,prefix..." rules, in file order.
+    struct TTypeRule {
+        int32_t type;           // 0 when the first field is no integer
+        QStringList prefixes;
+    };
+    const QVector<TTypeRule> &TypeRules(const QString &section) const;
+    // What a section allows with its "*" references followed: the plain names, and whether a
+    // "#" key allows immediates.
+    struct TAllowed {
+        QSet<QString> names;
+        bool immediate = false;
+    };
+    const TAllowed &Allowed(const QString &section) const;
 
 private:
+    struct TSection {
+        QString name;
+        TKeys keys;
+        mutable bool keyIndex = false;
+        mutable QHash<QString, int> byLowerKey;     // first occurrence of each key
+        mutable bool codeIndex = false;
+        mutable QHash<int32_t, int> byCode;         // first key of each code
+        mutable bool typed = false;
+        mutable QVector<TTypeRule> rules;
+        mutable bool resolved = false;
+        mutable TAllowed allowed;
+    };
+    const TSection *Section(const QString &name) const;
     void Parse(const QByteArray &bytes);
-    QHash<QString, TKeys> sections_;    // by lower-case name
-    QStringList order_;
+    QVector<TSection> sections_;
+    QHash<QString, int> byName_;        // as written
+    QHash<QString, int> byLowerName_;
 };
-
 // An integer of a vocabulary file: decimal, or hexadecimal with 0x or $ (a 32-bit pattern).
 bool ParseVocabularyInt(const QString &text, int32_t *value);
 

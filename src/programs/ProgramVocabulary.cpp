@@ -10,16 +10,7 @@
 bool TProgCode::CodeToName(const QString &section, int32_t code, const TVocabularyFile &file, QString &name)
 {
     name.clear();
-    if (code == 0)
-        return false;
-    for (const auto &kv : file.Keys(section)) {
-        int32_t v = 0;
-        if (ParseVocabularyInt(kv.second, &v) && v == code) {
-            name = kv.first;
-            return true;
-        }
-    }
-    return false;
+    return code != 0 && file.KeyOfCode(section, code, &name);
 }
 
 int32_t TProgCode::NameToCode(const QString &section, const QString &name, const TVocabularyFile &file)
@@ -46,33 +37,12 @@ bool TProgCode::HasOperandList(const QString &opcodeName, const TVocabularyFile 
     return !operandFile.Keys(opcodeName).isEmpty();
 }
 
-namespace {
-bool AllowedIn(const QString &section, const QString &operand, const TVocabularyFile &file, QStringList &path)
-{
-    path << section.toLower();
-    const bool immediate = operand.startsWith(QLatin1Char('#'));
-    for (const auto &kv : file.Keys(section)) {
-        const QString &key = kv.first;
-        if (immediate && key.startsWith(QLatin1Char('#')))
-            return true;
-        if (key.startsWith(QLatin1Char('*'))) {
-            // A reference back to a section on the path would never end.
-            if (!path.contains(kv.second.toLower()) && AllowedIn(kv.second, operand, file, path))
-                return true;
-            continue;
-        }
-        if (key == operand)
-            return true;
-    }
-    path.removeLast();
-    return false;
-}
-}
-
 int TProgCode::IsOperandAllowed(const QString &opcodeName, const QString &operand, const TVocabularyFile &operandFile)
 {
-    QStringList path;
-    return AllowedIn(opcodeName, operand, operandFile, path) ? 0 : -1;
+    const TVocabularyFile::TAllowed &allowed = operandFile.Allowed(opcodeName);
+    if (operand.startsWith(QLatin1Char('#')))
+        return allowed.immediate ? 0 : -1;
+    return allowed.names.contains(operand) ? 0 : -1;
 }
 
 uint8_t TProgCode::GetImmediateType(int column, const QString *cells, const TVocabularyFile &codeFile)
@@ -80,18 +50,10 @@ uint8_t TProgCode::GetImmediateType(int column, const QString *cells, const TVoc
     const QString section = column == ProgramGrid::Operand1 ? QStringLiteral("code_opld1") : QStringLiteral("code_opld2");
     const QString &opcode = cells[ProgramGrid::Opcode];
     const QString &operand = cells[ProgramGrid::Operand1];
-    for (const auto &kv : codeFile.Keys(section)) {
-        const QStringList fields = kv.second.split(QLatin1Char(','));
-        for (int i = 1; i < fields.size(); ++i) {
-            const QString prefix = fields[i].trimmed();
-            if (opcode.startsWith(prefix) || operand.startsWith(prefix)) {
-                int32_t type = 0;
-                if (!ParseVocabularyInt(fields[0], &type))
-                    return 0;
-                return uint8_t(type);
-            }
-        }
-    }
+    for (const TVocabularyFile::TTypeRule &rule : codeFile.TypeRules(section))
+        for (const QString &prefix : rule.prefixes)
+            if (opcode.startsWith(prefix) || operand.startsWith(prefix))
+                return uint8_t(rule.type);
     return 0;
 }
 
