@@ -4,6 +4,7 @@
 #include "ProgramTestSupport.h"
 #include "UnitEmulator.h"
 
+#include <QDate>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -97,6 +98,12 @@ TEST(ProgCtl, PutAndGetThroughAUnit)
     const QString demo = rig.File("Program/TOOL-A/Demo.dpg");
     ASSERT_EQ(rig.Run({"put", "3", "5", demo}), 0) << rig.err.toStdString();
     EXPECT_EQ(rig.emu.Unit(3).ReadWords('R', 47068 + 4, 1).at(0), 1);
+    // Stamped with today's date (a run across midnight may see yesterday's).
+    const auto stamp = rig.emu.Unit(3).ReadWords('R', 47000 + 2 * 4, 2);
+    const uint32_t packed = uint32_t(stamp.at(0)) | uint32_t(stamp.at(1)) << 16;
+    const QDate stamped(int(packed & 63) + 2000, int(packed >> 6 & 15), int(packed >> 10 & 31));
+    EXPECT_GE(stamped, QDate::currentDate().addDays(-1));
+    EXPECT_LE(stamped, QDate::currentDate());
     ASSERT_EQ(rig.Run({"get", "3", "5", rig.File("back.dpg")}), 0) << rig.err.toStdString();
     EXPECT_TRUE(ReadTextFile(rig.File("back.dpg")).contains("\r\n3,4,TOOL-A\r\n"));
     ASSERT_EQ(rig.Run({"encode", demo, "--out", rig.File("demo.img")}), 0);
