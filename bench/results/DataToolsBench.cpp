@@ -1,8 +1,9 @@
 // The data-file tools' figures, printed:
 //   - a join of 2 x 100,000 rows (results with 200-sample waves and zone lines), in rows/s, beside
-//     one ATTACH + INSERT ... SELECT per file into an equal new file in the same run, and their
-//     ratio (target >= 0.5);
-//   - the conversion of an old set of 10,000 records with their waves, in records/s;
+//     one ATTACH + INSERT ... SELECT per file into an equal new file in the same run, their ratio
+//     (target >= 0.7) and the peak resident memory of each (target < 64 MB);
+//   - the conversion of an old set of 10,000 records with their waves, in records/s, beside a
+//     plain copy of the rows it made (target <= 3 x);
 //   - a re-collection check over 32 emulated units x 25 stored results on loopback, half of them
 //     already in the day file (target < 5 s).
 #include "DBModule.h"
@@ -27,12 +28,39 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-constexpr int kJoinRows = 100000;
+// A figure of /proc/self/status in MB: VmHWM (peak resident memory since the last ResetPeak)
+// or VmRSS (resident now).
+double StatusMb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray k(key);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+double PeakMb()
+{
+    return StatusMb("VmHWM:");
+}
+
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+int kJoinRows = 100000;
 constexpr int kDistinctRows = 1000;
 
 bool Exec(sqlite3 *db, const char *sql)
@@ -93,16 +121,20 @@ void JoinFigures(const QString &dir)
         return;
     }
     double ours = 1e18, plain = 1e18;
+    double oursPeak = 0, plainPeak = 0;
+    const double before = StatusMb("VmRSS:");
     int copied = 0;
-    for (int round = 0; round < 5; ++round) {           // best of five each, interleaved
+    for (int round = 0; round < 3; ++round) {           // best of three each, interleaved
         const QString target = dir + QStringLiteral("/joined%1.db").arg(round);
         TJoinFiles join;
         TNoProgress none;
+        ResetPeak();
         QElapsedTimer t;
         t.start();
-        const TJoinSummary s = join.Join(target, {TJoinSource {a, kJoinRows}, TJoinSource {b, kJoinRows}}, none,
-                                         [] { QCoreApplication::processEvents(); });
+        // As the window's worker joins: no pump.
+        const TJoinSummary s = join.Join(target, {TJoinSource {a, kJoinRows}, TJoinSource {b, kJoinRows}}, none);
         ours = std::min(ours, t.nsecsElapsed() / 1e9);
+        oursPeak = std::max(oursPeak, PeakMb());
         copied = s.RowsCopied;
 
         // The same target made as ours is, then one statement per file.
@@ -110,6 +142,7 @@ void JoinFigures(const QString &dir)
         TDBModule maker;
         maker.OpenOrCreate(baseline);
         maker.ReleaseKeptConnection();
+        ResetPeak();
         t.restart();
         sqlite3 *raw = nullptr;
         sqlite3_open(QFile::encodeName(baseline).constData(), &raw);
@@ -124,14 +157,17 @@ void JoinFigures(const QString &dir)
         }
         sqlite3_close(raw);
         plain = std::min(plain, t.nsecsElapsed() / 1e9);
+        plainPeak = std::max(plainPeak, PeakMb());
         TMdb::DeleteDatabaseFile(target);
         TMdb::DeleteDatabaseFile(baseline);
     }
     const double rows = 2.0 * kJoinRows;
     std::printf("join of 2 x %d rows: %d copied\n", kJoinRows, copied);
-    std::printf("  join (batches, pumps between)  %9.0f rows/s  (%.2f s)\n", rows / ours, ours);
+    std::printf("  join (batched, on a worker)    %9.0f rows/s  (%.2f s)\n", rows / ours, ours);
     std::printf("  ATTACH + INSERT ... SELECT     %9.0f rows/s  (%.2f s)\n", rows / plain, plain);
-    std::printf("  ratio join/plain               %9.2f  (target >= 0.5)\n", plain / ours);
+    std::printf("  ratio join/plain               %9.2f  (target >= 0.7)\n", plain / ours);
+    std::printf("  peak resident memory: join %.1f MB (target < 64 MB), ATTACH %.1f MB; %.1f MB before both\n",
+                oursPeak, plainPeak, before);
 }
 
 void ConversionFigures(const QString &dir)
@@ -145,15 +181,37 @@ void ConversionFigures(const QString &dir)
         std::fprintf(stderr, "conversion: the old set could not be written\n");
         return;
     }
+    const QString converted = dir + QStringLiteral("/converted.db");
     TDBModule db;
     TNoProgress none;
     QElapsedTimer t;
     t.start();
-    const TConversionSummary s = ConvertOldDataSet(db, old, dir + QStringLiteral("/converted.db"), none);
+    const TConversionSummary s = ConvertOldDataSet(db, old, converted, none);
     const double seconds = t.nsecsElapsed() / 1e9;
+    db.ReleaseKeptConnection();
+
+    // The baseline: the rows the conversion made, copied by one plain statement into a new file.
+    const QString copy = dir + QStringLiteral("/copied.db");
+    TDBModule maker;
+    maker.OpenOrCreate(copy);
+    maker.ReleaseKeptConnection();
+    t.restart();
+    sqlite3 *raw = nullptr;
+    sqlite3_open(QFile::encodeName(copy).constData(), &raw);
+    Exec(raw, "pragma synchronous = normal");
+    const QByteArray attach = "attach '" + QFile::encodeName(converted) + "' as src";
+    Exec(raw, attach.constData());
+    Exec(raw, "insert into Data (SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, WorkPosName, Dttm, "
+              "WaveCnt, Numerical, Wave, ZoneData) select SpNo, PrNo, Indx, TJud, ModelType, SerialNo, "
+              "StationNo, WorkPosName, Dttm, WaveCnt, Numerical, Wave, ZoneData from src.Data");
+    Exec(raw, "detach src");
+    sqlite3_close(raw);
+    const double plain = t.nsecsElapsed() / 1e9;
     std::printf("conversion of %d records with %d waves of 200 samples: %d + %d stored\n", spec.Records, spec.Waves,
                 s.RecordsStored, s.WavesStored);
-    std::printf("  %9.0f records/s  (%.2f s)\n", spec.Records / seconds, seconds);
+    std::printf("  conversion (batched)           %9.0f records/s  (%.3f s)\n", spec.Records / seconds, seconds);
+    std::printf("  plain copy of the rows         %9.0f records/s  (%.3f s)\n", spec.Records / plain, plain);
+    std::printf("  ratio conversion/plain         %9.2f  (target <= 3)\n", seconds / plain);
 }
 
 void RecollectionFigures(const QString &dir)
@@ -217,6 +275,9 @@ int main(int argc, char **argv)
     SendPolicy::SetMode(SendPolicy::Mode::LoopbackOnly);
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // An optional first argument gives a smaller join for a quick run.
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        kJoinRows = std::atoi(argv[1]);
     QTemporaryDir dir;
     JoinFigures(dir.path());
     ConversionFigures(dir.path());

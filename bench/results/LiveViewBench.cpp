@@ -1,7 +1,8 @@
 // The live numerical view's cost. Prints its figures:
-//  1. one rebuild (UpdateResults) plus the repaint it causes, for a full history of 100 results
-//     in "Newly arrived" (34 columns x 100 rows), in the design-size window and in one large
-//     enough to show every cell (target: under 2 ms);
+//  1. one rebuild (UpdateResults) plus the repaint it causes (the event loop's paint of what the
+//     rebuild marked as changed), for a full history of 100 results in "Newly arrived" (34
+//     columns x 100 rows), in the design-size window and in one large enough to show every cell
+//     (target: under 2 ms), beside a repaint of the whole grid as the plain baseline;
 //  2. the collection tick's time per stored result from 32 emulated units pressing every 300 ms,
 //     with the view closed and then open, and the results lost in each run (target: 0 lost).
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. Argument: seconds per collection run
@@ -86,19 +87,26 @@ double RebuildAndRepaintUs(FullHistory &source, int width, int height, int round
         t.restart();
         w->UpdateResults();
         rebuildNs += t.nsecsElapsed();
+        // The paint the event loop makes of what the rebuild marked as changed.
         t.restart();
-        w->StringGrid_->viewport()->repaint();
+        QApplication::processEvents();
         paintNs += t.nsecsElapsed();
     }
     const double us = (rebuildNs + paintNs) / 1000.0 / rounds;
+    // The baseline: the whole grid drawn again.
+    t.restart();
+    for (int i = 0; i < rounds; ++i)
+        w->StringGrid_->viewport()->repaint();
+    const double fullMs = t.nsecsElapsed() / 1e6 / rounds;
     const int rows = w->StringGrid_->model()->rowCount();
     const QRect shown = w->StringGrid_->viewport()->rect();
     const int cells = (w->StringGrid_->rowAt(shown.bottom()) < 0 ? rows : w->StringGrid_->rowAt(shown.bottom()) + 1)
                       * (w->StringGrid_->columnAt(shown.right()) < 0 ? 34 : w->StringGrid_->columnAt(shown.right()) + 1);
     delete w;
     std::printf("  %4d x %4d window, %d rows (%4d cells shown): %7.3f ms per result "
-                "(rebuild %6.3f, repaint %6.3f)\n",
-                width, height, rows, cells, us / 1000.0, rebuildNs / 1e6 / rounds, paintNs / 1e6 / rounds);
+                "(rebuild %6.3f, repaint %6.3f); whole grid drawn %7.3f ms, ratio %.2f\n",
+                width, height, rows, cells, us / 1000.0, rebuildNs / 1e6 / rounds, paintNs / 1e6 / rounds, fullMs,
+                us / 1000.0 / fullMs);
     return us;
 }
 
@@ -117,6 +125,7 @@ RunFigures Collect(TProgramHost &host, unitemu::UnitEmulator &emu, int seconds)
     auto runTick = [&] {
         inTick.restart();
         const int n = tick.Tick(host, true).stored;
+        host.ShowStored();
         tickNs += inTick.nsecsElapsed();
         return n;
     };

@@ -3,12 +3,17 @@
 //   - the load: time to the first screen (target < 0.5 s) and to the whole list (target < 3 s);
 //   - the count of a search with LIKE, a time window and an SP one-of (target < 1 s);
 //   - sorting the 100,000 listed results by text and by date;
-//   - Save of the list into a new day file (results per second, a transaction per batch);
+//   - the load of a day file whose rows are not in time order (target < 3 s and <= 2 x the same
+//     order read on one kept connection);
+//   - Save of the list into a new day file beside ATTACH + INSERT ... SELECT of the same rows
+//     (target <= 2 x);
 //   - the CSV export of the list.
+// An optional first argument gives a smaller row count for a quick run.
 #include "Compress.h"
 #include "DBModule.h"
 #include "DateText.h"
 #include "DemoResults.h"
+#include "Progress.h"
 #include "ProgramFolder.h"
 #include "ResultList.h"
 #include "ResultListLoad.h"
@@ -23,7 +28,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -32,7 +39,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRows = 100000;
+int kRows = 100000;
 constexpr int kFirstScreen = 20;        // the rows a 306-pixel window shows
 
 double Seconds(Clock::time_point a, Clock::time_point b)
@@ -41,7 +48,8 @@ double Seconds(Clock::time_point a, Clock::time_point b)
 }
 
 // 100,000 rows in one bulk transaction (50 distinct waves repeat; every row has its own key).
-void MakeFile(const QString &path)
+// shuffled: the rows go in out of time order (as re-collected or joined files hold them).
+void MakeFile(const QString &path, bool shuffled = false)
 {
     TDBModule db;
     db.OpenOrCreate(path);
@@ -67,7 +75,18 @@ void MakeFile(const QString &path)
                             "WorkPosName, Dttm, WaveCnt, Numerical, Wave) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &st, nullptr);
     uint8_t numerical[NUMERICAL_BLOB_SIZE];
-    for (int i = 0; i < kRows; ++i) {
+    std::vector<int> order(static_cast<size_t>(kRows));
+    for (int i = 0; i < kRows; ++i)
+        order[size_t(i)] = i;
+    if (shuffled) {
+        uint32_t seed = 12345;
+        for (int i = kRows - 1; i > 0; --i) {
+            seed = seed * 1664525u + 1013904223u;
+            std::swap(order[size_t(i)], order[size_t(seed % uint32_t(i + 1))]);
+        }
+    }
+    for (int k = 0; k < kRows; ++k) {
+        const int i = order[size_t(k)];
         MakeDemoResult(i, dayStart, 0, wave.get(), &zone);
         db.ConvertNumericalBlob(wave->Nume, numerical, true, NUMERICAL_BLOB_SIZE);
         const QByteArray stamp = TDBModule::TimestampText(wave->Nume.Date).toUtf8();
@@ -119,6 +138,47 @@ double PlainSelectAndDecode(const QString &path, int &rows)
     return Seconds(t0, Clock::now());
 }
 
+// The window's load of a whole file: seconds to the whole list, rows listed into *list.
+double WindowLoad(const QString &path, TResultList &list, double *firstScreen)
+{
+    list.Clear();
+    list.Reserve(kRows);
+    const auto l0 = Clock::now();
+    TResultListReader reader;
+    reader.Open(path, SearchCondition());
+    VMKNUME n;
+    for (TResultListReader::TStep s; (s = reader.Next(n)) != TResultListReader::End;) {
+        if (s == TResultListReader::Failed)
+            break;
+        if (s == TResultListReader::Row)
+            list.Append(n);
+        if (firstScreen && list.Size() == kFirstScreen)
+            *firstScreen = Seconds(l0, Clock::now());
+    }
+    return Seconds(l0, Clock::now());
+}
+
+// ATTACH + INSERT ... SELECT of every row but the zone lines into a new day file made as ours.
+double PlainCopy(const QString &source, const QString &target)
+{
+    TDBModule maker;
+    maker.OpenOrCreate(target);
+    maker.ReleaseKeptConnection();
+    const auto t0 = Clock::now();
+    sqlite3 *raw = nullptr;
+    sqlite3_open(QFile::encodeName(target).constData(), &raw);
+    sqlite3_exec(raw, "pragma synchronous = normal", nullptr, nullptr, nullptr);
+    const QByteArray attach = "attach '" + QFile::encodeName(source) + "' as src";
+    sqlite3_exec(raw, attach.constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "insert into Data (SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, WorkPosName, Dttm, "
+                      "WaveCnt, Numerical, Wave) select SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, "
+                      "WorkPosName, Dttm, WaveCnt, Numerical, Wave from src.Data order by Dttm, RecNo",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "detach src", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    return Seconds(t0, Clock::now());
+}
+
 void Line(const char *what, double seconds, double baseline, const char *extra = "")
 {
     std::printf("%-44s %9.3f s   ratio to plain %6.2f%s\n", what, seconds, seconds / baseline, extra);
@@ -130,12 +190,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        kRows = std::atoi(argv[1]);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/varomek-bench-XXXXXX"));
     ProgramFolder::SetPath(dir.path());
     const QString path = dir.filePath(QStringLiteral("full.db"));
     auto made = Clock::now();
     MakeFile(path);
     std::printf("# %d-row day file with waves made in %.1f s\n", kRows, Seconds(made, Clock::now()));
+    const QString unordered = dir.filePath(QStringLiteral("unordered.db"));
+    MakeFile(unordered, true);
 
     int plainRows = 0;
     PlainSelectAndDecode(path, plainRows);      // warms the page cache for both sides
@@ -144,23 +208,24 @@ int main(int argc, char **argv)
 
     // The load as the window walks it: the count and row numbers, then batches of rows.
     TResultList list;
-    list.Reserve(kRows);
-    const auto l0 = Clock::now();
-    TResultListReader reader;
-    const int count = reader.Open(path, SearchCondition());
     double firstScreen = 0;
-    VMKNUME n;
-    for (TResultListReader::TStep s; (s = reader.Next(n)) != TResultListReader::End;) {
-        if (s == TResultListReader::Row)
-            list.Append(n);
-        if (list.Size() == kFirstScreen)
-            firstScreen = Seconds(l0, Clock::now());
-    }
-    const double whole = Seconds(l0, Clock::now());
+    const double whole = WindowLoad(path, list, &firstScreen);
     Line("load: first screen (target < 0.5 s)", firstScreen, baseline);
-    char rowsText[64];
-    std::snprintf(rowsText, sizeof rowsText, "   (%d of %d rows)", list.Size(), count);
+    char rowsText[96];
+    std::snprintf(rowsText, sizeof rowsText, "   (%d rows)", list.Size());
     Line("load: whole list (target < 3 s)", whole, baseline, rowsText);
+
+    // A file whose rows are not in time order: the same read on one connection is its baseline.
+    {
+        int rows = 0;
+        PlainSelectAndDecode(unordered, rows);
+        const double plainUnordered = PlainSelectAndDecode(unordered, rows);
+        std::printf("%-44s %9.3f s   (%d rows)\n", "unordered: plain select and decode", plainUnordered, rows);
+        TResultList other;
+        const double loadUnordered = WindowLoad(unordered, other, nullptr);
+        std::snprintf(rowsText, sizeof rowsText, "   (%d rows; target < 3 s and ratio <= 2)", other.Size());
+        Line("load: unordered file, whole list", loadUnordered, plainUnordered, rowsText);
+    }
 
     // A search with LIKE, a time window and an SP one-of.
     TSearchCriteria c;
@@ -189,18 +254,25 @@ int main(int argc, char **argv)
     Line("sort by Model_Type", Seconds(s0, s1), baseline);
     Line("sort by Date", Seconds(s1, s2), baseline);
 
-    // Save into a new day file, a batch per transaction as the window saves between pumps.
-    const QString target = dir.filePath(QStringLiteral("saved.db"));
-    TResultSaver saver(target, path);
-    const auto v0 = Clock::now();
-    bool saved = saver.Begin();
-    for (int first = 0; saved && first < list.Size(); first += TResultSaver::kBatchRows)
-        saved = saver.SaveBatch(list, first, TResultSaver::kBatchRows);
-    saver.End();
-    const double saveTime = Seconds(v0, Clock::now());
-    std::snprintf(rowsText, sizeof rowsText, "   (%d saved, %.0f results/s%s)", saver.Inserted(),
-                  saver.Inserted() / saveTime, saved ? "" : ", FAILED");
-    Line("save", saveTime, baseline, rowsText);
+    // Save of the list (in date order) into a new day file, as the window's worker saves it,
+    // beside one ATTACH + INSERT ... SELECT of the same rows.
+    list.SortByColumn(7, true);
+    {
+        const QString plainTarget = dir.filePath(QStringLiteral("plain-saved.db"));
+        const double plainSave = PlainCopy(path, plainTarget);
+        TMdb::DeleteDatabaseFile(plainTarget);
+        std::printf("%-44s %9.3f s\n", "ATTACH + INSERT ... SELECT (save baseline)", plainSave);
+        const QString target = dir.filePath(QStringLiteral("saved.db"));
+        TResultSaver saver(target, path);
+        TNoProgress none;
+        const auto v0 = Clock::now();
+        bool saved = saver.Begin() && saver.Save(list, none);
+        saver.End();
+        const double saveTime = Seconds(v0, Clock::now());
+        std::snprintf(rowsText, sizeof rowsText, "   (%d saved, %.0f results/s%s; target ratio <= 2)",
+                      saver.Inserted(), saver.Inserted() / saveTime, saved ? "" : ", FAILED");
+        Line("save", saveTime, plainSave, rowsText);
+    }
 
     // The CSV export.
     {

@@ -1,5 +1,6 @@
-// Draws the program's menu and tool-bar icons (32 x 32 PNG) into a folder. Run by
-// scripts/make-icons.sh; the pictures are committed under data/Icons/.
+// Draws the program's menu and tool-bar icons (32 x 32 PNG) into a folder, and the program's own
+// icon in four sizes into a second folder. Run by scripts/make-icons.sh; the pictures are
+// committed under data/Icons/ and src/app/icons/.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -328,11 +329,61 @@ const Icon kIcons[] = {
 };
 }
 
+// The program's icon on a 32 x 32 grid: a servo press (frame, motor, ram) pressing a part on its
+// table, and the rising load curve of the pressing beside it.
+void ProgramIcon(QPainter &p)
+{
+    p.setPen(QPen(QColor(20, 50, 90), 1));
+    p.setBrush(QColor(40, 90, 160));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
+    // Frame: base, column and head.
+    p.setPen(Ink(1, QColor(20, 30, 40)));
+    p.setBrush(QColor(225, 230, 235));
+    p.drawRect(QRectF(3, 26, 18, 3));
+    p.drawRect(QRectF(3, 4, 3, 22));
+    p.drawRect(QRectF(3, 4, 18, 4));
+    // Motor on the head, ram down to the part.
+    p.setBrush(QColor(250, 180, 40));
+    p.drawRect(QRectF(11, 1.5, 8, 3));
+    p.setBrush(QColor(190, 195, 200));
+    p.drawRect(QRectF(13.5, 8, 3, 11));
+    p.setBrush(QColor(90, 95, 100));
+    p.drawRect(QRectF(11, 19, 8, 2));
+    p.setBrush(QColor(120, 200, 120));
+    p.drawRect(QRectF(10, 21, 10, 5));
+    // Load curve: flat, then rising steeply to its peak.
+    QPainterPath curve;
+    curve.moveTo(22, 28);
+    curve.cubicTo(26, 28, 27, 24, 28, 18);
+    curve.lineTo(29.5, 6);
+    p.setPen(Ink(2, QColor(255, 90, 70)));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(curve);
+}
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     int failed = 0;
+    if (argc > 2) {
+        const QString programFolder = QString::fromLocal8Bit(argv[2]);
+        for (int size : {16, 32, 64, 256}) {
+            QImage image(size, size, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(size / 32.0, size / 32.0);
+                ProgramIcon(p);
+            }
+            const QString path = programFolder + QStringLiteral("/varomek-%1.png").arg(size);
+            if (!image.save(path, "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                ++failed;
+            }
+        }
+    }
     for (const Icon &icon : kIcons) {
         QImage image(32, 32, QImage::Format_ARGB32);
         image.fill(Qt::transparent);

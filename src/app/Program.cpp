@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "CloseSignals.h"
 #include "Definition.h"
 #include "Msge.h"
 #include "ProgramFolder.h"
@@ -44,6 +45,19 @@ bool DeliverGuarded(const std::function<bool()> &deliver)
 bool TVaromekApplication::notify(QObject *receiver, QEvent *event)
 {
     return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/varomek-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void ApplyProgramIcon(QGuiApplication &app)
+{
+    app.setWindowIcon(ProgramIcon());
 }
 
 void RegisterWindows(TWindowRegistry &registry)
@@ -135,6 +149,7 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
     // Numbers in files are always written and read with ".", whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     app.setApplicationName(QStringLiteral(VMK_PRODUCT_NAME));
+    ApplyProgramIcon(app);
 
     if (!options.folder.isEmpty())
         ProgramFolder::SetPath(options.folder);
@@ -166,6 +181,12 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
         });
         end.start(options.quitAfterMs);
     }
+    // A logout, a shutdown or Ctrl+C closes the program as File > Exit does: what the store holds
+    // is stored and the settings are written.
+    TCloseSignals closeSignals([&main](int signal) {
+        std::fprintf(stderr, "varomek: closing on signal %d\n", signal);
+        EndTimedRun(main.get());
+    });
     main->show();
     // After the window's own start (its idle step), as a user's first clicks would come.
     if (!options.openTags.isEmpty())

@@ -3,6 +3,7 @@
 // creation of the main window. The program itself reads no command line: only developer tools
 // (the screenshot tool) pass run options in code.
 #include <QApplication>
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -21,6 +22,11 @@ public:
 
 // Runs one delivery; an exception from it is shown (TMain::ShowException) and gives false.
 bool DeliverGuarded(const std::function<bool()> &deliver);
+
+// The program's own icon, in every size it is drawn in; set once on the application so every
+// window shows it.
+QIcon ProgramIcon();
+void ApplyProgramIcon(QGuiApplication &app);
 
 class TWindowRegistry;
 // Every subsystem's windows, in subsystem order.

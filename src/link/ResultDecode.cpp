@@ -155,7 +155,7 @@ int DecodeRawWave(const STRAWRESULT &raw, const TScaleTable &scales, VMKWAVE &wa
         wave.JudgeItem[i].Upper = Hundredths(item + 4);
     }
     wave.HeadWord0 = int16_t(head[0]);
-    wave.SamplingInterval = int16_t(head[1]);
+    wave.SamplingInterval = uint16_t(head[1]);
     wave.SampleCount = int16_t(count);
     wave.ExpChannel = head[3];
     wave.HeadWord4 = int16_t(head[4]);

@@ -16,6 +16,7 @@ constexpr int kMessagePolls = 5;
 constexpr uint16_t kPassThroughOpen = 2;
 constexpr int kMessageTextWords = 9;
 constexpr int kMessageTextMax = 17;          // and the zero byte that ends it
+static_assert((kMessageTextMax + 1) / 2 == kMessageTextWords, "the message text fills its words");
 constexpr int kReplyTextMax = 18;
 constexpr int kEntryWords = 6;
 

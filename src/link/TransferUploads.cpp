@@ -115,7 +115,7 @@ bool DecodeWaveRest(const TWinComms &comms, const uint16_t *afterNumeric, VMKWAV
     if (count > WAVE_SAMPLE_MAX)
         return false;
     wave.HeadWord0 = int16_t(head[0]);
-    wave.SamplingInterval = int16_t(head[1]);
+    wave.SamplingInterval = uint16_t(head[1]);
     wave.SampleCount = int16_t(count);
     wave.ExpChannel = head[3];
     wave.HeadWord4 = int16_t(head[4]);

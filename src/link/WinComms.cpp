@@ -7,6 +7,7 @@
 #include "TransferHost.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTextStream>
 
 #include <functional>
@@ -192,6 +193,18 @@ bool TWinComms::OpenSockets()
         ReleaseLine(k);
     }
     return all;
+}
+
+QString TWinComms::UnopenedPorts() const
+{
+    bool used[LineCount] = {true};
+    for (int n = 1; n <= kUnitCount; ++n)
+        used[lineOfUnit_[n].load()] = true;
+    QStringList ports;
+    for (int k = 0; k < LineCount; ++k)
+        if (used[k] && !lines_[k]->IsOpen())
+            ports << QString::number(ports_[k].load());
+    return ports.join(QStringLiteral(", "));
 }
 
 void TWinComms::CloseSockets()

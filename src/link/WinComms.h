@@ -144,6 +144,8 @@ public:
     // Opens the socket of every line that a unit names (line 0 always) on the line's port and the
     // bind address; true when every open succeeded. Each line is taken from its thread first.
     bool OpenSockets();
+    // The ports of the lines OpenSockets opens that are not open, rising: "5004, 5006".
+    QString UnopenedPorts() const;
     void CloseSockets();
     bool IsLineOpen(int line) const;
 

@@ -60,6 +60,34 @@ bool TCompress::DeflateBuffer(const void *source, int sourceLength, void *destin
     return true;
 }
 
+int TCompress::DecompressHead(const void *source, int sourceLength, int length, void *destination)
+{
+    if (sourceLength <= 0 || length <= 0 || !source || !destination)
+        return -1;
+    if (!inflater_) {
+        inflater_ = new z_stream {};
+        if (inflateInit(inflater_) != Z_OK) {
+            delete inflater_;
+            inflater_ = nullptr;
+            return -1;
+        }
+    } else if (inflateReset(inflater_) != Z_OK) {
+        return -1;
+    }
+    z_stream &zs = *inflater_;
+    zs.next_in = static_cast<Bytef *>(const_cast<void *>(source));
+    zs.avail_in = uInt(sourceLength);
+    zs.next_out = static_cast<Bytef *>(destination);
+    zs.avail_out = uInt(length);
+    // Stops once the output is full; the rest of the stream is not looked at.
+    int rc = Z_OK;
+    while (zs.avail_out > 0 && rc == Z_OK)
+        rc = inflate(&zs, Z_NO_FLUSH);
+    if (zs.avail_out != 0 || (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR))
+        return -1;
+    return length;
+}
+
 bool TCompress::InflateBuffer(const void *source, int sourceLength, void *destination,
                               int capacity, int *unpackedLength)
 {

@@ -18,6 +18,10 @@ public:
     // the capacity.
     int Decompress(const void *source, int sourceLength, int capacity, void *destination);
 
+    // The first `length` bytes of the content only, for a look at a stream's head without
+    // unpacking the rest: length, or -1 when the stream is damaged before that or shorter.
+    int DecompressHead(const void *source, int sourceLength, int length, void *destination);
+
     bool DeflateBuffer(const void *source, int sourceLength, void *destination, int capacity,
                        int *packedLength);
     bool InflateBuffer(const void *source, int sourceLength, void *destination, int capacity,

@@ -299,9 +299,15 @@ TSqlStatement TDBModule::InsertStatement(const VMKNUME &result, int waveCount, i
 {
     auto bytes = [ownValues](const uint8_t *data, int size) {
         const auto *chars = reinterpret_cast<const char *>(data);
-        return TSqlValue::Bytes(ownValues ? QByteArray(chars, size)
-                                          : QByteArray::fromRawData(chars, size));
+        return ownValues ? QByteArray(chars, size) : QByteArray::fromRawData(chars, size);
     };
+    return InsertStatement(result, waveCount, bytes(work_, NUMERICAL_BLOB_SIZE),
+                           waveCount != 0 ? bytes(packed_, packedWave) : QByteArray());
+}
+
+TSqlStatement TDBModule::InsertStatement(const VMKNUME &result, int waveCount, const QByteArray &numerical,
+                                         const QByteArray &wave)
+{
     std::vector<TSqlValue> values = {
         TSqlValue::Int(result.Spindle),
         TSqlValue::Int(result.Program),
@@ -313,18 +319,48 @@ TSqlStatement TDBModule::InsertStatement(const VMKNUME &result, int waveCount, i
         TSqlValue::String(ColumnText(result.Work_Pos, sizeof result.Work_Pos, 10)),
         TSqlValue::String(TimestampText(result.Date)),
         TSqlValue::Int(waveCount),
-        bytes(work_, NUMERICAL_BLOB_SIZE),
+        TSqlValue::Bytes(numerical),
     };
     QString sql = QStringLiteral(
         "insert into Data (SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, WorkPosName, "
         "Dttm, WaveCnt, Numerical");
     if (waveCount != 0) {
         sql += QStringLiteral(", Wave) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        values.push_back(bytes(packed_, packedWave));
+        values.push_back(TSqlValue::Bytes(wave));
     } else {
         sql += QStringLiteral(") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     }
     return TSqlStatement(sql, std::move(values));
+}
+
+bool TDBModule::ReadStoredRow(MDBFIND &cursor, TStoredRow &row)
+{
+    row.WaveCount = 0;
+    row.Numerical = QByteArray();
+    row.Wave = QByteArray();
+    std::memset(static_cast<void *>(&row.Nume), 0, sizeof row.Nume);
+    if (!DecodeRow(row.Nume, cursor))
+        return false;
+    row.Numerical = FieldBytes("Numerical", cursor);
+    if (row.Nume.WaveCnt == 0)
+        return true;             // as a read would: no wave goes with it
+    row.Wave = FieldBytes("Wave", cursor);
+    if (row.Wave.isEmpty() || row.Wave.size() > DB_WORK_BUFFER_SIZE)
+        return false;
+    // The head of the wave only: a stream of ours up to its sample count, and that count.
+    uint8_t head[kWaveCountOffset + 2];
+    if (zip_.DecompressHead(row.Wave.constData(), int(row.Wave.size()), int(sizeof head), head) < 0)
+        return false;
+    const int n = Get<int16_t>(head, kWaveCountOffset);
+    if (n < 0 || n > WAVE_SAMPLE_MAX)
+        return false;
+    row.WaveCount = n;
+    return true;
+}
+
+TSqlStatement TDBModule::CopyInsertSql(const TStoredRow &row)
+{
+    return InsertStatement(row.Nume, row.WaveCount, row.Numerical, row.Wave);
 }
 
 bool TDBModule::Insert(const QString &path, const VMKWAVE *wave, const VMKNUME &result)
@@ -346,15 +382,25 @@ bool TDBModule::Insert(const QString &path, const VMKWAVE *wave, const VMKNUME &
 
 bool TDBModule::StoreResult(const QString &path, const VMKWAVE &wave)
 {
+    return StoreCollected(path, wave) != TStoreOutcome::Failed;
+}
+
+TStoreOutcome TDBModule::StoreCollected(const QString &path, const VMKWAVE &wave)
+{
     const QString file = PathFor(path, wave.Nume);
-    if (OpenOrCreate(file) && RecordExists(file, wave.Nume))
-        return true;
+    int storedSamples = 0;
+    TSqlStatement exists(QStringLiteral("select WaveCnt from Data"));
+    if (OpenOrCreate(file) && QueryFirstInt(file, exists.Append(KeyClause(wave.Nume)), &storedSamples)) {
+        if (storedSamples != 0 || ClampedSampleCount(wave) < 2)
+            return TStoreOutcome::AlreadyStored;
+        return StoreWave(file, wave) ? TStoreOutcome::WaveAdded : TStoreOutcome::Failed;
+    }
     if (LastErrorCode() != TMdbError::None)
         OpenOrCreate(file);   // the test failed, not just found nothing: look at the table again
     Busy(true);
     const bool ok = Insert(file, &wave, wave.Nume);
     Busy(false);
-    return ok;
+    return ok ? TStoreOutcome::Stored : TStoreOutcome::Failed;
 }
 
 bool TDBModule::StoreNumerical(const QString &path, const VMKNUME &result)

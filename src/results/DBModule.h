@@ -4,6 +4,7 @@
 // these rows and the reader every window uses (global DBModule).
 // One thread per object: the global DBModule is the GUI thread's (the collection timer stores,
 // the windows read); work on another thread makes its own TDBModule, with its own connection.
+#include "CollectionTick.h"
 #include "Compress.h"
 #include "Mdb.h"
 #include "VmkRecords.h"
@@ -30,6 +31,16 @@ static_assert(sizeof(STZONEPAIR) == ZONE_BLOCK_SIZE);
 // and truncated toward zero. NaN gives 0; values beyond the 32-bit range are clamped.
 int32_t ScaleToInt(double value, int factor);
 
+// A stored row as a copy into another day file takes it: the numerical part decoded (the key and
+// the plain columns) and the blobs as they are stored. The byte arrays point into the cursor's
+// current row and are valid until the cursor moves.
+struct TStoredRow {
+    VMKNUME Nume {};            // RecNo and WaveCnt from the row's columns
+    int WaveCount = 0;          // the stored wave head's sample count; 0: no wave is copied
+    QByteArray Numerical;
+    QByteArray Wave;
+};
+
 // A condition is a statement fragment with its bound values that follows "select ... from
 // Data": "where SpNo = ? and Dttm >= ? order by Dttm", or empty for every row.
 class TDBModule : public TMdb {
@@ -55,13 +66,24 @@ public:
     bool OpenOrCreate(const QString &path);
     bool CreateDataTable(const QString &path);
 
+    // True when stored or already there.
     bool StoreResult(const QString &path, const VMKWAVE &wave);
+    // The collection's store, telling a new row from one the file holds: a row stored without a
+    // wave gets the wave of a result that brings one (WaveAdded); otherwise nothing is written
+    // to a row that is there (AlreadyStored).
+    TStoreOutcome StoreCollected(const QString &path, const VMKWAVE &wave);
     bool StoreNumerical(const QString &path, const VMKNUME &result);
     bool StoreWave(const QString &path, const VMKWAVE &wave);
     bool StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone);
     // The insert of a result with its values, for TMdb::ExecuteOn; empty when the wave cannot
     // be compressed. The statement owns its values.
     TSqlStatement BuildInsertSql(const VMKWAVE &wave);
+    // The current row of a cursor over all columns for a copy: false when its numerical part
+    // does not decode or its wave is not a stream of ours (only the wave's head is unpacked).
+    bool ReadStoredRow(MDBFIND &cursor, TStoredRow &row);
+    // The insert of a stored row with its blobs as they are (no zone lines), for ExecuteOn. The
+    // statement refers to the row's bytes: run it before the row's cursor moves.
+    TSqlStatement CopyInsertSql(const TStoredRow &row);
 
     using TMdb::CountRecords;
     int CountRecords(const QString &path, const TSqlStatement &condition);
@@ -104,6 +126,8 @@ private:
     bool Insert(const QString &path, const VMKWAVE *wave, const VMKNUME &result);
     TSqlStatement InsertStatement(const VMKNUME &result, int waveCount, int packedWave,
                                   bool ownValues);
+    TSqlStatement InsertStatement(const VMKNUME &result, int waveCount, const QByteArray &numerical,
+                                  const QByteArray &wave);
     // Wave part of the current row (columns WaveCnt, Wave) into the record.
     bool ReadWavePart(MDBFIND &cursor, VMKWAVE &wave);
     // Zone lines of the current row: true with zeros when the row has none, false when its

@@ -53,7 +53,7 @@ TJoinSummary TJoinFiles::Join(const QString &target, const std::vector<TJoinSour
         return summary;
     // The target's index pages are written again at every batch commit; a cache that holds them
     // (this connection's only, for the join's length) keeps them from being read back as well.
-    ExecuteOn(out, TSqlStatement(QStringLiteral("pragma cache_size = -65536")));
+    ExecuteOn(out, TSqlStatement(QStringLiteral("pragma cache_size = -16384")));
 
     int pending = 0;            // copied in the open batch, not yet committed
     QElapsedTimer batch;
@@ -70,6 +70,9 @@ TJoinSummary TJoinFiles::Join(const QString &target, const std::vector<TJoinSour
         batch.start();
     };
 
+    // The sources are read through system calls into a small page cache: a map of a whole file
+    // would count every page of it as this process's memory.
+    CursorMapBytes = 0;
     const TSqlStatement all(QStringLiteral("select * from Data"));
     for (const TJoinSource &source : sources) {
         if (progress.Cancelled()) {
@@ -107,6 +110,11 @@ TJoinSummary TJoinFiles::Join(const QString &target, const std::vector<TJoinSour
                 }
             }
             progress.StepSubProgress();
+            // Cancel ends the join after the row copied last.
+            if (progress.Cancelled()) {
+                summary.Cancelled = true;
+                break;
+            }
             ClearError();
             more = MoveNext(in);
             if (!more && LastErrorCode() != TMdbError::None)

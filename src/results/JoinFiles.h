@@ -47,13 +47,14 @@ public:
 
     // Creates the target with table Data when it is missing and appends the sources' rows.
     // progress: the main bar counts the sources, the second bar the rows of the current one; its
-    // Cancel is seen after the pump and ends the join with the rows copied so far committed.
+    // Cancel is seen after every row and ends the join with the rows copied so far committed.
     TJoinSummary Join(const QString &target, const std::vector<TJoinSource> &sources, IProgress &progress,
                       const std::function<void()> &pump = {});
 
-    // A batch ends after this many rows or this much time, whichever comes first.
-    int BatchRows = 4000;
-    int BatchMs = 40;
+    // A batch ends after this many rows or this much time, whichever comes first. The window
+    // joins on a worker into a file nobody else writes, so its batches only bound the journal.
+    int BatchRows = 50000;
+    int BatchMs = 1000;
 
 private:
     bool Begin(MDBFIND &target);

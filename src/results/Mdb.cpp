@@ -10,6 +10,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -257,6 +258,7 @@ MDBFIND::MDBFIND(MDBFIND &&other) noexcept
     : connection(std::exchange(other.connection, nullptr)),
       recordset(std::exchange(other.recordset, nullptr)),
       insert(std::exchange(other.insert, nullptr)),
+      kept(std::exchange(other.kept, {})),
       current(std::exchange(other.current, false)),
       failed(std::exchange(other.failed, false))
 {
@@ -269,6 +271,7 @@ MDBFIND &MDBFIND::operator=(MDBFIND &&other) noexcept
         connection = std::exchange(other.connection, nullptr);
         recordset = std::exchange(other.recordset, nullptr);
         insert = std::exchange(other.insert, nullptr);
+        kept = std::exchange(other.kept, {});
         current = std::exchange(other.current, false);
         failed = std::exchange(other.failed, false);
     }
@@ -286,6 +289,9 @@ void MDBFIND::Release()
         sqlite3_finalize(recordset);
     if (insert)
         sqlite3_finalize(insert);
+    for (const auto &k : kept)
+        sqlite3_finalize(k.second);
+    kept.clear();
     if (connection)
         MdbCloseConnection(connection);
     recordset = nullptr;
@@ -527,6 +533,30 @@ void TMdb::ReleaseKeptConnection()
     keptPath_.clear();
 }
 
+bool TMdb::BeginBatch(const QString &path)
+{
+    if (kept_ && !sqlite3_get_autocommit(kept_))
+        return false;               // one batch at a time
+    if (!EnsureDataTable(path) || !kept_ || keptPath_ != path)
+        return false;
+    if (!Exec(kept_, "begin immediate")) {
+        FailSql(kept_, path);
+        return false;
+    }
+    return true;
+}
+
+bool TMdb::CommitBatch()
+{
+    if (!kept_ || sqlite3_get_autocommit(kept_))
+        return true;
+    if (Exec(kept_, "commit"))
+        return true;
+    FailSql(kept_, keptPath_);
+    Exec(kept_, "rollback");
+    return false;
+}
+
 sqlite3 *TMdb::Acquire(const QString &path, OpenMode mode, bool *empty)
 {
     if (kept_ && path == keptPath_) {
@@ -557,6 +587,12 @@ void TMdb::Release(sqlite3 *db, const QString &path, bool keep)
 
 bool TMdb::QueryExists(const QString &path, const TSqlStatement &statement)
 {
+    int value = 0;
+    return QueryFirstInt(path, statement, &value);
+}
+
+bool TMdb::QueryFirstInt(const QString &path, const TSqlStatement &statement, int *value)
+{
     sqlite3 *db = Acquire(path, OpenMode::Read);
     if (!db)
         return false;
@@ -567,6 +603,8 @@ bool TMdb::QueryExists(const QString &path, const TSqlStatement &statement)
         if (db == kept_)
             keptSchemaOk_ = false;
     }
+    if (rc == SQLITE_ROW)
+        *value = sqlite3_column_int(st, 0);
     Finish(db, st);
     Release(db, path, false);
     return rc == SQLITE_ROW;
@@ -628,6 +666,34 @@ bool TMdb::EnsureSchema(sqlite3 *db, bool markFile)
     return true;
 }
 
+namespace {
+// Binds a statement's values; exactly as many values as the statement has places for them.
+bool BindValues(sqlite3_stmt *st, const std::vector<TSqlValue> &values)
+{
+    bool ok = sqlite3_bind_parameter_count(st) == int(values.size());
+    for (int i = 0; ok && i < int(values.size()); ++i) {
+        const TSqlValue &v = values[size_t(i)];
+        int rc = SQLITE_OK;
+        switch (v.kind()) {
+        case TSqlValue::Null: rc = sqlite3_bind_null(st, i + 1); break;
+        case TSqlValue::Integer: rc = sqlite3_bind_int64(st, i + 1, v.ToInt()); break;
+        case TSqlValue::Real: rc = sqlite3_bind_double(st, i + 1, v.ToDouble()); break;
+        case TSqlValue::Text:
+            rc = sqlite3_bind_text(st, i + 1, v.ToBytes().constData(), int(v.ToBytes().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case TSqlValue::Blob:
+            // The statement runs and is finished while the caller's values still exist.
+            rc = sqlite3_bind_blob(st, i + 1, v.ToBytes().constData(), int(v.ToBytes().size()),
+                                   SQLITE_STATIC);
+            break;
+        }
+        ok = rc == SQLITE_OK;
+    }
+    return ok;
+}
+} // namespace
+
 sqlite3_stmt *TMdb::Prepare(sqlite3 *db, const TSqlStatement &statement)
 {
     if (!db || statement.IsEmpty())
@@ -653,28 +719,7 @@ sqlite3_stmt *TMdb::Prepare(sqlite3 *db, const TSqlStatement &statement)
         if (cached)
             keptStatements_.insert(sql, st);
     }
-    // Exactly as many values as the statement has places for them.
-    const auto &values = statement.Values();
-    bool ok = sqlite3_bind_parameter_count(st) == int(values.size());
-    for (int i = 0; ok && i < int(values.size()); ++i) {
-        const TSqlValue &v = values[size_t(i)];
-        int rc = SQLITE_OK;
-        switch (v.kind()) {
-        case TSqlValue::Null: rc = sqlite3_bind_null(st, i + 1); break;
-        case TSqlValue::Integer: rc = sqlite3_bind_int64(st, i + 1, v.ToInt()); break;
-        case TSqlValue::Real: rc = sqlite3_bind_double(st, i + 1, v.ToDouble()); break;
-        case TSqlValue::Text:
-            rc = sqlite3_bind_text(st, i + 1, v.ToBytes().constData(), int(v.ToBytes().size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        case TSqlValue::Blob:
-            // The statement runs and is finished while the caller's values still exist.
-            rc = sqlite3_bind_blob(st, i + 1, v.ToBytes().constData(), int(v.ToBytes().size()),
-                                   SQLITE_STATIC);
-            break;
-        }
-        ok = rc == SQLITE_OK;
-    }
+    const bool ok = BindValues(st, statement.Values());
     if (!ok) {
         Finish(db, st);
         return nullptr;
@@ -782,7 +827,10 @@ bool TMdb::OpenQuery(const QString &path, const TSqlStatement &statement, MDBFIN
     }
     // A walk reads through a map of the file instead of a system call per page. Only cursors
     // map: a writer's map would be remade on every growth of the file.
-    Exec(cursor.connection, "pragma mmap_size = 268435456");
+    if (CursorMapBytes > 0) {
+        const QByteArray map = "pragma mmap_size = " + QByteArray::number(qint64(CursorMapBytes));
+        Exec(cursor.connection, map.constData());
+    }
     cursor.recordset = Prepare(cursor.connection, statement);
     if (!cursor.recordset) {
         FailSql(cursor.connection, path);
@@ -860,6 +908,86 @@ int TMdb::FieldBlob(const char *name, void *destination, int capacity, MDBFIND &
     return -1;
 }
 
+QByteArray TMdb::FieldBytes(const char *name, MDBFIND &cursor)
+{
+    if (!cursor.current || !cursor.recordset || !name)
+        return QByteArray();
+    const int columns = sqlite3_column_count(cursor.recordset);
+    for (int i = 0; i < columns; ++i) {
+        if (sqlite3_stricmp(sqlite3_column_name(cursor.recordset, i), name) != 0)
+            continue;
+        const void *bytes = sqlite3_column_blob(cursor.recordset, i);
+        const int n = sqlite3_column_bytes(cursor.recordset, i);
+        if (!bytes || n <= 0)
+            return QByteArray();
+        return QByteArray::fromRawData(static_cast<const char *>(bytes), n);
+    }
+    return QByteArray();
+}
+
+bool TMdb::OpenReader(const QString &path, MDBFIND &cursor)
+{
+    cursor.Release();
+    cursor.connection = OpenConnection(path, OpenMode::Read);
+    if (!cursor.connection) {
+        cursor.failed = true;
+        return false;
+    }
+    // One map for the reader's whole life, no larger than the file: its rows are read from all
+    // over it (a file out of time order) without a system call per page.
+    const qint64 size = QFileInfo(path).size();
+    const qint64 map = std::min<qint64>(size, CursorMapBytes);
+    if (map > 0) {
+        const QByteArray pragma = "pragma mmap_size = " + QByteArray::number(map);
+        Exec(cursor.connection, pragma.constData());
+    }
+    return true;
+}
+
+bool TMdb::QueryOn(MDBFIND &cursor, const TSqlStatement &statement)
+{
+    ClearError();
+    cursor.current = false;
+    if (!cursor.connection)
+        return false;
+    if (cursor.recordset) {
+        sqlite3_reset(cursor.recordset);
+        sqlite3_clear_bindings(cursor.recordset);
+        if (statement.Text().toUtf8() != QByteArray(sqlite3_sql(cursor.recordset))) {
+            sqlite3_finalize(cursor.recordset);
+            cursor.recordset = nullptr;
+        }
+    }
+    if (!cursor.recordset) {
+        const QByteArray sql = statement.Text().toUtf8();
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v3(cursor.connection, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &cursor.recordset, &tail) != SQLITE_OK
+            || !cursor.recordset || (tail && !QByteArray(tail).trimmed().isEmpty())) {
+            FailSql(cursor.connection, QStringLiteral("statement"));
+            sqlite3_finalize(cursor.recordset);
+            cursor.recordset = nullptr;
+            cursor.failed = true;
+            return false;
+        }
+    }
+    if (!BindValues(cursor.recordset, statement.Values())) {
+        FailSql(cursor.connection, QStringLiteral("statement"));
+        cursor.failed = true;
+        return false;
+    }
+    return MoveNext(cursor);
+}
+
+void TMdb::EndQuery(MDBFIND &cursor)
+{
+    cursor.current = false;
+    if (cursor.recordset) {
+        sqlite3_reset(cursor.recordset);
+        sqlite3_clear_bindings(cursor.recordset);
+    }
+}
+
 bool TMdb::OpenTable(const QString &path, MDBFIND &cursor)
 {
     cursor.Release();
@@ -887,11 +1015,67 @@ bool TMdb::OpenTable(const QString &path, MDBFIND &cursor)
     return true;
 }
 
+namespace {
+// A statement of the cursor's connection, compiled once per text and bound anew; null when it
+// does not compile or bind. Release it with FinishOn.
+sqlite3_stmt *PrepareOn(MDBFIND &cursor, const TSqlStatement &statement)
+{
+    if (!cursor.connection || statement.IsEmpty())
+        return nullptr;
+    const QByteArray sql = statement.Text().toUtf8();
+    sqlite3_stmt *st = nullptr;
+    for (const auto &k : cursor.kept) {
+        if (k.first == sql) {
+            st = k.second;
+            break;
+        }
+    }
+    if (!st) {
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v3(cursor.connection, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                               &tail) != SQLITE_OK
+            || !st || (tail && !QByteArray(tail).trimmed().isEmpty())) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        // A few texts recur (insert, key test, begin, commit); one-off texts are not gathered.
+        if (cursor.kept.size() < 8)
+            cursor.kept.emplace_back(sql, st);
+    }
+    if (!BindValues(st, statement.Values())) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        bool keptOne = false;
+        for (const auto &k : cursor.kept)
+            keptOne = keptOne || k.second == st;
+        if (!keptOne)
+            sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
+}
+
+void FinishOn(MDBFIND &cursor, sqlite3_stmt *st)
+{
+    if (!st)
+        return;
+    for (const auto &k : cursor.kept) {
+        if (k.second == st) {
+            // No binding outlives the caller's values.
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            return;
+        }
+    }
+    sqlite3_finalize(st);
+}
+} // namespace
+
 bool TMdb::ExecuteOn(MDBFIND &cursor, const TSqlStatement &statement)
 {
     if (!cursor.connection)
         return false;
-    sqlite3_stmt *st = Prepare(cursor.connection, statement);
+    sqlite3_stmt *st = PrepareOn(cursor, statement);
     if (!st) {
         FailSql(cursor.connection, QStringLiteral("statement"));
         return false;
@@ -901,7 +1085,7 @@ bool TMdb::ExecuteOn(MDBFIND &cursor, const TSqlStatement &statement)
     }
     if (rc != SQLITE_DONE)
         FailSql(cursor.connection, QStringLiteral("statement"));
-    sqlite3_finalize(st);
+    FinishOn(cursor, st);
     return rc == SQLITE_DONE;
 }
 
@@ -909,9 +1093,9 @@ bool TMdb::RowExists(const TSqlStatement &statement, MDBFIND &cursor)
 {
     if (!cursor.connection)
         return false;
-    sqlite3_stmt *st = Prepare(cursor.connection, statement);
+    sqlite3_stmt *st = PrepareOn(cursor, statement);
     const bool found = st && sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
+    FinishOn(cursor, st);
     return found;
 }
 
@@ -922,9 +1106,30 @@ bool TMdb::CopyRow(MDBFIND &source, MDBFIND &target)
         return false;
     sqlite3_reset(target.insert);
     sqlite3_clear_bindings(target.insert);
+    // The values are bound where the source row holds them (no copy): the insert runs before
+    // the source moves on.
     for (int i = 1; i < 14; ++i) {
-        if (sqlite3_bind_value(target.insert, i, sqlite3_column_value(source.recordset, i))
-            != SQLITE_OK)
+        sqlite3_stmt *in = source.recordset;
+        int rc = SQLITE_OK;
+        switch (sqlite3_column_type(in, i)) {
+        case SQLITE_INTEGER: rc = sqlite3_bind_int64(target.insert, i, sqlite3_column_int64(in, i)); break;
+        case SQLITE_FLOAT: rc = sqlite3_bind_double(target.insert, i, sqlite3_column_double(in, i)); break;
+        case SQLITE_TEXT: {
+            const unsigned char *text = sqlite3_column_text(in, i);
+            rc = sqlite3_bind_text(target.insert, i, reinterpret_cast<const char *>(text), sqlite3_column_bytes(in, i),
+                                   SQLITE_STATIC);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void *bytes = sqlite3_column_blob(in, i);
+            const int n = sqlite3_column_bytes(in, i);
+            rc = bytes ? sqlite3_bind_blob(target.insert, i, bytes, n, SQLITE_STATIC)
+                       : sqlite3_bind_zeroblob(target.insert, i, 0);
+            break;
+        }
+        default: rc = sqlite3_bind_null(target.insert, i); break;
+        }
+        if (rc != SQLITE_OK)
             return false;
     }
     const int rc = sqlite3_step(target.insert);

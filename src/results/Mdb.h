@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -64,6 +65,8 @@ struct MDBFIND {
     sqlite3 *connection = nullptr;
     sqlite3_stmt *recordset = nullptr;   // query rows; empty for a table cursor
     sqlite3_stmt *insert = nullptr;      // a table cursor's prepared row append
+    // Statements run again and again on the connection (ExecuteOn, RowExists): compiled once.
+    std::vector<std::pair<QByteArray, sqlite3_stmt *>> kept;
     bool current = false;                // a row is current
     // The walk met an error (a damaged page, a lock that outlasted the wait, a failed open):
     // the rows did not end, they could not be read. Kept apart from the end of rows.
@@ -131,6 +134,22 @@ public:
     // Copies the current row's binary value of that column; its length, or -1 when there is
     // no such column or the value is longer than the destination's capacity.
     int FieldBlob(const char *name, void *destination, int capacity, MDBFIND &cursor);
+    // The current row's binary value of that column without a copy: the bytes stay the row's
+    // and are valid until the cursor moves. Empty for no value or no such column.
+    QByteArray FieldBytes(const char *name, MDBFIND &cursor);
+
+    // A read connection kept for many statements (a load, a save): OpenReader opens it without
+    // a statement; QueryOn runs one on it (true when a row is current; a statement of the same
+    // text is bound anew, not compiled again); EndQuery ends the statement's read, so that
+    // between two statements the file is free for its writers. CloseQuery closes it.
+    bool OpenReader(const QString &path, MDBFIND &cursor);
+    bool QueryOn(MDBFIND &cursor, const TSqlStatement &statement);
+    void EndQuery(MDBFIND &cursor);
+
+    // The memory map of a query cursor's connection (OpenQuery); 0 reads through system calls.
+    // A map counts as the process's memory for every page it has touched, so a walk over a
+    // whole file (a join) goes without one.
+    int64_t CursorMapBytes = 268435456;
 
     // A table cursor on table Data of an existing file of ours, for appending rows.
     bool OpenTable(const QString &path, MDBFIND &cursor);
@@ -143,6 +162,14 @@ public:
 
     // Closes the connection kept to the file last written (see Acquire).
     void ReleaseKeptConnection();
+
+    // Many stores into one file in shared transactions instead of one each: BeginBatch makes
+    // sure the file holds table Data and opens a write transaction on the connection kept to
+    // it, which the stores into that path that follow join; CommitBatch commits it (false, with
+    // the batch's writes rolled back, when the commit fails). Nothing else may be written
+    // through this object meanwhile.
+    bool BeginBatch(const QString &path);
+    bool CommitBatch();
 
     // The last failure of this object's operations.
     TMdbError LastErrorCode() const { return lastError_; }
@@ -183,6 +210,8 @@ protected:
     void Release(sqlite3 *db, const QString &path, bool keep);
     // True when a select on the file returns a row (no cursor stays open).
     bool QueryExists(const QString &path, const TSqlStatement &statement);
+    // The same, giving the row's first column in *value.
+    bool QueryFirstInt(const QString &path, const TSqlStatement &statement, int *value);
     // Compiles a statement and binds its values; on the kept connection statements are
     // compiled once and reused. Finish resets a reused statement and finalizes any other.
     sqlite3_stmt *Prepare(sqlite3 *db, const TSqlStatement &statement);

@@ -4,6 +4,9 @@
 #include "Progress.h"
 #include "SystemData.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+
 TOldDataConversion::TOldDataConversion(TDBModule &db, const QString &oldPath, const QString &target)
     : db_(db), oldPath_(oldPath), target_(target), wave_(std::make_unique<VMKWAVE>())
 {
@@ -17,6 +20,7 @@ TOldDataConversion::TOldDataConversion(TDBModule &db, const QString &oldPath, co
 
 TOldDataConversion::~TOldDataConversion()
 {
+    CommitBatch();
     VMKNUME unused {};
     files_.ReadOldNumerical(QString(), RECORD_CLOSE, unused);
 }
@@ -36,8 +40,11 @@ bool TOldDataConversion::Step()
     if (phase_ == Phase::Numerical) {
         if (recordsRead_ < summary_.Records && files_.ReadOldNumerical(QString(), RECORD_NEXT, wave_->Nume)) {
             ++recordsRead_;
-            if (db_.StoreNumerical(target_, wave_->Nume))
+            OpenBatch();
+            if (db_.StoreNumerical(target_, wave_->Nume)) {
                 ++summary_.RecordsStored;
+                ++batchRecords_;
+            }
             else
                 ++summary_.RecordsFailed;
             return true;
@@ -48,8 +55,11 @@ bool TOldDataConversion::Step()
         TOldWaveRead why = OLDWAVE_READ;
         const int i = nextWave_++;
         if (files_.ReadOldWave(oldPath_, i, *wave_, &why)) {
-            if (db_.StoreWave(target_, *wave_))
+            OpenBatch();
+            if (db_.StoreWave(target_, *wave_)) {
                 ++summary_.WavesStored;
+                ++batchWaves_;
+            }
             else
                 ++summary_.WavesFailed;
             return true;
@@ -77,11 +87,47 @@ void TOldDataConversion::Cancel()
     phase_ = Phase::Done;
 }
 
+void TOldDataConversion::BeginBatch()
+{
+    batchWanted_ = true;
+}
+
+void TOldDataConversion::OpenBatch()
+{
+    // The first store makes the target (an old set without a record makes none); the batch
+    // begins once it is there. Without a batch (a target that cannot be written) every store
+    // goes alone and fails alone.
+    if (!batchWanted_ || batchOpen_ || !QFileInfo::exists(target_))
+        return;
+    batchOpen_ = db_.BeginBatch(target_);
+    batchRecords_ = 0;
+    batchWaves_ = 0;
+}
+
+void TOldDataConversion::CommitBatch()
+{
+    if (batchOpen_ && !db_.CommitBatch()) {
+        summary_.RecordsStored -= batchRecords_;
+        summary_.RecordsFailed += batchRecords_;
+        summary_.WavesStored -= batchWaves_;
+        summary_.WavesFailed += batchWaves_;
+    }
+    batchOpen_ = false;
+    batchWanted_ = false;
+    batchRecords_ = 0;
+    batchWaves_ = 0;
+}
+
 TConversionSummary ConvertOldDataSet(TDBModule &db, const QString &oldPath, const QString &target,
-                                     IProgress &progress, const std::function<void()> &pump)
+                                     IProgress &progress, const std::function<void()> &pump, int batchRows,
+                                     int batchMs)
 {
     TOldDataConversion conversion(db, oldPath, target);
     progress.StartProgress(conversion.Steps());
+    conversion.BeginBatch();
+    QElapsedTimer batch;
+    batch.start();
+    int inBatch = 0;
     for (;;) {
         if (progress.Cancelled()) {
             conversion.Cancel();
@@ -90,8 +136,15 @@ TConversionSummary ConvertOldDataSet(TDBModule &db, const QString &oldPath, cons
         if (!conversion.Step())
             break;
         progress.StepProgress();
-        if (pump)
-            pump();
+        if (++inBatch >= batchRows || batch.elapsed() >= batchMs) {
+            conversion.CommitBatch();
+            if (pump)
+                pump();
+            conversion.BeginBatch();
+            inBatch = 0;
+            batch.restart();
+        }
     }
+    conversion.CommitBatch();
     return conversion.Summary();
 }

@@ -41,10 +41,15 @@ public:
     // Ends the conversion where it is: the records and waves not reached are neither stored nor
     // counted as failed.
     void Cancel();
+    // Stores go into the target in shared transactions: BeginBatch opens one, CommitBatch ends
+    // it; what a failed commit took back counts as failed.
+    void BeginBatch();
+    void CommitBatch();
     const TConversionSummary &Summary() const { return summary_; }
 
 private:
     void EndNumericalPass();
+    void OpenBatch();
 
     enum class Phase { Numerical, Waves, Done };
     TDBModule &db_;
@@ -55,11 +60,17 @@ private:
     Phase phase_ = Phase::Numerical;
     int recordsRead_ = 0;
     int nextWave_ = 0;
+    bool batchWanted_ = false;
+    bool batchOpen_ = false;
+    int batchRecords_ = 0;      // stored in the open batch
+    int batchWaves_ = 0;
     TConversionSummary summary_;
 };
 
 // The whole conversion in a loop: the main bar counts the steps, Cancel stops before the next
-// step (after the numerical pass's Cancel the waves are not converted); pump (optional) runs
-// after each step.
+// step (after the numerical pass's Cancel the waves are not converted). The stores are committed
+// in batches of at most batchRows steps or batchMs; pump (optional) runs after each batch, when
+// no write transaction is open.
 TConversionSummary ConvertOldDataSet(TDBModule &db, const QString &oldPath, const QString &target,
-                                     IProgress &progress, const std::function<void()> &pump = {});
+                                     IProgress &progress, const std::function<void()> &pump = {},
+                                     int batchRows = 2000, int batchMs = 40);

@@ -23,25 +23,34 @@ int TResultListReader::Open(const QString &path, const SearchCondition &conditio
     batchStart_ = 0;
     batch_.clear();
     decoded_.clear();
+    // One connection for the whole load: opening a file and reading its schema again for every
+    // batch cost more than the batch's rows.
+    db_.CloseQuery(reader_);
+    if (!db_.OpenReader(path, reader_)) {
+        error_ = db_.LastError();
+        return -1;
+    }
     // RecNo breaks ties of equal time stamps, so a load always lists in one order.
     TSqlStatement statement(QStringLiteral("select RecNo from Data"));
     statement.Append(condition.WhereClause());
     statement.Append(TSqlStatement(QStringLiteral("order by Dttm, RecNo")));
-    MDBFIND cursor;
-    bool more = db_.TMdb::OpenQuery(path, statement, cursor);
+    bool more = db_.QueryOn(reader_, statement);
     if (!more && db_.LastErrorCode() != TMdbError::None) {
         error_ = db_.LastError();
+        db_.CloseQuery(reader_);
         return -1;
     }
     while (more) {
-        recNos_.push_back(db_.FieldInt(0, cursor));
-        more = db_.MoveNext(cursor);
+        recNos_.push_back(db_.FieldInt(0, reader_));
+        more = db_.MoveNext(reader_);
     }
-    if (CursorFailed(cursor)) {
+    if (CursorFailed(reader_)) {
         error_ = db_.LastError();
         recNos_.clear();
+        db_.CloseQuery(reader_);
         return -1;
     }
+    db_.EndQuery(reader_);
     return int(recNos_.size());
 }
 
@@ -67,22 +76,28 @@ bool TResultListReader::ReadBatch()
                        "Dttm, WaveCnt, Numerical from Data where RecNo in (")
             + markers + QLatin1Char(')'),
         std::move(values));
-    MDBFIND cursor;
-    bool more = db_.TMdb::OpenQuery(path_, statement, cursor);
+    // The statement ends with the batch: no read stays open between two batches.
+    bool more = db_.QueryOn(reader_, statement);
     if (!more && db_.LastErrorCode() != TMdbError::None) {
         error_ = db_.LastError();
+        db_.CloseQuery(reader_);
         return false;
     }
     while (more) {
-        const auto it = place.constFind(db_.FieldInt(0, cursor));
+        const auto it = place.constFind(db_.FieldInt(0, reader_));
         if (it != place.constEnd())
-            decoded_[size_t(it.value())] = db_.DecodeRow(batch_[size_t(it.value())], cursor) ? 1 : 0;
-        more = db_.MoveNext(cursor);
+            decoded_[size_t(it.value())] = db_.DecodeRow(batch_[size_t(it.value())], reader_) ? 1 : 0;
+        more = db_.MoveNext(reader_);
     }
-    if (CursorFailed(cursor)) {
+    if (CursorFailed(reader_)) {
         error_ = db_.LastError();
+        db_.CloseQuery(reader_);
         return false;
     }
+    db_.EndQuery(reader_);
+    // The connection goes with the last batch.
+    if (batchStart_ + n >= recNos_.size())
+        db_.CloseQuery(reader_);
     return true;
 }
 

@@ -2,7 +2,7 @@
 // The rows of a day file for a search condition, in date-time order, read for a list that a
 // window fills while the program goes on between rows. The row numbers come first, in order, from
 // the key index (no wave is carried through the sort), so their number is the count of the
-// load; the rows then come in small batches, each read whole on a cursor of the reader's own. No
+// load; the rows then come in small batches, each read whole on the reader's one connection. No
 // read stays open between two batches: the collection stores into the file meanwhile (also where
 // the journal would make a reader block it), and no other walk, of this window or another one,
 // is disturbed.
@@ -45,6 +45,7 @@ private:
     bool ReadBatch();
 
     TDBModule db_;              // decodes with DecodeRow; its own buffers and zlib states
+    MDBFIND reader_;            // the load's one read connection, from Open to the last batch
     QString path_;
     QString error_;
     std::vector<int32_t> recNos_;

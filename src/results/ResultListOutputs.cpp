@@ -2,7 +2,12 @@
 
 #include "AtomicFile.h"
 #include "PrintLayout.h"
+#include "Progress.h"
 #include "SystemData.h"
+
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
 
 #include <cstring>
 
@@ -18,49 +23,88 @@ TResultSaver::~TResultSaver()
     End();
 }
 
-bool TResultSaver::Run(const char *sql)
-{
-    return targetDb_.ExecuteOn(table_, TSqlStatement(QLatin1String(sql)));
-}
-
 bool TResultSaver::Begin()
 {
     targetDb_.OpenOrCreate(target_);
+    // The connection that made the table is not needed while the rows go in.
+    targetDb_.ReleaseKeptConnection();
     if (!targetDb_.OpenTable(target_, table_)) {
         error_ = targetDb_.LastError();
         failed_ = true;
         return false;
     }
+    // A source that cannot be opened leaves every result unreadable.
+    if (!source_.isEmpty())
+        sourceDb_.OpenReader(source_, reader_);
     return true;
 }
 
-void TResultSaver::ReadSources(const TResultList &list, int first, int n)
+bool TResultSaver::BeginTransaction()
 {
-    sourceAt_.clear();
-    sources_.clear();
-    sources_.reserve(size_t(n));
-    QString markers;
-    std::vector<TSqlValue> values;
-    for (int i = first; i < first + n; ++i) {
-        markers += i == first ? QStringLiteral("?") : QStringLiteral(", ?");
-        values.push_back(TSqlValue::Int(list.Result(i).RecNo));
+    pending_ = 0;
+    if (targetDb_.ExecuteOn(table_, TSqlStatement(QStringLiteral("begin"))))
+        return true;
+    error_ = targetDb_.LastError();
+    failed_ = true;
+    return false;
+}
+
+bool TResultSaver::Commit()
+{
+    // The rows inserted before a failed one stay.
+    if (!table_.connection || sqlite3_get_autocommit(table_.connection)) {
+        inserted_ += pending_;
+        pending_ = 0;
+        return true;
     }
-    // The source file's own cursor of this saver: a walk on the program's module cursor is left
-    // alone.
-    bool more = sourceDb_.OpenQuery(source_, TSqlStatement(QStringLiteral("where RecNo in (") + markers
-                                                               + QLatin1Char(')'),
-                                                           std::move(values)));
-    while (more) {
-        sources_.emplace_back();
-        VMKWAVE &w = sources_.back();
-        std::memset(static_cast<void *>(&w), 0, sizeof w);
-        if (sourceDb_.ReadNumericalAndWave(w))
-            sourceAt_.insert(w.Nume.RecNo, int(sources_.size()) - 1);
-        else
-            sources_.pop_back();
-        more = sourceDb_.NextRecord();
+    if (targetDb_.ExecuteOn(table_, TSqlStatement(QStringLiteral("commit")))) {
+        inserted_ += pending_;
+        pending_ = 0;
+        return true;
     }
-    sourceDb_.CloseQuery();
+    error_ = targetDb_.LastError();
+    targetDb_.ExecuteOn(table_, TSqlStatement(QStringLiteral("rollback")));
+    pending_ = 0;
+    failed_ = true;
+    return false;
+}
+
+TResultSaver::TRow TResultSaver::SaveRow(const VMKNUME &listed)
+{
+    TSqlStatement insert;
+    VMKNUME key;
+    if (!source_.isEmpty()) {
+        // The stored row as it is, by its record number.
+        static const QString select = QStringLiteral(
+            "select RecNo, SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, WorkPosName, Dttm, WaveCnt, "
+            "Numerical, Wave from Data where RecNo = ?");
+        const bool found = sourceDb_.QueryOn(reader_, TSqlStatement(select, {TSqlValue::Int(listed.RecNo)}));
+        if (!found || !sourceDb_.ReadStoredRow(reader_, row_)) {
+            sourceDb_.EndQuery(reader_);
+            return TRow::Unreadable;
+        }
+        key = row_.Nume;
+    } else {
+        // A unit's result as listed: its numerical part, no wave (sample count 0).
+        std::memset(static_cast<void *>(wave_.get()), 0, sizeof(VMKWAVE));
+        wave_->Nume = listed;
+        key = listed;
+    }
+    TRow outcome = TRow::Inserted;
+    TSqlStatement exists(QStringLiteral("select RecNo from Data"));
+    if (targetDb_.RowExists(exists.Append(targetDb_.KeyClause(key)), table_)) {
+        outcome = TRow::Existing;
+    } else {
+        // The copy's statement refers to the source row's bytes: it runs before the row is let go.
+        insert = source_.isEmpty() ? targetDb_.BuildInsertSql(*wave_) : targetDb_.CopyInsertSql(row_);
+        if (insert.IsEmpty() || !targetDb_.ExecuteOn(table_, insert)) {
+            error_ = targetDb_.LastError();
+            outcome = TRow::Failed;
+        }
+    }
+    if (!source_.isEmpty())
+        sourceDb_.EndQuery(reader_);
+    return outcome;
 }
 
 bool TResultSaver::SaveBatch(const TResultList &list, int first, int n)
@@ -73,52 +117,58 @@ bool TResultSaver::SaveBatch(const TResultList &list, int first, int n)
         n = list.Size() - first;
     if (n <= 0)
         return true;
-    const bool fileMode = !source_.isEmpty();
-    if (fileMode)
-        ReadSources(list, first, n);
-    if (!Run("begin")) {
-        error_ = targetDb_.LastError();
-        failed_ = true;
+    if (!BeginTransaction())
         return false;
-    }
-    int inserted = 0;
     bool ok = true;
-    VMKWAVE &w = *wave_;
-    for (int i = first; i < first + n; ++i) {
-        const VMKNUME &listed = list.Result(i);
-        if (fileMode) {
-            const auto at = sourceAt_.constFind(listed.RecNo);
-            if (at == sourceAt_.constEnd()) {
-                ++unreadable_;
-                continue;
-            }
-            w = sources_[size_t(at.value())];
-        } else {
-            // A unit's result as listed: its numerical part, no wave (sample count 0).
-            std::memset(static_cast<void *>(&w), 0, sizeof w);
-            w.Nume = listed;
+    for (int i = first; ok && i < first + n; ++i) {
+        switch (SaveRow(list.Result(i))) {
+        case TRow::Inserted: ++pending_; break;
+        case TRow::Existing: ++existing_; break;
+        case TRow::Unreadable: ++unreadable_; break;
+        case TRow::Failed: ok = false; break;
         }
-        TSqlStatement exists(QStringLiteral("select RecNo from Data"));
-        if (targetDb_.RowExists(exists.Append(targetDb_.KeyClause(w.Nume)), table_)) {
-            ++existing_;
-            continue;
-        }
-        const TSqlStatement insert = targetDb_.BuildInsertSql(w);
-        if (insert.IsEmpty() || !targetDb_.ExecuteOn(table_, insert)) {
-            error_ = targetDb_.LastError();
-            ok = false;
+    }
+    if (!Commit())
+        ok = false;
+    if (!ok)
+        failed_ = true;
+    return ok;
+}
+
+bool TResultSaver::Save(const TResultList &list, IProgress &progress)
+{
+    const int n = list.Size();
+    progress.StartProgress(n);
+    if (failed_ || !table_.IsOpen())
+        return false;
+    if (n == 0)
+        return true;
+    if (!BeginTransaction())
+        return false;
+    QElapsedTimer open;
+    open.start();
+    bool ok = true;
+    for (int i = 0; ok && i < n; ++i) {
+        // Cancel ends the save after the result written last.
+        if (progress.Cancelled()) {
+            cancelled_ = true;
             break;
         }
-        ++inserted;
+        switch (SaveRow(list.Result(i))) {
+        case TRow::Inserted: ++pending_; break;
+        case TRow::Existing: ++existing_; break;
+        case TRow::Unreadable: ++unreadable_; break;
+        case TRow::Failed: ok = false; break;
+        }
+        progress.StepProgress();
+        if (ok && i + 1 < n && (pending_ >= CommitRows || open.elapsed() >= CommitMs)) {
+            if (!Commit() || !BeginTransaction())
+                ok = false;
+            open.restart();
+        }
     }
-    // The rows inserted before a failed one stay.
-    if (!Run("commit")) {
-        error_ = targetDb_.LastError();
-        Run("rollback");
-        inserted = 0;
+    if (!Commit())
         ok = false;
-    }
-    inserted_ += inserted;
     if (!ok)
         failed_ = true;
     return ok;
@@ -128,6 +178,8 @@ void TResultSaver::End()
 {
     if (table_.IsOpen())
         targetDb_.CloseTable(table_);
+    if (reader_.IsOpen())
+        sourceDb_.CloseQuery(reader_);
 }
 
 // ---- CSV ----

@@ -12,12 +12,15 @@
 #include <memory>
 #include <vector>
 
+class IProgress;
 class TPrintLayout;
 class TSystemData;
 
-// Adds listed results to a day database, a batch at a time. Each batch is one transaction,
-// committed before the batch ends, so the collection (which stores into today's file between
-// two batches) never waits on it.
+// Adds listed results to a day database. A result's stored row is copied with its blobs as they
+// are (the target is a day file of the same format); only what must be checked is decoded: the
+// numerical part (the key) and the head of the wave (a stream of ours). Rows are written in
+// short transactions, so the collection, which may store into the same file meanwhile, never
+// waits long on one.
 class TResultSaver {
 public:
     // source: the day file the list was read from; every result is read back from it by its
@@ -28,43 +31,54 @@ public:
     TResultSaver(const TResultSaver &) = delete;
     TResultSaver &operator=(const TResultSaver &) = delete;
 
-    // Makes sure the target exists with table Data and opens it for adding rows; false when it
-    // cannot be opened (nothing can be saved).
+    // Makes sure the target exists with table Data and opens it for adding rows, and opens the
+    // source for reading; false when the target cannot be opened (nothing can be saved).
     bool Begin();
-    // Results first .. first + n - 1 of the list: a result whose key the target holds already is
-    // left out; one whose row cannot be read back is skipped and counted, never stored from
-    // another result's data. False when an insert failed: what was inserted before it is kept,
-    // nothing after it is tried.
+    // The whole list, one result after the other: the main bar counts results; a Cancel is seen
+    // after every result, and ends the save with what was written so far committed. False when
+    // an insert failed.
+    bool Save(const TResultList &list, IProgress &progress);
+    // Results first .. first + n - 1 of the list in one transaction: a result whose key the
+    // target holds already is left out; one whose row cannot be read back is skipped and
+    // counted, never stored from another result's data. False when an insert failed: what was
+    // inserted before it is kept, nothing after it is tried.
     bool SaveBatch(const TResultList &list, int first, int n);
-    // Closes the target.
+    // Closes the target and the source.
     void End();
 
     int Inserted() const { return inserted_; }
     int Existing() const { return existing_; }
     int Unreadable() const { return unreadable_; }
     bool InsertFailed() const { return failed_; }
+    bool Cancelled() const { return cancelled_; }
     QString LastError() const { return error_; }
 
-    // Results per batch (and per transaction).
+    // Results per batch for callers that save in batches of their own.
     static constexpr int kBatchRows = 32;
+    // A transaction of Save ends after this many results or this much time.
+    int CommitRows = 4000;
+    int CommitMs = 40;
 
 private:
-    // The source rows of the batch with their waves, by record number.
-    void ReadSources(const TResultList &list, int first, int n);
-    bool Run(const char *sql);
+    enum class TRow { Inserted, Existing, Unreadable, Failed };
+    TRow SaveRow(const VMKNUME &listed);
+    bool BeginTransaction();
+    bool Commit();
 
     QString target_;
     QString source_;
     TDBModule targetDb_;
-    TDBModule sourceDb_;        // its own module cursor reads the source rows
+    TDBModule sourceDb_;
     MDBFIND table_;
-    QHash<int32_t, int> sourceAt_;
-    std::vector<VMKWAVE> sources_;
+    MDBFIND reader_;            // one read connection to the source for the whole save
+    TStoredRow row_;
     std::unique_ptr<VMKWAVE> wave_;
+    int pending_ = 0;           // inserted in the open transaction
     int inserted_ = 0;
     int existing_ = 0;
     int unreadable_ = 0;
     bool failed_ = false;
+    bool cancelled_ = false;
     QString error_;
 };
 

@@ -15,23 +15,52 @@ QString TResultTableModel::TitleCommaText()
     return titles.join(QLatin1Char(','));
 }
 
+int TResultTableModel::ShiftOf(const std::vector<Row> &old, const VMKNUME *records, int count)
+{
+    // New results on top move the rows shown before down by as many rows: the shift under which
+    // most rows are the same as before (none when nothing matches better than in place).
+    // A list read from a file is handed over whole, never shifted: no search over its rows.
+    if (count > kMaxShiftRows)
+        return 0;
+    int best = 0, bestSame = -1;
+    for (int k = 0; k <= std::min(kMaxShift, count); ++k) {
+        int same = 0;
+        for (int r = k; r < count && r - k < int(old.size()); ++r)
+            same += std::memcmp(&old[size_t(r - k)].record, &records[r], sizeof(VMKNUME)) == 0;
+        if (same > bestSame) {
+            best = k;
+            bestSame = same;
+        }
+    }
+    return bestSame > 0 ? best : 0;
+}
+
 void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
 {
     count = records ? std::max(count, 0) : 0;
     rowCount = std::max(rowCount, count);
+    const bool hadMarks = std::any_of(marks_.begin(), marks_.end(), [](char m) { return m != 0; });
+    // Rows of a label column stay where they are (one row per work position or unit).
+    const int shift = labelColumn_ >= 0 ? 0 : ShiftOf(records_, records, count);
     // A record that was shown before keeps its texts: new results move the others down one
     // row ("Newly arrived") or leave them where they were.
     std::vector<Row> old;
     old.swap(records_);
     records_.resize(size_t(count));
+    // changed[r]: data row r shows something else than the row `shift` above it showed.
+    std::vector<char> changed(size_t(std::max(rowCount, rows_)), 1);
     for (int r = 0; r < count; ++r) {
         Row &row = records_[size_t(r)];
         row.record = records[r];
-        for (int from : {r - 1, r, r + 1}) {
-            if (from < 0 || from >= int(old.size()) || old[size_t(from)].formatted == 0)
+        for (int from : {r - shift, r - 1, r, r + 1}) {
+            if (from < 0 || from >= int(old.size()))
                 continue;
             Row &was = old[size_t(from)];
             if (std::memcmp(&was.record, &row.record, sizeof(VMKNUME)) != 0)
+                continue;
+            if (from == r - shift)
+                changed[size_t(r)] = 0;
+            if (was.formatted == 0)
                 continue;
             row.formatted = was.formatted;
             row.text = std::move(was.text);
@@ -40,10 +69,14 @@ void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
         }
         row.ngMask = TSystemData::GetNgColumnMask(row.record);
     }
+    // Empty rows stay empty where an empty row moves onto them.
+    for (int r = count; r < std::min(rowCount, rows_); ++r)
+        changed[size_t(r)] = r - shift >= int(old.size()) && r - shift >= 0 ? 0 : 1;
     marks_.assign(size_t(rowCount), 0);
 
     // Rows are added or taken at the end and the rest is changed in place, so the view keeps
     // its scroll position and current cell.
+    const bool resized = rowCount != rows_;
     if (rowCount > rows_) {
         beginInsertRows(QModelIndex(), rows_, rowCount - 1);
         rows_ = rowCount;
@@ -53,8 +86,27 @@ void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
         rows_ = rowCount;
         endRemoveRows();
     }
-    if (rows_ > 0)
+    if (rows_ <= 0)
+        return;
+    if (hadMarks || resized) {
+        // The marks went, or the view lays its rows out anew: everything is drawn again.
         emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));
+        return;
+    }
+    // A view moves what it shows by the shift and draws again only the rows that changed.
+    if (shift > 0)
+        emit RowsShifted(shift);
+    for (int r = 0; r < rows_;) {
+        if (!changed[size_t(r)]) {
+            ++r;
+            continue;
+        }
+        int end = r;
+        while (end + 1 < rows_ && changed[size_t(end + 1)])
+            ++end;
+        emit dataChanged(index(r, 0), index(end, kResultColumnCount - 1));
+        r = end + 1;
+    }
 }
 
 void TResultTableModel::AppendRows(const VMKNUME *records, int count)
@@ -82,7 +134,10 @@ void TResultTableModel::AppendRows(const VMKNUME *records, int count)
 
 void TResultTableModel::SetLabelColumn(int column, const QStringList &labels)
 {
-    labelColumn_ = column >= 0 && column < kResultColumnCount ? column : -1;
+    column = column >= 0 && column < kResultColumnCount ? column : -1;
+    if (column == labelColumn_ && labels == labels_)
+        return;
+    labelColumn_ = column;
     labels_ = labels;
     if (rows_ > 0)
         emit dataChanged(index(0, 0), index(rows_ - 1, kResultColumnCount - 1));

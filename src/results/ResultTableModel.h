@@ -66,6 +66,16 @@ public:
     void SetPressedTitle(int column);
     int PressedTitle() const { return pressedTitle_; }
 
+    // The most rows SetRows looks for as the rows shown before moving down.
+    static constexpr int kMaxShift = 8;
+    // Lists longer than this are not searched for a shift.
+    static constexpr int kMaxShiftRows = 1000;
+
+signals:
+    // SetRows moved the rows shown before down by `rows` rows (new results on top); the
+    // dataChanged that follow name only the rows that show something else than that.
+    void RowsShifted(int rows);
+
 private:
     struct Row {
         VMKNUME record;
@@ -76,6 +86,7 @@ private:
         mutable std::unique_ptr<QString[]> text;
     };
     bool IsLabelCell(int row, int column) const;
+    static int ShiftOf(const std::vector<Row> &old, const VMKNUME *records, int count);
 
     std::vector<Row> records_;
     std::vector<char> marks_;

@@ -37,23 +37,27 @@ bool ValidItem(int item)
     return item >= 0 && item < STATISTICS_ITEM_COUNT;
 }
 
-// The decimal a float stands for: six significant digits, which a float keeps exactly through a
-// round trip (the day file stores values as hundredths or thousandths, limits have 2 decimals).
-double AsDecimal(float value)
+// The decimal a value stands for: a unit sends every item in hundredths (Cycle_time in
+// thousandths), so the float is taken at that step. Significant digits would not do: a value of
+// seven digits (40000.49, 1500.996) would round into the next class.
+double Steps(int item)
+{
+    return item == 7 ? 1000.0 : 100.0;
+}
+
+double AsDecimal(float value, int item)
 {
     const double v = value;
-    if (v == 0 || !std::isfinite(v))
-        return std::isfinite(v) ? 0.0 : v;
-    const int exponent = int(std::floor(std::log10(std::fabs(v))));
-    const double scale = std::pow(10.0, 5 - exponent);
-    return std::round(v * scale) / scale;
+    if (!std::isfinite(v))
+        return v;
+    return std::round(v * Steps(item)) / Steps(item);
 }
 
 // The class position of a value in class widths, with the tolerance that keeps a value on a
-// bound in the class that starts there.
-double ClassPosition(float value, float refMin, float width)
+// bound in the class that starts there. The width is typed with two decimals.
+double ClassPosition(float value, float refMin, float width, int item)
 {
-    return (AsDecimal(value) - AsDecimal(refMin)) / AsDecimal(ClampClassWidth(width)) + 1e-9;
+    return (AsDecimal(value, item) - AsDecimal(refMin, item)) / AsDecimal(ClampClassWidth(width), 0) + 1e-9;
 }
 
 uint16_t Saturated(int n)
@@ -112,19 +116,19 @@ float ClampClassWidth(float width)
     return std::clamp(width, STATISTICS_WIDTH_MIN, STATISTICS_WIDTH_MAX);
 }
 
-int StatisticsClassOf(float value, float refMin, float width)
+int StatisticsClassOf(float value, float refMin, float width, int item)
 {
-    const double p = std::floor(ClassPosition(value, refMin, width));
+    const double p = std::floor(ClassPosition(value, refMin, width, item));
     if (!(p >= 0))
         return -1;
     return p > 2e9 ? 2000000000 : int(p);
 }
 
-int StatisticsClassCount(float refMin, float refMax, float width)
+int StatisticsClassCount(float refMin, float refMax, float width, int item)
 {
     if (!(refMax >= refMin))
         return 0;
-    const int last = StatisticsClassOf(refMax, refMin, width);
+    const int last = StatisticsClassOf(refMax, refMin, width, item);
     return last < 0 ? 0 : std::min(last, 2000000000 - 1) + 1;
 }
 
@@ -141,7 +145,7 @@ void TStatisticsAccumulator::Begin(STSTATISTICS &record, const TStatisticsInputs
     record.Minimum = STATISTICS_START_MIN;
     record.Maximum = STATISTICS_START_MAX;
     record.Item = inputs.item;
-    record.Classes = StatisticsClassCount(inputs.refMin, inputs.refMax, inputs_.width);
+    record.Classes = StatisticsClassCount(inputs.refMin, inputs.refMax, inputs_.width, inputs.item);
     ResetSubgroup();
 }
 
@@ -166,7 +170,7 @@ bool TStatisticsAccumulator::Add(float v)
 
     if (r.RefMin <= v && v <= r.RefMax) {
         // v <= RefMax keeps the class below the number of classes (the same expression).
-        const int c = std::min(StatisticsClassOf(v, r.RefMin, inputs_.width), r.Classes - 1);
+        const int c = std::min(StatisticsClassOf(v, r.RefMin, inputs_.width, inputs_.item), r.Classes - 1);
         if (c >= 0 && c < STATISTICS_CLASS_MAX) {
             r.Histogram[c] = Saturated(r.Histogram[c] + 1);
             r.LargestClassCount = std::max(r.LargestClassCount, r.Histogram[c]);

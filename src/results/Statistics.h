@@ -100,12 +100,12 @@ int StatisticsTarget(const QString &text);
 // A class width taken at the nearest of 0.01 and 9,999.99 (NaN gives the default).
 float ClampClassWidth(float width);
 
-// The class of a value between the limits, and the number of classes, from one expression: the
-// values are taken as the decimals they stand for (six significant digits, which every value of a
-// day file and every typed limit has), divided in double, with a small tolerance. So a value on a
-// class bound falls in the class that starts there, and the upper limit in the last class.
-int StatisticsClassOf(float value, float refMin, float width);
-int StatisticsClassCount(float refMin, float refMax, float width);
+// The class of a value between the limits, and the number of classes, from one expression: value
+// and limits are taken as the decimals they stand for at the item's step (hundredths; Cycle_time
+// thousandths), the width at hundredths, divided in double with a small tolerance. So a value on
+// a class bound falls in the class that starts there, and the upper limit in the last class.
+int StatisticsClassOf(float value, float refMin, float width, int item = 0);
+int StatisticsClassCount(float refMin, float refMax, float width, int item = 0);
 
 // Fills the record value by value, oldest first. Begin zeroes it; Add takes one value and says
 // whether more are wanted (Target not reached); Finish computes mean and sigma.

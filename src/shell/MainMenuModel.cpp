@@ -246,6 +246,18 @@ bool AllCloseAsks(const QString &componentName)
     return false;
 }
 
+QString PortsNotOpenedText(const QString &ports)
+{
+    return ports.isEmpty() ? QString() : QStringLiteral("Ports not opened: %1").arg(ports);
+}
+
+QString HelpNotShownText(const QString &page)
+{
+    return QStringLiteral("The help page could not be shown (no web browser found, or the page is missing). "
+                          "Open it with a browser:\n%1")
+        .arg(page);
+}
+
 int NextEditorNumber(const QVector<int> &numbersInUse)
 {
     int n = 1;

@@ -71,8 +71,14 @@ bool IsReachable(int tag, bool debugMenuVisible);
 // the three motor-operation windows is (message 147, nothing opens).
 bool MotorRuleRefuses(int tag, bool motorOpen, bool executeOpen, bool executeMultiOpen);
 
-// "All close": the windows asked to close (their close handlers run); every other is destroyed.
+// "All close": the windows asked to close (their close query may keep them open); every other is
+// destroyed after its close handlers have written its settings.
 bool AllCloseAsks(const QString &componentName);
+
+// The line below message 11 when ports could not be opened ("5004, 5006"), and below message 9
+// when the help page could not be shown.
+QString PortsNotOpenedText(const QString &ports);
+QString HelpNotShownText(const QString &page);
 
 // The smallest editor number 1.. not in use, so two editors never share "Editor%d".
 int NextEditorNumber(const QVector<int> &numbersInUse);

@@ -160,6 +160,12 @@ void TMsge::WarningFormat(int n, int value)
     ShowText(n, FormatText(Text(n), value), MessageBoxFlags::IconExclamation | MessageBoxFlags::SetForeground);
 }
 
+int TMsge::WarningDetail(int n, const QString &detail)
+{
+    const QString text = detail.isEmpty() ? Text(n) : Text(n) + QStringLiteral("\n\n") + detail;
+    return ShowText(n, text, MessageBoxFlags::IconExclamation | MessageBoxFlags::SetForeground);
+}
+
 int TMsge::Question(int n, bool defaultNo)
 {
     int flags = MessageBoxFlags::YesNo | MessageBoxFlags::IconQuestion | MessageBoxFlags::SetForeground;

@@ -59,6 +59,8 @@ public:
     int Information(int n);
     int Warning(int n);
     void WarningFormat(int n, int value);
+    // Message n with a line of its own below its text (the path, the ports it is about).
+    int WarningDetail(int n, const QString &detail);
     int Question(int n, bool defaultNo);
     int QuestionFormat(int n, int value);
     int Show(int n, int flags);

@@ -119,6 +119,19 @@ void TPrintLayout::SetColumnWidth(int pixels)
     columnWidth_ = pixels;
 }
 
+void IPrintSurface::DrawTextClipped(int x, int y, const QString &text, int clipLeft, int clipRight)
+{
+    int first = 0;
+    while (first < text.size() && x + TextWidth(text.left(first)) < clipLeft)
+        ++first;
+    const int start = x + TextWidth(text.left(first));
+    int n = int(text.size()) - first;
+    while (n > 0 && start + TextWidth(text.mid(first, n)) > clipRight)
+        --n;
+    if (n > 0)
+        DrawText(start, y, text.mid(first, n));
+}
+
 bool TPrintLayout::PrintColumn(int column, const QString &text, int mode)
 {
     if (!open_)
@@ -127,10 +140,14 @@ bool TPrintLayout::PrintColumn(int column, const QString &text, int mode)
     const int h = std::abs(surface_.FontHeight());
     UseWorkingFont();
     const int w = surface_.TextWidth(text);
-    int x = column * columnWidth_ + left_;
-    if (mode == 1)
+    const int cell = column * columnWidth_ + left_;
+    int x = cell;
+    // A text wider than its cell starts at the cell's left edge and is cut at its right edge,
+    // so it never runs into its neighbour.
+    const bool wide = w > columnWidth_;
+    if (mode == 1 && !wide)
         x += (columnWidth_ - w) / 2;
-    else if (mode == 2)
+    else if (mode == 2 && !wide)
         x += columnWidth_ - w;
     if (mode == 3) {
         ++line_;
@@ -140,7 +157,10 @@ bool TPrintLayout::PrintColumn(int column, const QString &text, int mode)
         }
         return false;
     }
-    surface_.DrawText(x, top_ + h * line_, text);
+    if (wide)
+        surface_.DrawTextClipped(x, top_ + h * line_, text, cell, cell + columnWidth_);
+    else
+        surface_.DrawText(x, top_ + h * line_, text);
     return false;
 }
 

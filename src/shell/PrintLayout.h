@@ -30,6 +30,9 @@ public:
     virtual int TextWidth(const QString &text) = 0;
     // The text's cell starts at (x, y): y is the top of the line, not the baseline.
     virtual void DrawText(int x, int y, const QString &text) = 0;
+    // As DrawText, with nothing drawn left of clipLeft or right of clipRight. A surface that
+    // cannot clip draws the characters that fit whole.
+    virtual void DrawTextClipped(int x, int y, const QString &text, int clipLeft, int clipRight);
     // A solid line; colour 0xRRGGBB.
     virtual void DrawLine(uint32_t colour, int width, int x1, int y1, int x2, int y2) = 0;
 };

@@ -82,7 +82,7 @@ struct VMKWAVE {
     STJUDGEITEM JudgeItem[JUDGE_ITEM_COUNT];  // in the order of JudgeItemName
     // Wave head as the unit sends it.
     int16_t HeadWord0;      // carried unchanged
-    int16_t SamplingInterval;  // ms between two samples
+    uint16_t SamplingInterval; // ms between two samples (unsigned: up to 65,535)
     int16_t SampleCount;    // samples held here, 0..1000; 0 = no wave (see ClampedSampleCount)
     uint16_t ExpChannel;    // high byte: channel code of Exp1, low byte: of Exp2
     int16_t HeadWord4;      // carried unchanged

@@ -5,18 +5,93 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
+#include <vector>
+
 namespace {
 // A display needs no more than about 50 updates a second.
-constexpr qint64 kProgressIntervalMs = 20;
+constexpr int kProgressIntervalMs = 20;
+
+// Threads that ran a job wait for the next one instead of ending: starting a thread for every
+// short transfer cost more than the transfer's own handshakes on a busy machine. A job that
+// comes while every thread works gets a thread of its own, so jobs never wait on each other.
+class TWorkerPool {
+public:
+    static TWorkerPool &Instance()
+    {
+        static TWorkerPool pool;
+        return pool;
+    }
+    void Run(std::function<void()> task)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (int(tasks_.size()) > idle_)
+            threads_.emplace_back([this] { Serve(); });
+        else
+            wake_.notify_one();
+    }
+    ~TWorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread &t : threads_)
+            if (t.joinable())
+                t.join();
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (tasks_.empty()) {
+                ++idle_;
+                wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+                --idle_;
+                if (tasks_.empty())
+                    return;         // the program ends
+            }
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> threads_;
+    int idle_ = 0;                  // threads waiting for a task
+    bool stop_ = false;
+};
 }
 
-TWorkerJob::TWorkerJob(QObject *parent) : QObject(parent) {}
+TWorkerJob::TWorkerJob(QObject *parent) : QObject(parent)
+{
+    // The display takes the body's progress at its own pace: the worker never wakes the GUI
+    // thread for a step.
+    poll_.setInterval(kProgressIntervalMs);
+    connect(&poll_, &QTimer::timeout, this, [this] { DeliverProgress(); });
+}
 
 TWorkerJob::~TWorkerJob()
 {
     cancel_.store(true);
-    if (thread_.joinable())
-        thread_.join();
+    WaitForWorker();
+}
+
+void TWorkerJob::WaitForWorker()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    exitedChanged_.wait(lock, [this] { return !started_ || exited_; });
 }
 
 bool TWorkerJob::Start(Body body)
@@ -24,19 +99,33 @@ bool TWorkerJob::Start(Body body)
     if (running_ || done_ || !body)
         return false;
     running_ = true;
-    thread_ = std::thread([this, body = std::move(body)] {
-        TRelay relay(*this);
-        int result = -1;
-        try {
-            result = body(relay);
-        } catch (...) {
-            // Nothing crosses the thread: an escaped exception is a failed job.
-            SetText(QStringLiteral("The operation stopped with an unexpected error."));
-            result = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        started_ = true;
+    }
+    poll_.start();
+    TWorkerPool::Instance().Run([this, body = std::move(body)]() mutable {
+        {
+            TRelay relay(*this);
+            int result = -1;
+            try {
+                result = body(relay);
+            } catch (...) {
+                // Nothing crosses the thread: an escaped exception is a failed job.
+                SetText(QStringLiteral("The operation stopped with an unexpected error."));
+                result = -1;
+            }
+            // What the body holds goes before the job learns that it ended, as with a thread
+            // of its own.
+            body = nullptr;
+            bodyResult_ = result;
         }
-        bodyResult_ = result;
         bodyEnded_.store(true);
         QMetaObject::invokeMethod(this, [this] { DeliverFinished(); }, Qt::QueuedConnection);
+        // The last touch of the job: after this it may go.
+        std::lock_guard<std::mutex> lock(mutex_);
+        exited_ = true;
+        exitedChanged_.notify_all();
     });
     return true;
 }
@@ -80,17 +169,9 @@ void TWorkerJob::Watch(IProgressView *view)
 
 template <class F> void TWorkerJob::TRelay::Update(F f)
 {
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> lock(job_.mutex_);
-        f(job_.counter_);
-        if (!job_.progressPosted_) {
-            job_.progressPosted_ = true;
-            post = true;
-        }
-    }
-    if (post)
-        QMetaObject::invokeMethod(&job_, [job = &job_] { job->DeliverProgress(); }, Qt::QueuedConnection);
+    std::lock_guard<std::mutex> lock(job_.mutex_);
+    f(job_.counter_);
+    ++job_.version_;
 }
 
 void TWorkerJob::TRelay::StartProgress(int maximum)
@@ -128,24 +209,12 @@ bool TWorkerJob::TRelay::Cancelled()
 
 void TWorkerJob::DeliverProgress()
 {
-    // A body stepping every few microseconds would otherwise wake the GUI thread for each step
-    // and slow itself down. While the delivery waits, the posted mark stays set, so the worker
-    // posts nothing more; the state delivered then is the newest.
-    const qint64 since = lastDelivery_.isValid() ? lastDelivery_.elapsed() : kProgressIntervalMs;
-    if (!done_ && since < kProgressIntervalMs) {
-        QTimer::singleShot(int(kProgressIntervalMs - since), this, [this] { DeliverProgressNow(); });
-        return;
-    }
-    DeliverProgressNow();
-}
-
-void TWorkerJob::DeliverProgressNow()
-{
-    lastDelivery_.restart();
     TProgressState state;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        progressPosted_ = false;
+        if (version_ == delivered_)
+            return;
+        delivered_ = version_;
         state = counter_.state;
     }
     if (done_)
@@ -159,8 +228,8 @@ void TWorkerJob::DeliverFinished()
 {
     if (done_)
         return;
-    if (thread_.joinable())
-        thread_.join();
+    WaitForWorker();
+    poll_.stop();
     running_ = false;
     done_ = true;
     code_ = cancelSeen_.load() ? CancelledCode : bodyResult_;

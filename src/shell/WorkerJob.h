@@ -1,16 +1,19 @@
 #pragma once
 // Long work on a worker thread, watched from the GUI thread: the GUI thread never waits on it.
-// The job lives on the GUI thread; its body runs on a thread of its own and reports through
-// IProgress. Progress reaches the watching display coalesced, and Finished arrives once, on the
-// GUI thread, after the body has returned.
+// The job lives on the GUI thread; its body runs on a worker thread (kept for later jobs once it
+// is done) and reports through IProgress. The display takes the progress every 20 ms, and
+// Finished arrives once, on the GUI thread, after the body has returned.
 #include "Progress.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -74,10 +77,10 @@ protected:
 
 private:
     void DeliverProgress();
-    void DeliverProgressNow();
     void DeliverFinished();
+    // Until the worker no longer touches the job (the body has ended and Finished is posted).
+    void WaitForWorker();
 
-    std::thread thread_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> cancelSeen_{false};
     std::atomic<bool> bodyEnded_{false};
@@ -88,8 +91,12 @@ private:
     mutable std::mutex mutex_;
     TProgressCounter counter_;          // under mutex_
     QString text_;                      // under mutex_
-    bool progressPosted_ = false;       // under mutex_
-    QElapsedTimer lastDelivery_;        // GUI thread: when the display last got the state
+    uint64_t version_ = 0;              // under mutex_: counts the body's progress calls
+    uint64_t delivered_ = 0;            // under mutex_: the version the display has
+    bool started_ = false;              // under mutex_
+    bool exited_ = false;               // under mutex_: the worker is done with the job
+    std::condition_variable exitedChanged_;
+    QTimer poll_;                       // GUI thread: takes the progress for the display
     QPointer<QObject> viewObject_;
     IProgressView *view_ = nullptr;
 };

@@ -291,6 +291,29 @@ TEST(LineSequence, BackToItsStartAfter256Reads)
         EXPECT_EQ(frames[i].seq(), (start + i) & 0xFF);
 }
 
+// A port another program holds: the open fails and the ports not opened are named, rising.
+TEST(LineOpen, PortsThatCannotBeOpenedAreNamed)
+{
+    STCOMMUNICATION table {};
+    table.Unit[1].Line = 2;                     // unit 2 on line 2 (port 5006), the rest on line 0
+    table.Unit[2].Line = 3;                     // unit 3 on line 3 (port 5007)
+    Rig rig(TLineOptions().Table(table));
+    ASSERT_TRUE(rig.opened);
+    rig.comms->CloseSockets();
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(5006);
+    sa.sin_addr.s_addr = htonl(rig.net.Address(0, 1));
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    EXPECT_FALSE(rig.comms->OpenSockets());
+    EXPECT_EQ(rig.comms->UnopenedPorts(), QStringLiteral("5006"));
+    ::close(holder);
+    EXPECT_TRUE(rig.comms->OpenSockets());
+    EXPECT_EQ(rig.comms->UnopenedPorts(), QString());
+}
+
 TEST(LineGuard, DestinationsOutsideLoopbackAreRefused)
 {
     LoopbackNet net;

@@ -1,6 +1,8 @@
 // The numerical file window's logic without a screen: the search condition against a day file,
 // the load's reader and refresh rows, the list's sort, marks and removal, and the outputs (save,
 // CSV, wave slots).
+#include "Compress.h"
+#include "Progress.h"
 #include "ResultList.h"
 #include "ResultListLoad.h"
 #include "ResultListOutputs.h"
@@ -17,9 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -223,6 +228,31 @@ TEST_F(ReaderFixture, ListsInTimeOrderWhileOtherWorkUsesTheFile)
     }
     EXPECT_EQ(recNos.size(), size_t(600));
     EXPECT_EQ(db.CountRecords(path, TSqlStatement()), 606);
+}
+
+// The load keeps its connection from batch to batch, but no read: between two rows the file's
+// log can be checkpointed to its end (a read left open would hold it).
+TEST_F(ReaderFixture, NoReadStaysOpenBetweenRows)
+{
+    TResultListReader reader;
+    ASSERT_EQ(reader.Open(path, SearchCondition()), 600);
+    VMKNUME n;
+    int rows = 0;
+    for (TResultListReader::TStep s; (s = reader.Next(n)) != TResultListReader::End; ++rows) {
+        ASSERT_EQ(s, TResultListReader::Row);
+        if (rows % 200 != 10)
+            continue;
+        ASSERT_TRUE(db.StoreResult(path, *TestWave(9, 2000 + rows, 0, 0)));
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "pragma wal_checkpoint(truncate)", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the checkpoint was blocked at row " << rows;
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    }
+    EXPECT_EQ(rows, 600);
 }
 
 TEST_F(ReaderFixture, RowsThatGoOrDoNotDecodeAreSkipped)
@@ -444,6 +474,95 @@ TEST_F(OutputFixture, UnreadableRowIsSkippedAndFailedInsertStops)
     EXPECT_EQ(db.CountRecords(second, TSqlStatement(QStringLiteral("where Indx >= 20"))), 0);
 }
 
+// The stored blobs travel as they are: a wave packed otherwise than this program packs it (level
+// 0) arrives byte for byte, and reads back as the same wave.
+TEST_F(OutputFixture, SaveCopiesTheStoredBlobsAsTheyAre)
+{
+    MDBFIND cursor;
+    ASSERT_TRUE(db.TMdb::OpenQuery(source, TSqlStatement(QStringLiteral("select * from Data where RecNo = 4")), cursor));
+    const QByteArray packed = db.FieldBytes("Wave", cursor);
+    std::vector<uint8_t> raw(WAVE_BLOB_SIZE);
+    TCompress zip;
+    ASSERT_EQ(zip.Decompress(packed.constData(), int(packed.size()), WAVE_BLOB_SIZE, raw.data()), WAVE_BLOB_SIZE);
+    db.TMdb::CloseQuery(cursor);
+    const QByteArray stored = qCompress(QByteArray(reinterpret_cast<const char *>(raw.data()), WAVE_BLOB_SIZE), 0)
+                                  .mid(4);
+    ASSERT_TRUE(RawSetBlob(source, "Wave", 4, stored));
+
+    TResultSaver saver(target, source);
+    TNoProgress none;
+    ASSERT_TRUE(saver.Begin() && saver.Save(list, none)) << qPrintable(saver.LastError());
+    saver.End();
+    EXPECT_EQ(saver.Inserted(), 40);
+    int copy = -1;
+    for (int i = 0; i < list.Size(); ++i)
+        if (list.Result(i).RecNo == 4)
+            copy = list.Result(i).Index;
+    ASSERT_GE(copy, 0);
+    ASSERT_TRUE(db.TMdb::OpenQuery(target, TSqlStatement(QStringLiteral("select * from Data where Indx = ?"),
+                                                         {TSqlValue::Int(copy)}),
+                                   cursor));
+    EXPECT_EQ(db.FieldBytes("Wave", cursor), stored);
+    const int recNo = db.FieldInt(0, cursor);
+    db.TMdb::CloseQuery(cursor);
+    auto from = std::make_unique<VMKWAVE>();
+    auto to = std::make_unique<VMKWAVE>();
+    ASSERT_TRUE(db.ReadRecord(source, 4, nullptr, *from));
+    ASSERT_TRUE(db.ReadRecord(target, recNo, nullptr, *to));
+    EXPECT_EQ(std::memcmp(from.get(), to.get(), sizeof(VMKWAVE)), 0);
+    // A row without a wave gets none.
+    EXPECT_EQ(db.CountRecords(target, TSqlStatement(QStringLiteral("where WaveCnt = 0 and Wave is null"))), 8);
+}
+
+// Only what must be checked is unpacked, but a wave that is not one of ours is never copied.
+TEST_F(OutputFixture, SaveLeavesOutWavesThatAreNotOurs)
+{
+    std::vector<uint8_t> head(WAVE_BLOB_SIZE, 0);
+    head[196] = 0x88;                   // a head claiming 5,000 samples
+    head[197] = 0x13;
+    const struct {
+        int recNo;
+        QByteArray wave;
+    } cases[] = {
+        {2, QByteArray("not a zlib stream")},
+        {3, Deflated(QByteArray(reinterpret_cast<const char *>(head.data()), WAVE_BLOB_SIZE))},
+        {4, Deflated(QByteArray(100, '\0'))},      // shorter than a wave head
+        {7, QByteArray()},                         // WaveCnt says there is one
+    };
+    for (const auto &c : cases)
+        ASSERT_TRUE(RawSetBlob(source, "Wave", c.recNo, c.wave)) << c.recNo;
+    TResultSaver saver(target, source);
+    TNoProgress none;
+    ASSERT_TRUE(saver.Begin() && saver.Save(list, none));
+    saver.End();
+    EXPECT_EQ(saver.Unreadable(), 4);
+    EXPECT_EQ(saver.Inserted(), 36);
+    EXPECT_EQ(db.CountRecords(target, TSqlStatement()), 36);
+}
+
+// Cancel ends the save after the result being written, not after a batch of them; what was
+// written stays committed.
+TEST_F(OutputFixture, SaveCancelTakesEffectAfterTheCurrentResult)
+{
+    struct TCancelAfter : TProgressCounter {
+        int after = 0;
+        bool Cancelled() override { return state.mainPosition >= after; }
+    };
+    for (int after : {1, 5, 33}) {
+        const QString file = folder.File(QStringLiteral("cut%1.mdb").arg(after));
+        TCancelAfter progress;
+        progress.after = after;
+        TResultSaver saver(file, source);
+        ASSERT_TRUE(saver.Begin());
+        EXPECT_TRUE(saver.Save(list, progress));
+        saver.End();
+        EXPECT_TRUE(saver.Cancelled());
+        EXPECT_EQ(saver.Inserted(), after);
+        EXPECT_EQ(db.CountRecords(file, TSqlStatement()), after);
+        EXPECT_EQ(progress.state.mainMaximum, 40);
+    }
+}
+
 TEST_F(OutputFixture, CsvHasAllTitlesAndOneLinePerResult)
 {
     const QString csv = folder.File("out.csv");
@@ -508,10 +627,51 @@ struct TRecordingSurface : IPrintSurface {
     void SetFont(const QString &, int points, uint8_t) override { height = points * 100 / 72; }
     int FontHeight() override { return height; }
     int TextWidth(const QString &text) override { return int(text.size()) * height / 2; }
-    void DrawText(int, int, const QString &text) override { pages.back() << text; }
+    void DrawText(int x, int y, const QString &text) override
+    {
+        pages.back() << text;
+        drawn.push_back({int(pages.size()), y, x, x + TextWidth(text), text});
+    }
     void DrawLine(uint32_t, int, int, int, int, int) override {}
     int height = 10;
+    struct Drawn {
+        int page, y, left, right;
+        QString text;
+    };
+    std::vector<Drawn> drawn;
 };
+}
+
+// All 34 columns on one landscape page: texts wider than their cell (the date, the model type)
+// are cut at the cell's edge; no text reaches into the next one or past the page.
+TEST_F(OutputFixture, PrintedTextsStayInTheirCells)
+{
+    TRecordingSurface surface;
+    TPrintLayout layout(surface);
+    std::vector<int> columns;
+    for (int c = 0; c < kResultColumnCount; ++c)
+        columns.push_back(c);
+    TResultListPrint out(layout, columns);
+    ASSERT_TRUE(out.Begin(QStringLiteral("Numerical file"), QStringLiteral("2024/05/01")));
+    VMKNUME n = list.Result(0);
+    std::strcpy(n.Model_Type, "MODEL-A-LONG");
+    std::strcpy(n.Serial_No, "SN7-0000001");
+    out.PrintResult(*sd, n);
+    out.End();
+    auto drawn = surface.drawn;
+    std::sort(drawn.begin(), drawn.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.page, a.y, a.left) < std::tie(b.page, b.y, b.left);
+    });
+    int rowTexts = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_LE(drawn[i].right, surface.PageWidth()) << qPrintable(drawn[i].text);
+        if (i + 1 < drawn.size() && drawn[i + 1].page == drawn[i].page && drawn[i + 1].y == drawn[i].y) {
+            EXPECT_LE(drawn[i].right, drawn[i + 1].left)
+                << qPrintable(drawn[i].text) << " runs into " << qPrintable(drawn[i + 1].text);
+        }
+        rowTexts += drawn[i].text.startsWith(QLatin1String("MODEL-"));
+    }
+    EXPECT_EQ(rowTexts, 1);                 // the model type is there, cut to its cell
 }
 
 TEST_F(OutputFixture, PrintRepeatsTheHeadingsOnEveryPage)

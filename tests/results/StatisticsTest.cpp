@@ -146,15 +146,27 @@ TEST(StatisticsAccumulator, ClassesOnTheirBounds)
     EXPECT_EQ(r.Classes, 11);
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(r.Histogram[i], 1) << "class " << i;
+    // Values of seven significant digits are taken at the item's step (hundredths, Cycle_time
+    // thousandths), not rounded into the next class.
     const struct {
         float v, min, width;
         int cls;
+        int item = 0;
     } bounds[] = {
         {0.7f, 0.0f, 0.1f, 7},   {0.69f, 0.0f, 0.1f, 6},  {-1.5f, -2.0f, 0.25f, 2}, {9999.99f, -9999.99f, 0.01f, 1999998},
         {12.35f, 12.0f, 0.05f, 7}, {1.0f, 0.0f, 0.3f, 3}, {0.3f, 0.0f, 0.3f, 1},
+        {40000.49f, 40000.0f, 0.5f, 0}, {40000.5f, 40000.0f, 0.5f, 1},
+        {1500.996f, 1500.0f, 0.01f, 99, 7}, {1501.0f, 1500.0f, 0.01f, 100, 7}, {1234.999f, 1000.0f, 1.0f, 234, 7},
     };
     for (const auto &b : bounds)
-        EXPECT_EQ(StatisticsClassOf(b.v, b.min, b.width), b.cls) << b.v << " from " << b.min << " by " << b.width;
+        EXPECT_EQ(StatisticsClassOf(b.v, b.min, b.width, b.item), b.cls)
+            << b.v << " from " << b.min << " by " << b.width << " item " << b.item;
+    TStatisticsInputs cycle = Inputs(1000.0f, 2000.0f, 1.0f);
+    cycle.item = 7;
+    r = Accumulate({1999.999f, 2000.0f}, cycle);
+    EXPECT_EQ(r.Histogram[999], 1);                 // the last counted class, not none
+    EXPECT_EQ(r.LargestClassCount, 1);              // 2000 is class 1,000: not counted
+    EXPECT_EQ(r.Classes, 1001);
 
     // Classes beyond the 1,000th are not counted; the number of classes is kept.
     r = Accumulate({0.5f, 1999.0f}, Inputs(0.0f, 2000.0f, 1.0f));

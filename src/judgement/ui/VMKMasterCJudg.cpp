@@ -186,6 +186,9 @@ TCJudg::TCJudg(QWidget *owner, int table, const STJUDGETABLE *backup)
     }
     // Writes the grid's table to units.
     MarkUnitChanging(buttons_[2]);
+    // Fixed size, minimise and close only.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(std::max(width, 7 * 70) + 20, buttonY + 38);
 
     connect(Sp_, QOverload<int>::of(&QComboBox::activated), this, [this] { ComboBoxChange(Sp_); });

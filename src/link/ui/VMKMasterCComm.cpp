@@ -1,6 +1,7 @@
 #include "VMKMasterCComm.h"
 
 #include "LinkRestart.h"
+#include "MainMenuModel.h"
 #include "Msge.h"
 #include "SystemData.h"
 #include "VMKMasterCIPAddr.h"
@@ -152,7 +153,7 @@ TCComm::TCComm(QWidget *owner) : TVmkForm(owner, QStringLiteral("CComm"))
     ShowPorts();
 
     // Single border, minimise and close only.
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(StringGrid_->geometry().right() + 9, buttonsY + 28 + 10);
     CComm = this;
@@ -308,7 +309,7 @@ void TCComm::OkClick()
         store();
     const QPointer<TCComm> self(this);
     if (!opened && Msge)
-        Msge->Warning(11);
+        Msge->WarningDetail(11, MainMenuModel::PortsNotOpenedText(WinComms->UnopenedPorts()));
     if (self)
         close();
     if (Main)
@@ -325,7 +326,7 @@ void TCComm::PortSettingClick()
     const bool opened = WinComms ? RestartLink(*WinComms, LinkHost) : true;
     const QPointer<TCComm> self(this);
     if (!opened && Msge)
-        Msge->Warning(11);
+        Msge->WarningDetail(11, MainMenuModel::PortsNotOpenedText(WinComms->UnopenedPorts()));
     if (self)
         ShowPorts();
 }

@@ -118,7 +118,7 @@ TCDebugThread::TCDebugThread(QWidget *owner) : TVmkForm(owner, QStringLiteral("C
     connect(Timer_, &QTimer::timeout, this, &TCDebugThread::TimerTimer);
     Timer_->start();
 
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(Label_Note_->geometry().right() + 8, Label_Note_->geometry().bottom() + 8);
     CDebugThread = this;

@@ -28,6 +28,34 @@ QString FolderOf(const QString &path)
 }
 }
 
+std::function<void(IProgress &progress)> &ConversionStepSeam()
+{
+    static std::function<void(IProgress &progress)> seam;
+    return seam;
+}
+
+namespace {
+// The job's progress with the step seam after every step.
+class TSeamProgress : public IProgress {
+public:
+    explicit TSeamProgress(IProgress &inner) : inner_(inner) {}
+    void StartProgress(int maximum) override { inner_.StartProgress(maximum); }
+    void StepProgress() override
+    {
+        inner_.StepProgress();
+        if (ConversionStepSeam())
+            ConversionStepSeam()(inner_);
+    }
+    void StartSubProgress(int maximum) override { inner_.StartSubProgress(maximum); }
+    void StepSubProgress() override { inner_.StepSubProgress(); }
+    void SetMessage(const QString &text) override { inner_.SetMessage(text); }
+    bool Cancelled() override { return inner_.Cancelled(); }
+
+private:
+    IProgress &inner_;
+};
+}
+
 TDataConversionRun ConvertDataFiles(QWidget *owner)
 {
     TDataConversionRun run;
@@ -74,19 +102,21 @@ TDataConversionRun ConvertDataFiles(QWidget *owner)
     saveFolder = FolderOf(run.Target);
 
     QPointer<QWidget> window(owner);
-    // The program's module (this thread's); a module of its own where there is none.
-    std::unique_ptr<TDBModule> own;
-    if (!DBModule)
-        own = std::make_unique<TDBModule>();
-    TDBModule &db = DBModule ? *DBModule : *own;
-    TOldDataConversion conversion(db, run.Source, run.Target);
-    const TWaitLoopResult loop = RunWaitLoop(owner, WaitMask::Message | WaitMask::MainBar | WaitMask::Cancel,
-                                             conversion.Steps(),
-                                             [&conversion](int, IProgress &) { return conversion.Step(); });
-    if (loop.cancelled)
-        conversion.Cancel();
+    // The conversion runs on a worker through a module of its own (made here, used there only
+    // until the body has ended); its stores go in batched transactions.
+    auto db = std::make_unique<TDBModule>();
+    TConversionSummary summary;
+    const QString oldSet = run.Source;
+    const QString targetPath = run.Target;
+    const TWaitLoopResult loop = RunWorkerWait(owner, WaitMask::Message | WaitMask::MainBar | WaitMask::Cancel,
+                                               [&db, &summary, &oldSet, &targetPath](IProgress &progress) {
+                                                   TSeamProgress watched(progress);
+                                                   summary = ConvertOldDataSet(*db, oldSet, targetPath, watched);
+                                                   return true;
+                                               });
+    db.reset();
     run.Converted = true;
-    run.Summary = conversion.Summary();
+    run.Summary = summary;
 
     forms.WriteString(kSection, kOpenKey, openFolder);
     forms.WriteString(kSection, kSaveKey, saveFolder);

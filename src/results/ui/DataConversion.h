@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 struct TDataConversionRun {
@@ -17,3 +19,7 @@ struct TDataConversionRun {
 };
 
 TDataConversionRun ConvertDataFiles(QWidget *owner);
+
+// Called on the conversion's worker after each step with the job's progress; tests hold a step
+// here until their Cancel has reached the worker. Empty by default.
+std::function<void(IProgress &progress)> &ConversionStepSeam();

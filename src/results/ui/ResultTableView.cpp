@@ -108,6 +108,19 @@ TResultTableView::TResultTableView(QWidget *parent, TResultTableModel *model) : 
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(false);
     SetDesignWidths(150, 147, 74);
+    // New results on top: what is shown moves down by their rows and only the rows that show
+    // something new are drawn again (a grid of thousands of cells stays cheap per result).
+    connect(model_, &TResultTableModel::RowsShifted, this, [this](int rows) {
+        const int height = verticalHeader()->defaultSectionSize();
+        const QRect area = viewport()->rect();
+        if (rows <= 0 || rows * height >= area.height()) {
+            viewport()->update();
+            return;
+        }
+        viewport()->scroll(0, rows * height);
+        // The rows moved into view at the top of a scrolled grid came from above it.
+        viewport()->update(QRect(area.left(), area.top(), area.width(), rows * height));
+    });
 }
 
 void TResultTableView::SetDesignWidths(int first, int second, int others)

@@ -39,6 +39,7 @@ TCJoin::TCJoin(QWidget *owner) : TVmkForm(owner, QStringLiteral("CJoin"))
     setAttribute(Qt::WA_DeleteOnClose);
     // The window keeps no settings of its own.
     SetKeepsPosition(false);
+    SetDesignSize(482, 280);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
@@ -168,10 +169,11 @@ TJoinSummary TCJoin::JoinFiles(const QString &target)
     for (QPushButton *b : {BitBtn1_, BitBtn2_, BitBtn3_, BitBtn4_})
         b->setEnabled(false);
     ListView_->setEnabled(false);
-    const TWaitLoopResult run = RunWaitLoop(
-        this, WaitMask::Message | WaitMask::MainBar | WaitMask::SubBar | WaitMask::Cancel, 1,
-        [&](int, IProgress &progress) {
-            summary = engine.Join(target, sources, progress, [] { QCoreApplication::processEvents(); });
+    // On a worker: the rows go in without a pause for the window's messages.
+    const TWaitLoopResult run = RunWorkerWait(
+        this, WaitMask::Message | WaitMask::MainBar | WaitMask::SubBar | WaitMask::Cancel,
+        [&](IProgress &progress) {
+            summary = engine.Join(target, sources, progress);
             return true;
         });
     if (run.windowGone || !self)

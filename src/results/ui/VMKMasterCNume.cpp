@@ -13,12 +13,15 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QKeyEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 QPointer<TCNume> CNume;
 
@@ -34,14 +37,27 @@ TCNume::TCNume(QWidget *owner) : TVmkForm(owner, QStringLiteral("CNume"))
     setWindowTitle(QStringLiteral("Numerical"));
     setAttribute(Qt::WA_DeleteOnClose);
     SetResizable(true);
+    SetDesignSize(775, 306);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     setFont(f);
     resize(775, 306);
 
     StringGrid_ = MakeControl<TResultTableView>(this, "StringGrid", "TStringGrid");
-    connect(StringGrid_, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex &index) { StringGridClick(index.column(), index.row()); });
+    // Rows move under the pointer while results arrive: a click acts on the result that was under
+    // it when the button went down, not on whatever its row holds at the release.
+    connect(StringGrid_, &QAbstractItemView::pressed, this, [this](const QModelIndex &index) {
+        const VMKNUME *result = StringGrid_->Model()->Result(index.row());
+        pressedValid_ = result != nullptr;
+        if (result)
+            pressed_ = *result;
+    });
+    connect(StringGrid_, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!pressedValid_)
+            return;
+        pressedValid_ = false;
+        OpenResultItems(index.column(), pressed_);
+    });
 
     auto *panel = MakeControl<QWidget>(this, "Panel1", "TPanel");
     panel->setFixedHeight(41);
@@ -168,8 +184,28 @@ void TCNume::UpdateResults()
             labels << QString::asprintf("%02d", r + 1);
     }
     TResultTableModel *model = StringGrid_->Model();
+    // The selection follows its result to the row it moves to.
+    const QModelIndex current = StringGrid_->currentIndex();
+    const VMKNUME *selected = current.isValid() ? model->Result(current.row()) : nullptr;
+    const bool follow = selected != nullptr;
+    const VMKNUME was = follow ? *selected : VMKNUME {};
     model->SetLabelColumn(labelColumn, labels);
     model->SetRows(Rows_, rows, rows);
+    if (!follow)
+        return;
+    for (int r = 0; r < rows; ++r) {
+        if (std::memcmp(&Rows_[r], &was, sizeof was) != 0)
+            continue;
+        if (r != current.row()) {
+            // Without scrolling: the view keeps its place while the rows move.
+            const bool autoScroll = StringGrid_->hasAutoScroll();
+            StringGrid_->setAutoScroll(false);
+            StringGrid_->selectionModel()->setCurrentIndex(model->index(r, current.column()),
+                                                           QItemSelectionModel::ClearAndSelect);
+            StringGrid_->setAutoScroll(autoScroll);
+        }
+        return;
+    }
 }
 
 void TCNume::ApplyColumnChoice(const FCOLUMNCHOICE &choice)
@@ -222,10 +258,13 @@ int TCNume::RunModal(QDialog *dialog)
 
 void TCNume::StringGridClick(int col, int row)
 {
-    const VMKNUME *result = StringGrid_->Model()->Result(row);
-    if (!result)
-        return;
-    const VMKNUME copy = *result;
+    if (const VMKNUME *result = StringGrid_->Model()->Result(row))
+        OpenResultItems(col, *result);
+}
+
+void TCNume::OpenResultItems(int col, const VMKNUME &result)
+{
+    const VMKNUME copy = result;
     if (col == kJudgeCodeColumn) {
         CNumeJ = TCNumeJ::CreateForRecord(copy, this);
         RunModal(CNumeJ);

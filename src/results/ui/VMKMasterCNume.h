@@ -32,6 +32,8 @@ public:
     void ReadWriteSettings(int mode);
 
     void StringGridClick(int col, int row);
+    // The judge items (JudgeCode) or the post-judge result (PJ_Result) of a result.
+    void OpenResultItems(int col, const VMKNUME &result);
     void FormKeyPress(int key);         // Esc closes the window
     void ComboBoxChange();
     void BitBtnClick(int tag);          // 0 WP.Setting, 1 Receive, 2 Setting, 3 Filter, 4 Close
@@ -61,6 +63,8 @@ private:
     int RunModal(QDialog *dialog);
 
     VMKNUME Rows_[kLiveRowCount] {};
+    VMKNUME pressed_ {};            // the result under the pointer when the button went down
+    bool pressedValid_ = false;
     FCOLUMNCHOICE ColumnChoice_ {};
     FDISPLAYFILTER DisplayFilter_ {};
 };

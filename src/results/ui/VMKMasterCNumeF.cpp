@@ -186,6 +186,7 @@ TCNumeF::TCNumeF(QWidget *owner, int unit, int receiveCount)
     setWindowTitle(QStringLiteral("Numerical file"));
     setAttribute(Qt::WA_DeleteOnClose);
     SetResizable(true);
+    SetDesignSize(775, 306);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     setFont(f);
@@ -742,29 +743,19 @@ bool TCNumeF::SaveToFile(const QString &path)
         return false;
     Busy_ = TBusy::Saving;
     UpdateButtons();
+    // The save runs on a worker; the list is not changed meanwhile (the window is busy), and
+    // the saver is the worker's alone until the body has ended.
     TResultSaver saver(path, UnitMode() ? QString() : OpenFile_);
-    bool ok = saver.Begin();
-    if (ok && !List_.IsEmpty()) {
-        const int n = List_.Size();
-        const int batches = (n + TResultSaver::kBatchRows - 1) / TResultSaver::kBatchRows;
-        const TWaitLoopResult loop = RunWaitLoop(
-            this, WaitMask::Message | WaitMask::MainBar | WaitMask::Cancel, batches,
-            [this, &saver, n](int b, IProgress &progress) {
-                // The bar counts results; the loop steps it once after each batch.
-                if (b == 0)
-                    progress.StartProgress(n);
-                const int first = b * TResultSaver::kBatchRows;
-                const int k = std::min(TResultSaver::kBatchRows, n - first);
-                const bool saved = saver.SaveBatch(List_, first, k);
-                for (int j = 1; j < k; ++j)
-                    progress.StepProgress();
-                return saved;
-            });
-        if (loop.windowGone)
-            return false;
-        ok = !saver.InsertFailed();
-    }
-    saver.End();
+    const TResultList &list = List_;
+    bool ok = true;
+    const TWaitLoopResult run = RunWorkerWait(this, WaitMask::Message | WaitMask::MainBar | WaitMask::Cancel,
+                                              [&saver, &list, &ok](IProgress &progress) {
+                                                  ok = saver.Begin() && saver.Save(list, progress);
+                                                  saver.End();
+                                                  return ok;
+                                              });
+    if (run.windowGone)
+        return false;
     Busy_ = TBusy::Idle;
     UpdateButtons();
     SaveFolder_ = FolderOf(path);

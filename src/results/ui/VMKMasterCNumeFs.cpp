@@ -30,7 +30,7 @@ TCNumeFs::TCNumeFs(QWidget *owner, SearchFn search)
     setWindowTitle(QStringLiteral("Search setting"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A fixed frame with minimize and the system menu only.
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);

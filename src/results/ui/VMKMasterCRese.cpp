@@ -104,7 +104,7 @@ TCRese::TCRese(QWidget *owner) : TVmkForm(owner, QStringLiteral("CRese"))
     connect(BitBtn1_, &QPushButton::clicked, this, [this] { BitBtnClick(0); });
     connect(BitBtn2_, &QPushButton::clicked, this, [this] { BitBtnClick(1); });
 
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(StringGrid_->geometry().right() + 9, y + 28 + 10);
     // The header row and the unit numbers are there before the records come.

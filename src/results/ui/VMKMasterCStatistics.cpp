@@ -240,7 +240,7 @@ TCStatistics::TCStatistics(QWidget *owner) : TVmkForm(owner, QStringLiteral("CSt
     connect(Chart_[0], &TChart::Scrolled, this, &TCStatistics::ChartScroll);
 
     // Fixed size, minimise and close only.
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(780, 640);
 
@@ -439,9 +439,11 @@ void TCStatistics::OpenStatisticsFile()
             Msge->Warning(9);
         return;
     }
+    // The file's own limits are the ones its figures were calculated against: they stay, and the
+    // edits show them (they become the item's remembered limits, as typed ones would).
     ComboBox_->setCurrentIndex(record_.Item);
-    record_.RefMin = reference_.Min[record_.Item];
-    record_.RefMax = reference_.Max[record_.Item];
+    reference_.Min[record_.Item] = record_.RefMin;
+    reference_.Max[record_.Item] = record_.RefMax;
     ShowReferenceEdits();
     ShowResults(record_);
     DrawCharts();

@@ -67,6 +67,7 @@ TCWaveN::TCWaveN(QWidget *owner) : TVmkForm(owner, QStringLiteral("CWaveN"))
     CWaveN = this;
     setWindowTitle(QStringLiteral("Numerical data"));
     SetResizable(true);
+    SetDesignSize(kDesignWidth, kDesignHeight);
     resize(kDesignWidth, kDesignHeight);
     for (int c = 0; c < kResultColumnCount; ++c) {
         shown_[c] = 1;

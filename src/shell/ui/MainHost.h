@@ -22,9 +22,13 @@ public:
     virtual QString LanguageText(const QString &section, const QString &key, const QString &def) = 0;
     // Numbered message box; true for Yes (questions) or OK.
     virtual bool Message(int number, TMessageKind kind) = 0;
+    // A warning with a line of its own below the message's text.
+    virtual void WarningDetail(int number, const QString & /*detail*/) { Message(number, TMessageKind::Warning); }
 
     // Link.
     virtual bool OpenSockets() = 0;
+    // After OpenSockets failed: the ports that are not open ("5004, 5006").
+    virtual QString UnopenedPorts() { return QString(); }
     virtual bool ReadLanAddress(int *a, int *b, int *c, int *d) = 0;
     virtual void StartCollection() = 0;         // controller kinds, skip pending, threads polling
     virtual void StopCollection() = 0;
@@ -64,5 +68,6 @@ public:
     virtual bool CanReadWriteSettingBundle() { return false; }
     virtual QString ChooseSettingFile(QWidget * /*owner*/, bool /*save*/) { return QString(); }
     virtual bool ReadWriteSettingBundle(const QString & /*path*/, int /*mode*/) { return false; }
-    virtual void OpenDocument(const QString &path) = 0;
+    // False when the file is missing or no program could be started to show it.
+    virtual bool OpenDocument(const QString &path) = 0;
 };

@@ -76,6 +76,17 @@ void TPrinterSurface::DrawText(int x, int y, const QString &text)
     painter_.drawText(QPoint(x, y + QFontMetrics(font_, &printer_).ascent()), text);
 }
 
+void TPrinterSurface::DrawTextClipped(int x, int y, const QString &text, int clipLeft, int clipRight)
+{
+    if (!painter_.isActive() || clipRight <= clipLeft)
+        return;
+    const QFontMetrics metrics(font_, &printer_);
+    painter_.save();
+    painter_.setClipRect(QRect(clipLeft, y - metrics.height(), clipRight - clipLeft, 3 * metrics.height()));
+    DrawText(x, y, text);
+    painter_.restore();
+}
+
 void TPrinterSurface::DrawLine(uint32_t colour, int width, int x1, int y1, int x2, int y2)
 {
     if (!painter_.isActive())

@@ -34,6 +34,7 @@ public:
     int FontHeight() override { return pixelHeight_; }
     int TextWidth(const QString &text) override;
     void DrawText(int x, int y, const QString &text) override;
+    void DrawTextClipped(int x, int y, const QString &text, int clipLeft, int clipRight) override;
     void DrawLine(uint32_t colour, int width, int x1, int y1, int x2, int y2) override;
 
     QPrinter &Printer() { return printer_; }

@@ -56,8 +56,10 @@ template <class Base> void TVmkFormT<Base>::ReadFormPosition()
 {
     QWidget *frame = Frame();
     TFormPosition pos;
-    pos.FormWidth = frame->width();
-    pos.FormHeight = frame->height();
+    // Without a size of its own the window opens at its design size, whatever its frame was
+    // given by its contents.
+    pos.FormWidth = designSize_.isValid() ? designSize_.width() : frame->width();
+    pos.FormHeight = designSize_.isValid() ? designSize_.height() : frame->height();
     pos.Read(section_, resizable_);
     frame->move(pos.FormLeft, pos.FormTop);
     if (resizable_ && pos.FormWidth > 0 && pos.FormHeight > 0)
@@ -88,6 +90,8 @@ template <class Base> void TVmkFormT<Base>::showEvent(QShowEvent *e)
         shown_ = true;
         if (keepsPosition_)
             ReadFormPosition();
+        else if (designSize_.isValid())
+            Frame()->resize(designSize_);
         FormShow();
     }
     if (ShownHook())

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -75,6 +76,8 @@ protected:
     // Set in the constructor of the window.
     void SetFormSection(const QString &section) { section_ = section; }
     void SetResizable(bool on) { resizable_ = on; }         // FormWidth/FormHeight kept too
+    // The outer size (its MDI frame's) a sizeable window opens at while its section holds none.
+    void SetDesignSize(int width, int height) { designSize_ = QSize(width, height); }
     void SetKeepsPosition(bool on) { keepsPosition_ = on; }
     void SetLanguageApplied(bool on) { languageApplied_ = on; }
     // Applies the language section; the window's constructor calls it last (else the first show).
@@ -101,6 +104,7 @@ protected:
 private:
     QString section_;
     bool resizable_ = false;
+    QSize designSize_;
     bool keepsPosition_ = true;
     bool languageApplied_ = true;
     bool languageDone_ = false;

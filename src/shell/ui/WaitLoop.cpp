@@ -2,6 +2,9 @@
 
 #include "VMKMasterAWait.h"
 #include "WindowWork.h"
+#include "WorkerJob.h"
+
+#include <QEventLoop>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -56,5 +59,34 @@ TWaitLoopResult RunWaitLoop(QWidget *window, uint8_t mask, int steps, const TWai
         if (guard.wait)
             guard.wait->StepProgress();
     }
+    return result;
+}
+
+TWaitLoopResult RunWorkerWait(QWidget *window, uint8_t mask, const TWorkerWaitBody &body)
+{
+    TWaitLoopResult result;
+    TLoopGuard guard;
+    guard.window = window;
+    guard.wait = new TAWait(mask, window);
+    AWait = guard.wait;
+    guard.wait->StartProgress(0);
+    // Not the window's child: the body ends before the job goes, whatever happens to the window.
+    TWorkerJob job;
+    job.Watch(guard.wait);
+    guard.work = std::make_unique<TWindowWork>(window, [&job] { job.Cancel(); });
+    bool ok = false;
+    QEventLoop loop;
+    QObject::connect(&job, &TWorkerJob::Finished, &loop, &QEventLoop::quit);
+    if (!job.Start([&body, &ok](IProgress &progress) {
+            ok = body(progress);
+            return ok ? 0 : -1;
+        }))
+        return result;
+    if (!job.Done())
+        loop.exec();
+    result.done = ok ? 1 : 0;
+    result.failed = !ok;
+    result.cancelled = job.Code() == TWorkerJob::CancelledCode;
+    result.windowGone = window && !guard.window;
     return result;
 }

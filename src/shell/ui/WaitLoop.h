@@ -26,3 +26,10 @@ using TWaitStep = std::function<bool(int index, IProgress &progress)>;
 // Runs steps under a new wait dialog (mask as TAWait) over window, which AWait names meanwhile.
 // Call it from an event handler (a click), as windows do.
 TWaitLoopResult RunWaitLoop(QWidget *window, uint8_t mask, int steps, const TWaitStep &step);
+
+// Work of the same kind that runs on a worker thread while the GUI thread goes on with its event
+// loop: the body reports through the job's progress (relayed to the wait dialog at a display's
+// pace) and sees the dialog's Cancel, or a close of the window, at its own tests. Returns once
+// the body has ended; done is 1 when the body returned true. Call it from an event handler.
+using TWorkerWaitBody = std::function<bool(IProgress &progress)>;
+TWaitLoopResult RunWorkerWait(QWidget *window, uint8_t mask, const TWorkerWaitBody &body);

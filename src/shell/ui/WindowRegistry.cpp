@@ -2,12 +2,21 @@
 
 #include "MainMenuModel.h"
 
+#include <algorithm>
+
 void TWindowRegistry::Register(int tag, Factory create, Current current)
 {
     entries_[tag] = Entry{std::move(create), std::move(current)};
 }
 
 bool TWindowRegistry::Has(int tag) const { return entries_.contains(tag); }
+
+QList<int> TWindowRegistry::Tags() const
+{
+    QList<int> tags = entries_.keys();
+    std::sort(tags.begin(), tags.end());
+    return tags;
+}
 
 void TWindowRegistry::Unregister(int tag) { entries_.remove(tag); }
 

@@ -2,6 +2,7 @@
 // Tag -> window: each subsystem registers the windows it has, so the main menu opens them
 // without knowing their classes. A tag without a registered window shows its item disabled.
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,6 +19,8 @@ public:
     // given, reads that pointer, so a window opened elsewhere (a backup view) is found too.
     void Register(int tag, Factory create, Current current = Current());
     bool Has(int tag) const;
+    // Every registered tag, in rising order.
+    QList<int> Tags() const;
     void Unregister(int tag);
 
     // The window kept for the tag's global pointer, or null.

@@ -241,6 +241,9 @@ void TCTool::Build()
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
+    // Fixed size, minimise and close only.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(596, 278);
 
     Caption(this, "Label2", QStringLiteral("SP No."), 12, 10, 60);

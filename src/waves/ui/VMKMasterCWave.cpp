@@ -154,6 +154,9 @@ TCWave::TCWave(QWidget *owner, int mode)
     SetFormSection(TWaveFormSettings::Section(mode));
     SetResizable(true);
     setWindowTitle(QStringLiteral("Wave"));
+    // Sizeable, with the system menu and minimise only: no maximise button.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(kDesignWidth, kDesignHeight);
     resize(kDesignWidth, kDesignHeight);
     QFont f(QStringLiteral("Arial"));

@@ -29,10 +29,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -398,11 +401,28 @@ TEST_F(DataToolsWindow, ConversionAsksRefusesAndKeepsItsFolders)
     // Cancel in the numerical pass: no wave is converted, and the folders are still kept.
     ASSERT_TRUE(TIniFile(FormsIni::Path()).EraseSection(QStringLiteral("Main")));
     answers_ = {{oldFolder + QStringLiteral("line3.dnd")}, {saveFolder + QStringLiteral("cut.db")}};
-    QTimer::singleShot(0, [] {
-        if (AWait)
+    // The conversion runs on a worker: after its first step it waits there until the Cancel,
+    // pressed once that step is done, has come.
+    std::atomic<int> steps {0};
+    ConversionStepSeam() = [&steps](IProgress &progress) {
+        if (++steps != 1)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (!progress.Cancelled() && waited.elapsed() < 20000)
+            QThread::msleep(1);
+    };
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (steps.load() >= 1 && AWait) {
             AWait->BitBtn1_->click();
+            press.stop();
+        }
     });
+    press.start(1);
     run = ConvertDataFiles(&owner);
+    press.stop();
+    ConversionStepSeam() = nullptr;
     EXPECT_TRUE(run.Summary.Cancelled);
     EXPECT_EQ(run.Summary.RecordsStored, 1);
     EXPECT_EQ(run.Summary.WavesStored, 0);

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -236,6 +237,38 @@ TEST_F(NumericalWindowTest, JudgeCodeClickShowsTheItemStates)
     Pump();
     EXPECT_FALSE(opened);
     EXPECT_TRUE(CNumeJ.isNull());
+}
+
+// A result that arrives between press and release moves every row down one: the click still opens
+// the items of the result that was pressed, and the selection moves with that result.
+TEST_F(NumericalWindowTest, AClickWhileRowsMoveOpensThePressedResult)
+{
+    Push(Result(1, 1, JUDGE_FLAG_NG, 0x00000001, 0x0001));    // item 0 +NG
+    TCNume *w = Open();
+    ASSERT_EQ(w->DisplayType(), DISPLAY_NEWLY_ARRIVED);
+    QAbstractItemView *view = w->StringGrid_;
+    const QModelIndex cell = view->model()->index(0, 17);
+    const QPoint p = view->visualRect(cell).center();
+    const QPoint global = view->viewport()->mapToGlobal(p);
+    QMouseEvent press(QEvent::MouseButtonPress, p, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    EXPECT_EQ(view->currentIndex().row(), 0);
+
+    Push(Result(2, 7, JUDGE_FLAG_OK, 0x00000000, 0x0001));    // the tick: the new result on row 0
+    w->UpdateResults();
+    ASSERT_EQ(w->StringGrid_->Model()->Result(0)->Spindle, 2);
+    EXPECT_EQ(view->currentIndex().row(), 1);                 // the selection went with unit 1's result
+
+    QString state;
+    WhenOpen([&] {
+        ASSERT_FALSE(CNumeJ.isNull());
+        state = CNumeJ->StateText(1);
+        Key(CNumeJ, Qt::Key_Escape);
+    });
+    QMouseEvent release(QEvent::MouseButtonRelease, p, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &release);
+    Pump();
+    EXPECT_EQ(state, QStringLiteral("+NG"));                  // unit 1's items, not unit 2's
 }
 
 TEST_F(NumericalWindowTest, FilterDialogCancelsWithoutATrace)
@@ -516,6 +549,63 @@ TEST_F(NumericalWindowTest, ARebuildKeepsTheScrollPosition)
     UpdateLiveNumericalView();
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), value);
-    EXPECT_EQ(w->StringGrid_->currentIndex().row(), 60);
+    EXPECT_EQ(w->StringGrid_->currentIndex().row(), 61);   // the current cell follows its result
+    EXPECT_EQ(w->StringGrid_->currentIndex().column(), 6);
     EXPECT_EQ(w->StringGrid_->Model()->Result(0)->Index, 101);
+}
+
+// A rebuild draws again only what changed and moves the rest; what the window shows afterwards
+// is what a full drawing of the grid shows: after one new result, after several rebuilds with no
+// paint between them, while scrolled, in display type "Spindle" and after a filter change.
+TEST_F(NumericalWindowTest, WhatARebuildLeavesOnScreenIsTheWholeGridDrawnAgain)
+{
+    for (int i = 1; i <= 90; ++i)
+        Push(Result(i % 32 + 1, i, i % 7 == 0 ? JUDGE_FLAG_NG : JUDGE_FLAG_OK, i % 7 == 0 ? 0x2 : 0));
+    TCNume *w = Open(900, 500);
+    QWidget *viewport = w->StringGrid_->viewport();
+    int next = 91;
+    auto pushMore = [&](int n) {
+        for (int k = 0; k < n; ++k, ++next)
+            Push(Result(next % 32 + 1, next, next % 5 == 0 ? JUDGE_FLAG_NG : JUDGE_FLAG_OK, next % 5 == 0 ? 0x2 : 0));
+        UpdateLiveNumericalView();
+    };
+    // The pixels the window holds (its backing store) beside a fresh drawing of the grid.
+    auto same = [&](const char *step) {
+        // The delayed layout of the rows and the paint it asks for.
+        for (int k = 0; k < 5; ++k) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const QPoint at = viewport->mapTo(w->window(), QPoint(0, 0));
+        const QImage shown = w->window()
+                                 ->screen()
+                                 ->grabWindow(w->window()->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), fresh.size()) << step;
+        EXPECT_TRUE(shown == fresh) << step;
+        if (shown != fresh && qEnvironmentVariableIsSet("VMK_DUMP")) {
+            shown.save(QStringLiteral("/tmp/i35-shown.png"));
+            fresh.save(QStringLiteral("/tmp/i35-fresh.png"));
+        }
+    };
+    same("opened");
+    pushMore(1);
+    same("a row more");
+    pushMore(20);                        // the history is full: the last rows fall out
+    same("history full");
+    pushMore(1);
+    same("one new result");
+    for (int k = 0; k < 3; ++k)
+        pushMore(k + 1);                 // three rebuilds, no paint between them
+    same("rebuilds without a paint between them");
+    QScrollBar *bar = w->StringGrid_->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    pushMore(2);
+    same("scrolled");
+    ChooseType(w, DISPLAY_SPINDLE);
+    pushMore(1);
+    same("one row per unit");
 }

@@ -211,20 +211,28 @@ TEST_F(StatisticsWindow, DayFilesEnableAndStatisticsFilesDisableTheCalculation)
     EXPECT_EQ(w->Record().Count, 300);
     EXPECT_EQ(Row(w, 1), StatisticsResultTexts(w->Record(), 3));
 
-    // Save, clear, load: the file's item selects its remembered limits.
+    // Save, clear, load: the file's item is selected and its own limits stay, shown in the edits,
+    // whatever limits were typed for the item since.
     const QString dss = folder.File(QStringLiteral("Statistics/a.dss"));
     nextFile = dss;
     w->BitBtn_[5]->click();
     ASSERT_TRUE(QFile::exists(dss));
+    const QStringList saved = Row(w, 1);
     w->BitBtn_[7]->click();                     // Clear
     EXPECT_EQ(w->Record().Count, 0);
     EXPECT_FALSE(w->BitBtn_[2]->isEnabled());
     OpenDayFile(w);
     EXPECT_TRUE(w->BitBtn_[2]->isEnabled());
+    SetLimits(w, "1000", "9000");
     nextFile = dss;
     w->BitBtn_[4]->click();
     EXPECT_EQ(asked.back(), TStatisticsFileKind::OpenStatistics);
     EXPECT_EQ(w->Record().Count, 300);
+    EXPECT_EQ(w->Record().RefMin, 4000.0f);
+    EXPECT_EQ(w->Record().RefMax, 6000.0f);
+    EXPECT_EQ(w->Edit_Min_->text(), QStringLiteral("4000.00"));
+    EXPECT_EQ(w->Edit_Max_->text(), QStringLiteral("6000.00"));
+    EXPECT_EQ(Row(w, 1), saved);                // Cp and Cpk against the file's limits
     EXPECT_FALSE(w->BitBtn_[2]->isEnabled());
     EXPECT_FALSE(w->ComboBox_->isEnabled());
     EXPECT_TRUE(boxes.numbers.empty());

@@ -288,6 +288,26 @@ TEST_F(WaveWindowTest, TheCursorReadsOneWave)
     EXPECT_TRUE(v->Tim_->text().isEmpty());
 }
 
+// The sampling interval is an unsigned word: 40,000 ms stays positive on the cursor and the time axis.
+TEST_F(WaveWindowTest, ALongSamplingIntervalReadsUnsigned)
+{
+    TCWave *v = Open(1);
+    auto waves = std::make_unique<VMKWAVE[]>(30);
+    for (int i = 0; i < 30; ++i)
+        MakeWave(waves[i], i == 0 ? 1 : 0, 10);
+    const uint16_t word = 40000;
+    std::memcpy(&waves[0].SamplingInterval, &word, sizeof word);
+    v->LoadWaves(waves.get(), WAVE_LOAD_REPLACE, nullptr);
+    v->KindBox(1)->setCurrentIndex(WAVE_KIND_LOAD_TIME);
+    v->DrawCharts(0);
+    ASSERT_EQ(v->Series(1, 0)->Count(), 10);
+    EXPECT_DOUBLE_EQ(v->Series(1, 0)->XValue(3), 120000.0);
+    v->WNo_->setCurrentIndex(1);
+    v->ComboBoxChange(v->WNo_, true);
+    v->TrackBar_->setValue(3);
+    EXPECT_EQ(v->Tim_->text(), QStringLiteral("120000"));
+}
+
 TEST_F(WaveWindowTest, ChartsShareThePageOnResize)
 {
     TCWave *v = Viewer(1);
