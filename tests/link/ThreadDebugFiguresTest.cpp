@@ -98,5 +98,10 @@ TEST(ThreadDebugFigures, TitlesAndNote)
     f.PollRefused = 5;
     f.LeftClosed = 6;
     EXPECT_EQ(f.Note(), QStringLiteral("Since start: lost (ring full) 3, refused by the ring 4\n"
-                                       "Since reset: refused by the polls 5, lines left closed 6"));
+                                       "Since reset: refused by the polls 5, lines left closed 6\n"
+                                       "Lines bound to (closed)"));
+    f.BoundTo = 0;
+    EXPECT_TRUE(f.Note().endsWith(QStringLiteral("Lines bound to any address")));
+    f.BoundTo = (192u << 24) | (168u << 16) | (55u << 8) | 10u;
+    EXPECT_TRUE(f.Note().endsWith(QStringLiteral("Lines bound to 192.168.55.10")));
 }
