@@ -122,6 +122,14 @@ void EmulatedUnit::InitMemory()
     m.Set('R', 253, 100);                                     // JOG speed limit, mm/s
     m.SetLong('R', 666, 10 << 16);                            // maximum rated current 10 A
     m.SetLong('R', 668, 3000 << 16);                          // maximum speed 3,000 rpm
+    // Serial ports: CH1 19200 PC App, RS-485 38400 VMK, CH2 19200 Printer; printer data out at
+    // program end.
+    m.SetLong('R', 100, 19200);
+    m.SetLong('R', 104, 38400);
+    m.SetLong('R', 106, 0x00020001);
+    m.SetLong('R', 108, 19200);
+    m.SetLong('R', 110, 0x00020005);
+    m.Set('R', 685, 1);
     // Programs 1 and 2 in use, a few steps each, stamped and named.
     for (int n = 1; n <= 2; ++n) {
         const uint32_t base = 700 + 1056u * uint32_t(n - 1);

@@ -2,8 +2,30 @@
 
 #include "WindowRegistry.h"
 
+// Unit setting windows.
+#include "VMKMasterADate.h"
+#include "VMKMasterCDFmt.h"
+#include "VMKMasterCOFmt.h"
+
+namespace {
+
+void RegisterUnitSettingWindows(TWindowRegistry &registry)
+{
+    // Setting > Date, Format(VMK), Port.
+    registry.Register(
+        6021, [](QWidget *owner) { return static_cast<QWidget *>(TADate::Create(owner)); },
+        [] { return static_cast<QWidget *>(ADate.data()); });
+    registry.Register(
+        6022, [](QWidget *owner) { return static_cast<QWidget *>(TCDFmt::Create(owner)); },
+        [] { return static_cast<QWidget *>(CDFmt.data()); });
+    registry.Register(
+        6030, [](QWidget *owner) { return static_cast<QWidget *>(TCOFmt::Create(owner)); },
+        [] { return static_cast<QWidget *>(COFmt.data()); });
+}
+
+} // namespace
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
-    // No window of this subsystem is built yet: its menu items stay disabled.
-    (void)registry;
+    RegisterUnitSettingWindows(registry);
 }

@@ -1,0 +1,207 @@
+#include "UnitSettingForms.h"
+
+#include <limits>
+
+namespace UnitSetting {
+
+QStringList UnitListTexts()
+{
+    QStringList list;
+    for (int u = 1; u <= 32; ++u)
+        list << QString::asprintf("%2.2d", u);
+    return list;
+}
+
+std::array<QString, 6> ClockPanelTexts(const QDateTime &clock)
+{
+    const QDate d = clock.date();
+    const QTime t = clock.time();
+    return {QString::number(d.year()), QString::number(d.month()), QString::number(d.day()),
+            QString::number(t.hour()), QString::number(t.minute()), QString::number(t.second())};
+}
+
+int DateFormatIndex(int32_t word)
+{
+    return word >= 0 && word <= 2 ? int(word) : -1;
+}
+
+QStringList DateFormatItems()
+{
+    return {QStringLiteral("yymmdd"), QStringLiteral("ddmmyy"), QStringLiteral("mmddyy")};
+}
+
+const std::vector<TSerialDevice> &SerialDevices()
+{
+    static const std::vector<TSerialDevice> devices = {
+        {kDevicePcApp, "PC App", {true, true, true}},
+        {kDevicePcAppAscii, "PC App(ASCII)", {true, true, true}},
+        {kDeviceVmk, "VMK", {false, true, false}},
+        {kDevicePrinter, "Printer", {true, true, true}},
+        {kDeviceLedDisplay, "LED DISPLAY", {true, false, true}},
+        // Named for the backup view; no port window offers it.
+        {kDeviceServoAmplifier, "MR-J3A", {false, false, false}},
+    };
+    return devices;
+}
+
+QString SerialDeviceName(int32_t code)
+{
+    for (const TSerialDevice &d : SerialDevices())
+        if (d.code == code)
+            return QString::fromLatin1(d.name);
+    return QString();
+}
+
+std::vector<int32_t> SerialDeviceItems(int channel)
+{
+    // The lists' own order, not the table's.
+    if (channel == 2)
+        return {kDevicePcApp, kDeviceVmk, kDevicePrinter, kDevicePcAppAscii};
+    if (channel == 1 || channel == 3)
+        return {kDevicePcApp, kDevicePrinter, kDeviceLedDisplay, kDevicePcAppAscii};
+    return {};
+}
+
+QStringList SerialDeviceItemNames(int channel)
+{
+    QStringList names;
+    for (int32_t code : SerialDeviceItems(channel))
+        names << SerialDeviceName(code);
+    return names;
+}
+
+std::vector<int> SerialBaudItems(int channel)
+{
+    if (channel == 2)
+        return {19200, 38400, 57600, 76800};
+    if (channel == 1 || channel == 3)
+        return {19200, 38400, 57600, 115200};
+    return {};
+}
+
+QString SerialChannelName(int channel)
+{
+    switch (channel) {
+    case 1: return QStringLiteral("RS-232C CH1");
+    case 2: return QStringLiteral("RS-485");
+    case 3: return QStringLiteral("RS-232C CH2");
+    default: return QString();
+    }
+}
+
+int32_t DeviceCode(const STPORTCHANNEL &channel)
+{
+    return int32_t((uint32_t(uint16_t(channel.Word2)) << 16) | uint16_t(channel.Word3));
+}
+
+namespace {
+template <typename T, typename V>
+int IndexOf(const std::vector<T> &items, V value)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == value)
+            return int(i);
+    return -1;
+}
+} // namespace
+
+TPortChoices PortChoicesFromRecord(const STPORTSETTING &record)
+{
+    TPortChoices c;
+    for (int ch = 1; ch <= kSerialChannels; ++ch) {
+        const STPORTCHANNEL &r = record.Channel[ch - 1];
+        c.baud[ch - 1] = IndexOf(SerialBaudItems(ch), r.BaudRate);
+        c.device[ch - 1] = IndexOf(SerialDeviceItems(ch), DeviceCode(r));
+    }
+    c.trigger = record.PrinterTrigger == 1 || record.PrinterTrigger == 2 ? record.PrinterTrigger - 1 : -1;
+    return c;
+}
+
+bool BaudListEnabled(int channel, int deviceIndex)
+{
+    const std::vector<int32_t> items = SerialDeviceItems(channel);
+    return deviceIndex < 0 || deviceIndex >= int(items.size()) || items[size_t(deviceIndex)] != kDeviceLedDisplay;
+}
+
+void ApplyDeviceRule(TPortChoices &choices, int channel)
+{
+    if (channel < 1 || channel > kSerialChannels)
+        return;
+    if (!BaudListEnabled(channel, choices.device[channel - 1]))
+        choices.baud[channel - 1] = IndexOf(SerialBaudItems(channel), kLedDisplayBaud);
+}
+
+bool PortRecordFromChoices(const TPortChoices &choices, STPORTSETTING *record, QString *refusal)
+{
+    STPORTSETTING r {};
+    QStringList missing;
+    for (int ch = 1; ch <= kSerialChannels; ++ch) {
+        const std::vector<int> rates = SerialBaudItems(ch);
+        const std::vector<int32_t> devices = SerialDeviceItems(ch);
+        const int b = choices.baud[ch - 1], d = choices.device[ch - 1];
+        if (b < 0 || b >= int(rates.size()))
+            missing << QStringLiteral("%1 baud rate").arg(SerialChannelName(ch));
+        else
+            r.Channel[ch - 1].BaudRate = rates[size_t(b)];
+        const int32_t code = d >= 0 && d < int(devices.size()) ? devices[size_t(d)] : 0;
+        r.Channel[ch - 1].Word2 = int16_t(uint32_t(code) >> 16);
+        r.Channel[ch - 1].Word3 = int16_t(uint32_t(code) & 0xFFFF);
+    }
+    if (choices.trigger != 0 && choices.trigger != 1)
+        missing << QStringLiteral("Printer data out trigger");
+    else
+        r.PrinterTrigger = int16_t(choices.trigger + 1);
+    if (!missing.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("No choice: ") + missing.join(QStringLiteral(", "));
+        return false;
+    }
+    if (record)
+        *record = r;
+    return true;
+}
+
+bool ParseHundredths(const QString &text, int32_t *hundredths)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        negative = t[i++] == QLatin1Char('-');
+    int64_t whole = 0, frac = 0;
+    int wholeDigits = 0, fracDigits = 0;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++wholeDigits) {
+        whole = whole * 10 + (t[i].unicode() - '0');
+        if (whole > std::numeric_limits<int32_t>::max())
+            return false;
+    }
+    if (i < t.size() && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))) {
+        for (++i; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++fracDigits) {
+            if (fracDigits == 2)
+                return false;
+            frac = frac * 10 + (t[i].unicode() - '0');
+        }
+    }
+    if (i != t.size() || (wholeDigits == 0 && fracDigits == 0))
+        return false;
+    if (fracDigits == 1)
+        frac *= 10;
+    int64_t v = whole * 100 + frac;
+    if (negative)
+        v = -v;
+    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min())
+        return false;
+    if (hundredths)
+        *hundredths = int32_t(v);
+    return true;
+}
+
+QString HundredthsText(int32_t hundredths)
+{
+    const int64_t v = hundredths;
+    const int64_t a = v < 0 ? -v : v;
+    return QString::asprintf("%s%lld.%02lld", v < 0 ? "-" : "", static_cast<long long>(a / 100),
+                             static_cast<long long>(a % 100));
+}
+
+} // namespace UnitSetting

@@ -1,0 +1,80 @@
+#pragma once
+// The record <-> controls logic of the unit setting windows (clock, date format, serial ports,
+// JOG speeds ...), reachable without a screen. A control's choice is its list index, -1 for
+// "no choice"; a window only copies these to and from its widgets.
+#include "UnitSettingRecords.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace UnitSetting {
+
+// "01" .. "32", item i carrying unit i + 1.
+QStringList UnitListTexts();
+
+// ---- clock and date format ----
+// Year (four digits), month, day, hour, minute, second as plain decimal numbers.
+std::array<QString, 6> ClockPanelTexts(const QDateTime &clock);
+// The date-format list index of the unit's word (0 yymmdd, 1 ddmmyy, 2 mmddyy); -1 for another.
+int DateFormatIndex(int32_t word);
+QStringList DateFormatItems();
+
+// ---- serial ports ----
+// Channel numbers: 1 RS-232C channel 1, 2 RS-485, 3 RS-232C channel 2 (record Channel[n - 1],
+// words R000100 + 4 (n - 1)).
+constexpr int kSerialChannels = 3;
+constexpr int32_t kDevicePcApp = 0x00000000;
+constexpr int32_t kDevicePcAppAscii = 0x00010007;
+constexpr int32_t kDeviceVmk = 0x00020001;
+constexpr int32_t kDevicePrinter = 0x00020005;
+constexpr int32_t kDeviceLedDisplay = 0x0002000B;
+constexpr int32_t kDeviceServoAmplifier = 0x00030000;
+// The rate an LED display runs at, whatever was chosen.
+constexpr int kLedDisplayBaud = 19200;
+
+struct TSerialDevice {
+    int32_t code;
+    const char *name;
+    bool offered[kSerialChannels];   // by the port window, per channel 1..3
+};
+// Every named device; the backup's others view names the codes of an image with it.
+const std::vector<TSerialDevice> &SerialDevices();
+// The device's name, empty for a code without one.
+QString SerialDeviceName(int32_t code);
+// The port window's lists of a channel (1..3), in their order.
+std::vector<int32_t> SerialDeviceItems(int channel);
+QStringList SerialDeviceItemNames(int channel);
+std::vector<int> SerialBaudItems(int channel);
+QString SerialChannelName(int channel);
+// The 32-bit device code of a channel's words (high word first).
+int32_t DeviceCode(const STPORTCHANNEL &channel);
+
+struct TPortChoices {
+    int baud[kSerialChannels] = {-1, -1, -1};     // index in SerialBaudItems(channel)
+    int device[kSerialChannels] = {-1, -1, -1};   // index in SerialDeviceItems(channel)
+    int trigger = -1;                             // 0 program end, 1 communication
+};
+// What the lists show for a record read from the unit: a rate or code the list does not offer
+// leaves it without a choice.
+TPortChoices PortChoicesFromRecord(const STPORTSETTING &record);
+// True when the channel's baud list may be changed: not for an LED display, whose rate is fixed.
+bool BaudListEnabled(int channel, int deviceIndex);
+// The device rule: choosing an LED display fixes the rate at 19200 (the choices' baud index).
+void ApplyDeviceRule(TPortChoices &choices, int channel);
+// The record a Transmit writes. A baud list or the trigger without a choice would write rate 0
+// or trigger 0 and cut the channel's link: refused, *refusal names what lacks a choice. A device
+// list without a choice writes code 0.
+bool PortRecordFromChoices(const TPortChoices &choices, STPORTSETTING *record, QString *refusal);
+
+// ---- decimal fields ----
+// "12.34" -> 1234 hundredths, without going through binary fractions (0.29 -> 29). At most two
+// decimals, an optional sign, "." or "," as separator; false for anything else or outside int32.
+bool ParseHundredths(const QString &text, int32_t *hundredths);
+QString HundredthsText(int32_t hundredths);
+
+} // namespace UnitSetting

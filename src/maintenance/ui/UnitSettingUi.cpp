@@ -1,0 +1,76 @@
+#include "UnitSettingUi.h"
+
+#include "Msge.h"
+#include "OperationAuthority.h"
+#include "SystemData.h"
+#include "TransferJobWatch.h"
+#include "UnitSettingForms.h"
+#include "VmkForm.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QWidget>
+
+namespace UnitSettingUi {
+
+void FillUnitList(QComboBox *box)
+{
+    const QStringList texts = UnitSetting::UnitListTexts();
+    for (int i = 0; i < texts.size(); ++i)
+        box->addItem(texts[i], i + 1);
+}
+
+TTransferJob *StartTransmit(IVmkForm *form, QWidget *window, int unit, TTransferJob::TransferBody body,
+                            const TTransmitOptions &options, std::function<void(bool)> done)
+{
+    if (!IsAllOperationsMode())
+        return nullptr;
+    if (options.ask && (!Msge || Msge->Question(2, false) != MessageBoxResult::Yes))
+        return nullptr;
+    TTransferJob *job = StartTransferJob(form, nullptr, std::move(body));
+    if (!job)
+        return nullptr;
+    const QString caption = window->windowTitle();
+    QPointer<QWidget> self(window);
+    QObject::connect(job, &TWorkerJob::Finished, window, [caption, unit, options, done, self](int code) {
+        const bool cancelled = code == TWorkerJob::CancelledCode;
+        const bool ok = code == kDone;
+        if (done && self && !cancelled)
+            done(ok);
+        // A cancel (the window closing) says nothing; the history still holds the attempt.
+        if (Msge && !cancelled) {
+            if (ok)
+                Msge->Information(options.doneMessage);
+            else
+                Msge->Warning(6);
+        }
+        if (options.log && SystemData)
+            SystemData->LogOperation(caption, unit, QStringLiteral("WOH_TRANSMIT"));
+    });
+    return job;
+}
+
+TTransferJob *StartReceive(IVmkForm *form, QWidget *window, TTransferJob::TransferBody body,
+                           std::function<void(bool)> done, bool report)
+{
+    TTransferJob *job = StartTransferJob(form, nullptr, std::move(body));
+    if (!job)
+        return nullptr;
+    QPointer<QWidget> self(window);
+    QObject::connect(job, &TWorkerJob::Finished, window, [done, self, report](int code) {
+        if (code == TWorkerJob::CancelledCode || !self)
+            return;
+        const bool ok = code == kDone;
+        if (done)
+            done(ok);
+        if (report && Msge) {
+            if (ok)
+                Msge->Information(8);
+            else
+                Msge->Warning(6);
+        }
+    });
+    return job;
+}
+
+} // namespace UnitSettingUi

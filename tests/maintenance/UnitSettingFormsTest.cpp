@@ -1,0 +1,136 @@
+// The unit setting windows' record <-> controls logic without a screen: clock panels, date
+// format, the serial device table and port choices, decimal fields.
+#include "UnitSettingForms.h"
+
+#include <gtest/gtest.h>
+
+using namespace UnitSetting;
+
+TEST(UnitSettingForms, UnitListClockAndDateFormat)
+{
+    const QStringList units = UnitListTexts();
+    ASSERT_EQ(units.size(), 32);
+    EXPECT_EQ(units.front(), QStringLiteral("01"));
+    EXPECT_EQ(units.back(), QStringLiteral("32"));
+
+    const auto panels = ClockPanelTexts(QDateTime(QDate(2026, 7, 3), QTime(0, 5, 9)));
+    EXPECT_EQ(panels, (std::array<QString, 6> {"2026", "7", "3", "0", "5", "9"}));
+
+    EXPECT_EQ(DateFormatItems().value(DateFormatIndex(1)), QStringLiteral("ddmmyy"));
+    for (int32_t word : {-1, 3, 0x7FFF})
+        EXPECT_EQ(DateFormatIndex(word), -1) << word;
+}
+
+TEST(UnitSettingForms, SerialDeviceTableNamesAndOffers)
+{
+    EXPECT_EQ(SerialDeviceName(kDeviceLedDisplay), QStringLiteral("LED DISPLAY"));
+    EXPECT_EQ(SerialDeviceName(kDeviceServoAmplifier), QStringLiteral("MR-J3A")) << "named for the backup view";
+    EXPECT_EQ(SerialDeviceName(0x00020002), QString());
+    for (int ch = 1; ch <= kSerialChannels; ++ch) {
+        EXPECT_EQ(SerialDeviceItems(ch).size(), 4u);
+        for (int32_t code : SerialDeviceItems(ch))
+            EXPECT_NE(code, kDeviceServoAmplifier) << "never offered, channel " << ch;
+    }
+    EXPECT_EQ(SerialDeviceItemNames(2), (QStringList {"PC App", "VMK", "Printer", "PC App(ASCII)"}));
+    EXPECT_EQ(SerialDeviceItemNames(3), (QStringList {"PC App", "Printer", "LED DISPLAY", "PC App(ASCII)"}));
+    EXPECT_EQ(SerialBaudItems(2).back(), 76800);
+    EXPECT_EQ(SerialBaudItems(1).back(), 115200);
+}
+
+namespace {
+STPORTCHANNEL Channel(int32_t baud, int32_t code)
+{
+    return {baud, int16_t(uint32_t(code) >> 16), int16_t(code & 0xFFFF)};
+}
+} // namespace
+
+TEST(UnitSettingForms, PortRecordToChoicesAndBack)
+{
+    STPORTSETTING unit {};
+    unit.Channel[0] = Channel(19200, kDevicePcApp);
+    unit.Channel[1] = Channel(38400, kDeviceVmk);                // RS-485
+    unit.Channel[2] = Channel(57600, kDeviceServoAmplifier);     // not offered
+    unit.PrinterTrigger = 2;
+    const TPortChoices c = PortChoicesFromRecord(unit);
+    EXPECT_EQ(c.baud[0], 0);
+    EXPECT_EQ(c.device[1], 1) << "VMK in the RS-485 list";
+    EXPECT_EQ(c.baud[1], 1);
+    EXPECT_EQ(c.device[2], -1) << "MR-J3A shows no device";
+    EXPECT_EQ(c.trigger, 1) << "trigger 2 is Communication";
+
+    STPORTSETTING back {};
+    QString refusal;
+    ASSERT_TRUE(PortRecordFromChoices(c, &back, &refusal)) << refusal.toStdString();
+    EXPECT_EQ(back.Channel[1].BaudRate, 38400);
+    EXPECT_EQ(DeviceCode(back.Channel[1]), kDeviceVmk);
+    EXPECT_EQ(back.Channel[2].BaudRate, 57600);
+    EXPECT_EQ(DeviceCode(back.Channel[2]), 0) << "a device without a choice writes code 0";
+    EXPECT_EQ(back.PrinterTrigger, 2);
+}
+
+TEST(UnitSettingForms, PortTransmitRefusedWhileARateOrTheTriggerHasNoChoice)
+{
+    STPORTSETTING unit {};
+    unit.Channel[0] = Channel(19200, kDevicePrinter);
+    unit.Channel[1] = Channel(115200, kDevicePcApp);   // RS-485 offers 76800, not 115200
+    unit.Channel[2] = Channel(19200, kDevicePcApp);
+    unit.PrinterTrigger = 1;
+    TPortChoices c = PortChoicesFromRecord(unit);
+    EXPECT_EQ(c.baud[1], -1);
+
+    STPORTSETTING out {};
+    out.Channel[0].BaudRate = 4711;
+    QString refusal;
+    EXPECT_FALSE(PortRecordFromChoices(c, &out, &refusal));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("RS-485"))) << refusal.toStdString();
+    EXPECT_EQ(out.Channel[0].BaudRate, 4711) << "nothing filled on a refusal";
+
+    // A failed Receive leaves nothing chosen: every rate and the trigger are named.
+    EXPECT_FALSE(PortRecordFromChoices(TPortChoices {}, &out, &refusal));
+    for (const char *name : {"RS-232C CH1", "RS-485", "RS-232C CH2", "trigger"})
+        EXPECT_TRUE(refusal.contains(QLatin1String(name))) << name;
+
+    c.baud[1] = 3;
+    c.trigger = -1;
+    EXPECT_FALSE(PortRecordFromChoices(c, &out, &refusal));
+    EXPECT_FALSE(refusal.contains(QStringLiteral("RS-485")));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("trigger")));
+}
+
+TEST(UnitSettingForms, LedDisplayFixesTheRate)
+{
+    TPortChoices c;
+    c.baud[2] = 3;          // 115200 on RS-232C CH2
+    c.device[2] = 2;        // LED DISPLAY
+    ApplyDeviceRule(c, 3);
+    EXPECT_EQ(SerialBaudItems(3)[size_t(c.baud[2])], kLedDisplayBaud);
+    EXPECT_FALSE(BaudListEnabled(3, c.device[2]));
+    c.device[2] = 1;        // Printer: the list opens again, its choice kept
+    ApplyDeviceRule(c, 3);
+    EXPECT_TRUE(BaudListEnabled(3, c.device[2]));
+    EXPECT_EQ(SerialBaudItems(3)[size_t(c.baud[2])], kLedDisplayBaud);
+    EXPECT_TRUE(BaudListEnabled(2, 2)) << "item 2 of the RS-485 list is the Printer";
+    EXPECT_TRUE(BaudListEnabled(1, -1));
+}
+
+TEST(UnitSettingForms, HundredthsWithoutBinaryRounding)
+{
+    struct Case { const char *text; bool ok; int32_t value; };
+    const Case cases[] = {
+        {"12.34", true, 1234}, {"0.29", true, 29}, {"1.1", true, 110}, {"-1.5", true, -150},
+        {"-0.01", true, -1}, {"327.67", true, 32767}, {"5", true, 500}, {".5", true, 50},
+        {"2,25", true, 225}, {" 3.00 ", true, 300}, {"1.234", false, 0}, {"", false, 0},
+        {"-", false, 0}, {"1e3", false, 0}, {"1.2.3", false, 0}, {"99999999999", false, 0},
+        {"\xd9\xa3", false, 0},
+    };
+    for (const Case &c : cases) {
+        int32_t v = -7;
+        EXPECT_EQ(ParseHundredths(QString::fromUtf8(c.text), &v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    EXPECT_EQ(HundredthsText(1234), QStringLiteral("12.34"));
+    EXPECT_EQ(HundredthsText(-150), QStringLiteral("-1.50"));
+    EXPECT_EQ(HundredthsText(5), QStringLiteral("0.05"));
+}

@@ -1,0 +1,312 @@
+// The unit setting windows offscreen against units emulated in-process: clock, date format and
+// serial ports; what each Transmit writes, asks and logs, Receive, the levels and an offline unit.
+#include "FormsIni.h"
+#include "IniFile.h"
+#include "MaintenanceWindows.h"
+#include "OperationAuthorityUi.h"
+#include "ProgramFolder.h"
+#include "SystemData.h"
+#include "TransferJob.h"
+#include "TransferRig.h"
+#include "UnitSettingUi.h"
+#include "VMKMasterADate.h"
+#include "VMKMasterCDFmt.h"
+#include "VMKMasterCOFmt.h"
+#include "WindowRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kPortWords = 100, kTriggerWordAt = 685, kFormatWordAt = 8;
+
+struct SettingRig {
+    TNumberedMessages messages;
+    std::unique_ptr<TSystemData> sd;
+    std::unique_ptr<CollectionRig> rig;
+
+    explicit SettingRig(std::vector<int> units, int level = LEVEL_ALL_OPERATIONS)
+    {
+        ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+        sd = std::make_unique<TSystemData>();
+        SystemData = sd.get();
+        sd->UserLevel_ = level;
+        InstallOperationAuthority();
+        rig = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(std::move(units)));
+        WinComms = rig->comms.get();
+    }
+    ~SettingRig()
+    {
+        for (QWidget *w : {static_cast<QWidget *>(ADate.data()), static_cast<QWidget *>(CDFmt.data()),
+                           static_cast<QWidget *>(COFmt.data())})
+            delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WinComms = nullptr;
+        rig.reset();
+        SystemData = nullptr;
+        sd.reset();
+        DateSettingClockSeam() = [] { return QDateTime::currentDateTime(); };
+        ProgramFolder::SetProgramBaseName(QString());
+    }
+    int HistoryLines(const QString &caption) const
+    {
+        QFile history(ProgramFolder::File(QStringLiteral("OperationHistory.txt")));
+        if (!history.open(QIODevice::ReadOnly))
+            return 0;
+        return int(history.readAll().count(caption.toUtf8()));
+    }
+    template <class W>
+    static W *Show(W *w)
+    {
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    // Runs a started transfer to its end.
+    static void Run(TTransferJob *started)
+    {
+        QPointer<TTransferJob> job = started;
+        ASSERT_TRUE(job) << "no transfer started";
+        ASSERT_TRUE(PumpUntil([&] { return !job; }, 30000));
+        QApplication::processEvents();
+    }
+    // Waits until the window has no transfer running (the one its show started).
+    static void Settle(IVmkForm *w)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return !w->WorkRunning(); }, 30000));
+        QApplication::processEvents();
+    }
+};
+
+QString Texts(QLabel *const panels[6])
+{
+    QStringList t;
+    for (int i = 0; i < 6; ++i)
+        t << panels[i]->text();
+    return t.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST(UnitSettingWindows, RegisteredUnderTheirMenuTags)
+{
+    TWindowRegistry registry;
+    RegisterMaintenanceWindows(registry);
+    for (int tag : {6021, 6022, 6030})
+        EXPECT_TRUE(registry.Has(tag)) << tag;
+}
+
+TEST(UnitSettingWindows, ClockTransmitsThePcSecondAndBroadcastsToAll)
+{
+    SettingRig r({2, 5});
+    ASSERT_TRUE(r.rig->started);
+    DateSettingClockSeam() = [] { return QDateTime(QDate(2026, 7, 3), QTime(13, 30, 9, 740)); };
+    TADate *w = SettingRig::Show(TADate::Create(nullptr));
+    EXPECT_EQ(w->Sp_->currentText(), QStringLiteral("ALL")) << "always opens on ALL";
+    EXPECT_EQ(Texts(w->Pc_), QStringLiteral("2026 7 3 13 30 9"));
+    EXPECT_EQ(Texts(w->Unit_), QStringLiteral("     ")) << "ALL shows no unit clock";
+    EXPECT_TRUE(w->Button(1)->isVisible());
+
+    // One unit: the words of that second, then its clock read back, message 10 and one line.
+    w->Sp_->setCurrentIndex(2);
+    SettingRig::Run(w->BitBtnClick(1));
+    SettingRig::Settle(w);
+    EXPECT_EQ(r.rig->emu.Unit(2).ReadWords('C', 10, 3), (std::vector<uint16_t> {0x2607, 0x0321, 0x3009}));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {10}));
+    EXPECT_EQ(Texts(w->Unit_).left(9), QStringLiteral("2026 7 3 ")) << "the unit's clock after the set";
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Date setting")), 1);
+
+    // ALL: every unit at once, no answers awaited, the panels stay empty.
+    DateSettingClockSeam() = [] { return QDateTime(QDate(2027, 1, 2), QTime(0, 5, 9)); };
+    w->Sp_->setCurrentIndex(0);
+    w->ComboBoxClick();
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    for (int unit : {2, 5})
+        EXPECT_TRUE(PumpUntil([&] {
+            return r.rig->emu.Unit(unit).ReadWords('C', 10, 3) == std::vector<uint16_t> {0x2701, 0x0212, 0x0509};
+        }, 30000)) << "unit " << unit;
+    EXPECT_EQ(Texts(w->Unit_), QStringLiteral("     "));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {10}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Date setting")), 2);
+
+    // An offline unit: warning 6 after the Transmit, the attempt is still logged; its Receive
+    // only blanks the panels.
+    w->Sp_->setCurrentIndex(9);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Date setting")), 3);
+    w->Unit_[0]->setText(QStringLiteral("x"));
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(Texts(w->Unit_), QStringLiteral("     "));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
+
+    // The PC panels tick on the window's clock.
+    DateSettingClockSeam() = [] { return QDateTime(QDate(2030, 12, 31), QTime(23, 59, 58)); };
+    w->TimerTimer();
+    EXPECT_EQ(Texts(w->Pc_), QStringLiteral("2030 12 31 23 59 58"));
+}
+
+TEST(UnitSettingWindows, DateFormatReceiveTransmitAndTheLevels)
+{
+    SettingRig r({4});
+    ASSERT_TRUE(r.rig->started);
+    r.rig->emu.Unit(4).WriteWords('R', kFormatWordAt, {1});
+    {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(QStringLiteral("CDFmt"), QStringLiteral("SpindleIndex"), 3);
+    }
+    TCDFmt *w = SettingRig::Show(TCDFmt::Create(nullptr));
+    EXPECT_EQ(w->Sp_->currentText(), QStringLiteral("04"));
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(w->DateFormat(), 1);
+    EXPECT_TRUE(w->findChildren<QRadioButton *>().at(1)->isChecked());
+    EXPECT_EQ(w->findChildren<QRadioButton *>().at(1)->text(), QStringLiteral("ddmmyy"));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+
+    // Question 2 first, then the word, message 8 and one line.
+    w->SetDateFormat(2);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.rig->emu.Unit(4).ReadWord('R', kFormatWordAt), 2);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Format(VMK)")), 1);
+
+    // A word outside the three formats shows no choice, and then nothing is sent.
+    r.rig->emu.Unit(4).WriteWords('R', kFormatWordAt, {7});
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(w->DateFormat(), -1);
+    r.messages.Clear();
+    EXPECT_EQ(w->BitBtnClick(0), nullptr);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {UnitSettingUi::kNoChoiceMessage}));
+    EXPECT_EQ(r.rig->emu.Unit(4).ReadWord('R', kFormatWordAt), 7);
+
+    // Offline: warning 6 for both, the Transmit still logged.
+    w->SetDateFormat(0);
+    w->Sp_->setCurrentIndex(10);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6, 2, 6}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Format(VMK)")), 2);
+
+    w->close();
+    QApplication::processEvents();
+    TIniFile ini(FormsIni::Path());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("CDFmt"), QStringLiteral("SpindleIndex"), -1), 10);
+}
+
+TEST(UnitSettingWindows, MonitorOnlyOffersReceiveAndCloseOnly)
+{
+    SettingRig r({1}, LEVEL_MONITOR_ONLY);
+    ASSERT_TRUE(r.rig->started);
+    TCDFmt *f = SettingRig::Show(TCDFmt::Create(nullptr));
+    TADate *d = SettingRig::Show(TADate::Create(nullptr));
+    TCOFmt *p = SettingRig::Show(TCOFmt::Create(nullptr));
+    SettingRig::Settle(p);
+    // The emulated unit's starting ports, read when the window opened.
+    EXPECT_EQ(p->Baud_[0]->currentText() + " " + p->Device_[0]->currentText(), QStringLiteral("19200 PC App"));
+    EXPECT_EQ(p->Baud_[1]->currentText() + " " + p->Device_[1]->currentText(), QStringLiteral("38400 VMK"));
+    EXPECT_EQ(p->Baud_[2]->currentText() + " " + p->Device_[2]->currentText(), QStringLiteral("19200 Printer"));
+    EXPECT_EQ(p->Choices().trigger, 0);
+    EXPECT_FALSE(f->Button(0)->isVisible());
+    EXPECT_TRUE(f->Button(1)->isVisible());
+    EXPECT_TRUE(f->Button(2)->isVisible());
+    EXPECT_FALSE(d->Button(1)->isVisible());
+    EXPECT_TRUE(d->Button(0)->isVisible());
+    EXPECT_FALSE(p->Button(0)->isVisible());
+    EXPECT_TRUE(p->Button(1)->isVisible());
+    // Nor does a Transmit reached another way write anything.
+    r.rig->emu.Unit(1).WriteWords('R', kFormatWordAt, {0});
+    f->SetDateFormat(2);
+    EXPECT_EQ(f->BitBtnClick(0), nullptr);
+    d->Sp_->setCurrentIndex(1);
+    EXPECT_EQ(d->BitBtnClick(1), nullptr);
+    EXPECT_EQ(p->BitBtnClick(0), nullptr);
+    EXPECT_EQ(r.rig->emu.Unit(1).ReadWord('R', kFormatWordAt), 0);
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Format(VMK)")), 0);
+}
+
+TEST(UnitSettingWindows, PortsShowTheUnitAndTransmitWhatIsShown)
+{
+    SettingRig r({3});
+    ASSERT_TRUE(r.rig->started);
+    auto &unit = r.rig->emu.Unit(3);
+    // CH1 19200 PC App, RS-485 38400 VMK, CH2 19200 MR-J3A (not offered), trigger 2.
+    unit.WriteWords('R', kPortWords, {0, 19200, 0, 0, 0, 38400, 2, 1, 0, 19200, 3, 0});
+    unit.WriteWords('R', kTriggerWordAt, {2});
+    {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(QStringLiteral("COFmt"), QStringLiteral("SpindleNo"), 2);
+    }
+    TCOFmt *w = SettingRig::Show(TCOFmt::Create(nullptr));
+    SettingRig::Settle(w);
+    EXPECT_EQ(w->SNo_->currentText(), QStringLiteral("03"));
+    EXPECT_EQ(r.messages.Shown(), std::vector<int> {}) << "Receive is silent";
+    EXPECT_EQ(w->Baud_[0]->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(w->Device_[0]->currentText(), QStringLiteral("PC App"));
+    EXPECT_EQ(w->Baud_[1]->currentText(), QStringLiteral("38400"));
+    EXPECT_EQ(w->Device_[1]->currentText(), QStringLiteral("VMK"));
+    EXPECT_EQ(w->Device_[2]->currentIndex(), -1) << "MR-J3A shows no device";
+    EXPECT_EQ(w->Choices().trigger, 1) << "trigger 2 is Communication";
+    EXPECT_EQ(w->Baud_[1]->objectName(), QStringLiteral("CH2B"));
+
+    // LED DISPLAY on CH2 fixes and greys its rate; Printer opens it with 19200 kept.
+    w->Baud_[2]->setCurrentIndex(3);
+    w->Device_[2]->setCurrentIndex(2);
+    w->ComboBoxChange(w->Device_[2]);
+    EXPECT_EQ(w->Baud_[2]->currentText(), QStringLiteral("19200"));
+    EXPECT_FALSE(w->Baud_[2]->isEnabled());
+    w->Device_[2]->setCurrentIndex(1);
+    w->ComboBoxChange(w->Device_[2]);
+    EXPECT_TRUE(w->Baud_[2]->isEnabled());
+    EXPECT_EQ(w->Baud_[2]->currentText(), QStringLiteral("19200"));
+
+    // Transmit: no question, each channel committed, the trigger last, message 8, one line.
+    w->Device_[2]->setCurrentIndex(-1);   // a device without a choice writes code 0
+    w->Baud_[0]->setCurrentIndex(2);
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    EXPECT_EQ(unit.ReadWords('R', kPortWords, 12),
+              (std::vector<uint16_t> {0, 57600, 0, 0, 0, 38400, 2, 1, 0, 19200, 0, 0}));
+    EXPECT_EQ(unit.ReadWord('R', kTriggerWordAt), 2);
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Port setting")), 1);
+
+    // RS-485 at 115200 (not offered there): no rate shown, and Transmit is refused naming it.
+    unit.WriteWords('R', kPortWords + 4, {1, 49664});   // 115200 high word first
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(w->Baud_[1]->currentIndex(), -1);
+    r.messages.Clear();
+    EXPECT_EQ(w->BitBtnClick(0), nullptr);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {UnitSettingUi::kNoChoiceMessage}));
+    EXPECT_EQ(unit.ReadWords('R', kPortWords + 4, 2), (std::vector<uint16_t> {1, 49664})) << "nothing written";
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Port setting")), 1) << "a refusal sends nothing and logs nothing";
+
+    // An offline unit: the lists lose their choice silently; a Transmit is then refused, and one
+    // of a shown record gives warning 6 and a line.
+    w->SNo_->setCurrentIndex(11);
+    w->ComboBoxChange(w->SNo_);
+    SettingRig::Settle(w);
+    EXPECT_EQ(w->Baud_[0]->currentIndex(), -1);
+    EXPECT_EQ(w->Choices().trigger, -1);
+    EXPECT_TRUE(w->Baud_[0]->isEnabled());
+    EXPECT_EQ(w->BitBtnClick(0), nullptr);
+    UnitSetting::TPortChoices c;
+    c.baud[0] = c.baud[1] = c.baud[2] = 0;
+    c.trigger = 0;
+    w->ShowChoices(c);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Port setting")), 2);
+}
