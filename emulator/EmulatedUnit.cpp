@@ -122,14 +122,6 @@ void EmulatedUnit::InitMemory()
     m.Set('R', 253, 100);                                     // JOG speed limit, mm/s
     m.SetLong('R', 666, 10 << 16);                            // maximum rated current 10 A
     m.SetLong('R', 668, 3000 << 16);                          // maximum speed 3,000 rpm
-    // Serial ports: CH1 19200 PC App, RS-485 38400 VMK, CH2 19200 Printer; printer data out at
-    // program end.
-    m.SetLong('R', 100, 19200);
-    m.SetLong('R', 104, 38400);
-    m.SetLong('R', 106, 0x00020001);
-    m.SetLong('R', 108, 19200);
-    m.SetLong('R', 110, 0x00020005);
-    m.Set('R', 685, 1);
     // Programs 1 and 2 in use, a few steps each, stamped and named.
     for (int n = 1; n <= 2; ++n) {
         const uint32_t base = 700 + 1056u * uint32_t(n - 1);
@@ -248,15 +240,18 @@ void EmulatedUnit::InitMemory()
     const uint16_t fieldbus[kFieldbusSettingWords] = {4, 0, 1, 0xC000, 0x020A, 0xFFFF, 0xFF00, 0xC000, 0x0201,
                                                        0, 0, 0, 0, 0, 0, 1, 0, 0x5350, 0x2D30, 0x3120};
     m.Write(kFieldbusSettings, fieldbus, kFieldbusSettingWords);
+    // Serial ports: RS-232C CH1 19200 "PC App", RS-485 38400 "VMK", RS-232C CH2 19200
+    // "Printer" (rate, then the device code, each high word first); printer data at program end.
+    const int32_t ports[3][2] = {{19200, 0x00000000}, {38400, 0x00020001}, {19200, 0x00020005}};
     for (uint32_t c = 0; c < 3; ++c) {
-        m.SetLong(kPortSettings.Plus(kPortChannelWords * c), 9600 * int32_t(c + 1));
-        m.Set(kPortSettings.Plus(kPortChannelWords * c + 2), 8);
-        m.Set(kPortSettings.Plus(kPortChannelWords * c + 3), 1);
+        m.SetLong(kPortSettings.Plus(kPortChannelWords * c), ports[c][0]);
+        m.SetLong(kPortSettings.Plus(kPortChannelWords * c + 2), ports[c][1]);
     }
+    m.Set('R', 685, 1);
     m.Read(kPortSettings, portApplied_[0].data(), kPortChannelWords);
     m.Read(kPortSettings.Plus(4), portApplied_[1].data(), kPortChannelWords);
     m.Read(kPortSettings.Plus(8), portApplied_[2].data(), kPortChannelWords);
-    const uint16_t jog[4] = {10, 20, 50, 100};
+    const uint16_t jog[4] = {500, 1000, 2500, 5000};   // 5 .. 50 mm/s in hundredths
     m.Write('R', 47128, jog, 4);
     m.Set('R', 690, 50);
     m.Set(kFieldbusInterval, 8);

@@ -1,5 +1,8 @@
 #include "UnitSettingForms.h"
 
+#include "DisplayFormat.h"
+
+#include <algorithm>
 #include <limits>
 
 namespace UnitSetting {
@@ -176,16 +179,15 @@ bool ParseHundredths(const QString &text, int32_t *hundredths)
             return false;
     }
     if (i < t.size() && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))) {
-        for (++i; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++fracDigits) {
-            if (fracDigits == 2)
-                return false;
-            frac = frac * 10 + (t[i].unicode() - '0');
-        }
+        for (++i; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++fracDigits)
+            if (fracDigits < 2)
+                frac = frac * 10 + (t[i].unicode() - '0');
     }
     if (i != t.size() || (wholeDigits == 0 && fracDigits == 0))
         return false;
     if (fracDigits == 1)
         frac *= 10;
+    fracDigits = std::min(fracDigits, 2);
     int64_t v = whole * 100 + frac;
     if (negative)
         v = -v;
@@ -202,6 +204,49 @@ QString HundredthsText(int32_t hundredths)
     const int64_t a = v < 0 ? -v : v;
     return QString::asprintf("%s%lld.%02lld", v < 0 ? "-" : "", static_cast<long long>(a / 100),
                              static_cast<long long>(a % 100));
+}
+
+TJogFields JogFieldsFromRecord(const STJOGSETTING &jog, const QString &speedFormat)
+{
+    TJogFields f;
+    for (int i = 0; i < kJogSpeeds; ++i)
+        f.speeds[i] = FormatDisplayValue(speedFormat, jog.Speeds[i] * 0.01);
+    f.thrust = QString::number(jog.Thrust);
+    f.toolType = QString::fromLatin1(jog.ToolTypeName, int(qstrnlen(jog.ToolTypeName, sizeof jog.ToolTypeName)));
+    return f;
+}
+
+double JogSpeedKeypadMax(float unitMaximumSpeed)
+{
+    const double cap = kJogSpeedMaxHundredths / 100.0;
+    if (!(unitMaximumSpeed > 0))
+        return 0;
+    return std::min(double(unitMaximumSpeed), cap);
+}
+
+bool JogRecordFromFields(const TJogFields &fields, STJOGSETTING *jog, QString *refusal)
+{
+    int16_t speeds[kJogSpeeds] = {};
+    for (int i = 0; i < kJogSpeeds; ++i) {
+        int32_t h = 0;
+        if (!ParseHundredths(fields.speeds[i], &h))
+            h = 0;
+        if (h < 0 || h > kJogSpeedMaxHundredths) {
+            if (refusal)
+                *refusal = QStringLiteral("JOG speed %1: %2 mm/s (0 to %3)")
+                               .arg(i)
+                               .arg(fields.speeds[i].trimmed(), HundredthsText(kJogSpeedMaxHundredths));
+            return false;
+        }
+        speeds[i] = int16_t(h);
+    }
+    bool ok = false;
+    const int thrust = fields.thrust.trimmed().toInt(&ok);
+    if (!jog)
+        return true;
+    std::copy(speeds, speeds + kJogSpeeds, jog->Speeds);
+    jog->Thrust = ok && thrust >= INT16_MIN && thrust <= INT16_MAX ? int16_t(thrust) : int16_t(1);
+    return true;
 }
 
 } // namespace UnitSetting

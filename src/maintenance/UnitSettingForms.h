@@ -3,6 +3,7 @@
 // JOG speeds ...), reachable without a screen. A control's choice is its list index, -1 for
 // "no choice"; a window only copies these to and from its widgets.
 #include "UnitSettingRecords.h"
+#include "UnitStateRecords.h"
 
 #include <QDateTime>
 #include <QString>
@@ -72,9 +73,29 @@ void ApplyDeviceRule(TPortChoices &choices, int channel);
 bool PortRecordFromChoices(const TPortChoices &choices, STPORTSETTING *record, QString *refusal);
 
 // ---- decimal fields ----
-// "12.34" -> 1234 hundredths, without going through binary fractions (0.29 -> 29). At most two
-// decimals, an optional sign, "." or "," as separator; false for anything else or outside int32.
+// "12.34" -> 1234 hundredths, without going through binary fractions (0.29 -> 29); decimals after
+// the second are cut off. An optional sign, "." or "," as separator; false for anything else or
+// outside int32.
 bool ParseHundredths(const QString &text, int32_t *hundredths);
 QString HundredthsText(int32_t hundredths);
+
+// ---- JOG speeds ----
+constexpr int kJogSpeeds = 4;
+// A JOG speed word counts 0.01 mm/s in 16 bits: 327.67 mm/s is the most it holds.
+constexpr int32_t kJogSpeedMaxHundredths = 32767;
+constexpr int kJogThrustMin = 5, kJogThrustMax = 100;
+struct TJogFields {
+    QString speeds[kJogSpeeds];
+    QString thrust;
+    QString toolType;
+};
+// speedFormat: the speed display format (FormatDisplayValue).
+TJogFields JogFieldsFromRecord(const STJOGSETTING &jog, const QString &speedFormat);
+// The speed keypad's maximum: the unit's maximum speed, but never above what a word holds.
+double JogSpeedKeypadMax(float unitMaximumSpeed);
+// Fills the speeds and the thrust of *jog from the fields: a speed that is not a number is 0, a
+// thrust that is not an integer is 1. A speed above 327.67 mm/s (or below 0) would wrap in its
+// word: refused, *refusal names the field, nothing filled.
+bool JogRecordFromFields(const TJogFields &fields, STJOGSETTING *jog, QString *refusal);
 
 } // namespace UnitSetting

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace UnitSetting;
 
 TEST(UnitSettingForms, UnitListClockAndDateFormat)
@@ -119,7 +121,7 @@ TEST(UnitSettingForms, HundredthsWithoutBinaryRounding)
     const Case cases[] = {
         {"12.34", true, 1234}, {"0.29", true, 29}, {"1.1", true, 110}, {"-1.5", true, -150},
         {"-0.01", true, -1}, {"327.67", true, 32767}, {"5", true, 500}, {".5", true, 50},
-        {"2,25", true, 225}, {" 3.00 ", true, 300}, {"1.234", false, 0}, {"", false, 0},
+        {"2,25", true, 225}, {" 3.00 ", true, 300}, {"1.239", true, 123}, {"", false, 0},
         {"-", false, 0}, {"1e3", false, 0}, {"1.2.3", false, 0}, {"99999999999", false, 0},
         {"\xd9\xa3", false, 0},
     };
@@ -133,4 +135,47 @@ TEST(UnitSettingForms, HundredthsWithoutBinaryRounding)
     EXPECT_EQ(HundredthsText(1234), QStringLiteral("12.34"));
     EXPECT_EQ(HundredthsText(-150), QStringLiteral("-1.50"));
     EXPECT_EQ(HundredthsText(5), QStringLiteral("0.05"));
+}
+
+TEST(UnitSettingForms, JogFieldsAndTheWordLimit)
+{
+    STJOGSETTING jog {};
+    jog.Speeds[0] = 1234;
+    jog.Speeds[3] = 32767;
+    jog.Thrust = 70;
+    std::memcpy(jog.ToolTypeName, "TOOL-ABCDEFGHIJK", 16);   // full: no terminator
+    const TJogFields shown = JogFieldsFromRecord(jog, QStringLiteral("%1.2f"));
+    EXPECT_EQ(shown.speeds[0], QStringLiteral("12.34"));
+    EXPECT_EQ(shown.speeds[3], QStringLiteral("327.67"));
+    EXPECT_EQ(shown.thrust, QStringLiteral("70"));
+    EXPECT_EQ(shown.toolType, QStringLiteral("TOOL-ABCDEFGHIJK"));
+
+    TJogFields typed;
+    typed.speeds[0] = QStringLiteral("12.34");
+    typed.speeds[1] = QStringLiteral("0.29");
+    typed.speeds[2] = QStringLiteral("327.67");
+    typed.speeds[3] = QString();              // not a number: 0
+    typed.thrust = QStringLiteral("100");
+    STJOGSETTING out {};
+    QString refusal;
+    ASSERT_TRUE(JogRecordFromFields(typed, &out, &refusal));
+    EXPECT_EQ(out.Speeds[0], 1234);
+    EXPECT_EQ(out.Speeds[1], 29);
+    EXPECT_EQ(out.Speeds[2], 32767);
+    EXPECT_EQ(out.Speeds[3], 0);
+    EXPECT_EQ(out.Thrust, 100);
+    typed.thrust = QStringLiteral("x");
+    ASSERT_TRUE(JogRecordFromFields(typed, &out, &refusal));
+    EXPECT_EQ(out.Thrust, 1) << "a thrust that is no integer goes as 1";
+
+    // 327.68 mm/s would be written as a negative speed: refused, nothing filled.
+    typed.speeds[2] = QStringLiteral("327.68");
+    out = STJOGSETTING {};
+    EXPECT_FALSE(JogRecordFromFields(typed, &out, &refusal));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("JOG speed 2"))) << refusal.toStdString();
+    EXPECT_EQ(out.Speeds[0], 0);
+
+    EXPECT_DOUBLE_EQ(JogSpeedKeypadMax(400.0f), 327.67);
+    EXPECT_DOUBLE_EQ(JogSpeedKeypadMax(100.0f), 100.0);
+    EXPECT_DOUBLE_EQ(JogSpeedKeypadMax(0.0f), 0.0) << "before a Receive only 0 is accepted";
 }

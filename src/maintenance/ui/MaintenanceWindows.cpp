@@ -5,6 +5,7 @@
 // Unit setting windows.
 #include "VMKMasterADate.h"
 #include "VMKMasterCDFmt.h"
+#include "VMKMasterCJogs.h"
 #include "VMKMasterCOFmt.h"
 
 namespace {
@@ -21,6 +22,10 @@ void RegisterUnitSettingWindows(TWindowRegistry &registry)
     registry.Register(
         6030, [](QWidget *owner) { return static_cast<QWidget *>(TCOFmt::Create(owner)); },
         [] { return static_cast<QWidget *>(COFmt.data()); });
+    // Setting > JOG speed.
+    registry.Register(
+        6060, [](QWidget *owner) { return static_cast<QWidget *>(TCJogs::Create(owner)); },
+        [] { return static_cast<QWidget *>(CJogs.data()); });
 }
 
 } // namespace

@@ -5,13 +5,77 @@
 #include "SystemData.h"
 #include "TransferJobWatch.h"
 #include "UnitSettingForms.h"
+#include "VMKMasterAKeyN.h"
 #include "VmkForm.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
 namespace UnitSettingUi {
+
+namespace {
+class TSettingKeypadFilter : public QObject {
+public:
+    TSettingKeypadFilter(QLineEdit *edit, std::function<STKEYRANGE()> range)
+        : QObject(edit), edit_(edit), range_(std::move(range)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != edit_)
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                Open();
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Open();
+                return true;
+            }
+        }
+        return false;
+    }
+    void Open()
+    {
+        if (!SettingKeypadSeam())
+            return;
+        QPointer<QLineEdit> edit(edit_);
+        const QString answer = SettingKeypadSeam()(edit_->window(), range_(), edit_->text());
+        if (edit && !answer.isEmpty())
+            edit->setText(answer);
+    }
+
+private:
+    QLineEdit *edit_;
+    std::function<STKEYRANGE()> range_;
+};
+} // namespace
+
+TSettingKeypad &SettingKeypadSeam()
+{
+    static TSettingKeypad seam = [](QWidget *owner, const STKEYRANGE &range, const QString &initial) {
+        return TAKeyN::Ask(owner, range, initial);
+    };
+    return seam;
+}
+
+void AttachSettingKeypad(QLineEdit *edit, std::function<STKEYRANGE()> range)
+{
+    edit->setReadOnly(true);
+    edit->installEventFilter(new TSettingKeypadFilter(edit, std::move(range)));
+}
+
+void OpenSettingKeypad(QLineEdit *edit)
+{
+    for (QObject *child : edit->children())
+        if (auto *f = dynamic_cast<TSettingKeypadFilter *>(child)) {
+            f->Open();
+            return;
+        }
+}
 
 void FillUnitList(QComboBox *box)
 {

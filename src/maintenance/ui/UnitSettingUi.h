@@ -2,12 +2,14 @@
 // The pattern every unit setting window shares: the unit list, Transmit (marked as changing a
 // unit, question 2 where the window asks it, information 8 or warning 6, one WOH_TRANSMIT
 // history line whatever the outcome) and Receive, both as transfer jobs.
+#include "Keypad.h"
 #include "TransferJob.h"
 
 #include <functional>
 
 class IVmkForm;
 class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace UnitSettingUi {
@@ -17,6 +19,17 @@ constexpr int kDone = 1;
 constexpr int kFailed = 0;
 // Warning: a Transmit refused because a list has no choice; its detail line names the list.
 constexpr int kNoChoiceMessage = 185;
+// Warning: a Transmit refused because a value does not fit the unit's word; the detail names it.
+constexpr int kValueRefusedMessage = 186;
+
+// The numeric keypad: the typed text, empty after Cancel. Tests answer it.
+using TSettingKeypad = std::function<QString(QWidget *owner, const STKEYRANGE &range, const QString &initial)>;
+TSettingKeypad &SettingKeypadSeam();
+// A read-only number field: a click or Enter opens the keypad with the range range() gives at
+// that moment and the field's text; a non-empty answer replaces the text.
+void AttachSettingKeypad(QLineEdit *edit, std::function<STKEYRANGE()> range);
+// What a click on the field does, for tests.
+void OpenSettingKeypad(QLineEdit *edit);
 
 // "01" .. "32", each item carrying its unit.
 void FillUnitList(QComboBox *box);

@@ -11,6 +11,8 @@
 #include "UnitSettingUi.h"
 #include "VMKMasterADate.h"
 #include "VMKMasterCDFmt.h"
+#include "VMKMasterCJogs.h"
+#include "Keypad.h"
 #include "VMKMasterCOFmt.h"
 #include "WindowRegistry.h"
 
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -41,13 +44,14 @@ struct SettingRig {
         SystemData = sd.get();
         sd->UserLevel_ = level;
         InstallOperationAuthority();
+        UnitSettingUi::SettingKeypadSeam() = nullptr;
         rig = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(std::move(units)));
         WinComms = rig->comms.get();
     }
     ~SettingRig()
     {
         for (QWidget *w : {static_cast<QWidget *>(ADate.data()), static_cast<QWidget *>(CDFmt.data()),
-                           static_cast<QWidget *>(COFmt.data())})
+                           static_cast<QWidget *>(COFmt.data()), static_cast<QWidget *>(CJogs.data())})
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WinComms = nullptr;
@@ -55,6 +59,7 @@ struct SettingRig {
         SystemData = nullptr;
         sd.reset();
         DateSettingClockSeam() = [] { return QDateTime::currentDateTime(); };
+        UnitSettingUi::SettingKeypadSeam() = nullptr;
         ProgramFolder::SetProgramBaseName(QString());
     }
     int HistoryLines(const QString &caption) const
@@ -101,7 +106,7 @@ TEST(UnitSettingWindows, RegisteredUnderTheirMenuTags)
 {
     TWindowRegistry registry;
     RegisterMaintenanceWindows(registry);
-    for (int tag : {6021, 6022, 6030})
+    for (int tag : {6021, 6022, 6030, 6060})
         EXPECT_TRUE(registry.Has(tag)) << tag;
 }
 
@@ -213,7 +218,11 @@ TEST(UnitSettingWindows, MonitorOnlyOffersReceiveAndCloseOnly)
     TCDFmt *f = SettingRig::Show(TCDFmt::Create(nullptr));
     TADate *d = SettingRig::Show(TADate::Create(nullptr));
     TCOFmt *p = SettingRig::Show(TCOFmt::Create(nullptr));
+    TCJogs *j = SettingRig::Show(TCJogs::Create(nullptr));
     SettingRig::Settle(p);
+    EXPECT_FALSE(j->Button(0)->isVisible());
+    EXPECT_TRUE(j->Button(1)->isVisible());
+    EXPECT_EQ(j->BitBtnClick(0), nullptr);
     // The emulated unit's starting ports, read when the window opened.
     EXPECT_EQ(p->Baud_[0]->currentText() + " " + p->Device_[0]->currentText(), QStringLiteral("19200 PC App"));
     EXPECT_EQ(p->Baud_[1]->currentText() + " " + p->Device_[1]->currentText(), QStringLiteral("38400 VMK"));
@@ -309,4 +318,85 @@ TEST(UnitSettingWindows, PortsShowTheUnitAndTransmitWhatIsShown)
     SettingRig::Run(w->BitBtnClick(0));
     EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
     EXPECT_EQ(r.HistoryLines(QStringLiteral("Port setting")), 2);
+}
+
+namespace {
+// What the keypad makes of keys typed into it for a range: the result text, empty when refused.
+QString TypeIntoKeypad(const STKEYRANGE &range, const QString &keys)
+{
+    TKeypad k;
+    k.Show(range, QString(), QLatin1Char('.'));
+    for (QChar c : keys)
+        k.KeyPress(c.unicode());
+    k.KeyPress(KeypadKey::Enter);
+    return k.ResultText();
+}
+} // namespace
+
+TEST(UnitSettingWindows, JogSpeedsThroughTheKeypadToTheUnit)
+{
+    SettingRig r({6});
+    ASSERT_TRUE(r.rig->started);
+    auto &unit = r.rig->emu.Unit(6);
+    unit.WriteWords('R', 47128, {1234, 29, 500, 0});
+    unit.WriteWords('R', 253, {400});
+    {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(QStringLiteral("CJogs"), QStringLiteral("SpindleIndex"), 5);
+    }
+    TCJogs *w = SettingRig::Show(TCJogs::Create(nullptr));
+    EXPECT_FALSE(w->WorkRunning()) << "nothing is received on show";
+    EXPECT_DOUBLE_EQ(w->KeyRange(0).Max, 0.0);
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    EXPECT_EQ(w->Jogs_[0]->text(), QStringLiteral("12.34"));
+    EXPECT_EQ(w->Jogs_[1]->text(), QStringLiteral("0.29"));
+    EXPECT_EQ(w->JogT_->text(), QStringLiteral("50"));
+    EXPECT_EQ(w->Tty_->text(), QStringLiteral("TOOL-A"));
+    // A 400 mm/s unit: the keypad stops at what a speed word holds.
+    EXPECT_DOUBLE_EQ(w->KeyRange(0).Max, 327.67);
+    EXPECT_EQ(TypeIntoKeypad(w->KeyRange(0), QStringLiteral("327.68")), QString());
+    EXPECT_EQ(TypeIntoKeypad(w->KeyRange(1), QStringLiteral("100")), QStringLiteral("100"));
+    EXPECT_EQ(TypeIntoKeypad(w->KeyRange(1), QStringLiteral("4")), QString());
+    EXPECT_EQ(TypeIntoKeypad(w->KeyRange(1), QStringLiteral("101")), QString());
+
+    // The keypad opens with the field's range and text; its answer replaces the text.
+    STKEYRANGE asked {};
+    QString initial;
+    UnitSettingUi::SettingKeypadSeam() = [&](QWidget *, const STKEYRANGE &range, const QString &text) {
+        asked = range;
+        initial = text;
+        return QStringLiteral("45.67");
+    };
+    UnitSettingUi::OpenSettingKeypad(w->Jogs_[2]);
+    EXPECT_EQ(initial, QStringLiteral("5.00"));
+    EXPECT_STREQ(asked.title, "Speed");
+    EXPECT_EQ(w->Jogs_[2]->text(), QStringLiteral("45.67"));
+    EXPECT_TRUE(w->Jogs_[2]->isReadOnly());
+
+    // Transmit: question 2, the four speeds then the thrust, message 8, one line.
+    w->JogT_->setText(QStringLiteral("100"));
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8}));
+    EXPECT_EQ(unit.ReadWords('R', 47128, 4), (std::vector<uint16_t> {1234, 29, 4567, 0}));
+    EXPECT_EQ(unit.ReadWord('R', 690), 100);
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("JOG speed")), 1);
+
+    // A speed above 327.67 that reached the field another way is refused before anything goes.
+    w->Jogs_[3]->setText(QStringLiteral("400.00"));
+    r.messages.Clear();
+    r.rig->emu.ClearFrameLog();
+    EXPECT_EQ(w->BitBtnClick(0), nullptr);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {UnitSettingUi::kValueRefusedMessage}));
+    EXPECT_TRUE(r.rig->emu.FrameLog().empty());
+
+    // Offline: warning 6 for both, the Transmit logged.
+    w->Jogs_[3]->setText(QStringLiteral("1.00"));
+    w->Sp_->setCurrentIndex(20);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6, 2, 6}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("JOG speed")), 2);
 }
