@@ -254,6 +254,10 @@ void EmulatedUnit::InitMemory()
     const uint16_t jog[4] = {500, 1000, 2500, 5000};   // 5 .. 50 mm/s in hundredths
     m.Write('R', 47128, jog, 4);
     m.Set('R', 690, 50);
+    // Area signals 1..4: upper then lower stroke, hundredths of a mm, high word first.
+    const int32_t areas[8] = {5000, 1000, 12000, 8000, 20000, 15000, 30000, 25000};
+    for (uint32_t i = 0; i < 8; ++i)
+        m.SetLong(kAreaSignals.Plus(2 * i), areas[i]);
     m.Set(kFieldbusInterval, 8);
     m.Set('R', 47246, 1);
     m.Set('R', 47244, 4);

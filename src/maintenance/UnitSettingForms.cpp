@@ -249,4 +249,46 @@ bool JogRecordFromFields(const TJogFields &fields, STJOGSETTING *jog, QString *r
     return true;
 }
 
+THomeFields HomeFieldsFromRead(bool ok, float systemHome, float userHome, int32_t entry,
+                               const QString &strokeFormat, bool *shown)
+{
+    THomeFields f;
+    const bool noTable = entry != INT32_MIN && (entry < 1 || entry > kHomeTables);
+    if (shown)
+        *shown = ok || noTable;
+    if (!ok && !noTable)
+        return f;
+    f.system = FormatDisplayValue(strokeFormat, systemHome);
+    if (!noTable) {
+        f.table = entry - 1;
+        f.user = FormatDisplayValue(strokeFormat, userHome);
+    }
+    return f;
+}
+
+TAreaCells AreaCellsFromValues(const float values[2 * kAreas], const QString &strokeFormat)
+{
+    TAreaCells cells;
+    for (int a = 0; a < kAreas; ++a)
+        for (int k = 0; k < 2; ++k)
+            cells[size_t(a)][size_t(k)] = FormatDisplayValue(strokeFormat, values[2 * a + k]);
+    return cells;
+}
+
+int AreaValuesFromCells(const TAreaCells &cells, float values[2 * kAreas])
+{
+    int32_t h[2 * kAreas] = {};
+    for (int a = 0; a < kAreas; ++a)
+        for (int k = 0; k < 2; ++k)
+            if (!ParseHundredths(cells[size_t(a)][size_t(k)], &h[2 * a + k]))
+                h[2 * a + k] = 0;
+    // Compared as hundredths: 10.01 over 10.00 is caught whatever a float makes of them.
+    for (int a = 0; a < kAreas; ++a)
+        if (h[2 * a + 1] > h[2 * a])
+            return a + 1;
+    for (int i = 0; i < 2 * kAreas; ++i)
+        values[i] = float(h[i]) / 100.0f;
+    return 0;
+}
+
 } // namespace UnitSetting

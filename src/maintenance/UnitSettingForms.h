@@ -98,4 +98,27 @@ double JogSpeedKeypadMax(float unitMaximumSpeed);
 // word: refused, *refusal names the field, nothing filled.
 bool JogRecordFromFields(const TJogFields &fields, STJOGSETTING *jog, QString *refusal);
 
+// ---- home position ----
+constexpr int kHomeTables = 32;
+constexpr double kSystemHomeLimit = 2.0;   // mm either way
+struct THomeFields {
+    QString system;        // the system home offset, empty when unknown
+    int table = -1;        // Pn index (table number - 1), -1 for none
+    QString user;          // the chosen entry's value, empty when there is none
+};
+// What the window shows after a read. entry is what the unit holds as its table number, or
+// INT32_MIN when the read did not get that far. A table number outside 1..32 names no entry: the
+// offset is shown, Pn has no choice and the user home stays empty; *shown is true then too.
+THomeFields HomeFieldsFromRead(bool ok, float systemHome, float userHome, int32_t entry,
+                               const QString &strokeFormat, bool *shown);
+
+// ---- area signals ----
+constexpr int kAreas = 4;
+// Cells [area][0 upper, 1 lower] of the unit's eight values (upper, lower per area).
+using TAreaCells = std::array<std::array<QString, 2>, kAreas>;
+TAreaCells AreaCellsFromValues(const float values[2 * kAreas], const QString &strokeFormat);
+// The values to write; a cell that is not a number is 0. Returns 0 when every area's lower
+// stroke is at most its upper stroke, else the first area (1..4) where it is above.
+int AreaValuesFromCells(const TAreaCells &cells, float values[2 * kAreas]);
+
 } // namespace UnitSetting

@@ -179,3 +179,45 @@ TEST(UnitSettingForms, JogFieldsAndTheWordLimit)
     EXPECT_DOUBLE_EQ(JogSpeedKeypadMax(100.0f), 100.0);
     EXPECT_DOUBLE_EQ(JogSpeedKeypadMax(0.0f), 0.0) << "before a Receive only 0 is accepted";
 }
+
+TEST(UnitSettingForms, HomeFieldsAfterARead)
+{
+    bool shown = false;
+    THomeFields f = HomeFieldsFromRead(true, -1.5f, 12.25f, 3, QStringLiteral("%1.2f"), &shown);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(f.system, QStringLiteral("-1.50"));
+    EXPECT_EQ(f.table, 2);
+    EXPECT_EQ(f.user, QStringLiteral("12.25"));
+    // Table number 0 in the unit: the offset, no table, no user home.
+    f = HomeFieldsFromRead(false, 0.5f, 0.0f, 0, QStringLiteral("%1.2f"), &shown);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(f.system, QStringLiteral("0.50"));
+    EXPECT_EQ(f.table, -1);
+    EXPECT_EQ(f.user, QString());
+    // A read that failed on the line shows nothing.
+    f = HomeFieldsFromRead(false, 0.5f, 0.0f, INT32_MIN, QStringLiteral("%1.2f"), &shown);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(f.system, QString());
+}
+
+TEST(UnitSettingForms, AreaLowerAboveUpperIsFound)
+{
+    const float unit[8] = {10.0f, 10.0f, 20.5f, -3.25f, 0, 0, 999.99f, -999.99f};
+    TAreaCells cells = AreaCellsFromValues(unit, QStringLiteral("%1.2f"));
+    EXPECT_EQ(cells[1][0], QStringLiteral("20.50"));
+    EXPECT_EQ(cells[1][1], QStringLiteral("-3.25"));
+    float out[8] = {};
+    EXPECT_EQ(AreaValuesFromCells(cells, out), 0) << "lower = upper is accepted";
+    EXPECT_FLOAT_EQ(out[6], 999.99f);
+    EXPECT_FLOAT_EQ(out[3], -3.25f);
+    cells[2][0] = QStringLiteral("x");   // not a number: 0, and lower 0 is not above it
+    EXPECT_EQ(AreaValuesFromCells(cells, out), 0);
+    EXPECT_FLOAT_EQ(out[4], 0.0f);
+    cells[0][1] = QStringLiteral("10.01");
+    out[0] = 77;
+    EXPECT_EQ(AreaValuesFromCells(cells, out), 1);
+    EXPECT_FLOAT_EQ(out[0], 77) << "nothing filled";
+    cells[0][1] = QStringLiteral("10.00");
+    cells[3][1] = QStringLiteral("1000.00");
+    EXPECT_EQ(AreaValuesFromCells(cells, out), 4);
+}

@@ -5,8 +5,10 @@
 // Unit setting windows.
 #include "VMKMasterADate.h"
 #include "VMKMasterCDFmt.h"
+#include "VMKMasterCHome.h"
 #include "VMKMasterCJogs.h"
 #include "VMKMasterCOFmt.h"
+#include "VMKMasterCSRng.h"
 
 namespace {
 
@@ -26,6 +28,13 @@ void RegisterUnitSettingWindows(TWindowRegistry &registry)
     registry.Register(
         6060, [](QWidget *owner) { return static_cast<QWidget *>(TCJogs::Create(owner)); },
         [] { return static_cast<QWidget *>(CJogs.data()); });
+    // Setting > Home, Stroke range.
+    registry.Register(
+        6080, [](QWidget *owner) { return static_cast<QWidget *>(TCHome::Create(owner)); },
+        [] { return static_cast<QWidget *>(CHome.data()); });
+    registry.Register(
+        6090, [](QWidget *owner) { return static_cast<QWidget *>(TCSRng::Create(owner)); },
+        [] { return static_cast<QWidget *>(CSRng.data()); });
 }
 
 } // namespace

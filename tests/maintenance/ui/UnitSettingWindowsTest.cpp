@@ -11,7 +11,9 @@
 #include "UnitSettingUi.h"
 #include "VMKMasterADate.h"
 #include "VMKMasterCDFmt.h"
+#include "VMKMasterCHome.h"
 #include "VMKMasterCJogs.h"
+#include "VMKMasterCSRng.h"
 #include "Keypad.h"
 #include "VMKMasterCOFmt.h"
 #include "WindowRegistry.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +54,8 @@ struct SettingRig {
     ~SettingRig()
     {
         for (QWidget *w : {static_cast<QWidget *>(ADate.data()), static_cast<QWidget *>(CDFmt.data()),
-                           static_cast<QWidget *>(COFmt.data()), static_cast<QWidget *>(CJogs.data())})
+                           static_cast<QWidget *>(COFmt.data()), static_cast<QWidget *>(CJogs.data()),
+                           static_cast<QWidget *>(CHome.data()), static_cast<QWidget *>(CSRng.data())})
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WinComms = nullptr;
@@ -106,7 +110,7 @@ TEST(UnitSettingWindows, RegisteredUnderTheirMenuTags)
 {
     TWindowRegistry registry;
     RegisterMaintenanceWindows(registry);
-    for (int tag : {6021, 6022, 6030, 6060})
+    for (int tag : {6021, 6022, 6030, 6060, 6080, 6090})
         EXPECT_TRUE(registry.Has(tag)) << tag;
 }
 
@@ -219,6 +223,13 @@ TEST(UnitSettingWindows, MonitorOnlyOffersReceiveAndCloseOnly)
     TADate *d = SettingRig::Show(TADate::Create(nullptr));
     TCOFmt *p = SettingRig::Show(TCOFmt::Create(nullptr));
     TCJogs *j = SettingRig::Show(TCJogs::Create(nullptr));
+    TCHome *h = SettingRig::Show(TCHome::Create(nullptr));
+    TCSRng *a = SettingRig::Show(TCSRng::Create(nullptr));
+    EXPECT_FALSE(h->Button(0)->isVisible());
+    EXPECT_FALSE(a->Button(0)->isVisible());
+    EXPECT_TRUE(a->Button(1)->isVisible());
+    EXPECT_EQ(h->BitBtnClick(0), nullptr);
+    EXPECT_EQ(a->BitBtnClick(0), nullptr);
     SettingRig::Settle(p);
     EXPECT_FALSE(j->Button(0)->isVisible());
     EXPECT_TRUE(j->Button(1)->isVisible());
@@ -399,4 +410,114 @@ TEST(UnitSettingWindows, JogSpeedsThroughTheKeypadToTheUnit)
     SettingRig::Run(w->BitBtnClick(0));
     EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6, 2, 6}));
     EXPECT_EQ(r.HistoryLines(QStringLiteral("JOG speed")), 2);
+}
+
+TEST(UnitSettingWindows, HomeOffsetAndUserHomeTable)
+{
+    SettingRig r({7});
+    ASSERT_TRUE(r.rig->started);
+    auto &unit = r.rig->emu.Unit(7);
+    {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(QStringLiteral("CHome"), QStringLiteral("SpindleIndex"), 6);
+    }
+    TCHome *w = SettingRig::Show(TCHome::Create(nullptr));
+    // The unit's table number is 0: the offset shows, no table is chosen, no user home.
+    unit.WriteWords('R', 47100, {0, 50});
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    EXPECT_EQ(w->Sys_->text(), QStringLiteral("0.50"));
+    EXPECT_EQ(w->Pn_->currentIndex(), -1);
+    EXPECT_EQ(w->Usr_->text(), QString());
+    // Transmit without a table number is refused, nothing sent.
+    r.messages.Clear();
+    EXPECT_EQ(w->BitBtnClick(0), nullptr);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {UnitSettingUi::kNoChoiceMessage}));
+
+    // -1.5 through the keypad, table 1: the offset's words, the table number and the copy of
+    // entry 1 (10.00 mm in the emulated table) as the active user home.
+    UnitSettingUi::SettingKeypadSeam() = [](QWidget *, const STKEYRANGE &range, const QString &) {
+        EXPECT_DOUBLE_EQ(range.Min, -2.0);
+        EXPECT_DOUBLE_EQ(range.Max, 2.0);
+        return QStringLiteral("-1.5");
+    };
+    UnitSettingUi::OpenSettingKeypad(w->Sys_);
+    w->Pn_->setCurrentIndex(0);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8}));
+    EXPECT_EQ(unit.ReadWords('R', 47100, 2), (std::vector<uint16_t> {0xFFFF, 0xFF6A}));
+    EXPECT_EQ(unit.ReadWord('D', 8566), 1);
+    EXPECT_EQ(unit.ReadLong('D', 8564), 1000);
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Home")), 1);
+
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(w->Pn_->currentText(), QStringLiteral("01"));
+    EXPECT_EQ(w->Usr_->text(), QStringLiteral("10.00"));
+    EXPECT_EQ(w->Sys_->text(), QStringLiteral("-1.50"));
+
+    // Offline: the offset empties, warning 6; the Transmit is logged.
+    w->Sp_->setCurrentIndex(21);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(w->Sys_->text(), QString());
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6, 2, 6}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Home")), 2);
+}
+
+TEST(UnitSettingWindows, AreaSignalsGridKeypadAndOrder)
+{
+    SettingRig r({8});
+    ASSERT_TRUE(r.rig->started);
+    auto &unit = r.rig->emu.Unit(8);
+    {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(QStringLiteral("CSRng"), QStringLiteral("SpindleIndex"), 7);
+    }
+    TCSRng *w = SettingRig::Show(TCSRng::Create(nullptr));
+    EXPECT_EQ(w->Cell(0, 1), QStringLiteral("Upper stroke(mm)"));
+    EXPECT_EQ(w->Cell(4, 0), QStringLiteral("Area 4"));
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    EXPECT_EQ(w->Cell(1, 1), QStringLiteral("50.00")) << "the emulated unit's area 1";
+    EXPECT_EQ(w->Cell(1, 2), QStringLiteral("10.00"));
+
+    // The keypad on a stroke cell, not on the fixed ones.
+    int asked = 0;
+    UnitSettingUi::SettingKeypadSeam() = [&](QWidget *, const STKEYRANGE &range, const QString &) {
+        ++asked;
+        EXPECT_DOUBLE_EQ(range.Max, 999.99);
+        return QStringLiteral("10.00");
+    };
+    w->StringGridEdit(0, 1);
+    w->StringGridEdit(2, 0);
+    EXPECT_EQ(asked, 0);
+    w->StringGridEdit(1, 1);
+    w->StringGridEdit(1, 2);
+    EXPECT_EQ(asked, 2);
+
+    // Lower = upper is accepted.
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8}));
+    EXPECT_EQ(unit.ReadWords('R', 47216, 4), (std::vector<uint16_t> {0, 1000, 0, 1000}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Area signal")), 1);
+
+    // Lower 10.01 over upper 10.00: message 100, no question, nothing sent.
+    w->StringGrid_->item(1, 2)->setText(QStringLiteral("10.01"));
+    r.messages.Clear();
+    EXPECT_EQ(w->BitBtnClick(0), nullptr);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {100}));
+    EXPECT_EQ(unit.ReadWords('R', 47218, 2), (std::vector<uint16_t> {0, 1000}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Area signal")), 1);
+
+    // Offline: the strokes empty, warning 6.
+    w->StringGrid_->item(1, 2)->setText(QStringLiteral("1.00"));
+    w->Sp_->setCurrentIndex(22);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(w->Cell(1, 1), QString());
+    EXPECT_EQ(w->Cell(4, 2), QString());
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
 }
