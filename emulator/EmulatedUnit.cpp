@@ -262,6 +262,8 @@ void EmulatedUnit::InitMemory()
     m.Set('R', 47246, 1);
     m.Set('R', 47244, 4);
     m.Set('R', 47147, 1);
+    m.Set('R', 698, 2);      // filter multiplier
+    m.Set('R', 689, 10);     // ZERO/CAL auto skip at 10 %
     TakeOverTool();   // the unit starts with its stored tool in use
     m.Read(kFieldbusSettings, fieldbusApplied_.data(), kFieldbusSettingWords);
     motor_.lastMs = clock_.NowMs();

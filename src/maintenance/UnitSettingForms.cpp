@@ -291,4 +291,109 @@ int AreaValuesFromCells(const TAreaCells &cells, float values[2 * kAreas])
     return 0;
 }
 
+namespace {
+QStringList Numbers(int from, int to)
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i)
+        l << QString::number(i);
+    return l;
+}
+// The index of a numeric list's item whose text is the value, -1 when it has none.
+int NumberIndex(int option, int value)
+{
+    return int(OtherOptionItems(option).indexOf(QString::number(value)));
+}
+int ValueIndex(int option, int value)
+{
+    return value >= 0 && value < OtherOptionItems(option).size() ? value : -1;
+}
+int TextInt(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : fallback;
+}
+} // namespace
+
+QStringList OtherOptionItems(int option)
+{
+    const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+    switch (option) {
+    case OTHER_TRCI: return Numbers(1, 10);
+    case OTHER_TRMT: return Numbers(1, 16);
+    case OTHER_ZECA: return {yes, no};
+    case OTHER_FILT: return Numbers(1, 64);
+    case OTHER_PJ_WAIT: return Numbers(1, 30);
+    case OTHER_HISTORY: return {no, yes};
+    case OTHER_F_LDRT: return {QStringLiteral("F.LDRT"), QStringLiteral("B.LDRT"), QStringLiteral("Register")};
+    case OTHER_JUDGING: return {QStringLiteral("Default"), QStringLiteral("Program")};
+    case OTHER_AUTO_MOVE: return {no, yes};
+    case OTHER_AUTO_SKIP: return {yes, no};
+    case OTHER_P_LDRT: return {QStringLiteral("P.LDRT"), QStringLiteral("Register")};
+    default: return {};
+    }
+}
+
+QString OtherOptionLabel(int option)
+{
+    static const char *const labels[OTHER_CONTROLS] = {
+        "Loadrate sampling interval (mS):", "Loadrate mean times:", "Load/Stroke interval (mS):",
+        "ZERO,CAL execution:", "Multiplier of filter:", "PJ response waiting time:", "Update of operation history:",
+        "Use F.LDRT:", "Judging method", "Auto Move to 0mm:", "ZERO,CAL auto skip:", "ZERO,CAL auto skip value(%):",
+        "Use P.LDRT:"};
+    return option >= 0 && option < OTHER_CONTROLS ? QString::fromLatin1(labels[option]) : QString();
+}
+
+TOtherChoices OtherChoicesFromRecord(const STOTHERSETTING &r)
+{
+    TOtherChoices c;
+    c.list[OTHER_TRCI] = NumberIndex(OTHER_TRCI, r.LoadRateInterval);
+    c.list[OTHER_TRMT] = NumberIndex(OTHER_TRMT, r.LoadRateMeanTimes);
+    c.lsi = QString::number(r.SampleInterval);
+    c.list[OTHER_ZECA] = ValueIndex(OTHER_ZECA, r.ZeroCalExecution);
+    c.filter = r.FilterMultiplier;
+    c.list[OTHER_FILT] = NumberIndex(OTHER_FILT, r.FilterMultiplier);
+    c.list[OTHER_PJ_WAIT] = NumberIndex(OTHER_PJ_WAIT, r.PostJudgeWait);
+    c.list[OTHER_HISTORY] = ValueIndex(OTHER_HISTORY, r.OperationHistory);
+    c.list[OTHER_F_LDRT] = ValueIndex(OTHER_F_LDRT, r.LoadRateChoice & 3);
+    c.list[OTHER_P_LDRT] = (r.LoadRateChoice & 4) ? 1 : 0;
+    c.list[OTHER_JUDGING] = ValueIndex(OTHER_JUDGING, r.JudgingMethod);
+    c.list[OTHER_AUTO_MOVE] = r.AutoMoveToZero == 1 ? 1 : 0;
+    c.list[OTHER_AUTO_SKIP] = ValueIndex(OTHER_AUTO_SKIP, r.ZeroCalAutoSkip);
+    c.autoSkipValue = QString::number(r.ZeroCalSkipValue);
+    return c;
+}
+
+bool OtherRecordFromChoices(const TOtherChoices &c, STOTHERSETTING *record, QString *refusal)
+{
+    QStringList missing;
+    for (int o = 0; o < OTHER_CONTROLS; ++o)
+        if (o != OTHER_LSI && o != OTHER_AUTO_SKIP_VALUE && o != OTHER_FILT
+            && (c.list[o] < 0 || c.list[o] >= OtherOptionItems(o).size()))
+            missing << OtherOptionLabel(o);
+    if (!missing.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("No choice: ") + missing.join(QStringLiteral(" "));
+        return false;
+    }
+    auto item = [&c](int o) { return OtherOptionItems(o)[c.list[o]]; };
+    STOTHERSETTING r {};
+    r.LoadRateInterval = int16_t(item(OTHER_TRCI).toInt());
+    r.LoadRateMeanTimes = int16_t(item(OTHER_TRMT).toInt());
+    r.SampleInterval = int16_t(TextInt(c.lsi, 0));
+    r.ZeroCalExecution = int16_t(c.list[OTHER_ZECA]);
+    r.FilterMultiplier = c.filter;
+    r.PostJudgeWait = int16_t(item(OTHER_PJ_WAIT).toInt());
+    r.OperationHistory = int16_t(c.list[OTHER_HISTORY]);
+    r.LoadRateChoice = int16_t(c.list[OTHER_F_LDRT] + (c.list[OTHER_P_LDRT] != 0 ? 4 : 0));
+    r.JudgingMethod = int16_t(c.list[OTHER_JUDGING]);
+    r.AutoMoveToZero = int16_t(c.list[OTHER_AUTO_MOVE]);
+    r.ZeroCalAutoSkip = int16_t(c.list[OTHER_AUTO_SKIP]);
+    r.ZeroCalSkipValue = int16_t(TextInt(c.autoSkipValue, 0));
+    if (record)
+        *record = r;
+    return true;
+}
+
 } // namespace UnitSetting

@@ -121,4 +121,25 @@ TAreaCells AreaCellsFromValues(const float values[2 * kAreas], const QString &st
 // stroke is at most its upper stroke, else the first area (1..4) where it is above.
 int AreaValuesFromCells(const TAreaCells &cells, float values[2 * kAreas]);
 
+// ---- other options ----
+// The option lists of the "Others setting" window in record order; Lsi (2) and AutoSkipValue
+// (11) are keypad fields, Filt (4) is hidden and keeps the unit's value.
+enum TOtherOption {
+    OTHER_TRCI, OTHER_TRMT, OTHER_LSI, OTHER_ZECA, OTHER_FILT, OTHER_PJ_WAIT, OTHER_HISTORY, OTHER_F_LDRT,
+    OTHER_JUDGING, OTHER_AUTO_MOVE, OTHER_AUTO_SKIP, OTHER_AUTO_SKIP_VALUE, OTHER_P_LDRT, OTHER_CONTROLS
+};
+// The items of option list o (empty for the two keypad fields) and its label.
+QStringList OtherOptionItems(int option);
+QString OtherOptionLabel(int option);
+struct TOtherChoices {
+    int list[OTHER_CONTROLS];     // item index per list, -1 for none (unused for the fields)
+    QString lsi, autoSkipValue;   // the keypad fields' texts
+    int16_t filter = 1;           // the hidden multiplier: the unit's value once received
+    TOtherChoices() { std::fill(list, list + OTHER_CONTROLS, -1); }
+};
+TOtherChoices OtherChoicesFromRecord(const STOTHERSETTING &record);
+// The record to write. A list without a choice (before the first Receive, or a unit value the
+// list does not offer) is refused, *refusal naming it: nothing would say what to send for it.
+bool OtherRecordFromChoices(const TOtherChoices &choices, STOTHERSETTING *record, QString *refusal);
+
 } // namespace UnitSetting

@@ -221,3 +221,61 @@ TEST(UnitSettingForms, AreaLowerAboveUpperIsFound)
     cells[3][1] = QStringLiteral("1000.00");
     EXPECT_EQ(AreaValuesFromCells(cells, out), 4);
 }
+
+TEST(UnitSettingForms, OtherOptionsBothWays)
+{
+    STOTHERSETTING unit {};
+    unit.LoadRateInterval = 4;
+    unit.LoadRateMeanTimes = 17;     // the list stops at 16
+    unit.SampleInterval = 250;
+    unit.ZeroCalExecution = 1;
+    unit.FilterMultiplier = 99;      // beyond the hidden list: kept as it is
+    unit.PostJudgeWait = 2;          // 2,500 ms truncated by the transfer
+    unit.OperationHistory = 1;
+    unit.LoadRateChoice = 5;
+    unit.JudgingMethod = 1;
+    unit.AutoMoveToZero = 0;
+    unit.ZeroCalAutoSkip = 0;
+    unit.ZeroCalSkipValue = 12;
+    TOtherChoices c = OtherChoicesFromRecord(unit);
+    EXPECT_EQ(OtherOptionItems(OTHER_TRCI).value(c.list[OTHER_TRCI]), QStringLiteral("4"));
+    EXPECT_EQ(c.list[OTHER_TRMT], -1);
+    EXPECT_EQ(OtherOptionItems(OTHER_PJ_WAIT).value(c.list[OTHER_PJ_WAIT]), QStringLiteral("2"));
+    EXPECT_EQ(OtherOptionItems(OTHER_F_LDRT).value(c.list[OTHER_F_LDRT]), QStringLiteral("B.LDRT"));
+    EXPECT_EQ(OtherOptionItems(OTHER_P_LDRT).value(c.list[OTHER_P_LDRT]), QStringLiteral("Register"));
+    EXPECT_EQ(OtherOptionItems(OTHER_ZECA).value(c.list[OTHER_ZECA]), QStringLiteral("No"));
+    EXPECT_EQ(c.lsi, QStringLiteral("250"));
+
+    // The list without a choice refuses, naming it.
+    QString refusal;
+    STOTHERSETTING out {};
+    EXPECT_FALSE(OtherRecordFromChoices(c, &out, &refusal));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Loadrate mean times"))) << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains(QStringLiteral("sampling")));
+
+    c.list[OTHER_TRMT] = 15;
+    c.list[OTHER_F_LDRT] = 0;
+    c.list[OTHER_P_LDRT] = 0;
+    ASSERT_TRUE(OtherRecordFromChoices(c, &out, &refusal)) << refusal.toStdString();
+    EXPECT_EQ(out.LoadRateChoice, 0) << "F.LDRT with P.LDRT";
+    EXPECT_EQ(out.LoadRateMeanTimes, 16);
+    EXPECT_EQ(out.PostJudgeWait, 2);
+    EXPECT_EQ(out.FilterMultiplier, 99);
+    EXPECT_EQ(out.SampleInterval, 250);
+    EXPECT_EQ(out.ZeroCalSkipValue, 12);
+    EXPECT_EQ(out.OperationHistory, 1);
+    c.list[OTHER_F_LDRT] = 2;
+    c.list[OTHER_P_LDRT] = 1;
+    c.lsi = QStringLiteral("x");
+    ASSERT_TRUE(OtherRecordFromChoices(c, &out, &refusal));
+    EXPECT_EQ(out.LoadRateChoice, 6);
+    EXPECT_EQ(out.SampleInterval, 0) << "a field that is no number goes as 0";
+
+    // Auto move: anything but 1 reads as "No".
+    unit.AutoMoveToZero = 5;
+    EXPECT_EQ(OtherOptionItems(OTHER_AUTO_MOVE).value(OtherChoicesFromRecord(unit).list[OTHER_AUTO_MOVE]),
+              QStringLiteral("No"));
+    // Before any Receive every list lacks a choice; the hidden multiplier goes as 1.
+    EXPECT_EQ(TOtherChoices().filter, 1);
+    EXPECT_FALSE(OtherRecordFromChoices(TOtherChoices(), &out, &refusal));
+}

@@ -8,6 +8,7 @@
 #include "VMKMasterCHome.h"
 #include "VMKMasterCJogs.h"
 #include "VMKMasterCOFmt.h"
+#include "VMKMasterCOthe.h"
 #include "VMKMasterCSRng.h"
 
 namespace {
@@ -35,6 +36,10 @@ void RegisterUnitSettingWindows(TWindowRegistry &registry)
     registry.Register(
         6090, [](QWidget *owner) { return static_cast<QWidget *>(TCSRng::Create(owner)); },
         [] { return static_cast<QWidget *>(CSRng.data()); });
+    // Setting > Others.
+    registry.Register(
+        6100, [](QWidget *owner) { return static_cast<QWidget *>(TCOthe::Create(owner)); },
+        [] { return static_cast<QWidget *>(COthe.data()); });
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "VMKMasterCSRng.h"
 #include "Keypad.h"
 #include "VMKMasterCOFmt.h"
+#include "VMKMasterCOthe.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
@@ -55,7 +56,8 @@ struct SettingRig {
     {
         for (QWidget *w : {static_cast<QWidget *>(ADate.data()), static_cast<QWidget *>(CDFmt.data()),
                            static_cast<QWidget *>(COFmt.data()), static_cast<QWidget *>(CJogs.data()),
-                           static_cast<QWidget *>(CHome.data()), static_cast<QWidget *>(CSRng.data())})
+                           static_cast<QWidget *>(CHome.data()), static_cast<QWidget *>(CSRng.data()),
+                           static_cast<QWidget *>(COthe.data())})
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WinComms = nullptr;
@@ -110,7 +112,7 @@ TEST(UnitSettingWindows, RegisteredUnderTheirMenuTags)
 {
     TWindowRegistry registry;
     RegisterMaintenanceWindows(registry);
-    for (int tag : {6021, 6022, 6030, 6060, 6080, 6090})
+    for (int tag : {6021, 6022, 6030, 6060, 6080, 6090, 6100})
         EXPECT_TRUE(registry.Has(tag)) << tag;
 }
 
@@ -225,6 +227,10 @@ TEST(UnitSettingWindows, MonitorOnlyOffersReceiveAndCloseOnly)
     TCJogs *j = SettingRig::Show(TCJogs::Create(nullptr));
     TCHome *h = SettingRig::Show(TCHome::Create(nullptr));
     TCSRng *a = SettingRig::Show(TCSRng::Create(nullptr));
+    TCOthe *o = SettingRig::Show(TCOthe::Create(nullptr));
+    EXPECT_FALSE(o->Button(0)->isVisible());
+    EXPECT_TRUE(o->Button(1)->isVisible());
+    EXPECT_EQ(o->BitBtnClick(0), nullptr);
     EXPECT_FALSE(h->Button(0)->isVisible());
     EXPECT_FALSE(a->Button(0)->isVisible());
     EXPECT_TRUE(a->Button(1)->isVisible());
@@ -520,4 +526,89 @@ TEST(UnitSettingWindows, AreaSignalsGridKeypadAndOrder)
     EXPECT_EQ(w->Cell(1, 1), QString());
     EXPECT_EQ(w->Cell(4, 2), QString());
     EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
+}
+
+TEST(UnitSettingWindows, OtherOptionsReceiveTransmitAndTheHiddenFilter)
+{
+    using namespace UnitSetting;
+    SettingRig r({9});
+    ASSERT_TRUE(r.rig->started);
+    auto &unit = r.rig->emu.Unit(9);
+    unit.WriteWords('R', 691, {2500});
+    unit.WriteWords('R', 47102, {5});
+    unit.WriteWords('R', 692, {5});
+    unit.WriteWords('R', 698, {7});
+    {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(QStringLiteral("COthe"), QStringLiteral("SpindleIndex"), 8);
+    }
+    TCOthe *w = SettingRig::Show(TCOthe::Create(nullptr));
+    EXPECT_FALSE(w->List_[OTHER_FILT]->isVisible());
+    // Before any Receive: refused, naming the lists without a choice; nothing sent.
+    r.rig->emu.ClearFrameLog();
+    EXPECT_EQ(w->BitBtnClick(0), nullptr);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {UnitSettingUi::kNoChoiceMessage}));
+    EXPECT_TRUE(r.rig->emu.FrameLog().empty());
+
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    EXPECT_EQ(w->List_[OTHER_PJ_WAIT]->currentText(), QStringLiteral("2"));
+    EXPECT_EQ(w->List_[OTHER_AUTO_MOVE]->currentText(), QStringLiteral("No"));
+    EXPECT_EQ(w->List_[OTHER_F_LDRT]->currentText(), QStringLiteral("B.LDRT"));
+    EXPECT_EQ(w->List_[OTHER_P_LDRT]->currentText(), QStringLiteral("Register"));
+    EXPECT_EQ(w->List_[OTHER_TRMT]->currentText(), QStringLiteral("4")) << "the emulated unit's mean times";
+    EXPECT_EQ(w->AutoSkipValue_->text(), QStringLiteral("10"));
+
+    // The keypad fields take their range.
+    UnitSettingUi::SettingKeypadSeam() = [](QWidget *, const STKEYRANGE &range, const QString &) {
+        return QString::number(range.Max);
+    };
+    UnitSettingUi::OpenSettingKeypad(w->Lsi_);
+    EXPECT_EQ(w->Lsi_->text(), QStringLiteral("1000"));
+
+    // F.LDRT with P.LDRT writes 0; the wait goes back as 2,000 ms; the filter as the unit had it.
+    w->List_[OTHER_F_LDRT]->setCurrentIndex(0);
+    w->List_[OTHER_P_LDRT]->setCurrentIndex(0);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8}));
+    EXPECT_EQ(unit.ReadWord('R', 692), 0);
+    EXPECT_EQ(unit.ReadWord('R', 691), 2000);
+    EXPECT_EQ(unit.ReadWord('R', 698), 7);
+    EXPECT_EQ(unit.ReadWord('R', 47147), 1000);
+    EXPECT_EQ(unit.ReadWord('R', 47102), 0);
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Others setting")), 1);
+
+    // Offline: every option control cleared, warning 6; a Transmit of chosen values still logs.
+    w->Sp_->setCurrentIndex(23);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(w->List_[OTHER_TRCI]->currentIndex(), -1);
+    EXPECT_EQ(w->List_[OTHER_P_LDRT]->currentIndex(), -1);
+    EXPECT_EQ(w->Lsi_->text(), QString());
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6}));
+    for (int o = 0; o < OTHER_CONTROLS; ++o)
+        if (w->List_[o])
+            w->List_[o]->setCurrentIndex(0);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 6}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Others setting")), 2);
+}
+
+TEST(UnitSettingWindows, OtherOptionsChosenByHandSendTheFilterAsOne)
+{
+    using namespace UnitSetting;
+    SettingRig r({10});
+    ASSERT_TRUE(r.rig->started);
+    TCOthe *w = SettingRig::Show(TCOthe::Create(nullptr));
+    w->Sp_->setCurrentIndex(9);
+    for (int o = 0; o < OTHER_CONTROLS; ++o)
+        if (w->List_[o])
+            w->List_[o]->setCurrentIndex(0);
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8}));
+    EXPECT_EQ(r.rig->emu.Unit(10).ReadWord('R', 698), 1);
+    EXPECT_EQ(r.rig->emu.Unit(10).ReadWord('R', 691), 1000);
 }
