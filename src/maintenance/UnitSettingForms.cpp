@@ -396,4 +396,31 @@ bool OtherRecordFromChoices(const TOtherChoices &c, STOTHERSETTING *record, QStr
     return true;
 }
 
+TForgettingCells ForgettingCellsFromWords(const int32_t words[kForgettingUnits])
+{
+    TForgettingCells cells;
+    for (int u = 0; u < kForgettingUnits; ++u)
+        for (int bit = 0; bit < 2; ++bit)
+            cells[size_t(u)][size_t(bit)] = (words[u] >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0");
+    return cells;
+}
+
+void ForgettingWordsFromCells(const TForgettingCells &cells, int32_t words[kForgettingUnits])
+{
+    for (int u = 0; u < kForgettingUnits; ++u) {
+        int32_t w = 0;
+        for (int bit = 0; bit < 2; ++bit)
+            if (TextInt(cells[size_t(u)][size_t(bit)], 0) != 0)
+                w |= 1 << bit;
+        words[u] = w;
+    }
+}
+
+QString ForgettingCellText(const QString &cell, bool enabled)
+{
+    if (!enabled)
+        return QStringLiteral("--");
+    return TextInt(cell, 0) != 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
 } // namespace UnitSetting

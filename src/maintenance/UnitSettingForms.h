@@ -142,4 +142,15 @@ TOtherChoices OtherChoicesFromRecord(const STOTHERSETTING &record);
 // list does not offer) is refused, *refusal naming it: nothing would say what to send for it.
 bool OtherRecordFromChoices(const TOtherChoices &choices, STOTHERSETTING *record, QString *refusal);
 
+// ---- collection forgetting ----
+constexpr int kForgettingUnits = 32;
+// Per unit (index unit - 1): the numerical and wave flags as the grid holds them, "0" or "1".
+using TForgettingCells = std::array<std::array<QString, 2>, kForgettingUnits>;
+// The unit words (bit 0 numerical, bit 1 wave) into cells, and back: a cell that is not a
+// number counts as 0, other bits are written as 0.
+TForgettingCells ForgettingCellsFromWords(const int32_t words[kForgettingUnits]);
+void ForgettingWordsFromCells(const TForgettingCells &cells, int32_t words[kForgettingUnits]);
+// What a cell draws: "No"/"Yes" for a unit enabled for collection, "--" for any other.
+QString ForgettingCellText(const QString &cell, bool enabled);
+
 } // namespace UnitSetting

@@ -279,3 +279,25 @@ TEST(UnitSettingForms, OtherOptionsBothWays)
     EXPECT_EQ(TOtherChoices().filter, 1);
     EXPECT_FALSE(OtherRecordFromChoices(TOtherChoices(), &out, &refusal));
 }
+
+TEST(UnitSettingForms, ForgettingFlagsAndTheirDrawing)
+{
+    int32_t words[kForgettingUnits] = {};
+    words[0] = 3;
+    words[4] = 0xFFFE;   // other bits are not flags
+    TForgettingCells cells = ForgettingCellsFromWords(words);
+    EXPECT_EQ(cells[0][0], QStringLiteral("1"));
+    EXPECT_EQ(cells[0][1], QStringLiteral("1"));
+    EXPECT_EQ(cells[4][0], QStringLiteral("0"));
+    EXPECT_EQ(cells[4][1], QStringLiteral("1"));
+    cells[7][0] = QStringLiteral("x");
+    cells[7][1] = QStringLiteral("1");
+    int32_t back[kForgettingUnits];
+    ForgettingWordsFromCells(cells, back);
+    EXPECT_EQ(back[0], 3);
+    EXPECT_EQ(back[4], 2);
+    EXPECT_EQ(back[7], 2);
+    EXPECT_EQ(ForgettingCellText(QStringLiteral("1"), true), QStringLiteral("Yes"));
+    EXPECT_EQ(ForgettingCellText(QStringLiteral("0"), true), QStringLiteral("No"));
+    EXPECT_EQ(ForgettingCellText(QStringLiteral("1"), false), QStringLiteral("--"));
+}

@@ -4,6 +4,7 @@
 
 // Unit setting windows.
 #include "VMKMasterADate.h"
+#include "VMKMasterCCofo.h"
 #include "VMKMasterCDFmt.h"
 #include "VMKMasterCHome.h"
 #include "VMKMasterCJogs.h"
@@ -40,6 +41,10 @@ void RegisterUnitSettingWindows(TWindowRegistry &registry)
     registry.Register(
         6100, [](QWidget *owner) { return static_cast<QWidget *>(TCOthe::Create(owner)); },
         [] { return static_cast<QWidget *>(COthe.data()); });
+    // Setting > Data collect > Forgetting.
+    registry.Register(
+        6015, [](QWidget *owner) { return static_cast<QWidget *>(TCCofo::Create(owner)); },
+        [] { return static_cast<QWidget *>(CCofo.data()); });
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "TransferRig.h"
 #include "UnitSettingUi.h"
 #include "VMKMasterADate.h"
+#include "VMKMasterCCofo.h"
+#include "TransferHost.h"
 #include "VMKMasterCDFmt.h"
 #include "VMKMasterCHome.h"
 #include "VMKMasterCJogs.h"
@@ -57,7 +59,8 @@ struct SettingRig {
         for (QWidget *w : {static_cast<QWidget *>(ADate.data()), static_cast<QWidget *>(CDFmt.data()),
                            static_cast<QWidget *>(COFmt.data()), static_cast<QWidget *>(CJogs.data()),
                            static_cast<QWidget *>(CHome.data()), static_cast<QWidget *>(CSRng.data()),
-                           static_cast<QWidget *>(COthe.data())})
+                           static_cast<QWidget *>(COthe.data()),
+                           static_cast<QWidget *>(CCofo.data())})
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WinComms = nullptr;
@@ -112,7 +115,7 @@ TEST(UnitSettingWindows, RegisteredUnderTheirMenuTags)
 {
     TWindowRegistry registry;
     RegisterMaintenanceWindows(registry);
-    for (int tag : {6021, 6022, 6030, 6060, 6080, 6090, 6100})
+    for (int tag : {6021, 6022, 6030, 6060, 6080, 6090, 6100, 6015})
         EXPECT_TRUE(registry.Has(tag)) << tag;
 }
 
@@ -228,6 +231,10 @@ TEST(UnitSettingWindows, MonitorOnlyOffersReceiveAndCloseOnly)
     TCHome *h = SettingRig::Show(TCHome::Create(nullptr));
     TCSRng *a = SettingRig::Show(TCSRng::Create(nullptr));
     TCOthe *o = SettingRig::Show(TCOthe::Create(nullptr));
+    TCCofo *c = SettingRig::Show(TCCofo::Create(nullptr));
+    EXPECT_FALSE(c->Button(0)->isVisible());
+    EXPECT_TRUE(c->Button(1)->isVisible());
+    EXPECT_EQ(c->BitBtnClick(0), nullptr);
     EXPECT_FALSE(o->Button(0)->isVisible());
     EXPECT_TRUE(o->Button(1)->isVisible());
     EXPECT_EQ(o->BitBtnClick(0), nullptr);
@@ -611,4 +618,72 @@ TEST(UnitSettingWindows, OtherOptionsChosenByHandSendTheFilterAsOne)
     EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8}));
     EXPECT_EQ(r.rig->emu.Unit(10).ReadWord('R', 698), 1);
     EXPECT_EQ(r.rig->emu.Unit(10).ReadWord('R', 691), 1000);
+}
+
+TEST(UnitSettingWindows, CollectionForgettingOfTheEnabledUnits)
+{
+    SettingRig r({3, 4, 5});
+    ASSERT_TRUE(r.rig->started);
+    // Units 3 and 5 are enabled for collection, 4 answers but is not; area 2 (shown as 3).
+    TTransferHostValues host;
+    host.Receive = r.rig->receive;
+    host.Receive.Records[3].ReceiveSum = 0;
+    host.Area = 2;
+    r.rig->comms->SetTransferHost(&host);
+    r.rig->emu.Unit(5).WriteWords('R', 192, {2});
+    r.rig->emu.Unit(4).WriteWords('R', 192, {3});
+    TCCofo *w = SettingRig::Show(TCCofo::Create(nullptr));
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    EXPECT_EQ(w->ShownCell(5, 1), QStringLiteral("No"));
+    EXPECT_EQ(w->ShownCell(5, 2), QStringLiteral("Yes"));
+    EXPECT_EQ(w->ShownCell(4, 1), QStringLiteral("--"));
+    EXPECT_EQ(w->Cell(4, 1), QStringLiteral("0")) << "a unit not enabled counts as 0";
+    EXPECT_EQ(w->Cell(0, 1), QStringLiteral("Numerical"));
+
+    // Clicks toggle; the unit not enabled changes its cell but is not written.
+    w->StringGridClick(3, 1);
+    w->StringGridClick(4, 2);
+    w->StringGridClick(0, 1);
+    EXPECT_EQ(w->Cell(3, 1), QStringLiteral("1"));
+    EXPECT_EQ(w->Cell(4, 2), QStringLiteral("1"));
+    r.messages.Clear();
+    r.rig->emu.ClearFrameLog();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8}));
+    EXPECT_EQ(r.rig->emu.Unit(3).ReadWord('R', 192), 1);
+    EXPECT_EQ(r.rig->emu.Unit(5).ReadWord('R', 192), 2);
+    EXPECT_EQ(r.rig->emu.Unit(4).ReadWord('R', 192), 3);
+    EXPECT_EQ(r.rig->emu.Unit(3).ReadWord('R', 190), 0) << "only the area's word";
+    // Two enabled units: two lines, from the link, and no third from the window.
+    const auto logged = host.Logged();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].Unit, 3);
+    EXPECT_EQ(logged[1].Unit, 5);
+    EXPECT_EQ(logged[0].Caption, QStringLiteral("Collection forgetting"));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Collection forgetting")), 0);
+
+    // No unit enabled: both succeed without a transfer.
+    host.Receive.Records[2].ReceiveSum = 0;
+    host.Receive.Records[4].ReceiveSum = 0;
+    r.rig->emu.ClearFrameLog();
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8, 2, 8}));
+    EXPECT_TRUE(r.rig->emu.FrameLog().empty());
+    EXPECT_EQ(w->ShownCell(3, 1), QStringLiteral("--"));
+
+    // An enabled unit offline: warning 6, the grid as it was; its Transmit is still logged.
+    host.Receive.Records[8].ReceiveSum = 3;   // unit 9, not emulated
+    w->StringGridClick(9, 1);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(w->Cell(9, 1), QStringLiteral("1"));
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {6, 2, 6}));
+    EXPECT_EQ(host.Logged().size(), 3u);
+    w->close();
+    QApplication::processEvents();
+    r.rig->comms->SetTransferHost(nullptr);
 }
