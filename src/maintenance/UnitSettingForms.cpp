@@ -3,6 +3,7 @@
 #include "DisplayFormat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace UnitSetting {
@@ -421,6 +422,86 @@ QString ForgettingCellText(const QString &cell, bool enabled)
     if (!enabled)
         return QStringLiteral("--");
     return TextInt(cell, 0) != 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QStringList AnybusKindItems()
+{
+    return {QStringLiteral("None"), QStringLiteral("CC-Link"), QStringLiteral("DeviceNet"), QStringLiteral("Profibus DP"),
+            QStringLiteral("EtherNet/IP"), QStringLiteral("PROFINET I/O")};
+}
+
+QStringList AnybusExtensionItems()
+{
+    return {QStringLiteral("Normal"), QStringLiteral("Quadruple"), QStringLiteral("Static normal"),
+            QStringLiteral("Static quadruple")};
+}
+
+TAnybusControls AnybusControlsFromRecord(const STANYBUSSETTING &r)
+{
+    TAnybusControls c;
+    auto in = [](int32_t v, int count) { return v >= 0 && v < count ? int(v) : -1; };
+    c.use = in(r.DeviceType, 2);
+    c.sig = in(r.StopSignal, 3);
+    c.mon = in(r.NetworkType, int(AnybusKindItems().size()));
+    c.extension = in(r.ExtensionMode, int(AnybusExtensionItems().size()));
+    c.comCheck = in(r.CheckCommunication, 2);
+    c.useIp = r.UseIp != 0;
+    c.useStationName = r.UseStationName != 0;
+    const uint8_t *bytes[3] = {r.IpAddress, r.SubnetMask, r.Gateway};
+    for (int i = 0; i < kAnybusOctets; ++i)
+        c.octets[i] = QString::number(bytes[i / 4][i % 4]);
+    c.stationName = QString::fromLatin1(r.StationName, int(qstrnlen(r.StationName, sizeof r.StationName)));
+    return c;
+}
+
+bool AnybusStaticExtension(int extension)
+{
+    return extension == 2 || extension == 3;
+}
+
+bool AnybusRecordFromControls(const TAnybusControls &c, STANYBUSSETTING *record, QString *refusal)
+{
+    QStringList missing;
+    if (c.use < 0 || c.use > 1)
+        missing << QStringLiteral("Type selection");
+    if (c.mon < 0 || c.mon >= AnybusKindItems().size())
+        missing << QStringLiteral("Device type");
+    if (c.extension < 0 || c.extension >= AnybusExtensionItems().size())
+        missing << QStringLiteral("Extension");
+    if (c.comCheck < 0 || c.comCheck > 1)
+        missing << QStringLiteral("Check communication");
+    if (!missing.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("No choice: ") + missing.join(QStringLiteral(", "));
+        return false;
+    }
+    if (c.stationName.size() > kStationNameLength) {
+        if (refusal)
+            *refusal = QStringLiteral("Station name: at most %1 characters").arg(kStationNameLength);
+        return false;
+    }
+    for (QChar ch : c.stationName)
+        if (ch.unicode() < 0x20 || ch.unicode() > 0x7E) {
+            if (refusal)
+                *refusal = QStringLiteral("Station name: \"%1\" is not a plain ASCII character").arg(ch);
+            return false;
+        }
+    STANYBUSSETTING r {};
+    r.NetworkType = c.mon;
+    r.StopSignal = 0;   // the unit's stop comes over wires: the hidden choice is never sent
+    r.DeviceType = c.use;
+    r.ExtensionMode = c.extension;
+    uint8_t *bytes[3] = {r.IpAddress, r.SubnetMask, r.Gateway};
+    for (int i = 0; i < kAnybusOctets; ++i)
+        bytes[i / 4][i % 4] = uint8_t(TextInt(c.octets[i], 0) & 0xFF);
+    r.CheckCommunication = c.comCheck;
+    r.UseIp = c.useIp ? 1 : 0;
+    r.UseStationName = c.useStationName ? 1 : 0;
+    const QByteArray name = c.stationName.toLatin1();
+    std::memcpy(r.StationName, name.constData(), size_t(name.size()));
+    if (record)
+        *record = r;
+    return true;
 }
 
 } // namespace UnitSetting

@@ -153,4 +153,26 @@ void ForgettingWordsFromCells(const TForgettingCells &cells, int32_t words[kForg
 // What a cell draws: "No"/"Yes" for a unit enabled for collection, "--" for any other.
 QString ForgettingCellText(const QString &cell, bool enabled);
 
+// ---- fieldbus ----
+constexpr int kAnybusOctets = 12;             // IP address, subnet mask, gateway
+constexpr int kStationNameLength = 16;
+// Units whose type word is below this have no static extension modes.
+constexpr int kStaticExtensionMinType = 10254;
+QStringList AnybusKindItems();
+QStringList AnybusExtensionItems();
+struct TAnybusControls {
+    int use = -1, sig = -1, mon = -1, extension = -1, comCheck = -1;   // choices, -1 none
+    bool useIp = false, useStationName = false;
+    QString octets[kAnybusOctets];
+    QString stationName;
+};
+TAnybusControls AnybusControlsFromRecord(const STANYBUSSETTING &record);
+// True when the chosen extension mode is a static one (the unit's type is checked first).
+bool AnybusStaticExtension(int extension);
+// The record a Transmit writes: stop-signal source always 0, each octet the low 8 bits of its
+// number (0 when none). Refused with *refusal naming it: Use, Mon, the extension list or
+// ComCheck without a choice; a station name above 16 characters or with a character that is
+// not printable ASCII (the unit keeps one byte per character).
+bool AnybusRecordFromControls(const TAnybusControls &controls, STANYBUSSETTING *record, QString *refusal);
+
 } // namespace UnitSetting

@@ -301,3 +301,56 @@ TEST(UnitSettingForms, ForgettingFlagsAndTheirDrawing)
     EXPECT_EQ(ForgettingCellText(QStringLiteral("0"), true), QStringLiteral("No"));
     EXPECT_EQ(ForgettingCellText(QStringLiteral("1"), false), QStringLiteral("--"));
 }
+
+TEST(UnitSettingForms, FieldbusControlsBothWays)
+{
+    STANYBUSSETTING unit {};
+    unit.NetworkType = 4;
+    unit.StopSignal = 2;
+    unit.DeviceType = 1;
+    unit.ExtensionMode = 1;
+    const uint8_t ip[4] = {192, 0, 2, 10};
+    std::memcpy(unit.IpAddress, ip, 4);
+    unit.CheckCommunication = 1;
+    unit.UseIp = 1;
+    std::memcpy(unit.StationName, "press-line-07-ab", 16);   // full: no terminator
+    TAnybusControls c = AnybusControlsFromRecord(unit);
+    EXPECT_EQ(c.sig, 2);
+    EXPECT_EQ(AnybusKindItems().value(c.mon), QStringLiteral("EtherNet/IP"));
+    EXPECT_EQ(c.octets[0], QStringLiteral("192"));
+    EXPECT_EQ(c.octets[3], QStringLiteral("10"));
+    EXPECT_EQ(c.stationName, QStringLiteral("press-line-07-ab"));
+
+    c.octets[1] = QStringLiteral("300");
+    c.octets[2] = QString();
+    STANYBUSSETTING out {};
+    QString refusal;
+    ASSERT_TRUE(AnybusRecordFromControls(c, &out, &refusal)) << refusal.toStdString();
+    EXPECT_EQ(out.StopSignal, 0) << "stop-signal source always 0";
+    EXPECT_EQ(out.IpAddress[1], 44) << "300 kept to its low 8 bits";
+    EXPECT_EQ(out.IpAddress[2], 0);
+    EXPECT_EQ(std::string(out.StationName, 16), "press-line-07-ab");
+    EXPECT_EQ(out.UseIp, 1);
+    EXPECT_EQ(out.CheckCommunication, 1);
+
+    struct Refused { const char *name; int TAnybusControls::*field; const char *named; };
+    const Refused lists[] = {{"use", &TAnybusControls::use, "Type selection"},
+                             {"mon", &TAnybusControls::mon, "Device type"},
+                             {"extension", &TAnybusControls::extension, "Extension"},
+                             {"comCheck", &TAnybusControls::comCheck, "Check communication"}};
+    for (const Refused &l : lists) {
+        TAnybusControls d = c;
+        d.*(l.field) = -1;
+        EXPECT_FALSE(AnybusRecordFromControls(d, &out, &refusal)) << l.name;
+        EXPECT_TRUE(refusal.contains(QLatin1String(l.named))) << l.name;
+    }
+    TAnybusControls d = c;
+    d.sig = -1;
+    EXPECT_TRUE(AnybusRecordFromControls(d, &out, &refusal)) << "the hidden stop signal is not consulted";
+    d.stationName = QStringLiteral("caf\u00e9");
+    EXPECT_FALSE(AnybusRecordFromControls(d, &out, &refusal));
+    d.stationName = QStringLiteral("12345678901234567");
+    EXPECT_FALSE(AnybusRecordFromControls(d, &out, &refusal));
+    EXPECT_TRUE(AnybusStaticExtension(2));
+    EXPECT_FALSE(AnybusStaticExtension(1));
+}

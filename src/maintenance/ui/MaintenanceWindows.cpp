@@ -4,6 +4,7 @@
 
 // Unit setting windows.
 #include "VMKMasterADate.h"
+#include "VMKMasterCAnyb.h"
 #include "VMKMasterCCofo.h"
 #include "VMKMasterCDFmt.h"
 #include "VMKMasterCHome.h"
@@ -45,6 +46,10 @@ void RegisterUnitSettingWindows(TWindowRegistry &registry)
     registry.Register(
         6015, [](QWidget *owner) { return static_cast<QWidget *>(TCCofo::Create(owner)); },
         [] { return static_cast<QWidget *>(CCofo.data()); });
+    // Setting > AnyBus.
+    registry.Register(
+        6070, [](QWidget *owner) { return static_cast<QWidget *>(TCAnyb::Create(owner)); },
+        [] { return static_cast<QWidget *>(CAnyb.data()); });
 }
 
 } // namespace

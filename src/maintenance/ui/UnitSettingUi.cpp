@@ -103,10 +103,13 @@ TTransferJob *StartTransmit(IVmkForm *form, QWidget *window, int unit, TTransfer
             done(ok);
         // A cancel (the window closing) says nothing; the history still holds the attempt.
         if (Msge && !cancelled) {
-            if (ok)
+            if (ok) {
                 Msge->Information(options.doneMessage);
-            else
+                if (options.thenMessage)
+                    Msge->Information(options.thenMessage);
+            } else {
                 Msge->Warning(6);
+            }
         }
         if (options.log && SystemData)
             SystemData->LogOperation(caption, unit, QStringLiteral("WOH_TRANSMIT"));

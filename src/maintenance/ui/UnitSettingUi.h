@@ -37,6 +37,7 @@ void FillUnitList(QComboBox *box);
 struct TTransmitOptions {
     bool ask = true;          // question 2 (default Yes) first
     int doneMessage = 8;      // information message on success
+    int thenMessage = 0;      // a second information message after it, 0 none
     bool log = true;          // one WOH_TRANSMIT line
 };
 // Starts a transmission of window form (caption, unit) running body on the transfer worker.

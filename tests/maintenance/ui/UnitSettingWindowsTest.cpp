@@ -10,6 +10,7 @@
 #include "TransferRig.h"
 #include "UnitSettingUi.h"
 #include "VMKMasterADate.h"
+#include "VMKMasterCAnyb.h"
 #include "VMKMasterCCofo.h"
 #include "TransferHost.h"
 #include "VMKMasterCDFmt.h"
@@ -22,6 +23,7 @@
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -60,7 +62,8 @@ struct SettingRig {
                            static_cast<QWidget *>(COFmt.data()), static_cast<QWidget *>(CJogs.data()),
                            static_cast<QWidget *>(CHome.data()), static_cast<QWidget *>(CSRng.data()),
                            static_cast<QWidget *>(COthe.data()),
-                           static_cast<QWidget *>(CCofo.data())})
+                           static_cast<QWidget *>(CCofo.data()),
+                           static_cast<QWidget *>(CAnyb.data())})
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WinComms = nullptr;
@@ -115,7 +118,7 @@ TEST(UnitSettingWindows, RegisteredUnderTheirMenuTags)
 {
     TWindowRegistry registry;
     RegisterMaintenanceWindows(registry);
-    for (int tag : {6021, 6022, 6030, 6060, 6080, 6090, 6100, 6015})
+    for (int tag : {6021, 6022, 6030, 6060, 6080, 6090, 6100, 6015, 6070})
         EXPECT_TRUE(registry.Has(tag)) << tag;
 }
 
@@ -232,6 +235,10 @@ TEST(UnitSettingWindows, MonitorOnlyOffersReceiveAndCloseOnly)
     TCSRng *a = SettingRig::Show(TCSRng::Create(nullptr));
     TCOthe *o = SettingRig::Show(TCOthe::Create(nullptr));
     TCCofo *c = SettingRig::Show(TCCofo::Create(nullptr));
+    TCAnyb *b = SettingRig::Show(TCAnyb::Create(nullptr));
+    EXPECT_FALSE(b->Button(0)->isVisible());
+    EXPECT_TRUE(b->Button(1)->isVisible());
+    EXPECT_EQ(b->BitBtnClick(0), nullptr);
     EXPECT_FALSE(c->Button(0)->isVisible());
     EXPECT_TRUE(c->Button(1)->isVisible());
     EXPECT_EQ(c->BitBtnClick(0), nullptr);
@@ -686,4 +693,105 @@ TEST(UnitSettingWindows, CollectionForgettingOfTheEnabledUnits)
     w->close();
     QApplication::processEvents();
     r.rig->comms->SetTransferHost(nullptr);
+}
+
+namespace {
+QString Octets(TCAnyb *w, int row)
+{
+    QStringList t;
+    for (int k = 0; k < 4; ++k)
+        t << w->Octet_[4 * row + k]->text();
+    return t.join(QLatin1Char('.'));
+}
+} // namespace
+
+TEST(UnitSettingWindows, FieldbusReceiveTransmitAndTheVersionGate)
+{
+    SettingRig r({11});
+    ASSERT_TRUE(r.rig->started);
+    auto &unit = r.rig->emu.Unit(11);
+    {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(QStringLiteral("CAnyb"), QStringLiteral("SpindleIndex"), 10);
+    }
+    TCAnyb *w = SettingRig::Show(TCAnyb::Create(nullptr));
+    // The emulated unit: EtherNet/IP, stored addresses shown.
+    unit.WriteWords('R', 14, {2});   // stop signal from both
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
+    EXPECT_EQ(w->Mon_->currentText(), QStringLiteral("EtherNet/IP"));
+    EXPECT_EQ(Octets(w, 0), QStringLiteral("192.0.2.10"));
+    EXPECT_EQ(Octets(w, 1), QStringLiteral("255.255.255.0"));
+    EXPECT_TRUE(w->Extension_->isEnabled()) << "Anybus chosen";
+    EXPECT_TRUE(w->StationName_->text().startsWith(QStringLiteral("SP-01")));
+
+    // PROFINET: the module's present addresses, not the stored ones.
+    unit.WriteWords('R', 13, {5});
+    unit.WriteWords('R', 16, {0x0A00, 0x0001});
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(Octets(w, 0), QStringLiteral("192.0.2.10"));
+    unit.WriteWords('R', 13, {4});
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(Octets(w, 0), QStringLiteral("10.0.0.1"));
+
+    // Transmit: stop source 0, 300 as 44, an empty octet as 0, a 16-character name in 8 words,
+    // messages 2, 8, 86 and one line.
+    UnitSettingUi::SettingKeypadSeam() = [](QWidget *, const STKEYRANGE &range, const QString &) {
+        EXPECT_DOUBLE_EQ(range.Max, 255.0);
+        EXPECT_STREQ(range.title, "Address");
+        return QStringLiteral("7");
+    };
+    UnitSettingUi::OpenSettingKeypad(w->Octet_[3]);
+    w->Octet_[1]->setText(QStringLiteral("300"));
+    w->Octet_[2]->setText(QString());
+    w->StationName_->setText(QStringLiteral("ABCDEFGHIJKLMNOP"));
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8, 86}));
+    EXPECT_EQ(unit.ReadWord('R', 14), 0);
+    EXPECT_EQ(unit.ReadWords('R', 16, 2), (std::vector<uint16_t> {0x0A2C, 0x0007}));
+    EXPECT_EQ(unit.ReadWords('R', 30, 8), (std::vector<uint16_t> {0x4142, 0x4344, 0x4546, 0x4748, 0x494A, 0x4B4C,
+                                                                   0x4D4E, 0x4F50}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Anybus")), 1);
+
+    // A station name beyond one byte per character is refused before anything goes.
+    w->StationName_->setText(QStringLiteral("caf\u00e9"));
+    r.messages.Clear();
+    EXPECT_EQ(w->BitBtnClick(0), nullptr);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {UnitSettingUi::kNoChoiceMessage}));
+    w->StationName_->setText(QStringLiteral("press"));
+
+    // Static normal to a controller one below 10254: 164 and nothing written; 10254: the question.
+    w->Extension_->setCurrentIndex(2);
+    unit.WriteWords('R', 10, {10253});
+    unit.WriteWords('R', 22, {1});
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    SettingRig::Settle(w);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {164}));
+    EXPECT_EQ(unit.ReadWord('R', 22), 1);
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Anybus")), 1);
+    unit.WriteWords('R', 10, {10254});
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    SettingRig::Settle(w);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8, 86}));
+    EXPECT_EQ(unit.ReadWord('R', 22), 2);
+
+    // Offline: Receive empties the fields and says 6; a failed Transmit is still logged.
+    w->Extension_->setCurrentIndex(0);
+    w->Sp_->setCurrentIndex(24);
+    r.messages.Clear();
+    SettingRig::Run(w->BitBtnClick(0));
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 6}));
+    EXPECT_EQ(r.HistoryLines(QStringLiteral("Anybus")), 3);
+    SettingRig::Run(w->BitBtnClick(1));
+    EXPECT_EQ(w->Mon_->currentIndex(), -1);
+    EXPECT_EQ(w->Octet_[0]->text(), QString());
+    EXPECT_FALSE(w->UseIp_->isChecked());
+    EXPECT_EQ(w->Extension_->currentIndex(), 0) << "the extension keeps what it shows";
+    // Nothing chosen now: a Transmit is refused, naming what lacks a choice.
+    r.messages.Clear();
+    EXPECT_EQ(w->BitBtnClick(0), nullptr);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {UnitSettingUi::kNoChoiceMessage}));
 }
