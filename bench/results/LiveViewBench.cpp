@@ -125,6 +125,7 @@ RunFigures Collect(TProgramHost &host, unitemu::UnitEmulator &emu, int seconds)
     auto runTick = [&] {
         inTick.restart();
         const int n = tick.Tick(host, true).stored;
+        host.ShowStored();
         tickNs += inTick.nsecsElapsed();
         return n;
     };

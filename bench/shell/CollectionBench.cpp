@@ -46,14 +46,14 @@ struct FedSteps : ICollectionSteps {
     }
     TResultKey WorkKey() override { return host.WorkKey(); }
     int WorkSampleCount() override { return host.WorkSampleCount(); }
-    bool StoreResult(const QDateTime &t) override { return host.StoreResult(t); }
+    TStoreOutcome StoreResult(const QDateTime &t) override { return host.StoreResult(t); }
     void PushResultHistory() override { host.PushResultHistory(); }
-    bool WriteNumericalCsv(const QDateTime &t) override { return host.WriteNumericalCsv(t); }
+    bool WriteNumericalCsv(const QDateTime &t, QString *f) override { return host.WriteNumericalCsv(t, f); }
     void UpdateNumericalView() override { host.UpdateNumericalView(); }
     void UpdateWorkMonitor() override { host.UpdateWorkMonitor(); }
     void PushWaveHistory() override { host.PushWaveHistory(); }
-    bool WriteWaveCsv(const QDateTime &t) override { return host.WriteWaveCsv(t); }
-    bool WriteSampleCsv() override { return host.WriteSampleCsv(); }
+    bool WriteWaveCsv(const QDateTime &t, QString *f) override { return host.WriteWaveCsv(t, f); }
+    bool WriteSampleCsv(QString *f) override { return host.WriteSampleCsv(f); }
     void UpdateWaveMonitor(int u) override { host.UpdateWaveMonitor(u); }
     void UpdateMultiWave(int u) override { host.UpdateMultiWave(u); }
     bool NumericalCsvOn() override { return csv; }
@@ -98,6 +98,7 @@ static void BM_CollectionTickPerResult(benchmark::State &state)
         }
         state.ResumeTiming();
         stored += tick.Tick(steps, true).stored;
+        host.ShowStored();
     }
     state.counters["results"] = double(stored);
     state.counters["csv_failing"] = tick.CsvFailing() ? 1 : 0;
@@ -144,6 +145,7 @@ static void BM_EndToEnd32Units(benchmark::State &state)
         while (t.elapsed() < seconds * 1000) {
             if (t.elapsed() >= nextTick) {
                 storedNow += tick.Tick(host, true).stored;
+                host.ShowStored();
                 nextTick += 400;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

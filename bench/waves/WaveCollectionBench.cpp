@@ -80,6 +80,7 @@ Stretch Run(TProgramHost &host, TCollectionTick &tick, int ms, double *rssWarm)
             QElapsedTimer one;
             one.start();
             s.stored += tick.Tick(host, true).stored;
+            host.ShowStored();
             const double elapsed = one.nsecsElapsed() / 1e6;
             s.tickMs += elapsed;
             s.tickMaxMs = std::max(s.tickMaxMs, elapsed);
@@ -191,6 +192,7 @@ int main(int argc, char **argv)
     drain.start();
     while (uint64_t(stored) < pressed && drain.elapsed() < 10000) {
         stored += tick.Tick(host, true).stored;
+        host.ShowStored();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     host.StopCollection();

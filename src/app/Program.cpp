@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "CloseSignals.h"
 #include "Definition.h"
 #include "Msge.h"
 #include "ProgramFolder.h"
@@ -180,6 +181,12 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
         });
         end.start(options.quitAfterMs);
     }
+    // A logout, a shutdown or Ctrl+C closes the program as File > Exit does: what the store holds
+    // is stored and the settings are written.
+    TCloseSignals closeSignals([&main](int signal) {
+        std::fprintf(stderr, "varomek: closing on signal %d\n", signal);
+        EndTimedRun(main.get());
+    });
     main->show();
     // After the window's own start (its idle step), as a user's first clicks would come.
     if (!options.openTags.isEmpty())

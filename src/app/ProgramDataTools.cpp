@@ -15,8 +15,9 @@ void TProgramHost::ConvertDataFiles(QWidget *owner)
 QStringList TProgramHost::CollectionDayFiles()
 {
     QStringList files;
-    if (!activeDayFile_.isEmpty())
-        files << activeDayFile_;
+    const QString active = ActiveDayFile();
+    if (!active.isEmpty())
+        files << active;
     if (!collecting_ || !SystemData)
         return files;
     const FFOLDER &f = SystemData->Folder_;

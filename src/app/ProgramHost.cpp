@@ -13,6 +13,7 @@
 #include "ProgramTransferHost.h"
 #include "ReceiveThread.h"
 #include "ResultHistory.h"
+#include "SettingsRecords.h"
 #include "SystemData.h"
 #include "UnitWordAddress.h"
 #include "Utils.h"
@@ -22,10 +23,12 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <algorithm>
+#include <vector>
 #include <cstring>
 #include <QUrl>
 
-TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options)
+TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options), guiThread_(std::this_thread::get_id())
 {
     if (!options_.csv)
         options_.csv = &csvWriters_;
@@ -53,6 +56,8 @@ void TProgramHost::CreateGlobalObjects()
     receiveWritable_ = !unreadable;
     history_ = std::make_unique<TResultHistory>();
     work_ = std::make_unique<VMKWAVE>();
+    sampleWave_ = std::make_unique<VMKWAVE>();
+    sampleWaveValid_ = false;
 
     TLinkSettings link = ReadLinkSettings();
     link.Communication = SystemData->Communication_;
@@ -72,6 +77,8 @@ void TProgramHost::CreateGlobalObjects()
     WaveUtil = new TWaveUtil;
     DBModule = new TDBModule;
     DBModule->SetDayFiles(SystemData->Folder_.DataSave, SystemData->FileDateFormat());
+    storeDb_ = std::make_unique<TDBModule>();
+    storeSettings_ = SystemData->SettingsCopy();
     CollectionDayFiles::Set(this);
 
     // The threads keep a pointer to the ring from their creation, so it is made just before them.
@@ -123,6 +130,10 @@ void TProgramHost::DestroyGlobalObjects()
     DataManager = nullptr;
     if (CollectionDayFiles::Source() == this)
         CollectionDayFiles::Set(nullptr);
+    storeDb_.reset();
+    storeSettings_.reset();
+    givenSettings_.reset();
+    showQueue_.clear();
     delete DBModule;
     DBModule = nullptr;
     delete WaveUtil;
@@ -292,7 +303,7 @@ void TProgramHost::DeleteOldDataFiles()
     rules.Flg2 = SystemData->Maintenance_.Flg2 != 0;
     rules.SpecifiedDays = SystemData->Maintenance_.SpecifiedDays;
     rules.TotalFileSize = SystemData->Maintenance_.TotalFileSize;
-    ::DeleteOldDataFiles(DataFolder(), rules, Now(), activeDayFile_,
+    ::DeleteOldDataFiles(DataFolder(), rules, Now(), ActiveDayFile(),
                          MemoListFolder(ProgramFolder::Path() + QLatin1Char('/')));
 }
 
@@ -349,11 +360,39 @@ int64_t TProgramHost::DroppedCount() { return DataManager ? int64_t(DataManager-
 bool TProgramHost::Take()
 {
     workProductionKnown_ = false;
+    if (std::this_thread::get_id() != guiThread_) {
+        // The store's thread takes the settings given since its last result.
+        std::lock_guard<std::mutex> lock(settingsMutex_);
+        if (givenSettings_)
+            storeSettings_ = std::move(givenSettings_);
+    }
     if (DataManager && DataManager->Take(*work_, workZone_))
         return true;
     std::memset(static_cast<void *>(work_.get()), 0, sizeof(VMKWAVE));
     workZone_ = STZONEPAIR{};
     return false;
+}
+
+const TSystemData &TProgramHost::StoreSettings() const
+{
+    if (std::this_thread::get_id() == guiThread_ || !storeSettings_)
+        return *SystemData;
+    return *storeSettings_;
+}
+
+void TProgramHost::TakeSettings()
+{
+    if (!SystemData)
+        return;
+    std::unique_ptr<TSystemData> copy = SystemData->SettingsCopy();
+    std::lock_guard<std::mutex> lock(settingsMutex_);
+    givenSettings_ = std::move(copy);
+}
+
+QString TProgramHost::ActiveDayFile() const
+{
+    std::lock_guard<std::mutex> lock(dayFileMutex_);
+    return activeDayFile_;
 }
 
 void TProgramHost::LoadWorkRecord(const VMKWAVE &wave, const STZONEPAIR &zone)
@@ -381,7 +420,7 @@ QString TProgramHost::DayDatabaseName(const QDateTime &collectionTime, const VMK
 double TProgramHost::WorkProductionDate(const QDateTime &collectionTime)
 {
     if (!workProductionKnown_) {
-        const FFOLDER &f = SystemData->Folder_;
+        const FFOLDER &f = StoreSettings().Folder_;
         workProduction_ = productionDate_.GetProductionDate(DateText::Encode(collectionTime), work_->Nume,
                                                             f.FileUpdateCheck != 0, f.FileUpdateTime);
         workProductionKnown_ = true;
@@ -389,34 +428,133 @@ double TProgramHost::WorkProductionDate(const QDateTime &collectionTime)
     return workProduction_;
 }
 
-bool TProgramHost::StoreResult(const QDateTime &collectionTime)
+TStoreOutcome TProgramHost::StoreResult(const QDateTime &collectionTime)
 {
-    const QString path = DayFilePath(SystemData->Folder_.DataSave, SystemData->FileDateFormat(),
+    const TSystemData &settings = StoreSettings();
+    const QString path = DayFilePath(settings.Folder_.DataSave, settings.FileDateFormat(),
                                      WorkProductionDate(collectionTime));
-    if (!DBModule->StoreResult(path, *work_))
-        return false;
-    DBModule->StoreZoneData(path, *work_, workZone_);
-    activeDayFile_ = path;
-    return true;
+    const TStoreOutcome outcome = storeDb_->StoreCollected(path, *work_);
+    if (outcome == TStoreOutcome::Failed)
+        return outcome;
+    storeDb_->StoreZoneData(path, *work_, workZone_);
+    {
+        std::lock_guard<std::mutex> lock(dayFileMutex_);
+        activeDayFile_ = path;
+    }
+    const bool numerical = outcome == TStoreOutcome::Stored;
+    const bool withWave = outcome != TStoreOutcome::AlreadyStored && ClampedSampleCount(*work_) > 1;
+    if (withWave) {
+        *sampleWave_ = *work_;
+        sampleWaveValid_ = true;
+    }
+    if (numerical || withWave) {
+        auto entry = std::make_unique<TStoredEntry>();
+        entry->wave = *work_;
+        entry->zone = workZone_;
+        entry->numerical = numerical;
+        entry->withWave = withWave;
+        std::lock_guard<std::mutex> lock(showMutex_);
+        showQueue_.push_back(std::move(entry));
+        if (showQueue_.size() > kShowQueueMax)
+            showQueue_.pop_front();
+    }
+    return outcome;
 }
 
-void TProgramHost::PushResultHistory() { history_->PushResultHistory(work_->Nume); }
-
-bool TProgramHost::WriteNumericalCsv(const QDateTime &t)
+void TProgramHost::ShowStored()
 {
-    return options_.csv->WriteNumericalCsv(QString(), *work_, work_->Nume, WorkProductionDate(t));
+    std::deque<std::unique_ptr<TStoredEntry>> entries;
+    {
+        std::lock_guard<std::mutex> lock(showMutex_);
+        entries.swap(showQueue_);
+    }
+    if (entries.empty() || !history_)
+        return;
+    bool numerical = false;
+    int lastSeen[33] = {};     // the position of each unit's newest wave in this pass, from 1
+    int position = 0;
+    for (const auto &e : entries) {
+        ++position;
+        if (e->numerical) {
+            history_->PushResultHistory(e->wave.Nume);
+            options_.views->UpdateWorkMonitor(e->wave);
+            numerical = true;
+        }
+        if (e->withWave) {
+            history_->PushWaveHistory(e->wave, e->zone);
+            const int unit = e->wave.Nume.Spindle;
+            if (unit >= 1 && unit <= 32)
+                lastSeen[unit] = position;
+        }
+    }
+    // Each window once per pass: it shows the newest of what it was given. The monitors get
+    // their units in the order of their newest waves, so the last one named is the newest.
+    if (numerical)
+        options_.views->UpdateNumericalView();
+    std::vector<std::pair<int, int>> units;
+    for (int unit = 1; unit <= 32; ++unit)
+        if (lastSeen[unit] > 0)
+            units.emplace_back(lastSeen[unit], unit);
+    std::sort(units.begin(), units.end());
+    for (const auto &u : units) {
+        options_.views->UpdateWaveMonitor(u.second);
+        options_.views->UpdateMultiWave(u.second);
+    }
 }
 
-void TProgramHost::UpdateNumericalView() { options_.views->UpdateNumericalView(); }
-void TProgramHost::UpdateWorkMonitor() { options_.views->UpdateWorkMonitor(*work_); }
-void TProgramHost::PushWaveHistory() { history_->PushWaveHistory(*work_, workZone_); }
-bool TProgramHost::WriteWaveCsv(const QDateTime &t) { return options_.csv->WriteWaveCsv(*work_, WorkProductionDate(t)); }
-bool TProgramHost::WriteSampleCsv() { return options_.csv->WriteSampleCsv(*work_); }
-void TProgramHost::UpdateWaveMonitor(int unit) { options_.views->UpdateWaveMonitor(unit); }
-void TProgramHost::UpdateMultiWave(int unit) { options_.views->UpdateMultiWave(unit); }
-bool TProgramHost::NumericalCsvOn() { return SystemData->CsvSetting_.Numerical != 0; }
-bool TProgramHost::WaveCsvOn() { return SystemData->CsvSetting_.Wave != 0; }
-bool TProgramHost::SampleCsvOn() { return SystemData->CsvSetting_.SampleCSV_Use != 0; }
+void TProgramHost::SetStoreFailing(bool failing)
+{
+    if (DataManager && DataManager->StoreFailing() != failing)
+        DataManager->SetStoreFailing(failing);
+}
+
+bool TProgramHost::WriteNumericalCsv(const QDateTime &t, QString *file)
+{
+    const TSystemData &settings = StoreSettings();
+    const double production = WorkProductionDate(t);
+    // The default writers on the store's settings; a given set as it is.
+    TCsvWriters own(&settings);
+    ICsvWriters &csv = options_.csv == &csvWriters_ ? own : *options_.csv;
+    if (csv.WriteNumericalCsv(QString(), *work_, work_->Nume, production))
+        return true;
+    if (file)
+        *file = settings.NumericalCsvPath(production);
+    return false;
+}
+
+bool TProgramHost::WriteWaveCsv(const QDateTime &t, QString *file)
+{
+    const TSystemData &settings = StoreSettings();
+    const double production = WorkProductionDate(t);
+    // The default writers on the store's settings; a given set as it is.
+    TCsvWriters own(&settings);
+    ICsvWriters &csv = options_.csv == &csvWriters_ ? own : *options_.csv;
+    if (csv.WriteWaveCsv(*work_, production))
+        return true;
+    if (file)
+        *file = TSystemData::WaveCsvPath(settings.WaveCsvDayFolder(production),
+                                         settings.MakeWaveCsvName(work_->Nume, production));
+    return false;
+}
+
+bool TProgramHost::WriteSampleCsv(QString *file)
+{
+    if (!sampleWaveValid_)
+        return true;
+    const TSystemData &settings = StoreSettings();
+    // The default writers on the store's settings; a given set as it is.
+    TCsvWriters own(&settings);
+    ICsvWriters &csv = options_.csv == &csvWriters_ ? own : *options_.csv;
+    if (csv.WriteSampleCsv(*sampleWave_))
+        return true;
+    if (file)
+        *file = FieldText(settings.CsvSetting_.SampleCSV_FileName);
+    return false;
+}
+
+bool TProgramHost::NumericalCsvOn() { return StoreSettings().CsvSetting_.Numerical != 0; }
+bool TProgramHost::WaveCsvOn() { return StoreSettings().CsvSetting_.Wave != 0; }
+bool TProgramHost::SampleCsvOn() { return StoreSettings().CsvSetting_.SampleCSV_Use != 0; }
 bool TProgramHost::DiskCheckOn() { return SystemData->Folder_.WriteStepCheck != 0; }
 int TProgramHost::StopSizeMB() { return SystemData->Folder_.WriteStopRemainderSize; }
 

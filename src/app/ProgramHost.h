@@ -11,9 +11,14 @@
 #include "ReceiveSetting.h"
 
 #include <QDateTime>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+class TDBModule;
+class TSystemData;
 class TWinComms;
 class TProgramTransferHost;
 class TReceiveThread;
@@ -83,16 +88,21 @@ public:
     bool Take() override;
     TResultKey WorkKey() override;
     int WorkSampleCount() override;
-    bool StoreResult(const QDateTime &collectionTime) override;
-    void PushResultHistory() override;
-    bool WriteNumericalCsv(const QDateTime &collectionTime) override;
-    void UpdateNumericalView() override;
-    void UpdateWorkMonitor() override;
-    void PushWaveHistory() override;
-    bool WriteWaveCsv(const QDateTime &collectionTime) override;
-    bool WriteSampleCsv() override;
-    void UpdateWaveMonitor(int unit) override;
-    void UpdateMultiWave(int unit) override;
+    // Stores into the day file and queues what was stored for the views.
+    TStoreOutcome StoreResult(const QDateTime &collectionTime) override;
+    // The histories and views are fed from the queue by ShowStored (GUI thread).
+    void PushResultHistory() override {}
+    bool WriteNumericalCsv(const QDateTime &collectionTime, QString *file) override;
+    void UpdateNumericalView() override {}
+    void UpdateWorkMonitor() override {}
+    void PushWaveHistory() override {}
+    bool WriteWaveCsv(const QDateTime &collectionTime, QString *file) override;
+    bool WriteSampleCsv(QString *file) override;
+    void UpdateWaveMonitor(int) override {}
+    void UpdateMultiWave(int) override {}
+    void SetStoreFailing(bool failing) override;
+    void ShowStored() override;
+    void TakeSettings() override;
     bool NumericalCsvOn() override;
     bool WaveCsvOn() override;
     bool SampleCsvOn() override;
@@ -120,6 +130,21 @@ public:
     bool ReplaceReceiveSettings(const TReceiveSettingTable &records);
 
 private:
+    // The settings the store works with: on the GUI thread the live ones, on the store's
+    // thread the copy last given by TakeSettings.
+    const TSystemData &StoreSettings() const;
+    QString ActiveDayFile() const;
+
+    // A stored result on its way to the histories and views.
+    struct TStoredEntry {
+        VMKWAVE wave;
+        STZONEPAIR zone;
+        bool numerical = false;     // a new row: result history, numerical and work views
+        bool withWave = false;      // wave history and the waveform monitors
+    };
+    // The views keep this many results at most (the newest); older ones are only in the files.
+    static constexpr size_t kShowQueueMax = 1024;
+
     friend class TProgramResultsHost;   // the result windows' side of the records and threads
     TProgramOptions options_;
     TCsvWriters csvWriters_;
@@ -137,7 +162,17 @@ private:
     bool workProductionKnown_ = false;
     QString configuredDataFolder_;      // restored before the settings are written back
     QString runDataFolder_;             // the fallback used for this run, if any
+    mutable std::mutex dayFileMutex_;
     QString activeDayFile_;
+    std::thread::id guiThread_;
+    std::unique_ptr<TDBModule> storeDb_;               // the store's own connection
+    std::mutex settingsMutex_;
+    std::unique_ptr<TSystemData> givenSettings_;       // from TakeSettings, not yet taken
+    std::unique_ptr<TSystemData> storeSettings_;       // the store thread's copy
+    std::mutex showMutex_;
+    std::deque<std::unique_ptr<TStoredEntry>> showQueue_;
+    std::unique_ptr<VMKWAVE> sampleWave_;              // the newest wave stored, for the sample file
+    bool sampleWaveValid_ = false;
     bool created_ = false;
     bool receiveWritable_ = false;
     bool collecting_ = false;           // Collect is on: the threads were started polling

@@ -382,15 +382,25 @@ bool TDBModule::Insert(const QString &path, const VMKWAVE *wave, const VMKNUME &
 
 bool TDBModule::StoreResult(const QString &path, const VMKWAVE &wave)
 {
+    return StoreCollected(path, wave) != TStoreOutcome::Failed;
+}
+
+TStoreOutcome TDBModule::StoreCollected(const QString &path, const VMKWAVE &wave)
+{
     const QString file = PathFor(path, wave.Nume);
-    if (OpenOrCreate(file) && RecordExists(file, wave.Nume))
-        return true;
+    int storedSamples = 0;
+    TSqlStatement exists(QStringLiteral("select WaveCnt from Data"));
+    if (OpenOrCreate(file) && QueryFirstInt(file, exists.Append(KeyClause(wave.Nume)), &storedSamples)) {
+        if (storedSamples != 0 || ClampedSampleCount(wave) < 2)
+            return TStoreOutcome::AlreadyStored;
+        return StoreWave(file, wave) ? TStoreOutcome::WaveAdded : TStoreOutcome::Failed;
+    }
     if (LastErrorCode() != TMdbError::None)
         OpenOrCreate(file);   // the test failed, not just found nothing: look at the table again
     Busy(true);
     const bool ok = Insert(file, &wave, wave.Nume);
     Busy(false);
-    return ok;
+    return ok ? TStoreOutcome::Stored : TStoreOutcome::Failed;
 }
 
 bool TDBModule::StoreNumerical(const QString &path, const VMKNUME &result)

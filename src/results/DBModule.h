@@ -4,6 +4,7 @@
 // these rows and the reader every window uses (global DBModule).
 // One thread per object: the global DBModule is the GUI thread's (the collection timer stores,
 // the windows read); work on another thread makes its own TDBModule, with its own connection.
+#include "CollectionTick.h"
 #include "Compress.h"
 #include "Mdb.h"
 #include "VmkRecords.h"
@@ -65,7 +66,12 @@ public:
     bool OpenOrCreate(const QString &path);
     bool CreateDataTable(const QString &path);
 
+    // True when stored or already there.
     bool StoreResult(const QString &path, const VMKWAVE &wave);
+    // The collection's store, telling a new row from one the file holds: a row stored without a
+    // wave gets the wave of a result that brings one (WaveAdded); otherwise nothing is written
+    // to a row that is there (AlreadyStored).
+    TStoreOutcome StoreCollected(const QString &path, const VMKWAVE &wave);
     bool StoreNumerical(const QString &path, const VMKNUME &result);
     bool StoreWave(const QString &path, const VMKWAVE &wave);
     bool StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone);

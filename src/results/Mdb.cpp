@@ -587,6 +587,12 @@ void TMdb::Release(sqlite3 *db, const QString &path, bool keep)
 
 bool TMdb::QueryExists(const QString &path, const TSqlStatement &statement)
 {
+    int value = 0;
+    return QueryFirstInt(path, statement, &value);
+}
+
+bool TMdb::QueryFirstInt(const QString &path, const TSqlStatement &statement, int *value)
+{
     sqlite3 *db = Acquire(path, OpenMode::Read);
     if (!db)
         return false;
@@ -597,6 +603,8 @@ bool TMdb::QueryExists(const QString &path, const TSqlStatement &statement)
         if (db == kept_)
             keptSchemaOk_ = false;
     }
+    if (rc == SQLITE_ROW)
+        *value = sqlite3_column_int(st, 0);
     Finish(db, st);
     Release(db, path, false);
     return rc == SQLITE_ROW;

@@ -210,6 +210,8 @@ protected:
     void Release(sqlite3 *db, const QString &path, bool keep);
     // True when a select on the file returns a row (no cursor stays open).
     bool QueryExists(const QString &path, const TSqlStatement &statement);
+    // The same, giving the row's first column in *value.
+    bool QueryFirstInt(const QString &path, const TSqlStatement &statement, int *value);
     // Compiles a statement and binds its values; on the kept connection statements are
     // compiled once and reused. Finish resets a reused statement and finalizes any other.
     sqlite3_stmt *Prepare(sqlite3 *db, const TSqlStatement &statement);

@@ -1,11 +1,13 @@
 #include "CollectionTick.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
-TCollectionTick::Outcome TCollectionTick::Tick(ICollectionSteps &steps, bool collectChecked)
+TCollectionTick::Outcome TCollectionTick::Tick(ICollectionSteps &steps, bool collectChecked, bool diskCheck)
 {
     Outcome out;
     const int64_t start = clock_.NowMs();
+    bool sampleDue = false;
     while (holding_ || steps.PendingCount() > 0) {
         const QDateTime collectionTime = steps.Now();
         if (!holding_) {
@@ -16,13 +18,14 @@ TCollectionTick::Outcome TCollectionTick::Tick(ICollectionSteps &steps, bool col
         }
         const TResultKey key = steps.WorkKey();
         const bool unitOk = key.unit >= 1 && key.unit <= 32;
-        if (unitOk && lastStored_[key.unit] == key) {
+        if (unitOk && lastStored_[key.unit] == key && steps.WorkSampleCount() <= 1) {
             holding_ = false;           // the unit sent it again: it is stored already
             ++out.skipped;
             continue;
         }
-        if (!steps.StoreResult(collectionTime)) {
-            // Kept for the next tick; the views and CSV files get it once it is stored.
+        const TStoreOutcome stored = steps.StoreResult(collectionTime);
+        if (stored == TStoreOutcome::Failed) {
+            // Kept for the next pass; the views and CSV files get it once it is stored.
             failing_ = true;
             out.storeFailing = true;
             break;
@@ -31,45 +34,68 @@ TCollectionTick::Outcome TCollectionTick::Tick(ICollectionSteps &steps, bool col
         holding_ = false;
         if (unitOk)
             lastStored_[key.unit] = key;
+        if (stored == TStoreOutcome::AlreadyStored) {
+            // Its lines and files were written when it was stored.
+            ++out.skipped;
+            continue;
+        }
         ++out.stored;
-        steps.PushResultHistory();
-        // A writer switched off no longer counts as failing.
-        csvFailing_[NumericalCsv] = steps.NumericalCsvOn() && !steps.WriteNumericalCsv(collectionTime);
-        steps.UpdateNumericalView();
-        steps.UpdateWorkMonitor();
+        QString file;
+        // The row's numerical line was written with the row; an added wave brings its wave only.
+        if (stored == TStoreOutcome::Stored) {
+            steps.PushResultHistory();
+            if (steps.NumericalCsvOn() && !steps.WriteNumericalCsv(collectionTime, &file))
+                CsvFailed(file);
+            steps.UpdateNumericalView();
+            steps.UpdateWorkMonitor();
+        }
         if (steps.WorkSampleCount() > 1) {
             steps.PushWaveHistory();
-            csvFailing_[WaveCsv] = steps.WaveCsvOn() && !steps.WriteWaveCsv(collectionTime);
-            csvFailing_[SampleCsv] = steps.SampleCsvOn() && !steps.WriteSampleCsv();
+            if (steps.WaveCsvOn() && !steps.WriteWaveCsv(collectionTime, &file))
+                CsvFailed(file);
+            sampleDue = steps.SampleCsvOn();
             steps.UpdateWaveMonitor(key.unit);
             steps.UpdateMultiWave(key.unit);
-        } else {
-            csvFailing_[WaveCsv] = csvFailing_[WaveCsv] && steps.WaveCsvOn();
-            csvFailing_[SampleCsv] = csvFailing_[SampleCsv] && steps.SampleCsvOn();
         }
         if (clock_.NowMs() - start >= budgetMs_)
             break;
     }
-    if (steps.DiskCheckOn()) {
-        int64_t freeMB = 0;
-        if (steps.FreeSpaceMB(&freeMB) && steps.StopSizeMB() > freeMB && collectChecked)
-            out.stopCollection = true;
-    }
+    // The sample file holds the newest wave only: written once for the pass.
+    QString file;
+    if (sampleDue && steps.SampleCsvOn() && !steps.WriteSampleCsv(&file))
+        CsvFailed(file);
+    if (diskCheck)
+        out.stopCollection = DiskSpaceLow(steps, collectChecked);
     return out;
 }
 
-bool TCollectionTick::CsvFailing() const
+bool TCollectionTick::DiskSpaceLow(ICollectionSteps &steps, bool collectChecked)
 {
-    return csvFailing_[NumericalCsv] || csvFailing_[WaveCsv] || csvFailing_[SampleCsv];
+    if (!steps.DiskCheckOn())
+        return false;
+    int64_t freeMB = 0;
+    return steps.FreeSpaceMB(&freeMB) && steps.StopSizeMB() > freeMB && collectChecked;
+}
+
+void TCollectionTick::CsvFailed(const QString &file)
+{
+    // Shown by its name; a path-less failure (no data folder) still shows.
+    const QString name = QFileInfo(file).fileName();
+    csvFailedFile_ = name.isEmpty() ? QStringLiteral("?") : name;
 }
 
 QString TCollectionTick::StatusText(int64_t dropped) const
 {
+    return StatusText(failing_, csvFailedFile_, dropped);
+}
+
+QString TCollectionTick::StatusText(bool storeFailing, const QString &csvFailedFile, int64_t dropped)
+{
     QStringList parts;
-    if (failing_)
+    if (storeFailing)
         parts << QStringLiteral("Store NG");
-    if (CsvFailing())
-        parts << QStringLiteral("CSV NG");
+    if (!csvFailedFile.isEmpty())
+        parts << QStringLiteral("CSV NG %1").arg(csvFailedFile);
     if (dropped > 0)
         parts << QStringLiteral("Lost %1").arg(dropped);
     return parts.join(QLatin1Char(' '));
@@ -79,6 +105,5 @@ void TCollectionTick::Reset()
 {
     holding_ = false;
     failing_ = false;
-    for (bool &f : csvFailing_)
-        f = false;
+    csvFailedFile_.clear();
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The collection timer's decisions: every pending result of the ring, oldest first, is carried
-// to the day database, the histories, the CSV files and the open views within a time budget;
-// a result whose store fails is kept and retried; a resend of the result last stored for its
-// unit is dropped; a CSV file that cannot be written is shown, and collection goes on; low disk
-// space switches collection off.
+// The collection's decisions: every pending result of the ring, oldest first, is carried to the
+// day database and the enabled CSV files within a time budget, then handed to the views; a
+// result whose store fails is kept and retried; a result the day file already holds is neither
+// stored nor written again, and a wave arriving for a row stored without one is added to it; a
+// CSV file that cannot be written is shown (by name) until the user has seen it; low disk space
+// switches collection off.
 #include "Clock.h"
 
 #include <QDateTime>
@@ -20,8 +21,19 @@ struct TResultKey {
     bool operator==(const TResultKey &o) const { return unit == o.unit && index == o.index && date == o.date; }
 };
 
-// Where a collected result goes. The main window implements it over the ring, the day
-// database, TSystemData's histories, the CSV writers and the live windows.
+// What storing one result into its day file did.
+enum class TStoreOutcome {
+    Failed,          // nothing stored; the result is kept for a retry
+    Stored,          // a new row
+    AlreadyStored,   // the file holds the row already (with its wave, or this result has none)
+    WaveAdded,       // the row was stored without a wave; this result's wave was added to it
+};
+
+// Where a collected result goes. The program implements it over the ring, the day database,
+// the CSV writers and the histories and live windows.
+// Threads: PendingCount .. WriteSampleCsv and the Push/Update calls run on the store's thread
+// (the store worker, or the caller of TCollectionTick::Tick); ShowStored and TakeSettings on the
+// GUI thread.
 class ICollectionSteps {
 public:
     virtual ~ICollectionSteps() = default;
@@ -32,15 +44,16 @@ public:
     virtual TResultKey WorkKey() = 0;
     virtual int WorkSampleCount() = 0;
     // Day database of the production date; result with wave, then its zone lines.
-    virtual bool StoreResult(const QDateTime &collectionTime) = 0;
+    virtual TStoreOutcome StoreResult(const QDateTime &collectionTime) = 0;
     virtual void PushResultHistory() = 0;
-    // The CSV writers: false when a line or file was not written.
-    virtual bool WriteNumericalCsv(const QDateTime &collectionTime) = 0;
+    // The CSV writers: false when a line or file was not written; *file then names it.
+    virtual bool WriteNumericalCsv(const QDateTime &collectionTime, QString *file) = 0;
     virtual void UpdateNumericalView() = 0;            // each only when its window is open
     virtual void UpdateWorkMonitor() = 0;
     virtual void PushWaveHistory() = 0;
-    virtual bool WriteWaveCsv(const QDateTime &collectionTime) = 0;
-    virtual bool WriteSampleCsv() = 0;
+    virtual bool WriteWaveCsv(const QDateTime &collectionTime, QString *file) = 0;
+    // The sample file: the newest wave stored, once per pass (it holds one wave only).
+    virtual bool WriteSampleCsv(QString *file) = 0;
     virtual void UpdateWaveMonitor(int unit) = 0;
     virtual void UpdateMultiWave(int unit) = 0;
     // Switches and the disk.
@@ -51,6 +64,12 @@ public:
     virtual int StopSizeMB() = 0;                      // WriteStopRemainderSize
     virtual bool FreeSpaceMB(int64_t *freeMB) = 0;     // of the data folder's drive; false: unknown
     virtual QDateTime Now() = 0;
+    // The receive threads leave results in the units while the store fails.
+    virtual void SetStoreFailing(bool /*failing*/) {}
+    // GUI thread: the histories and open views get what was stored since the last call.
+    virtual void ShowStored() {}
+    // GUI thread: the store takes the settings as they are now (a window may have changed them).
+    virtual void TakeSettings() {}
 };
 
 class TCollectionTick {
@@ -58,28 +77,37 @@ public:
     explicit TCollectionTick(IClock &clock, int budgetMs = 200) : clock_(clock), budgetMs_(budgetMs) {}
 
     struct Outcome {
-        int stored = 0;          // results carried through this tick
-        int skipped = 0;         // resends of the result last stored for the unit
+        int stored = 0;          // results carried through this pass (new rows and added waves)
+        int skipped = 0;         // results the day file already held
         bool storeFailing = false;
         bool stopCollection = false;   // free space below the stop size
     };
-    // One tick; collectChecked decides whether the disk-space stop switches anything off.
-    Outcome Tick(ICollectionSteps &steps, bool collectChecked);
+    // One pass of the store; collectChecked decides whether the disk-space stop switches
+    // anything off (the store worker passes no disk check: the GUI tick makes it).
+    Outcome Tick(ICollectionSteps &steps, bool collectChecked, bool diskCheck = true);
+    // Free space below the stop size while Collect is checked.
+    static bool DiskSpaceLow(ICollectionSteps &steps, bool collectChecked);
 
     bool HoldingResult() const { return holding_; }   // a failed result waits for its retry
-    // A CSV writer's last write failed; the next result tries again.
-    bool CsvFailing() const;
-    // Panel 6: empty while all is well; "Store NG", "CSV NG" and "Lost n" side by side.
+    bool StoreFailing() const { return failing_; }
+    // A CSV writer failed since the user last saw it; CsvFailedFile names the file (last one).
+    bool CsvFailing() const { return !csvFailedFile_.isEmpty(); }
+    QString CsvFailedFile() const { return csvFailedFile_; }
+    // The user has seen "CSV NG" (Collect off/on, a click on the panel).
+    void AcknowledgeCsvNg() { csvFailedFile_.clear(); }
+    // Panel 6: empty while all is well; "Store NG", "CSV NG <file>" and "Lost n" side by side.
     QString StatusText(int64_t dropped) const;
+    static QString StatusText(bool storeFailing, const QString &csvFailedFile, int64_t dropped);
     void Reset();
     void SetBudgetMs(int ms) { budgetMs_ = ms; }
 
 private:
+    void CsvFailed(const QString &file);
+
     IClock &clock_;
     int budgetMs_;
     bool holding_ = false;
     bool failing_ = false;
-    enum { NumericalCsv, WaveCsv, SampleCsv, CsvKinds };
-    bool csvFailing_[CsvKinds] = {};   // by writer, so one that works does not hide one that fails
+    QString csvFailedFile_;
     TResultKey lastStored_[33];
 };

@@ -1,6 +1,8 @@
 #include "DisplayFormat.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -108,6 +110,21 @@ TDisplayFormat::TDisplayFormat(const QString &format, QChar decimalSeparator)
     suffix_ = f.suffix.toUtf8();
     if (decimalSeparator != QLatin1Char('.'))
         decimal_ = QString(decimalSeparator).toUtf8();
+    // The plain fixed conversions (all the default formats) are written by to_chars, which gives
+    // the same digits as printf in a fraction of its time; the CSV files write thousands a result.
+    const std::string &p = f.pattern;
+    const size_t dot = p.find('.');
+    if ((p.rfind("%.", 0) == 0 || p.rfind("%1.", 0) == 0) && p.back() == 'f' && dot != std::string::npos
+        && dot + 1 < p.size() - 1) {
+        int precision = 0;
+        bool digits = true;
+        for (size_t i = dot + 1; i + 1 < p.size(); ++i) {
+            digits = digits && p[i] >= '0' && p[i] <= '9';
+            precision = precision * 10 + (p[i] - '0');
+        }
+        if (digits)
+            fixedPrecision_ = precision;
+    }
 }
 
 QString TDisplayFormat::Format(double value) const
@@ -120,8 +137,17 @@ QString TDisplayFormat::Format(double value) const
 void TDisplayFormat::AppendUtf8(QByteArray &out, double value) const
 {
     char buffer[512];
-    const int len = std::snprintf(buffer, sizeof buffer, pattern_.constData(), value);
-    const int n = len < 0 ? 0 : std::min<int>(len, sizeof buffer - 1);
+    int n = -1;
+    if (fixedPrecision_ >= 0 && std::isfinite(value)) {
+        const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                     std::chars_format::fixed, fixedPrecision_);
+        if (r.ec == std::errc())
+            n = int(r.ptr - buffer);
+    }
+    if (n < 0) {
+        const int len = std::snprintf(buffer, sizeof buffer, pattern_.constData(), value);
+        n = len < 0 ? 0 : std::min<int>(len, sizeof buffer - 1);
+    }
     out += prefix_;
     if (decimal_.isEmpty()) {
         out.append(buffer, n);

@@ -29,4 +29,5 @@ private:
     QByteArray pattern_;         // the one conversion, e.g. "%-8.3f"
     QByteArray suffix_;
     QByteArray decimal_;         // the decimal separator as UTF-8; empty: "."
+    int fixedPrecision_ = -1;    // "%.Nf" or "%1.Nf": N, written without printf; else -1
 };

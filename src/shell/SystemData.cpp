@@ -147,9 +147,18 @@ TSystemData::TSystemData()
 
 TSystemData::~TSystemData()
 {
+    if (!writesBack_)
+        return;
     // RECEIVE SETTINGS: ReadWriteReceiveSetting(1) (ReceiveSetting.ddt) is called here.
     ReadWriteFolder(Folder_, 1);
     ReadWriteSettings(1);
+}
+
+std::unique_ptr<TSystemData> TSystemData::SettingsCopy() const
+{
+    std::unique_ptr<TSystemData> copy(new TSystemData(*this));
+    copy->writesBack_ = false;
+    return copy;
 }
 
 bool TSystemData::ReadWriteSettings(int mode)

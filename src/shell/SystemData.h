@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "DisplayFormat.h"
 #include "FolderSetting.h"
@@ -25,8 +26,10 @@ public:
     // Writes the receive settings, the folder settings and the main settings back; the
     // communication table is written only by the communication window.
     ~TSystemData();
-    TSystemData(const TSystemData &) = delete;
     TSystemData &operator=(const TSystemData &) = delete;
+    // The settings as they are now, for the collection's store thread (a window may change the
+    // object meanwhile); the copy reads and writes no file.
+    std::unique_ptr<TSystemData> SettingsCopy() const;
 
     // Mode 0 reads sections System, Maintenance, Forms, CSV save, WorkPositionName and MainMenu;
     // mode 1 writes them in the same order, except UserLevel. False when the file could not be
@@ -176,6 +179,10 @@ public:
     // The unit chosen in a unit combo box, 0 for none (the widget form lives with the windows).
     static int SelectedUnit(const class QComboBox *box);
     static int SelectedUnit(int currentIndex, int itemNumber, const QString &itemText);
+
+private:
+    TSystemData(const TSystemData &) = default;     // through SettingsCopy only
+    bool writesBack_ = true;
 };
 
 extern TSystemData *SystemData;

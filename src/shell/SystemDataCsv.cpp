@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -241,6 +242,10 @@ bool TSystemData::WriteFileBlock(const QString &path, const void *data, int coun
     const int fd = ::open(name.constData(), flags, 0666);
     if (fd < 0)
         return false;
+    // An append that fails part way (a full disk) is cut back to the size before it, so the
+    // next line never follows half a line.
+    struct stat before {};
+    const bool sized = block == -1 && ::fstat(fd, &before) == 0;
     bool ok = block == -1 || ::lseek(fd, off_t(count) * off_t(block), SEEK_SET) >= 0;
     const char *p = static_cast<const char *>(data);
     size_t left = size_t(count);
@@ -254,6 +259,10 @@ bool TSystemData::WriteFileBlock(const QString &path, const void *data, int coun
         }
         p += written;
         left -= size_t(written);
+    }
+    if (!ok && sized && left < size_t(count)) {
+        while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+        }
     }
     if (::close(fd) != 0)
         ok = false;
@@ -421,6 +430,11 @@ bool TSystemData::WriteWaveCsv(const VMKWAVE &wave, double productionDate) const
         return false;
     // The numerical part and the samples in one write: the file is opened once per result.
     const QByteArray block = NumericalCsvBlock(path, wave, wave.Nume) + WaveCsvBlock(wave);
+    // A new file appears whole or not at all (a full disk leaves no empty file behind); one
+    // that is there already (a name pattern without [IDX]) is appended to.
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0)
+        return WriteFileAtomically(path, block, false);
     return WriteFileBlock(path, block.constData(), int(block.size()), -1);
 }
 

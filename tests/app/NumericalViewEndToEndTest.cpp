@@ -220,6 +220,7 @@ TEST(ReceiveSettingEndToEnd, OkWhileCollectingStopsSkipsAndResumes)
     auto collectUntil = [&](const std::function<bool()> &done) {
         return PumpUntil([&] {
             tick.Tick(host, true);
+            host.ShowStored();
             return done();
         });
     };
@@ -273,6 +274,7 @@ TEST(ReceiveSettingEndToEnd, OkWhileCollectingStopsSkipsAndResumes)
     ASSERT_TRUE(collectUntil([&] { return Collected(host, 1).contains(ngAfter) && Collected(host, 3).contains(unit3After); }));
     Pump(500);
     tick.Tick(host, true);
+    host.ShowStored();
     // Of what was stored while the threads stood, only each unit's newest was collected.
     EXPECT_EQ(Collected(host, 1), (QList<int> {ngAfter, unit1.last(), first}));
     EXPECT_EQ(Collected(host, 3), (QList<int> {unit3After, unit3.last()}));

@@ -6,6 +6,9 @@
 #include "ProgramHost.h"
 #include "ReceiveThread.h"
 #include "SystemData.h"
+#include "CollectionTick.h"
+#include "DBModule.h"
+#include "ResultHistory.h"
 #include "TempFolder.h"
 
 #include "IniFile.h"
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -119,10 +123,10 @@ TEST_F(HostFixture, ResultAndItsCsvFilesShareOneProductionDay)
     wave->SamplingInterval = 1;
     wave->ExpChannel = 0x0102;
     host.LoadWorkRecord(*wave, STZONEPAIR{});
-    ASSERT_TRUE(host.StoreResult(QDateTime(QDate(2026, 12, 18), QTime(5, 59))));
+    ASSERT_EQ(host.StoreResult(QDateTime(QDate(2026, 12, 18), QTime(5, 59))), TStoreOutcome::Stored);
     const QDateTime later(QDate(2026, 12, 18), QTime(6, 10));
-    EXPECT_TRUE(host.WriteNumericalCsv(later));
-    EXPECT_TRUE(host.WriteWaveCsv(later));
+    EXPECT_TRUE(host.WriteNumericalCsv(later, nullptr));
+    EXPECT_TRUE(host.WriteWaveCsv(later, nullptr));
     EXPECT_TRUE(QFile::exists(folder.File("Data/2026-12-17-SP.db")));
     EXPECT_TRUE(QFile::exists(folder.File("Data/NUM_2026-12-17.csv")));
     EXPECT_FALSE(QFile::exists(folder.File("Data/NUM_2026-12-18.csv")));
@@ -135,8 +139,8 @@ TEST_F(HostFixture, ResultAndItsCsvFilesShareOneProductionDay)
     // The next result is worked out anew.
     wave->Nume.Index = 6;
     host.LoadWorkRecord(*wave, STZONEPAIR{});
-    ASSERT_TRUE(host.StoreResult(later));
-    EXPECT_TRUE(host.WriteNumericalCsv(later));
+    ASSERT_EQ(host.StoreResult(later), TStoreOutcome::Stored);
+    EXPECT_TRUE(host.WriteNumericalCsv(later, nullptr));
     EXPECT_TRUE(QFile::exists(folder.File("Data/NUM_2026-12-18.csv")));
     host.DestroyGlobalObjects();
 }
@@ -320,7 +324,7 @@ TEST_F(HostFixture, TellsTheToolsTheCollectionsDayFiles)
         wave->Nume.Spindle = 1;
         wave->Nume.Date = 46373.2;
         host.LoadWorkRecord(*wave, STZONEPAIR {});
-        ASSERT_TRUE(host.StoreResult(QDateTime(QDate(2026, 12, 16), QTime(12, 0))));
+        ASSERT_EQ(host.StoreResult(QDateTime(QDate(2026, 12, 16), QTime(12, 0))), TStoreOutcome::Stored);
         const QString stored = folder.File("Data/2026-12-16-SP.db");
         EXPECT_EQ(host.CollectionDayFiles(), QStringList {stored});
 
@@ -335,4 +339,107 @@ TEST_F(HostFixture, TellsTheToolsTheCollectionsDayFiles)
         host.DestroyGlobalObjects();
         EXPECT_EQ(CollectionDayFiles::Source(), nullptr);
     }
+}
+
+namespace {
+// Feeds given results to the collection in place of the ring; the rest is the program's.
+struct FedSteps : ICollectionSteps {
+    TProgramHost &host;
+    std::deque<std::unique_ptr<VMKWAVE>> queue;
+    explicit FedSteps(TProgramHost &h) : host(h) {}
+    int PendingCount() override { return int(queue.size()); }
+    int64_t DroppedCount() override { return 0; }
+    bool Take() override
+    {
+        host.LoadWorkRecord(*queue.front(), STZONEPAIR {});
+        queue.pop_front();
+        return true;
+    }
+    TResultKey WorkKey() override { return host.WorkKey(); }
+    int WorkSampleCount() override { return host.WorkSampleCount(); }
+    TStoreOutcome StoreResult(const QDateTime &t) override { return host.StoreResult(t); }
+    void PushResultHistory() override {}
+    bool WriteNumericalCsv(const QDateTime &t, QString *f) override { return host.WriteNumericalCsv(t, f); }
+    void UpdateNumericalView() override {}
+    void UpdateWorkMonitor() override {}
+    void PushWaveHistory() override {}
+    bool WriteWaveCsv(const QDateTime &t, QString *f) override { return host.WriteWaveCsv(t, f); }
+    bool WriteSampleCsv(QString *f) override { return host.WriteSampleCsv(f); }
+    void UpdateWaveMonitor(int) override {}
+    void UpdateMultiWave(int) override {}
+    bool NumericalCsvOn() override { return host.NumericalCsvOn(); }
+    bool WaveCsvOn() override { return host.WaveCsvOn(); }
+    bool SampleCsvOn() override { return host.SampleCsvOn(); }
+    bool DiskCheckOn() override { return false; }
+    int StopSizeMB() override { return 0; }
+    bool FreeSpaceMB(int64_t *) override { return false; }
+    QDateTime Now() override { return QDateTime(QDate(2026, 12, 17), QTime(12, 0)); }
+};
+
+std::unique_ptr<VMKWAVE> Pressing(int index, int samples)
+{
+    auto w = std::make_unique<VMKWAVE>();
+    std::memset(static_cast<void *>(w.get()), 0, sizeof(VMKWAVE));
+    w->Nume.Spindle = 2;
+    w->Nume.Index = index;
+    w->Nume.Date = 46373.5 + index / 86400.0;
+    w->SampleCount = int16_t(samples);
+    w->SamplingInterval = 1;
+    for (int i = 0; i < samples; ++i)
+        w->Load[i] = float(i);
+    return w;
+}
+}
+
+// Every pressing gives one row, one numerical CSV line and one wave file, however often it
+// arrives; a wave arriving for a row stored without one is added to the row and written to its
+// wave file, and the histories see each result once.
+TEST_F(HostFixture, EveryPressingIsStoredAndWrittenOnce)
+{
+    TProgramHost host;
+    host.CreateGlobalObjects();
+    SystemData->CsvSetting_.Numerical = SystemData->CsvSetting_.Wave = 1;
+    FedSteps steps(host);
+    steps.queue.push_back(Pressing(1, 100));
+    steps.queue.push_back(Pressing(1, 100));      // sent again
+    steps.queue.push_back(Pressing(2, 0));        // its wave lost
+    steps.queue.push_back(Pressing(3, 100));
+    steps.queue.push_back(Pressing(2, 0));        // sent again, still without
+    steps.queue.push_back(Pressing(2, 100));      // the wave arrives
+    steps.queue.push_back(Pressing(2, 100));
+    TCollectionTick tick(SystemClock());
+    const TCollectionTick::Outcome out = tick.Tick(steps, false);
+    EXPECT_EQ(out.stored, 4);
+    EXPECT_EQ(out.skipped, 3);
+    EXPECT_FALSE(tick.CsvFailing()) << qPrintable(tick.CsvFailedFile());
+    host.ShowStored();
+
+    const QString data = folder.File("Data/");
+    const QString day = QStringLiteral("2026-12-17");
+    QFile num(data + QStringLiteral("NUM_") + day + QStringLiteral(".csv"));
+    ASSERT_TRUE(num.open(QIODevice::ReadOnly));
+    EXPECT_EQ(num.readAll().count('\n'), 1 + 3);  // header and one line per pressing
+    const QStringList waves = QDir(data + day).entryList(QDir::Files);
+    EXPECT_EQ(waves, (QStringList {"WAV_2026-12-17_02_00001.csv", "WAV_2026-12-17_02_00002.csv",
+                                   "WAV_2026-12-17_02_00003.csv"}));
+    for (const QString &f : waves) {
+        QFile w(data + day + QLatin1Char('/') + f);
+        ASSERT_TRUE(w.open(QIODevice::ReadOnly));
+        EXPECT_EQ(w.readAll().count('\n'), 2 + 1 + 100) << qPrintable(f);   // written once
+    }
+    TDBModule db;
+    const QString dayFile = data + day + QStringLiteral("-SP.db");
+    EXPECT_EQ(db.CountRecords(dayFile, TSqlStatement()), 3);
+    EXPECT_EQ(db.CountRecords(dayFile, TSqlStatement(QStringLiteral("where WaveCnt = 100"))), 3);
+    // The histories: three results, newest first; three waves, the added one the newest.
+    const TResultHistory &h = *host.History();
+    EXPECT_EQ(h.ResultHistory[0].Index, 3);
+    EXPECT_EQ(h.ResultHistory[1].Index, 2);
+    EXPECT_EQ(h.ResultHistory[2].Index, 1);
+    EXPECT_EQ(h.ResultHistory[3].Index, 0);
+    EXPECT_EQ(h.WaveHistory[1][0].Nume.Index, 2);
+    EXPECT_EQ(h.WaveHistory[1][1].Nume.Index, 3);
+    EXPECT_EQ(h.WaveHistory[1][2].Nume.Index, 1);
+    EXPECT_EQ(h.WaveHistory[1][3].Nume.Index, 0);
+    host.DestroyGlobalObjects();
 }

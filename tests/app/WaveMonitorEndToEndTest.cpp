@@ -144,10 +144,13 @@ TEST(WaveMonitorEndToEnd, FollowsThirtyTwoUnitsOneRedrawPerTick)
         }
         QElapsedTimer limit;
         limit.start();
-        while (views.reports < 320 && limit.elapsed() < 30000)
+        while (main.Store().StoredCount() < 320 && limit.elapsed() < 30000)
             Pump(200);
         Pump(1000);
-        EXPECT_EQ(views.reports, 320);
+        EXPECT_EQ(main.Store().StoredCount(), 320);
+        // Each unit once per tick that stored waves of it.
+        EXPECT_GE(views.reports, 32);
+        EXPECT_LE(views.reports, 320);
         EXPECT_EQ(host.DroppedCount(), 0);
         EXPECT_TRUE(main.PanelText(6).isEmpty()) << qPrintable(main.PanelText(6));
         EXPECT_GT(views.ticks, 5);

@@ -333,6 +333,41 @@ TEST_F(DayDatabase, StoreWaveAddsTheWaveToAStoredOrNewRow)
     EXPECT_EQ(back->SampleCount, 0);
 }
 
+// The collection's store tells a new row from one the file holds, and adds a wave to a row
+// stored without one; nothing else is written to a row that is there.
+TEST_F(DayDatabase, CollectedResultsAreStoredOnceAndAWaveIsAddedToARowWithout)
+{
+    struct Step { int index; int samples; float pLoad; TStoreOutcome expect; };
+    const Step steps[] = {
+        {1, 500, 1.0f, TStoreOutcome::Stored},
+        {1, 500, 2.0f, TStoreOutcome::AlreadyStored},   // sent again
+        {1, 0, 3.0f, TStoreOutcome::AlreadyStored},     // again, without its wave
+        {2, 0, 4.0f, TStoreOutcome::Stored},            // its wave was lost
+        {2, 1, 5.0f, TStoreOutcome::AlreadyStored},     // one sample is no wave
+        {2, 800, 6.0f, TStoreOutcome::WaveAdded},       // the wave arrives
+        {2, 800, 7.0f, TStoreOutcome::AlreadyStored},
+    };
+    for (const Step &st : steps) {
+        auto wave = TestWave(6, st.index, st.samples);
+        wave->Nume.P_Load = st.pLoad;
+        EXPECT_EQ(db_.StoreCollected(path_, *wave), st.expect) << st.index << " " << st.pLoad;
+    }
+    EXPECT_EQ(Count(path_), 2);
+    auto back = std::make_unique<VMKWAVE>();
+    ASSERT_TRUE(db_.ReadRecord(path_, 1, nullptr, *back));
+    EXPECT_EQ(back->Nume.P_Load, 1.0f);
+    EXPECT_EQ(back->Nume.WaveCnt, 500);
+    ASSERT_TRUE(db_.ReadRecord(path_, 2, nullptr, *back));
+    EXPECT_EQ(back->Nume.P_Load, 4.0f) << "the numerical part stays as first stored";
+    EXPECT_EQ(back->Nume.WaveCnt, 800);
+    EXPECT_EQ(std::memcmp(back->Load, TestWave(6, 2, 800)->Load, sizeof back->Load), 0);
+
+    // A file that cannot be written: nothing stored, and said so.
+    const QString blocked = dir_.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/x.db")));
+    EXPECT_EQ(db_.StoreCollected(blocked + QStringLiteral("/x.db"), *TestWave(6, 3, 10)), TStoreOutcome::Failed);
+}
+
 TEST_F(DayDatabase, InsertStatementRunsOnATableCursor)
 {
     ASSERT_FALSE(db_.OpenOrCreate(path_));

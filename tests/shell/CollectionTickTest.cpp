@@ -1,10 +1,20 @@
 #include "CollectionTick.h"
+#include "StoreWorker.h"
 #include "FakeClock.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <QRegularExpression>
 #include <QStringList>
 #include <deque>
+#include <map>
+#include <tuple>
 
 namespace {
 struct FakeResult {
@@ -20,7 +30,7 @@ struct FakeSteps : ICollectionSteps {
     QList<QDateTime> dbTimes, csvTimes;
     int failStores = 0;             // the next n stores fail
     bool numCsv = true, waveCsv = true, sampleCsv = true;
-    bool failNumCsv = false, failWaveCsv = false;      // the disk is full for that writer
+    bool failNumCsv = false, failWaveCsv = false, failSampleCsv = false;   // the disk is full there
     bool diskCheck = false;
     int stopSize = 100;
     int64_t freeMB = 1000;
@@ -43,7 +53,9 @@ struct FakeSteps : ICollectionSteps {
     }
     TResultKey WorkKey() override { return work.key; }
     int WorkSampleCount() override { return work.samples; }
-    bool StoreResult(const QDateTime &t) override
+    // The day file: key -> whether its row holds a wave.
+    std::map<std::tuple<int, int, double>, bool> rows;
+    TStoreOutcome StoreResult(const QDateTime &t) override
     {
         dbTimes << t;
         if (clock)
@@ -51,18 +63,49 @@ struct FakeSteps : ICollectionSteps {
         if (failStores > 0) {
             --failStores;
             log << "store-failed";
-            return false;
+            return TStoreOutcome::Failed;
         }
-        log << QStringLiteral("store %1/%2").arg(work.key.unit).arg(work.key.index);
-        return true;
+        const auto key = std::make_tuple(work.key.unit, work.key.index, work.key.date);
+        const QString id = QStringLiteral("%1/%2").arg(work.key.unit).arg(work.key.index);
+        const bool wave = work.samples > 1;
+        auto row = rows.find(key);
+        if (row == rows.end()) {
+            rows[key] = wave;
+            log << QStringLiteral("store ") + id;
+            return TStoreOutcome::Stored;
+        }
+        if (!row->second && wave) {
+            row->second = true;
+            log << QStringLiteral("wave-added ") + id;
+            return TStoreOutcome::WaveAdded;
+        }
+        log << QStringLiteral("already ") + id;
+        return TStoreOutcome::AlreadyStored;
     }
     void PushResultHistory() override { log << "history"; }
-    bool WriteNumericalCsv(const QDateTime &t) override { log << "numcsv"; csvTimes << t; return !failNumCsv; }
+    bool WriteNumericalCsv(const QDateTime &t, QString *file) override
+    {
+        log << "numcsv";
+        csvTimes << t;
+        *file = QStringLiteral("/data/NUM_%1.csv").arg(work.key.index);
+        return !failNumCsv;
+    }
     void UpdateNumericalView() override { log << "nume"; }
     void UpdateWorkMonitor() override { log << "work"; }
     void PushWaveHistory() override { log << "wavehistory"; }
-    bool WriteWaveCsv(const QDateTime &t) override { log << "wavecsv"; csvTimes << t; return !failWaveCsv; }
-    bool WriteSampleCsv() override { log << "samplecsv"; return true; }
+    bool WriteWaveCsv(const QDateTime &t, QString *file) override
+    {
+        log << "wavecsv";
+        csvTimes << t;
+        *file = QStringLiteral("/data/day/WAV_%1.csv").arg(work.key.index);
+        return !failWaveCsv;
+    }
+    bool WriteSampleCsv(QString *file) override
+    {
+        log << "samplecsv";
+        *file = QStringLiteral("/tmp/sample.csv");
+        return !failSampleCsv;
+    }
     void UpdateWaveMonitor(int u) override { log << QStringLiteral("wave %1").arg(u); }
     void UpdateMultiWave(int u) override { log << QStringLiteral("multi %1").arg(u); }
     bool NumericalCsvOn() override { return numCsv; }
@@ -87,7 +130,7 @@ TEST(CollectionTick, SampleCountDecidesTheWaveSteps)
     const Case cases[] = {
         {0, numeric + QStringList{"disk"}},
         {1, numeric + QStringList{"disk"}},
-        {2, numeric + QStringList{"wavehistory", "wavecsv", "samplecsv", "wave 4", "multi 4", "disk"}},
+        {2, numeric + QStringList{"wavehistory", "wavecsv", "wave 4", "multi 4", "samplecsv", "disk"}},
     };
     for (const Case &c : cases) {
         FakeClock clock;
@@ -192,21 +235,50 @@ TEST(CollectionTick, FailedStoreIsKeptAndRetried)
     EXPECT_EQ(tick.StatusText(0), QString());
 }
 
-TEST(CollectionTick, ResendOfTheLastStoredResultIsStoredOnce)
+// A result the day file holds already is neither stored nor written again; a wave arriving for
+// a row stored without one (its wave was lost to a ring overrun, then fetched again) is added to
+// the row and written to the wave files only.
+TEST(CollectionTick, EveryResultIsStoredAndWrittenOnce)
 {
     FakeClock clock;
     FakeSteps steps;
     steps.ring.push_back(R(5, 7));
     steps.ring.push_back(R(6, 7));
     steps.ring.push_back(R(5, 7));      // unit 5 again: its acknowledgement got no answer
-    steps.ring.push_back(R(5, 8));
+    steps.ring.push_back(R(5, 8, 0));   // stored without its wave
+    steps.ring.push_back(R(5, 8, 0));   // and sent again
+    steps.ring.push_back(R(5, 8));      // its wave arrives
+    steps.ring.push_back(R(5, 8));      // and once more
+    steps.ring.push_back(R(6, 7));      // an older resend, not the unit's last
     TCollectionTick tick(clock);
     const auto out = tick.Tick(steps, true);
-    EXPECT_EQ(out.stored, 3);
-    EXPECT_EQ(out.skipped, 1);
-    EXPECT_EQ(steps.log.filter("store"), (QStringList{"store 5/7", "store 6/7", "store 5/8"}));
-    EXPECT_EQ(steps.log.count("numcsv"), 3);
+    EXPECT_EQ(out.stored, 4);
+    EXPECT_EQ(out.skipped, 4);
+    EXPECT_EQ(steps.log.filter(QRegularExpression("^(store|wave-added) ")),
+              (QStringList{"store 5/7", "store 6/7", "store 5/8", "wave-added 5/8"}));
+    EXPECT_EQ(steps.log.count("numcsv"), 3);        // one line per pressing
+    EXPECT_EQ(steps.log.count("history"), 3);
+    EXPECT_EQ(steps.log.count("wavecsv"), 3);       // 5/7, 6/7 and the added wave of 5/8
+    EXPECT_EQ(steps.log.count("wavehistory"), 3);
     EXPECT_EQ(steps.log.count("wave 5"), 2);
+    EXPECT_EQ(steps.log.count("samplecsv"), 1);     // once for the pass
+}
+
+TEST(CollectionTick, SampleFileOnceAPassWithTheNewestWave)
+{
+    FakeClock clock;
+    FakeSteps steps;
+    for (int i = 1; i <= 5; ++i)
+        steps.ring.push_back(R(1, i, i == 5 ? 0 : 500));
+    TCollectionTick tick(clock);
+    tick.Tick(steps, true);
+    EXPECT_EQ(steps.log.count("samplecsv"), 1);
+    EXPECT_EQ(steps.log.indexOf("samplecsv"), steps.log.size() - 2);   // after the last result
+    // A pass without a wave leaves the sample file alone.
+    steps.log.clear();
+    steps.ring.push_back(R(1, 6, 0));
+    tick.Tick(steps, true);
+    EXPECT_EQ(steps.log.count("samplecsv"), 0);
 }
 
 TEST(CollectionTick, DatabaseAndCsvGetTheCollectionTime)
@@ -240,9 +312,9 @@ TEST(CollectionTick, FailedTakeStoresNothing)
     EXPECT_EQ(steps.log.last(), QStringLiteral("disk"));
 }
 
-// A CSV file that cannot be written is shown beside the storing state until the writer succeeds
-// again; the result is stored all the same and collection goes on.
-TEST(CollectionTick, FailedCsvWriteShowsCsvNgUntilItSucceeds)
+// A CSV file that cannot be written is shown by name until the user has seen it, also when a
+// later write succeeds; the result is stored all the same and collection goes on.
+TEST(CollectionTick, FailedCsvWriteShowsCsvNgUntilSeen)
 {
     FakeClock clock;
     FakeSteps steps;
@@ -253,43 +325,138 @@ TEST(CollectionTick, FailedCsvWriteShowsCsvNgUntilItSucceeds)
     auto out = tick.Tick(steps, true);
     EXPECT_EQ(out.stored, 1);
     EXPECT_TRUE(tick.CsvFailing());
-    EXPECT_EQ(tick.StatusText(steps.dropped), QStringLiteral("CSV NG Lost 2"));
+    EXPECT_EQ(tick.StatusText(steps.dropped), QStringLiteral("CSV NG NUM_1.csv Lost 2"));
     EXPECT_TRUE(steps.log.contains("wavecsv"));     // the other files are still written
 
-    // The wave file fails too; the numerical file works again: still NG for the wave file.
+    // Good writes do not hide it; the newest failure is named.
     steps.failNumCsv = false;
-    steps.failWaveCsv = true;
     steps.ring.push_back(R(1, 2));
     tick.Tick(steps, true);
-    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG"));
-
-    // A result without a wave leaves the wave file's state as it was.
-    steps.failWaveCsv = false;
-    steps.ring.push_back(R(1, 3, 0));
+    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG NUM_1.csv"));
+    steps.failSampleCsv = true;
+    steps.ring.push_back(R(1, 3));
     tick.Tick(steps, true);
-    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG"));
+    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG sample.csv"));
 
+    tick.AcknowledgeCsvNg();
+    EXPECT_FALSE(tick.CsvFailing());
+    steps.failSampleCsv = false;
     steps.ring.push_back(R(1, 4));
     tick.Tick(steps, true);
-    EXPECT_FALSE(tick.CsvFailing());
     EXPECT_EQ(tick.StatusText(0), QString());
 
-    // A failing writer that the user switches off is no longer shown.
+    // With the store failing as well, both show.
     steps.failWaveCsv = true;
     steps.ring.push_back(R(1, 5));
     tick.Tick(steps, true);
-    EXPECT_TRUE(tick.CsvFailing());
-    steps.waveCsv = false;
-    steps.ring.push_back(R(1, 6, 0));
-    tick.Tick(steps, true);
-    EXPECT_FALSE(tick.CsvFailing());
-
-    // With the store failing as well, both show.
-    steps.waveCsv = true;
-    steps.ring.push_back(R(1, 7));
-    tick.Tick(steps, true);
     steps.failStores = 1;
-    steps.ring.push_back(R(1, 8));
+    steps.ring.push_back(R(1, 6));
     tick.Tick(steps, true);
-    EXPECT_EQ(tick.StatusText(0), QStringLiteral("Store NG CSV NG"));
+    EXPECT_EQ(tick.StatusText(0), QStringLiteral("Store NG CSV NG WAV_5.csv"));
+}
+
+namespace {
+// A ring filled by another thread while the store drains it.
+struct ThreadedSteps : FakeSteps {
+    std::mutex m;
+    QList<int> storedIndexes;
+    std::atomic<int> failing {0};       // the next n stores fail
+    std::atomic<bool> storeFailingFlag {false};
+    void Put(const FakeResult &r)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ring.push_back(r);
+    }
+    int PendingCount() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return int(ring.size());
+    }
+    bool Take() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (ring.empty())
+            return false;
+        work = ring.front();
+        ring.pop_front();
+        return true;
+    }
+    TStoreOutcome StoreResult(const QDateTime &) override
+    {
+        if (failing > 0) {
+            --failing;
+            return TStoreOutcome::Failed;
+        }
+        std::lock_guard<std::mutex> lock(m);
+        storedIndexes << work.key.index;
+        return TStoreOutcome::Stored;
+    }
+    void PushResultHistory() override {}
+    bool WriteNumericalCsv(const QDateTime &, QString *) override { return true; }
+    void UpdateNumericalView() override {}
+    void UpdateWorkMonitor() override {}
+    void PushWaveHistory() override {}
+    bool WriteWaveCsv(const QDateTime &, QString *) override { return true; }
+    bool WriteSampleCsv(QString *) override { return true; }
+    void UpdateWaveMonitor(int) override {}
+    void UpdateMultiWave(int) override {}
+    bool DiskCheckOn() override { return false; }
+    void SetStoreFailing(bool f) override { storeFailingFlag = f; }
+    QList<int> Stored()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return storedIndexes;
+    }
+};
+}
+
+// The worker drains what a producer puts in, each result once and in the order it arrived, and
+// Stop returns only when the ring is empty.
+TEST(StoreWorker, DrainsInArrivalOrderWhileTheRingFills)
+{
+    ThreadedSteps steps;
+    TStoreWorker worker(steps, SystemClock());
+    worker.Start();
+    std::thread producer([&] {
+        for (int i = 1; i <= 3000; ++i) {
+            steps.Put(R(i % 32 + 1, i, i % 3 == 0 ? 0 : 500));
+            if (i % 100 == 0)
+                std::this_thread::yield();
+        }
+    });
+    producer.join();
+    EXPECT_TRUE(worker.Stop(20000));
+    EXPECT_FALSE(worker.Running());
+    const QList<int> stored = steps.Stored();
+    ASSERT_EQ(stored.size(), 3000);
+    for (int i = 0; i < stored.size(); ++i)
+        ASSERT_EQ(stored[i], i + 1);
+    EXPECT_EQ(worker.StoredCount(), 3000);
+}
+
+// While the store fails nothing leaves the ring but the result held for the retry, and the flag
+// that holds results back in the units is up; the first store that works clears it.
+TEST(StoreWorker, FailingStoreKeepsTheRingAndRaisesTheFlag)
+{
+    ThreadedSteps steps;
+    steps.failing = 1000000;
+    TStoreWorker worker(steps, SystemClock(), 5);
+    for (int i = 1; i <= 10; ++i)
+        steps.Put(R(1, i));
+    worker.Start();
+    QElapsedTimer t;
+    t.start();
+    while (!worker.StoreFailing() && t.elapsed() < 20000)
+        QThread::msleep(1);
+    ASSERT_TRUE(worker.StoreFailing());
+    EXPECT_TRUE(steps.storeFailingFlag);
+    EXPECT_FALSE(worker.Flush(50));                 // it cannot finish while failing
+    EXPECT_EQ(steps.PendingCount(), 9);             // one held, nine in the ring
+    EXPECT_TRUE(steps.Stored().isEmpty());
+    EXPECT_EQ(worker.StatusText(0), QStringLiteral("Store NG"));
+    steps.failing = 0;
+    EXPECT_TRUE(worker.Flush(20000));
+    EXPECT_FALSE(steps.storeFailingFlag);
+    EXPECT_EQ(steps.Stored(), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_TRUE(worker.Stop(20000));
 }

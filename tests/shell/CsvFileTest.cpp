@@ -324,14 +324,49 @@ TEST_F(CsvFileTest, WaveWriterReportsEveryFailure)
     ASSERT_TRUE(QDir().mkpath(folder.File("Data/2017-10-19/WAV_2017-10-19_03_00042.csv")));
     EXPECT_FALSE(sd->WriteWaveCsv(*w, Day(2017, 10, 19)));
 
-    // A disk that fills up under the write.
+    // A disk that fills up under the write: no file is left, neither empty nor half written.
     w->Nume.Index = 7;
     {
         FileSizeLimit limit(100);
         EXPECT_FALSE(sd->WriteWaveCsv(*w, Day(2017, 10, 19)));
     }
+    EXPECT_EQ(QDir(folder.File("Data/2017-10-19")).entryList(QDir::Files), QStringList());
     w->Nume.Index = 8;
     EXPECT_TRUE(sd->WriteWaveCsv(*w, Day(2017, 10, 19)));
+}
+
+// A disk that fills up during an append (the numerical day file, a wave file named again): the
+// file is as it was before, so the next line never follows half a line.
+TEST_F(CsvFileTest, FailedAppendLeavesTheFileAsBefore)
+{
+    auto w = Wave();
+    const double day = Day(2017, 10, 19);
+    const QString numerical = sd->NumericalCsvPath(day);
+    SetFieldText(sd->CsvSetting_.WaveCSVFileName, QStringLiteral("WAV_[SPNO].csv"));   // one name for all
+    const QString wave = folder.File("Data/2017-10-19/WAV_03.csv");
+    ASSERT_TRUE(sd->WriteNumericalCsv(QString(), *w, w->Nume, day));
+    ASSERT_TRUE(sd->WriteWaveCsv(*w, day));
+    struct Case { const char *name; QString path; std::function<bool()> write; };
+    const Case cases[] = {
+        {"numerical", numerical, [&] { return sd->WriteNumericalCsv(QString(), *w, w->Nume, day); }},
+        {"wave", wave, [&] { return sd->WriteWaveCsv(*w, day); }},
+    };
+    for (const Case &c : cases) {
+        const QByteArray before = ReadAll(c.path);
+        {
+            FileSizeLimit limit(rlim_t(before.size()) + 20);     // room for part of a line only
+            EXPECT_FALSE(c.write()) << c.name;
+        }
+        EXPECT_EQ(ReadAll(c.path), before) << c.name;
+        ASSERT_TRUE(c.write()) << c.name;
+        const QByteArray after = ReadAll(c.path);
+        EXPECT_TRUE(after.startsWith(before)) << c.name;
+        EXPECT_TRUE(after.endsWith("\r\n")) << c.name;
+    }
+    // The numerical file: its header and two whole lines.
+    const QStringList lines = Lines(numerical);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], lines[2]);
 }
 
 namespace {

@@ -5,45 +5,69 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <stdexcept>
 
+// The store runs on its own thread: what the test and the store both touch is locked or atomic.
 struct FakeCollection : ICollectionSteps {
     struct Result { TResultKey key; int samples = 500; };
-    std::deque<Result> ring;
-    Result work;
-    QList<TResultKey> stored;
-    int failStores = 0;
-    bool throwOnTake = false;
-    int64_t dropped = 0;
-    int PendingCount() override { return int(ring.size()); }
+    void Push(const Result &r)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ring.push_back(r);
+    }
+    QList<TResultKey> Stored()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return stored;
+    }
+    bool RingEmpty()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return ring.empty();
+    }
+    int PendingCount() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return int(ring.size());
+    }
     int64_t DroppedCount() override { return dropped; }
     bool Take() override
     {
         if (throwOnTake)
             throw std::runtime_error("ring broken");
+        std::lock_guard<std::mutex> lock(m);
+        if (ring.empty())
+            return false;
         work = ring.front();
         ring.pop_front();
         return true;
     }
     TResultKey WorkKey() override { return work.key; }
     int WorkSampleCount() override { return work.samples; }
-    bool StoreResult(const QDateTime &) override
+    TStoreOutcome StoreResult(const QDateTime &) override
     {
         if (failStores > 0) {
             --failStores;
-            return false;
+            return TStoreOutcome::Failed;
         }
+        std::lock_guard<std::mutex> lock(m);
         stored << work.key;
-        return true;
+        return TStoreOutcome::Stored;
     }
     void PushResultHistory() override {}
-    bool WriteNumericalCsv(const QDateTime &) override { return !failCsv; }
+    bool WriteNumericalCsv(const QDateTime &, QString *file) override
+    {
+        *file = QStringLiteral("/data/NUM_%1.csv").arg(work.key.index);
+        return !failCsv;
+    }
     void UpdateNumericalView() override {}
     void UpdateWorkMonitor() override {}
     void PushWaveHistory() override {}
-    bool WriteWaveCsv(const QDateTime &) override { return true; }
-    bool WriteSampleCsv() override { return true; }
+    bool WriteWaveCsv(const QDateTime &, QString *) override { return true; }
+    bool WriteSampleCsv(QString *) override { return true; }
     void UpdateWaveMonitor(int) override {}
     void UpdateMultiWave(int) override {}
     bool NumericalCsvOn() override { return numCsv; }
@@ -53,10 +77,25 @@ struct FakeCollection : ICollectionSteps {
     int StopSizeMB() override { return 100; }
     bool FreeSpaceMB(int64_t *f) override { *f = freeMB; return true; }
     QDateTime Now() override { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); }
+    void SetStoreFailing(bool failing) override { storeFailing = failing; }
+    void ShowStored() override { ++shown; }
+
+    std::atomic<int> failStores {0};
+    std::atomic<bool> throwOnTake {false};
+    std::atomic<int64_t> dropped {0};
+    std::atomic<bool> numCsv {false};
+    std::atomic<bool> failCsv {false};
+    std::atomic<bool> storeFailing {false};
+    // GUI thread only.
     bool diskCheck = false;
     int64_t freeMB = 1000;
-    bool numCsv = false;
-    bool failCsv = false;
+    int shown = 0;
+
+private:
+    std::mutex m;
+    std::deque<Result> ring;
+    QList<TResultKey> stored;
+    Result work;                // the store's thread only
 };
 
 struct FakeMainHost : IMainHost {

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <vector>
+
 #include <cstring>
 
 namespace {
@@ -137,6 +142,37 @@ TEST(DisplayFormat, WidestAcceptedFormatAndDecimalSeparator)
     EXPECT_EQ(FormatDisplayValue(QStringLiteral("%1.2f"), 1234.5, QLatin1Char(',')), QStringLiteral("1234,50"));
     EXPECT_EQ(FormatDisplayValue(QStringLiteral("v.%1.1f."), 2.0, QLatin1Char(',')), QStringLiteral("v.2,0."))
         << "only the number's point is replaced";
+}
+
+// The plain fixed formats are written without printf: the same text as printf for every value,
+// ties, negative zero, the largest floats and doubles, and values that are not numbers.
+TEST(DisplayFormat, FixedFormatsWriteWhatPrintfWrites)
+{
+    std::vector<double> values = {0.0, -0.0, -0.001, 0.005, 0.015, 0.125, 2.675, 9.995, -2.5, 1.5, 1e20,
+                                  -123456789.125, 3.4028234663852886e38, 1.7976931348623157e308,
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), 5e-324};
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        uint32_t bits = random();
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(i % 2 ? double(f) : (int(random() % 2000001) - 1000000) / 1000.0);
+    }
+    for (const char *format : {"%1.2f", "%.3f", "%1.0f", "%.1f", "%1.12f", "%8.2f"}) {
+        const TDisplayFormat shown {QLatin1String(format)};
+        const TDisplayFormat comma(QLatin1String(format), QLatin1Char(','));
+        for (double v : values) {
+            char expect[600];
+            std::snprintf(expect, sizeof expect, format, v);
+            QByteArray out;
+            shown.AppendUtf8(out, v);
+            ASSERT_EQ(out, QByteArray(expect)) << format << " " << v;
+            out.clear();
+            comma.AppendUtf8(out, v);
+            ASSERT_EQ(out, QByteArray(expect).replace('.', ',')) << format << " " << v;
+        }
+    }
 }
 
 TEST(FieldText, CutsAtWholeCharactersAndStaysTerminated)

@@ -92,7 +92,7 @@ bool HasChildren(int tag)
 }
 
 TMain::TMain(IMainHost &host, IClock &clock, QWidget *owner)
-    : TVmkFormT<QMainWindow>(owner, QStringLiteral("Main")), host_(host), collection_(clock)
+    : TVmkFormT<QMainWindow>(owner, QStringLiteral("Main")), host_(host), store_(host.Collection(), clock)
 {
     // Section Main has keys of its own (ReadWriteSettings); the language comes from the host at
     // its place in the creation order.
@@ -165,21 +165,16 @@ void TMain::FormDestroy()
 void TMain::StorePendingResults()
 {
     // The units have been told these results arrived: the ring is their only copy, so they are
-    // stored before it goes. A store that keeps failing ends the attempt (the day file is gone).
+    // stored before it goes. A store that keeps failing ends the wait (the day file is gone).
     if (!created_)
         return;
-    host_.StopCollection();
-    collection_.SetBudgetMs(10000);
-    for (int pass = 0; pass < 3; ++pass) {
-        if (host_.Collection().PendingCount() <= 0 && !collection_.HoldingResult())
-            break;
-        try {
-            const TCollectionTick::Outcome out = collection_.Tick(host_.Collection(), false);
-            if (out.stored == 0 && out.storeFailing && pass > 0)
-                break;
-        } catch (...) {
-            break;      // nothing may escape a window's destruction
-        }
+    try {
+        host_.StopCollection();
+        host_.Collection().TakeSettings();
+        store_.Start();
+        store_.Stop(kStoreDrainMs);
+    } catch (...) {
+        // nothing may escape a window's destruction
     }
 }
 
@@ -384,6 +379,17 @@ void TMain::BuildStatusBar()
         bar->addWidget(label);
         panels_[i] = label;
     }
+    // A click on the collection's panel: the user has seen "CSV NG".
+    panels_[6]->installEventFilter(this);
+}
+
+bool TMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == panels_[6] && event->type() == QEvent::MouseButtonPress) {
+        store_.AcknowledgeCsvNg();
+        SetPanel(6, store_.StatusText(host_.Collection().DroppedCount()));
+    }
+    return TVmkFormT<QMainWindow>::eventFilter(watched, event);
 }
 
 void TMain::UpdateMenuEnabled()
@@ -705,14 +711,19 @@ QAction *TMain::FindMenuItem(const QString &text, QMenu *below) const
 void TMain::CollectClick()
 {
     const bool on = IsChecked(TAG_COLLECT);
-    if (on)
+    if (on) {
+        host_.Collection().TakeSettings();
         host_.StartCollection();
-    else
-        host_.StopCollection();
-    if (on)
+        store_.Start();
         Timer2_->start();
-    else
+    } else {
+        host_.StopCollection();
+        // What the worker holds is stored before Collect shows off.
+        store_.Stop(kStoreDrainMs);
+        host_.Collection().ShowStored();
         Timer2_->stop();
+    }
+    store_.AcknowledgeCsvNg();
     status_.ClearUnitPanels();
     for (int i = 2; i < STATUS_PANELS; ++i)
         SetPanel(i, QString());
@@ -814,26 +825,30 @@ void TMain::Timer1Timer()
 
 void TMain::Timer2Timer()
 {
+    // The store runs on its own thread; this tick shows what it stored, gives it the settings
+    // as they are now and watches the disk.
     Timer2_->stop();
-    TCollectionTick::Outcome out;
-    try {
-        out = collection_.Tick(host_.Collection(), IsChecked(TAG_COLLECT));
-    } catch (const std::exception &e) {
+    QString error = store_.TakeError();
+    if (error.isEmpty()) {
+        try {
+            host_.Collection().TakeSettings();
+            host_.Collection().ShowStored();
+        } catch (const std::exception &e) {
+            error = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            error = QStringLiteral("Collection stopped by an unknown error.");
+        }
+    }
+    if (!error.isEmpty()) {
         // Collection stops visibly rather than staying ticked while nothing is stored.
         if (IsChecked(TAG_COLLECT))
             ClickMenuItem(TAG_COLLECT);
         SetPanel(6, QStringLiteral("Store NG"));
-        ShowException(QString::fromLocal8Bit(e.what()));
-        return;
-    } catch (...) {
-        if (IsChecked(TAG_COLLECT))
-            ClickMenuItem(TAG_COLLECT);
-        SetPanel(6, QStringLiteral("Store NG"));
-        ShowException(QStringLiteral("Collection stopped by an unknown error."));
+        ShowException(error);
         return;
     }
-    SetPanel(6, collection_.StatusText(host_.Collection().DroppedCount()));
-    if (out.stopCollection) {
+    SetPanel(6, store_.StatusText(host_.Collection().DroppedCount()));
+    if (TCollectionTick::DiskSpaceLow(host_.Collection(), IsChecked(TAG_COLLECT))) {
         ClickMenuItem(TAG_COLLECT);     // switches collection off; the timer stays stopped
         return;
     }
@@ -848,8 +863,11 @@ void TMain::Timer3Timer()
     DateTextFormat fmt;
     fmt.ShortDateFormat = host_.ShortDateFormat();
     SetPanel(0, DateText::Format(QStringLiteral("ddddd hh:nn"), now, fmt));
-    if (clock_.Tick(now, host_.MaintenanceSettings().regularTime))
+    if (clock_.Tick(now, host_.MaintenanceSettings().regularTime)) {
+        // The store finishes what it holds before the housekeeping looks at the day files.
+        store_.Flush(kStoreDrainMs);
         host_.DeleteOldDataFiles();
+    }
     Timer3_->start();
 }
 

@@ -2,6 +2,7 @@
 // VMKMasterMain.h — the MDI main window: creates and frees the global objects, the menu and its
 // dispatch, the tool bar, the status bar and the three timers.
 #include "CollectionTick.h"
+#include "StoreWorker.h"
 #include "FormsIni.h"
 #include "MainHost.h"
 #include "StatusTick.h"
@@ -72,7 +73,11 @@ public:
     // An MDI child or a dialog: shown normal and brought to the front.
     void ShowChild(QWidget *w);
     const TStartDisplaySettings &StartFlags() const { return start_; }
-    TCollectionTick &CollectionTick() { return collection_; }
+    // The collection's store; its thread runs while Collect is on.
+    TStoreWorker &Store() { return store_; }
+    // How long Collect off, the day's housekeeping and the exit wait for the store to finish
+    // what it holds (a store that keeps failing ends the wait).
+    static constexpr int kStoreDrainMs = 5000;
 
     // Shown instead of an exception's escape (tests record it).
     static std::function<void(const QString &)> ShowException;
@@ -90,6 +95,7 @@ private:
     void FormDestroy();
     void ApplyOuterSize();
     void StorePendingResults();     // at exit: what the ring still holds goes to the day file
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void BuildMenu();
     void LoadMenuIcons();
     void BuildToolBar();
@@ -111,7 +117,7 @@ private:
     TStartDisplaySettings start_;
     TStatusTick status_;
     TClockTick clock_;
-    TCollectionTick collection_;
+    TStoreWorker store_;
     QString baseCaption_;
     bool idleDone_ = false;
     bool created_ = false;

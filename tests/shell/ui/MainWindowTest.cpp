@@ -13,6 +13,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QThread>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -338,71 +343,134 @@ TEST_F(MainFixture, StatusBarShowsCollectingUnits)
     EXPECT_TRUE(main->PanelText(3).isEmpty());
 }
 
-// A full disk under the CSV files: the results are stored and collection goes on, panel 6 says
-// so until a CSV line is written again.
-TEST_F(MainFixture, CollectionTimerShowsCsvNgUntilAWriteSucceeds)
+// Waits (with a deadline far above normal) until the condition holds.
+template <class F> bool WaitFor(F condition, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void ClickPanel(TMain &main, int i)
+{
+    QLabel *panel = main.statusBar()->findChild<QLabel *>(QStringLiteral("StatusBar1_Panel%1").arg(i));
+    ASSERT_NE(panel, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), panel->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &press);
+}
+
+// A full disk under the CSV files: the results are stored and collection goes on; panel 6 names
+// the file until the user has seen it (a click on the panel, Collect off and on), also when a
+// later write succeeds.
+TEST_F(MainFixture, CsvNgNamesTheFileAndStaysUntilSeen)
 {
     Start();
     main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
     host.collection.numCsv = true;
     host.collection.failCsv = true;
-    host.collection.ring.push_back({TResultKey{1, 1, 46000.1}, 100});
+    host.collection.Push({TResultKey{1, 1, 46000.1}, 100});
+    ASSERT_TRUE(main->Store().Flush(20000));
     main->Timer2Timer();
-    EXPECT_EQ(host.collection.stored.size(), 1);
-    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG"));
+    EXPECT_EQ(host.collection.Stored().size(), 1);
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG NUM_1.csv"));
     EXPECT_TRUE(main->Timer(2)->isActive());
-    main->Timer2Timer();                                // nothing new: the state stays
-    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG"));
     host.collection.failCsv = false;
-    host.collection.ring.push_back({TResultKey{1, 2, 46000.2}, 100});
+    host.collection.Push({TResultKey{1, 2, 46000.2}, 100});
+    ASSERT_TRUE(main->Store().Flush(20000));
+    main->Timer2Timer();
+    EXPECT_EQ(host.collection.Stored().size(), 2);
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG NUM_1.csv"));   // not seen yet
+    ClickPanel(*main, 6);
+    EXPECT_EQ(main->PanelText(6), QString());
+    ASSERT_TRUE(main->Store().Flush(20000));
+    main->Timer2Timer();
+    EXPECT_EQ(main->PanelText(6), QString());
+
+    host.collection.failCsv = true;
+    host.collection.Push({TResultKey{1, 3, 46000.3}, 100});
+    ASSERT_TRUE(main->Store().Flush(20000));
+    main->Timer2Timer();
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG NUM_3.csv"));
+    host.collection.failCsv = false;
+    main->ClickMenuItem(MainMenuModel::TAG_COLLECT);    // off
+    main->ClickMenuItem(MainMenuModel::TAG_COLLECT);    // on
     main->Timer2Timer();
     EXPECT_EQ(main->PanelText(6), QString());
 }
 
-TEST_F(MainFixture, CollectionTimerStoresRetriesAndStopsOnDiskSpace)
+// A failing store holds its result and tells the receive threads to leave results in the units;
+// nothing is lost from the ring meanwhile, and everything is stored once the store works again.
+TEST_F(MainFixture, FailingStoreHoldsTheRingAndStoresEverythingAfter)
 {
     Start();
     main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
-    for (int i = 1; i <= 5; ++i)
-        host.collection.ring.push_back({TResultKey{i, i, 46000.0 + i}, 100});
-    host.collection.failStores = 1;
     host.collection.dropped = 2;
+    host.collection.failStores = 3;
+    for (int i = 1; i <= 5; ++i)
+        host.collection.Push({TResultKey{i, i, 46000.0 + i}, 100});
+    ASSERT_TRUE(WaitFor([&] { return main->Store().StoreFailing(); }));
+    EXPECT_TRUE(host.collection.storeFailing);
     main->Timer2Timer();
     EXPECT_EQ(main->PanelText(6), QStringLiteral("Store NG Lost 2"));
     EXPECT_TRUE(main->Timer(2)->isActive());
+    EXPECT_TRUE(host.collection.Stored().isEmpty());
+    // The store retries after its pause until it works.
+    ASSERT_TRUE(main->Store().Flush(20000));
+    EXPECT_FALSE(host.collection.storeFailing);
+    const QList<TResultKey> stored = host.collection.Stored();
+    ASSERT_EQ(stored.size(), 5);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(stored[i - 1].index, i);              // in the order they arrived
     main->Timer2Timer();
-    EXPECT_EQ(host.collection.stored.size(), 5);
     EXPECT_EQ(main->PanelText(6), QStringLiteral("Lost 2"));
+    EXPECT_GE(host.collection.shown, 1);
+}
+
+TEST_F(MainFixture, LowDiskSpaceSwitchesCollectOff)
+{
+    Start();
+    main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
     host.collection.diskCheck = true;
+    host.collection.freeMB = 100;               // equal to the stop size: goes on
+    main->Timer2Timer();
+    EXPECT_TRUE(main->IsChecked(MainMenuModel::TAG_COLLECT));
     host.collection.freeMB = 99;
     main->Timer2Timer();
     EXPECT_FALSE(main->IsChecked(MainMenuModel::TAG_COLLECT));
     EXPECT_FALSE(main->Timer(2)->isActive());
+    EXPECT_FALSE(main->Store().Running());
 }
 
 TEST_F(MainFixture, ResultsStillInTheRingAreStoredAtExit)
 {
     Start();
     main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
-    for (int i = 1; i <= 3; ++i)
-        host.collection.ring.push_back({TResultKey{i, i, 46000.0 + i}, 100});
     host.collection.failStores = 1;         // the first try fails, the retry at exit succeeds
+    for (int i = 1; i <= 3; ++i)
+        host.collection.Push({TResultKey{i, i, 46000.0 + i}, 100});
     host.calls.clear();
     main.reset();
-    EXPECT_EQ(host.collection.stored.size(), 3);
-    EXPECT_TRUE(host.collection.ring.empty());
+    EXPECT_EQ(host.collection.Stored().size(), 3);
+    EXPECT_TRUE(host.collection.RingEmpty());
     // The threads stop before the last results are taken, and the objects go after them.
     ASSERT_GE(host.calls.size(), 2);
     EXPECT_EQ(host.calls.first(), QStringLiteral("stop"));
     EXPECT_EQ(host.calls.last(), QStringLiteral("destroy"));
 }
 
-TEST_F(MainFixture, ExceptionInACollectionTickSwitchesCollectOff)
+TEST_F(MainFixture, ExceptionInTheStoreSwitchesCollectOff)
 {
     Start();
     main->ClickMenuItem(MainMenuModel::TAG_COLLECT);
-    host.collection.ring.push_back({TResultKey{1, 1, 1.0}, 0});
     host.collection.throwOnTake = true;
+    host.collection.Push({TResultKey{1, 1, 1.0}, 0});
+    ASSERT_TRUE(WaitFor([&] { return !main->Store().Running(); }));
     main->Timer2Timer();
     EXPECT_FALSE(main->IsChecked(MainMenuModel::TAG_COLLECT));
     EXPECT_EQ(exceptions, QStringList{"ring broken"});
