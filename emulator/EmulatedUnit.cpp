@@ -60,6 +60,8 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
     };
     hooks_ = {
         on(kClockSet, &EmulatedUnit::HookClockSet),
+        on(kWaveDetail, &EmulatedUnit::HookWaveDetail, 4),
+        on(kJudgeChannels, &EmulatedUnit::HookJudgeChannels),
         on(kReset, &EmulatedUnit::HookReset),
         on(kMailbox, &EmulatedUnit::HookMailbox),
         on(kCommand, &EmulatedUnit::HookCommand),

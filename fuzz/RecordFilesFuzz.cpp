@@ -3,6 +3,7 @@
 // yields poll kinds and classifications in range, and is written back byte for byte as read.
 #include "FuzzCheck.h"
 #include "ReceiveSetting.h"
+#include "SafeOpen.h"
 #include "SystemData.h"
 #include "WinComms.h"
 
@@ -49,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool loaded = table.Load(file, &unreadable);
     FUZZ_CHECK(!unreadable);
     FUZZ_CHECK(loaded == (size == size_t(kReceiveSettingFileSize)));
+    if (!loaded) {
+        // A file of the wrong size is kept beside, byte for byte; the rest reads it again.
+        FUZZ_CHECK(!QFile::exists(file));
+        FUZZ_CHECK(ReadFile(file + QStringLiteral(".bad")) == QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+        QFile::remove(file + QStringLiteral(".bad"));
+        TakeSetAsideFiles();
+        if (!WriteFile(file, data, size))
+            return 0;
+    }
     for (int unit = 0; unit <= kReceiveUnitCount + 1; ++unit) {
         const STRECEIVESETTING *r = table.OfUnit(unit);
         FUZZ_CHECK((r != nullptr) == (unit >= 1 && unit <= kReceiveUnitCount));

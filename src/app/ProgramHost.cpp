@@ -23,6 +23,8 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
 #include <algorithm>
 #include <vector>
 #include <cstring>
@@ -96,6 +98,17 @@ void TProgramHost::CreateGlobalObjects()
     setup.AreaNumber = SystemData->Folder_.AreaNumber;
     setup.Clock = options_.threadClock;
     setup.MakePostJudge = [] { return std::make_unique<TPostJudgeAdapter>(); };
+    // A layout a thread read at a unit's collection start goes into the unit's record on this
+    // thread (the records belong to it); pending ones are dropped with the context.
+    layoutContext_ = std::make_unique<QObject>();
+    QObject *context = layoutContext_.get();
+    TReceiveSettingTable *records = receive_.get();
+    setup.LayoutRead = [context, records](int unit, TResultLayout layout) {
+        QMetaObject::invokeMethod(context, [records, unit, layout] {
+            if (unit >= 1 && unit <= kReceiveUnitCount)
+                records->Records[unit - 1].Version = layout;
+        }, Qt::QueuedConnection);
+    };
     group_ = std::make_unique<TReceiveThreadGroup>(*comms_, options_.threadClock ? *options_.threadClock
                                                                                  : SystemClock());
     for (int line = 0; line < 4; ++line) {
@@ -125,6 +138,7 @@ void TProgramHost::DestroyGlobalObjects()
     WaveSources::Clear();
     for (auto &t : threads_)
         t.reset();
+    layoutContext_.reset();
     group_.reset();
     delete DataManager;
     DataManager = nullptr;
@@ -211,11 +225,51 @@ TReceiveThread *TProgramHost::Thread(int line) const
 void TProgramHost::StartCollection()
 {
     collecting_ = true;
-    ReadControllerKinds(*comms_, *receive_, 0);
-    SkipPendingResults(*comms_, *receive_, 0, SystemData->Folder_.AreaNumber);
+    // The units' layouts and the skip of their older results are done by each line's thread at
+    // its first visit of a unit: a unit that does not answer never holds up the window. At the
+    // first start of a run, results acknowledged after the newest one stored (the program ended
+    // before it stored them) are fetched again first.
+    int last[kReceiveUnitCount + 1];
+    for (int &v : last)
+        v = -1;
+    if (!refetchChecked_) {
+        refetchChecked_ = true;
+        LastStoredIndexes(DataFolder(), last);
+    }
+    TUnitStart starts[kReceiveUnitCount];
+    for (int u = 1; u <= kReceiveUnitCount; ++u) {
+        if (!receive_->IsEnabled(u))
+            continue;
+        starts[u - 1].Armed = true;
+        starts[u - 1].ReadKind = true;
+        starts[u - 1].Skip = true;
+        starts[u - 1].LastStored = last[u];
+    }
+    ArmUnitStarts(starts);
     for (auto &t : threads_)
         t->Start(true);
     transferHost_->SetCollecting(true);
+}
+
+bool TProgramHost::UnitStartPending(int unit) const
+{
+    if (!comms_ || unit < 1 || unit > kReceiveUnitCount)
+        return false;
+    const TReceiveThread *t = Thread(comms_->LineOfUnit(unit));
+    return t && t->UnitStartPending(unit - 1);
+}
+
+void TProgramHost::ArmUnitStarts(const TUnitStart *starts)
+{
+    for (int line = 0; line < 4; ++line) {
+        if (!threads_[line])
+            continue;
+        TUnitStart own[kReceiveUnitCount];
+        for (int u = 1; u <= kReceiveUnitCount; ++u)
+            if (comms_->LineOfUnit(u) == line)
+                own[u - 1] = starts[u - 1];
+        threads_[line]->ArmUnitStarts(own);
+    }
 }
 
 void TProgramHost::StopCollection()
@@ -355,7 +409,24 @@ void TProgramHost::BroadcastResetRequest()
 
 int TProgramHost::PendingCount() { return DataManager ? DataManager->PendingCount() : 0; }
 
-int64_t TProgramHost::DroppedCount() { return DataManager ? int64_t(DataManager->DroppedCount()) : 0; }
+int64_t TProgramHost::DroppedCount() { return DataManager ? int64_t(DataManager->LostCount()) : 0; }
+
+QString TProgramHost::LostDetail()
+{
+    if (!DataManager || DataManager->LostCount() == 0)
+        return QString();
+    QStringList lines;
+    lines << QStringLiteral("Lost: results a unit overwrote before they could be read, and waves "
+                            "a unit's wave ring overwrote (their results were stored without them).");
+    for (int u = 1; u <= kReceiveUnitCount; ++u) {
+        const uint64_t results = DataManager->LostResults(u), waves = DataManager->LostWaves(u);
+        if (results || waves)
+            lines << QStringLiteral("Unit %1: %2 results, %3 waves").arg(u).arg(results).arg(waves);
+    }
+    if (DataManager->DroppedCount())
+        lines << QStringLiteral("Dropped by the full result ring: %1").arg(DataManager->DroppedCount());
+    return lines.join(QLatin1Char('\n'));
+}
 
 bool TProgramHost::Take()
 {

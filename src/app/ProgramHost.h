@@ -24,6 +24,8 @@ class TProgramTransferHost;
 class TReceiveThread;
 class TReceiveThreadGroup;
 class TResultHistory;
+struct TUnitStart;
+class QObject;
 class TProgramResultsHost;
 
 struct TProgramOptions {
@@ -85,6 +87,7 @@ public:
     // ICollectionSteps
     int PendingCount() override;
     int64_t DroppedCount() override;
+    QString LostDetail() override;
     bool Take() override;
     TResultKey WorkKey() override;
     int WorkSampleCount() override;
@@ -119,6 +122,9 @@ public:
     void LoadWorkRecord(const VMKWAVE &wave, const STZONEPAIR &zone);
     TWinComms *Comms() const { return comms_.get(); }
     TReceiveThread *Thread(int line) const;
+    // Unit 1..32's collection start (layout, skip, fetching again) is still to be done by its
+    // line's thread: it has not answered since Collect was switched on.
+    bool UnitStartPending(int unit) const;
     // ILinkHost: the communication and thread debug windows restart and watch the threads.
     bool Collecting() override { return collecting_; }
     TReceiveThread *ReceiveThread(int line) override { return Thread(line); }
@@ -176,4 +182,10 @@ private:
     bool created_ = false;
     bool receiveWritable_ = false;
     bool collecting_ = false;           // Collect is on: the threads were started polling
+    bool refetchChecked_ = false;       // the first collection start of this run looked for
+                                        // results acknowledged but never stored
+    std::unique_ptr<QObject> layoutContext_;   // receive threads' layouts reach the records here
+    // Arms the collection start of the given units (unit 1..32 -> start) in the threads of
+    // their lines; the threads do it at their first visit of each unit.
+    void ArmUnitStarts(const TUnitStart *starts);
 };

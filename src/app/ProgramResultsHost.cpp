@@ -45,7 +45,17 @@ bool TProgramResultsHost::SaveRecords()
 
 bool TProgramResultsHost::SkipPendingResults()
 {
-    return ::SkipPendingResults(*host_.comms_, *host_.receive_, 0, SystemData ? SystemData->Folder_.AreaNumber : 0);
+    // Done by each line's thread at its next visit of a unit (the threads stand still here), so
+    // a unit that does not answer never holds up the window.
+    TUnitStart starts[kReceiveUnitCount];
+    for (int u = 1; u <= kReceiveUnitCount; ++u) {
+        if (!host_.receive_->IsEnabled(u))
+            continue;
+        starts[u - 1].Armed = true;
+        starts[u - 1].Skip = true;
+    }
+    host_.ArmUnitStarts(starts);
+    return true;
 }
 
 void TProgramResultsHost::StartThreads()

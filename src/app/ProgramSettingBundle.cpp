@@ -71,10 +71,16 @@ bool TProgramHost::ReplaceReceiveSettings(const TReceiveSettingTable &records)
         return replaced;
     // Started again as Collect starts them. A unit collected before goes on where it was, so
     // nothing it stored while the threads stood is skipped.
-    ReadControllerKinds(*comms_, *receive_, 0);
-    for (int u = 1; u <= kReceiveUnitCount; ++u)
-        if (receive_->IsEnabled(u) && !wasEnabled[u])
-            SkipPendingResults(*comms_, *receive_, u, SystemData->Folder_.AreaNumber);
+    // The layouts and the newly enabled units' skips are done by the threads at their next visit.
+    TUnitStart starts[kReceiveUnitCount];
+    for (int u = 1; u <= kReceiveUnitCount; ++u) {
+        if (!receive_->IsEnabled(u))
+            continue;
+        starts[u - 1].Armed = true;
+        starts[u - 1].ReadKind = true;
+        starts[u - 1].Skip = !wasEnabled[u];
+    }
+    ArmUnitStarts(starts);
     for (auto &t : threads_)
         t->Start(true);
     return replaced;

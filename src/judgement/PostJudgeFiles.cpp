@@ -1,4 +1,5 @@
 #include "PostJudgeFiles.h"
+#include "SafeOpen.h"
 
 #include "ProgramFolder.h"
 #include "SystemData.h"
@@ -31,8 +32,8 @@ QString TPostJudgeFiles::SettingPath()
 
 bool TPostJudgeFiles::ReadFile(const QString &path, STPOSTJUDGEFILE &record)
 {
-    QFile file(TSystemData::SlashPath(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(sizeof(STPOSTJUDGEFILE)))
+    QFile file;
+    if (!OpenForReading(file, TSystemData::SlashPath(path)) || file.size() != qint64(sizeof(STPOSTJUDGEFILE)))
         return false;
     // Read aside first: a read that fails half way must not leave a partial record.
     auto buffer = std::make_unique<STPOSTJUDGEFILE>();

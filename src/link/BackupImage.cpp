@@ -1,4 +1,5 @@
 #include "BackupImage.h"
+#include "SafeOpen.h"
 
 #include "CommaText.h"
 
@@ -78,8 +79,8 @@ bool LoadBackupExceptions(const QString &fileName, std::vector<TBackupException>
     list->clear();
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return true;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!OpenForReading(file, fileName))
         return false;
     QStringList lines;
     QTextStream in(&file);

@@ -87,4 +87,34 @@ void TDataManager::ResetCounters()
     dropped_ = 0;
     refused_ = 0;
     entered_ = 0;
+    for (int u = 0; u <= 32; ++u) {
+        lostResults_[u] = 0;
+        lostWaves_[u] = 0;
+    }
+}
+
+void TDataManager::CountLost(int unit, uint64_t results, uint64_t waves)
+{
+    if (unit < 1 || unit > 32)
+        return;
+    lostResults_[unit].fetch_add(results);
+    lostWaves_[unit].fetch_add(waves);
+}
+
+uint64_t TDataManager::LostResults(int unit) const
+{
+    return unit >= 1 && unit <= 32 ? lostResults_[unit].load() : 0;
+}
+
+uint64_t TDataManager::LostWaves(int unit) const
+{
+    return unit >= 1 && unit <= 32 ? lostWaves_[unit].load() : 0;
+}
+
+uint64_t TDataManager::LostCount() const
+{
+    uint64_t n = dropped_.load();
+    for (int u = 1; u <= 32; ++u)
+        n += lostResults_[u].load() + lostWaves_[u].load();
+    return n;
 }

@@ -25,8 +25,11 @@ public:
     int PendingCount() const;
     // Backpressure: a receive thread reads a unit's next result only while the ring has room for
     // it and the store is not failing, so a backlog waits in the unit instead of being dropped.
+    // Room for one result from each of the four lines at once, so threads that look at the same
+    // moment never overrun it between them.
+    static constexpr int kProducers = 4;
     int FreeSlots() const { return kSlots - 1 - PendingCount(); }
-    bool AcceptsResults() const { return !storeFailing_.load() && FreeSlots() > 0; }
+    bool AcceptsResults() const { return !storeFailing_.load() && FreeSlots() >= kProducers; }
     void SetStoreFailing(bool failing) { storeFailing_.store(failing); }
     bool StoreFailing() const { return storeFailing_.load(); }
     // Copies out the oldest unread result; false (nothing copied) when none is pending.
@@ -39,6 +42,15 @@ public:
 
     // Figures for the status bar and the thread debug window.
     uint64_t DroppedCount() const { return dropped_.load(); }     // lost to a full ring
+    // Losses in the units, counted by the receive threads per unit 1..32: results a unit
+    // overwrote before they could be read (gaps in its result indexes) and waves its wave ring
+    // overwrote before they were read (their results were stored without them).
+    void CountLost(int unit, uint64_t results, uint64_t waves);
+    uint64_t LostResults(int unit) const;
+    uint64_t LostWaves(int unit) const;
+    // What "Lost n" shows: every unit's lost results and waves, plus the full ring's drops (which
+    // backpressure keeps at 0; counted all the same, so no loss is ever silent).
+    uint64_t LostCount() const;
     uint64_t RefusedCount() const { return refused_.load(); }     // bad values from a unit
     uint64_t EnteredCount() const { return entered_.load(); }
     void ResetCounters();
@@ -55,6 +67,8 @@ private:
     std::atomic<uint64_t> refused_ {0};
     std::atomic<uint64_t> entered_ {0};
     std::atomic<bool> storeFailing_ {false};
+    std::atomic<uint64_t> lostResults_[33] {};
+    std::atomic<uint64_t> lostWaves_[33] {};
 };
 
 extern TDataManager *DataManager;

@@ -107,6 +107,7 @@ bool TReceiveThread::Start(bool activate)
         return false;
     UpdateInterval();
     errors_.store(0);
+    sweepStarts_ = true;
     if (activate)
         active_.store(true);
     return true;
@@ -164,6 +165,148 @@ void TReceiveThread::Pass()
     PassLocked();
 }
 
+void TReceiveThread::ArmUnitStarts(const TUnitStart *units)
+{
+    std::lock_guard<std::mutex> pass(passMutex_);
+    for (int u = 0; u < kReceiveUnitCount; ++u) {
+        if (!units[u].Armed)
+            continue;
+        TUnitStart &start = units_[u].start;
+        if (startPending_[u].load()) {
+            // A start still to be done keeps what it was armed with.
+            start.ReadKind = start.ReadKind || units[u].ReadKind;
+            start.Skip = start.Skip || units[u].Skip;
+            if (units[u].LastStored > 0)
+                start.LastStored = units[u].LastStored;
+        } else {
+            start = units[u];
+            if (units[u].Skip)
+                units_[u].refetchLeft = 0;
+        }
+        startPending_[u].store(true);
+    }
+}
+
+bool TReceiveThread::UnitStartPending(int unitIndex) const
+{
+    return unitIndex >= 0 && unitIndex < kReceiveUnitCount && startPending_[unitIndex].load();
+}
+
+static int UnitLayout(const STRECEIVESETTING &record, int known)
+{
+    if (known == RESULT_LAYOUT_60 || known == RESULT_LAYOUT_80)
+        return known;
+    return record.Version == RESULT_LAYOUT_60 ? RESULT_LAYOUT_60 : RESULT_LAYOUT_80;
+}
+
+// Result indexes count 1..65535 and wrap past 0: the number of pressings from a to b.
+static int IndexStep(int a, int b)
+{
+    int step = (b - a + 65536) % 65536;
+    if (b < a && step > 0)
+        --step;     // the unit leaves 0 out
+    return step;
+}
+
+bool TReceiveThread::StartUnit(int unitIndex, int area)
+{
+    TWinSocket *socket = setup_.Comms->Line(line_);
+    TUnitCollect &c = units_[unitIndex];
+    const int unit = unitIndex + 1;
+    auto read = [&](const char *address, int count, uint16_t *words) {
+        const TLinkCode code = socket->ReadWords(unit, count, address, words, 1);
+        socket->CountRead(code);
+        return code == LINK_OK;
+    };
+    auto write = [&](const char *address, int count, const uint16_t *words) {
+        const TLinkCode code = socket->WriteWords(unit, count, address, words, 1);
+        socket->CountWrite(code);
+        return code == LINK_OK;
+    };
+    if (c.start.ReadKind) {
+        uint16_t word = 0;
+        if (!read(kTypeWord, 1, &word))
+            return false;
+        c.layout = LayoutOfTypeWord(int16_t(word));
+        c.start.ReadKind = false;
+        if (setup_.LayoutRead)
+            setup_.LayoutRead(unit, TResultLayout(c.layout));
+    }
+    const TResultLayout layout = TResultLayout(UnitLayout(setup_.Receive->Records[unitIndex], c.layout));
+    if (c.start.Skip) {
+        TUnitWords words {read, write};
+        // Results acknowledged after the last one stored: fetched again from the entries just
+        // behind the read pointer (at most two of the PC's rings' worth). Worked out once, before
+        // the skip moves the read pointer, and kept should the skip fail and be tried again.
+        const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
+        if (c.start.LastStored > 0) {
+            int readPointer = 0, refetch = 0;
+            if (!UnitReadPointer(words, layout, area, &readPointer))
+                return false;
+            const int before = (readPointer - 1 + ring) % ring;
+            const int newest = socket->StoredIndex(unit, layout, before);
+            if (newest < 0)
+                return false;
+            const int step = newest > 0 ? IndexStep(c.start.LastStored, newest) : 0;
+            if (step > 0 && step <= TDataManager::kSlots * 2) {
+                refetch = step;
+                // The oldest of them must still be the one after the last stored.
+                const int first = (readPointer - refetch + ring) % ring;
+                const int oldest = socket->StoredIndex(unit, layout, first);
+                if (oldest < 0)
+                    return false;
+                if (IndexStep(c.start.LastStored, oldest) != 1)
+                    refetch = 0;
+            }
+            c.refetchLeft = refetch;
+            c.refetchNext = (readPointer - refetch + ring) % ring;
+            c.start.LastStored = -1;
+        }
+        if (!SkipUnitResults(words, layout, area))
+            return false;
+        c.start.Skip = false;
+    }
+    c.lastIndex = -1;   // the skip leaves a gap on purpose: counting begins at the next result
+    startPending_[unitIndex].store(false);
+    return true;
+}
+
+void TReceiveThread::CountIndex(int unitIndex, const STRAWRESULT &raw, bool waveLost)
+{
+    if ((raw.Words[0] >> 8) != unitIndex + 1)
+        return;     // nothing read, or not this unit's block
+    TUnitCollect &c = units_[unitIndex];
+    const int index = raw.Words[1];
+    uint64_t lost = 0;
+    if (c.lastIndex >= 0) {
+        const int step = IndexStep(c.lastIndex, index);
+        // A result read again (its acknowledgement failed, or a late wave of a result read
+        // without it) lies at or a little behind the last one and changes nothing; a far step
+        // backwards means the unit started counting anew. Neither is a loss.
+        const int back = IndexStep(index, c.lastIndex);
+        if (step > 0 && step < 32768) {
+            lost = uint64_t(step - 1);
+            c.lastIndex = index;
+        } else if (step != 0 && back > kNumeRingSize60) {
+            c.lastIndex = index;
+        }
+    } else {
+        c.lastIndex = index;
+    }
+    if (lost || waveLost)
+        setup_.Ring->CountLost(unitIndex + 1, lost, waveLost ? 1 : 0);
+}
+
+void TReceiveThread::HandOn(int unitIndex, const STRECEIVESETTING &record)
+{
+    TWinSocket *socket = setup_.Comms->Line(line_);
+    std::memset(&zone_, 0, sizeof(zone_));
+    if (record.Zone != 0 && !socket->ReadZoneBlock(unitIndex + 1, zone_, raw_->Words[35] >> 8))
+        std::memset(&zone_, 0, sizeof(zone_));
+    setup_.Ring->Put(*raw_, zone_);
+    numerical_.fetch_add(1);
+}
+
 void TReceiveThread::PassLocked()
 {
     TWinComms &comms = *setup_.Comms;
@@ -185,23 +328,66 @@ void TReceiveThread::PassLocked()
         return;
     }
     const STRECEIVESETTING &record = setup_.Receive->Records[unit];
-    const TResultLayout layout = record.Version == RESULT_LAYOUT_60 ? RESULT_LAYOUT_60 : RESULT_LAYOUT_80;
     // One area for the whole pass: the request a poll found is cleared in the same block.
     const int area = areaNumber_.load();
-    const TWinSocket::TPollResult r =
-        socket->PollUnit(unit + 1, AreaStatusAddress(area), postjudgeUse_.load(), work_[unit],
-                         *raw_, layout, PollKindOf(unit));
-    board_.Publish(unit, work_[unit]);
-    if (r.Kind == TWinSocket::POLL_POSTJUDGE) {
-        AnswerPostJudge(unit + 1, r.PostJudgeNumber, area);
-    } else if (r.Kind == TWinSocket::POLL_RESULT || r.ResultRead) {
-        std::memset(&zone_, 0, sizeof(zone_));
-        if (record.Zone != 0 && !socket->ReadZoneBlock(unit + 1, zone_, raw_->Words[35] >> 8))
-            std::memset(&zone_, 0, sizeof(zone_));
-        setup_.Ring->Put(*raw_, zone_);
-        numerical_.fetch_add(1);
+    TUnitCollect &c = units_[unit];
+    if (sweepStarts_) {
+        // Right after Start every unit of the line has its start done at once, so that the
+        // window in which a new pressing could be skipped as an old one stays short. A unit that
+        // does not answer is tried again at its own visits.
+        sweepStarts_ = false;
+        for (int u = 0; u < kReceiveUnitCount && active_.load(); ++u) {
+            if (u == unit || !startPending_[u].load() || setup_.Comms->LineOfUnit(u + 1) != line_
+                || !IsReceiveEnabled(setup_.Receive->Records[u]) || comms.IsUnitHeld(u + 1))
+                continue;
+            if (!StartUnit(u, area)) {
+                // One silent unit is waited for once: the rest have theirs at their own visits,
+                // so the line is not held for every silent unit in a row.
+                work_[u].Valid = 1;
+                work_[u].State = UNIT_STATE_ERROR;
+                board_.Publish(u, work_[u]);
+                break;
+            }
+        }
     }
-    catchUp_.store(r.MorePending);
+    TWinSocket::TPollResult r;
+    if (startPending_[unit].load() && !StartUnit(unit, area)) {
+        // Not answering: no result of it is read before its start is done.
+        r.Kind = TWinSocket::POLL_FAILED;
+        work_[unit].Valid = 1;
+        work_[unit].State = UNIT_STATE_ERROR;
+        board_.Publish(unit, work_[unit]);
+    } else {
+        const TResultLayout layout = TResultLayout(UnitLayout(record, c.layout));
+        // Room in the ring and a store that works: otherwise the results wait in the unit.
+        const bool room = setup_.Ring->AcceptsResults();
+        const int kind = PollKindOf(unit);
+        if (c.refetchLeft > 0 && room && kind != POLL_NONE) {
+            r = socket->FetchStored(unit + 1, AreaStatusAddress(area), layout, kind, c.refetchNext, *raw_);
+            if (r.Kind == TWinSocket::POLL_RESULT) {
+                const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
+                c.refetchNext = (c.refetchNext + 1) % ring;
+                --c.refetchLeft;
+                if (r.WaveLost)
+                    setup_.Ring->CountLost(unit + 1, 0, 1);
+                HandOn(unit, record);
+                refetched_.fetch_add(1);
+                r.MorePending = true;
+            }
+        } else {
+            r = socket->PollUnit(unit + 1, AreaStatusAddress(area), postjudgeUse_.load(), work_[unit],
+                                 *raw_, layout, kind, room);
+            board_.Publish(unit, work_[unit]);
+            if (r.Kind == TWinSocket::POLL_POSTJUDGE) {
+                AnswerPostJudge(unit + 1, r.PostJudgeNumber, area);
+            } else if (r.Kind == TWinSocket::POLL_RESULT || r.ResultRead) {
+                CountIndex(unit, *raw_, r.WaveLost);
+                HandOn(unit, record);
+            }
+        }
+    }
+    // A unit whose results wait for room is not caught up: the pacing sleep lets the store run.
+    catchUp_.store(r.MorePending && !r.Held);
     current_.store(NextUnit(unit));
     comms.EndPoll(line_);
     receives_.fetch_add(1);
@@ -330,6 +516,21 @@ bool TReceiveThreadGroup::Reconnect()
 
 // ---- collection start ----
 
+TResultLayout LayoutOfTypeWord(int value)
+{
+    return (value % 10000) / 100 == 2 ? RESULT_LAYOUT_80 : RESULT_LAYOUT_60;
+}
+
+static TUnitWords CommsWords(TWinComms &comms, int u)
+{
+    return {[&comms, u](const char *address, int count, uint16_t *words) {
+                return comms.ReadWords(u, 1, count, address, words);
+            },
+            [&comms, u](const char *address, int count, const uint16_t *words) {
+                return comms.WriteWords(u, 1, count, address, words);
+            }};
+}
+
 bool ReadControllerKinds(TWinComms &comms, TReceiveSettingTable &receive, int unit)
 {
     bool all = true;
@@ -341,8 +542,7 @@ bool ReadControllerKinds(TWinComms &comms, TReceiveSettingTable &receive, int un
             all = false;
             continue;
         }
-        const int value = int16_t(word);
-        receive.Records[u - 1].Version = (value % 10000) / 100 == 2 ? RESULT_LAYOUT_80 : RESULT_LAYOUT_60;
+        receive.Records[u - 1].Version = LayoutOfTypeWord(int16_t(word));
     }
     return all;
 }
@@ -355,7 +555,7 @@ static int OneBehind(int write, int ringSize)
     return write <= 0 ? ringSize - 1 : write - 1;
 }
 
-static bool Skip60(TWinComms &comms, int u)
+static bool Skip60(const TUnitWords &io)
 {
     static const struct { const TWordAddress &pointers, &read; int ring; } kRings[2] = {
         {kNumePointers60, kNumeReadPointer60, kNumeRingSize60},
@@ -363,7 +563,7 @@ static bool Skip60(TWinComms &comms, int u)
     bool ok = true;
     for (const auto &ring : kRings) {
         uint16_t w[3] = {};     // write pointer, read pointer, wrapped flag
-        if (!comms.ReadWords(u, 1, 3, ring.pointers, w)) {
+        if (!io.Read(ring.pointers, 3, w)) {
             ok = false;
             continue;
         }
@@ -375,17 +575,17 @@ static bool Skip60(TWinComms &comms, int u)
             continue;
         }
         const uint16_t value = uint16_t(behind);
-        if (!comms.WriteWords(u, 1, 1, ring.read, &value))
+        if (!io.Write(ring.read, 1, &value))
             ok = false;
     }
     return ok;
 }
 
-static bool Skip80(TWinComms &comms, int u, int areaNumber)
+static bool Skip80(const TUnitWords &io, int areaNumber)
 {
     const TWordAddress &area = AreaStatusBlock(areaNumber);
     uint16_t w[kAreaWaveWrite + 1] = {};
-    if (!comms.ReadWords(u, 1, kAreaWaveWrite + 1, area, w))
+    if (!io.Read(area, kAreaWaveWrite + 1, w))
         return false;
     bool changed = false;
     if (w[kAreaNumeWrite] != w[kAreaNumeRead]) {
@@ -405,7 +605,23 @@ static bool Skip80(TWinComms &comms, int u, int areaNumber)
     if (!changed)
         return true;
     w[kAreaAck] = 1;
-    return comms.WriteWords(u, 1, kAreaAckWords, area, w);
+    return io.Write(area, kAreaAckWords, w);
+}
+
+bool SkipUnitResults(const TUnitWords &io, TResultLayout layout, int areaNumber)
+{
+    return layout == RESULT_LAYOUT_60 ? Skip60(io) : Skip80(io, areaNumber);
+}
+
+bool UnitReadPointer(const TUnitWords &io, TResultLayout layout, int areaNumber, int *readPointer)
+{
+    uint16_t w = 0;
+    const bool ok = layout == RESULT_LAYOUT_60 ? io.Read(kNumeReadPointer60, 1, &w)
+                                               : io.Read(AreaStatusBlock(areaNumber).Plus(kAreaNumeRead), 1, &w);
+    if (!ok || w >= (layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80))
+        return false;
+    *readPointer = w;
+    return true;
 }
 
 bool SkipPendingResults(TWinComms &comms, const TReceiveSettingTable &receive, int unit,
@@ -415,8 +631,9 @@ bool SkipPendingResults(TWinComms &comms, const TReceiveSettingTable &receive, i
     for (int u = 1; u <= kReceiveUnitCount; ++u) {
         if ((unit != 0 && u != unit) || !receive.IsEnabled(u))
             continue;
-        const bool ok = receive.Records[u - 1].Version == RESULT_LAYOUT_60 ? Skip60(comms, u)
-                                                                           : Skip80(comms, u, areaNumber);
+        const TResultLayout layout = receive.Records[u - 1].Version == RESULT_LAYOUT_60 ? RESULT_LAYOUT_60
+                                                                                       : RESULT_LAYOUT_80;
+        const bool ok = SkipUnitResults(CommsWords(comms, u), layout, areaNumber);
         all = all && ok;
     }
     return all;

@@ -57,6 +57,22 @@ struct TCollectionSetup {
     int AreaNumber = 0;                 // area status block 0..3 (folder settings) at creation
     IClock *Clock = nullptr;            // pacing and reconnect waits; nullptr = the system clock
     std::function<std::unique_ptr<IPostJudgeEngine>()> MakePostJudge;   // empty = TNoPostJudge
+    // Called on the receive thread when a collection start read a unit's result layout (the
+    // owner puts it into the unit's receive record on its own thread).
+    std::function<void(int unit, TResultLayout layout)> LayoutRead;
+};
+
+// What a collection start does for one unit, at its thread's first visit of it (so no unit
+// that does not answer ever holds up the window); a unit that does not answer is tried again
+// at its next visit, and is not polled for results before.
+struct TUnitStart {
+    bool Armed = false;
+    bool ReadKind = false;      // the result layout from the unit's type word
+    bool Skip = false;          // read pointers one behind the write pointers
+    // With Skip: index of the newest result stored from the unit (-1: unknown). Results the unit
+    // still holds between it and its read pointer were acknowledged but never stored (the
+    // program ended before): they are fetched again first, before the skip.
+    int LastStored = -1;
 };
 
 // Text of the area status block of area 0..3 (area 0 for any other value), kAreaStatusBlocks.
@@ -105,6 +121,13 @@ public:
     // in a row again.
     void ResetFigures();
     int Line() const { return line_; }
+    // Arms the collection start of each unit index 0..31 (units[i]); only while the thread does
+    // not poll (before Start). Units whose entry is not armed keep what they had.
+    void ArmUnitStarts(const TUnitStart *units);
+    // The unit's collection start has not yet been done (it did not answer so far).
+    bool UnitStartPending(int unitIndex) const;
+    // Results fetched again after a crash, since the thread was made.
+    int32_t Refetched() const { return refetched_.load(); }
 
     // One pass of the loop without its sleep (what the thread runs; tests call it directly).
     void Pass();
@@ -122,6 +145,22 @@ private:
     void PassLocked();
     void AnswerPostJudge(int unit, int number, int areaNumber);
     void DrainAfterError();
+    bool StartUnit(int unitIndex, int area);
+    void CountIndex(int unitIndex, const STRAWRESULT &raw, bool waveLost);
+    void HandOn(int unitIndex, const STRECEIVESETTING &record);
+
+    // A unit's collection as this thread keeps it; touched only with the pass mutex held.
+    struct TUnitCollect {
+        TUnitStart start;
+        int layout = -1;            // from the collection start; -1: the receive record's
+        int lastIndex = -1;         // index of the last result read, -1: none yet
+        int refetchNext = 0;        // numerical ring entry fetched again next
+        int refetchLeft = 0;
+    };
+    TUnitCollect units_[32];
+    std::atomic<bool> startPending_[32] {};
+    std::atomic<int32_t> refetched_{0};
+    bool sweepStarts_ = false;          // the next pass does every armed unit's start first
 
     TCollectionSetup setup_;
     const int line_;
@@ -173,6 +212,19 @@ private:
     TReceiveThread *threads_[4] {};
     std::atomic<int32_t> reconnects_{0};
 };
+
+// A unit's words through whoever holds its line (the screen transfers' hand-off, or the receive
+// thread's own poll).
+struct TUnitWords {
+    std::function<bool(const char *address, int count, uint16_t *words)> Read;
+    std::function<bool(const char *address, int count, const uint16_t *words)> Write;
+};
+// The result layout a unit's type word names.
+TResultLayout LayoutOfTypeWord(int value);
+// One unit's skip of the results it stored before collection started.
+bool SkipUnitResults(const TUnitWords &io, TResultLayout layout, int areaNumber);
+// The unit's numerical read pointer (the PC's), checked against its ring.
+bool UnitReadPointer(const TUnitWords &io, TResultLayout layout, int areaNumber, int *readPointer);
 
 // Collection start, for all enabled units (unit 0) or one. Failed reads leave a unit as it was
 // and make the result false; the other units are still handled.

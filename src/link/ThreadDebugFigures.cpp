@@ -23,11 +23,21 @@ QString TThreadDebugFigures::ColumnTitle(int col)
     return col >= 1 && col <= Lines ? QString::number(col) : QString();
 }
 
+namespace {
+QString QHostAddressText(uint32_t a)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+}
+}
+
 QString TThreadDebugFigures::Note() const
 {
     return QStringLiteral("Since start: lost (ring full) %1, refused by the ring %2\n"
                           "Since reset: refused by the polls %3, lines left closed %4")
-        .arg(Lost).arg(RingRefused).arg(PollRefused).arg(LeftClosed);
+        .arg(Lost).arg(RingRefused).arg(PollRefused).arg(LeftClosed)
+        + QStringLiteral("\nLines bound to %1").arg(BoundTo < 0 ? QStringLiteral("(closed)")
+                                                     : BoundTo == 0 ? QStringLiteral("any address")
+                                                                    : QHostAddressText(uint32_t(BoundTo)));
 }
 
 TThreadDebugFigures TThreadDebugFigures::Read(TReceiveThread *const threads[Lines], TWinComms *comms,
@@ -50,10 +60,12 @@ TThreadDebugFigures TThreadDebugFigures::Read(TReceiveThread *const threads[Line
                 f.Writes[k][line] = s->WriteCount(k + 1);
             }
             f.PollRefused += s->BadValueCount();
+            if (s->IsOpen() && f.BoundTo < 0)
+                f.BoundTo = s->BoundAddress();
         }
     }
     if (ring) {
-        f.Lost = ring->DroppedCount();
+        f.Lost = ring->LostCount();
         f.RingRefused = ring->RefusedCount();
     }
     return f;

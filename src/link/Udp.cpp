@@ -47,6 +47,10 @@ bool TUdp::Open(int port)
         ::close(fd);
         return false;
     }
+    sockaddr_in bound{};
+    socklen_t boundLen = sizeof bound;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLen) == 0)
+        boundAddress_ = ntohl(bound.sin_addr.s_addr);
     fd_ = fd;
     port_ = port;
     return true;
@@ -58,6 +62,7 @@ void TUdp::Close()
     if (fd >= 0)
         ::close(fd);
     port_ = 0;
+    boundAddress_ = 0;
 }
 
 namespace {
@@ -122,7 +127,7 @@ bool TUdp::WaitReadable(int ms)
     return r > 0 && (p.revents & POLLIN);
 }
 
-int TUdp::Receive(uint8_t *buffer, int size, int waitMs, uint32_t *source)
+int TUdp::Receive(uint8_t *buffer, int size, int waitMs, uint32_t *source, int *sourcePort)
 {
     if (fd_ < 0)
         return -1;
@@ -141,5 +146,7 @@ int TUdp::Receive(uint8_t *buffer, int size, int waitMs, uint32_t *source)
         return 0;
     if (source)
         *source = ntohl(from.sin_addr.s_addr);
+    if (sourcePort)
+        *sourcePort = ntohs(from.sin_port);
     return static_cast<int>(got);
 }

@@ -22,6 +22,8 @@ public:
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Port() const { return port_; }
+    // The local address the socket is bound to (host order; 0 = any, or while closed).
+    uint32_t BoundAddress() const { return boundAddress_.load(); }
 
     // Sends to the dotted address at the bound port. False when closed, when the text is not a
     // dotted IPv4 address, when the send policy refuses the destination (counted there), or
@@ -35,8 +37,8 @@ public:
 
     // -1 when closed; waitMs 0 takes a waiting datagram only; otherwise waits up to waitMs
     // milliseconds; 0 when none came; else the datagram's length (cut to size). The sender's
-    // address (host order) goes to *source when given.
-    int Receive(uint8_t *buffer, int size, int waitMs, uint32_t *source = nullptr);
+    // address (host order) goes to *source and its port to *sourcePort when given.
+    int Receive(uint8_t *buffer, int size, int waitMs, uint32_t *source = nullptr, int *sourcePort = nullptr);
     bool WaitReadable(int ms);
 
     // Dotted text to a host-order address; false for anything but four decimal octets.
@@ -46,6 +48,7 @@ private:
     // Opened and closed only by the line's holder, but looked at from other threads (IsOpen).
     std::atomic<int> fd_{-1};
     std::atomic<int> port_{0};
+    std::atomic<uint32_t> boundAddress_{0};
     std::string bindAddress_;
     uint32_t lastDestination_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "WinComms.h"
 
+#include "BindAddress.h"
+
 #include "AtomicFile.h"
 #include "CommaText.h"
 #include "IniFile.h"
@@ -179,6 +181,16 @@ bool TWinComms::OpenSockets()
     for (int n = 1; n <= kUnitCount; ++n)
         ++users[lineOfUnit_[n].load()];
     users[0] = users[0] > 0 ? users[0] : 1;
+    // Without a LocalAddress the lines listen only on the PC's own address on the units' network
+    // when it has one, so other networks of the PC cannot reach them.
+    std::vector<TAdapterInfo> interfaces;
+    if (settings_.LocalAddress.trimmed().isEmpty()) {
+        TSystemAdapterSource system;
+        (adapters_ ? adapters_ : static_cast<IAdapterSource *>(&system))->ReadInterfaces(interfaces);
+    }
+    const TWinSocket &first = *lines_[0];
+    const std::string bind = ChooseBindAddress(settings_.LocalAddress, first.OctetA(), first.OctetB(),
+                                               first.OctetC(), interfaces);
     bool all = true;
     for (int k = 0; k < LineCount; ++k) {
         if (users[k] == 0)
@@ -188,8 +200,11 @@ bool TWinComms::OpenSockets()
             all = false;
             continue;
         }
-        if (!lines_[k]->IsOpen() && !lines_[k]->Open(ports_[k].load()))
-            all = false;
+        if (!lines_[k]->IsOpen()) {
+            lines_[k]->SetBindAddress(bind);
+            if (!lines_[k]->Open(ports_[k].load()))
+                all = false;
+        }
         ReleaseLine(k);
     }
     return all;

@@ -147,6 +147,8 @@ public:
     // The ports of the lines OpenSockets opens that are not open, rising: "5004, 5006".
     QString UnopenedPorts() const;
     void CloseSockets();
+    // Where OpenSockets finds the PC's interfaces when LocalAddress is empty (default: the system).
+    void SetAdapterSource(class IAdapterSource *source) { adapters_ = source; }
     bool IsLineOpen(int line) const;
 
     // The screen primitives: unit 1..32, or 255 for a write to all units (line 0); the address is
@@ -509,6 +511,7 @@ private:
 
     IClock &clock_;
     TLinkSettings settings_;
+    class IAdapterSource *adapters_ = nullptr;
     std::unique_ptr<TWinSocket> lines_[kLineCount];
     LineState lineState_[kLineCount];
     std::atomic<int> lineOfUnit_[kUnitCount + 1] = {};

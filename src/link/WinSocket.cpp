@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <thread>
 
 namespace {
@@ -35,7 +36,15 @@ void PutHeader(uint8_t *out, int station, int network, uint8_t sequence, int len
 }
 }
 
-TWinSocket::TWinSocket(IClock &clock) : clock_(clock) { address_.store(PackAddress(TAddress{})); }
+TWinSocket::TWinSocket(IClock &clock) : clock_(clock)
+{
+    address_.store(PackAddress(TAddress{}));
+    // Each process starts its sequence bytes somewhere else, so an answer meant for an earlier
+    // run (or guessed from one) does not pass for the first requests of this one.
+    std::random_device random;
+    readSequence_ = static_cast<uint8_t>(random());
+    writeSequence_ = static_cast<uint8_t>(random());
+}
 
 void TWinSocket::SetRetry(int attempts, int timeoutMs)
 {
@@ -181,7 +190,8 @@ void TWinSocket::Drain(int ms)
     }
     const int64_t start = clock_.NowMs();
     for (;;) {
-        while (Receive(drain_, sizeof drain_, 0) > 0) {
+        // A bounded pass: a flood of datagrams must not keep the drain past its time.
+        for (int i = 0; i < 256 && Receive(drain_, sizeof drain_, 0) > 0; ++i) {
         }
         const int64_t left = ms - (clock_.NowMs() - start);
         if (left <= 0)
@@ -190,21 +200,35 @@ void TWinSocket::Drain(int ms)
     }
 }
 
-int TWinSocket::WaitAnswer(uint8_t *buffer, int size, uint32_t destination)
+bool TWinSocket::HasAnswerShape(const uint8_t *answer, int length, bool write, int count)
+{
+    if (write)
+        return length == 2 && (answer[0] == ACK || answer[0] == NAK);
+    return CheckFrame(const_cast<uint8_t *>(answer), length, false) && ((answer[7] << 8) | answer[8]) == 2 * count;
+}
+
+int TWinSocket::WaitAnswer(uint8_t *buffer, int size, uint32_t destination, bool write, int count, bool *junk)
 {
     // The answer time-out is network time, not one of the fixed waits: it runs on the real
-    // clock. Datagrams from any other address are dropped and the wait goes on.
+    // clock. Only the unit's own address and the line's port can answer; datagrams from anyone
+    // else are dropped, and so are the unit's datagrams that are no answer at all (a late answer
+    // of another size, garbage): the wait goes on for the real one.
+    *junk = false;
     const int64_t deadline = SteadyMs() + timeoutMs_.load();
     for (;;) {
         int64_t left = deadline - SteadyMs();
         if (left < 0)
             left = 0;
         uint32_t source = 0;
-        const int got = Receive(buffer, size, static_cast<int>(left), &source);
+        int sourcePort = -1;
+        const int got = Receive(buffer, size, static_cast<int>(left), &source, &sourcePort);
         if (got < 0)
             return 0;
-        if (got > 0 && source == destination)
-            return got;
+        if (got > 0 && source == destination && sourcePort == Port()) {
+            if (HasAnswerShape(buffer, got, write, count))
+                return got;
+            *junk = true;
+        }
         if (got == 0 && left == 0)
             return 0;
     }
@@ -292,12 +316,13 @@ TLinkCode TWinSocket::Transfer(bool write, int unit, int count, const char *addr
                 code = LINK_SEND;
             } else {
                 // Waiting for the answer gives the processor away; no extra yield is needed.
+                bool junk = false;
                 if (write) {
-                    const int got = WaitAnswer(reply_, sizeof reply_, destination);
-                    code = ClassifyWriteAnswer(reply_, got, sequence);
+                    const int got = WaitAnswer(reply_, sizeof reply_, destination, true, n, &junk);
+                    code = got == 0 && junk ? LINK_OTHER : ClassifyWriteAnswer(reply_, got, sequence);
                 } else {
-                    const int got = WaitAnswer(frame_, sizeof frame_, destination);
-                    code = ClassifyReadAnswer(frame_, got, unit, sequence, n);
+                    const int got = WaitAnswer(frame_, sizeof frame_, destination, false, n, &junk);
+                    code = got == 0 && junk ? LINK_CHECK : ClassifyReadAnswer(frame_, got, unit, sequence, n);
                     if (code == LINK_OK)
                         for (int i = 0; i < n; ++i)
                             part[i] = static_cast<uint16_t>((frame_[9 + 2 * i] << 8) | frame_[10 + 2 * i]);
@@ -306,7 +331,10 @@ TLinkCode TWinSocket::Transfer(bool write, int unit, int count, const char *addr
             if (code == LINK_OK)
                 break;
             ++failed;
-            const int pause = errorPause_.load();
+            // Only a missing answer (or a failed send) costs the error pause: datagrams that are
+            // no answer were already waited out within the time-out, and pausing after each of
+            // them would let anyone stall the line by sending garbage.
+            const int pause = code == LINK_CHECK || code == LINK_OTHER ? 0 : errorPause_.load();
             if (pause > 0)
                 Drain(pause);
             else

@@ -76,6 +76,12 @@ public:
     int32_t RevivalCount() const { return revivals_.load(); }
     void ResetCounters();
 
+    // The sequence bytes start at random values; tests that compare frames byte for byte set them.
+    void SetSequences(uint8_t read, uint8_t write)
+    {
+        readSequence_ = read;
+        writeSequence_ = write;
+    }
     uint8_t ReadSequence() const { return readSequence_; }
     uint8_t WriteSequence() const { return writeSequence_; }
     int Attempts() const { return attempts_.load(); }
@@ -99,11 +105,26 @@ public:
         // With POLL_FAILED: the result was read into the raw record and only its acknowledgement
         // failed. The unit may have taken (part of) it, so it is handed on all the same.
         bool ResultRead = false;
+        // The result was fetched without its wave: the unit had overwritten the wave already.
+        bool WaveLost = false;
+        // fetch was false and the unit holds results: left in the unit, nothing acknowledged.
+        bool Held = false;
     };
-    // kind: POLL_NONE, POLL_NUMERIC, POLL_WAVE2 or POLL_WAVE4 (ReceiveSetting.h).
+    // kind: POLL_NONE, POLL_NUMERIC, POLL_WAVE2 or POLL_WAVE4 (ReceiveSetting.h). fetch false:
+    // status and post-judge request only; results stay in the unit, unacknowledged.
+    // With a wave kind, a result is read from the numerical ring's read pointer and its wave is
+    // taken only from a wave entry that holds the same result index; the wave read pointer is
+    // acknowledged only when its own entry was read. Nothing is acknowledged that was not read.
     TPollResult PollUnit(int unit, const char *areaStatusAddress, bool postjudgeUse,
                          struct STUNITSTATUS &status, struct STRAWRESULT &raw, TResultLayout layout,
-                         int kind);
+                         int kind, bool fetch = true);
+    // A result the unit still holds in its numerical ring at entry (0-based), read again without
+    // acknowledging anything (a result acknowledged before but never stored): with its wave when
+    // the wave ring holds an entry of the same index. WaveLost: a wave kind whose wave is gone.
+    TPollResult FetchStored(int unit, const char *areaStatusAddress, TResultLayout layout, int kind,
+                            int entry, struct STRAWRESULT &raw);
+    // The result index held by numerical ring entry (0-based); -1 when the read failed.
+    int StoredIndex(int unit, TResultLayout layout, int entry);
     void DecodeStatus60(int unit, int pointerCode, struct STUNITSTATUS &status);
     void DecodeStatus80(int unit, int blockCode, struct STUNITSTATUS &status);
     void ReadErrorDetail(int unit, struct STUNITSTATUS &status);
@@ -124,8 +145,19 @@ private:
     TLinkCode PollRead(int unit, int count, const char *address, uint16_t *words, int index);
     TLinkCode PollWrite(int unit, int count, const char *address, const uint16_t *words, int index);
     TPollResult Poll80(int unit, const char *area, bool postjudgeUse, struct STUNITSTATUS &status,
-                       struct STRAWRESULT &raw, int kind);
-    TPollResult Poll60(int unit, struct STUNITSTATUS &status, struct STRAWRESULT &raw, int kind);
+                       struct STRAWRESULT &raw, int kind, bool fetch);
+    TPollResult Poll60(int unit, struct STUNITSTATUS &status, struct STRAWRESULT &raw, int kind,
+                       bool fetch);
+    struct TRingPointers {
+        int NumeRead, NumeWrite, WaveRead, WaveWrite;
+    };
+    struct TWaveFetch {
+        TLinkCode Code = LINK_OK;
+        bool AckNume = false, AckWave = false, WaveLost = false;
+    };
+    // The wave kinds' read of one result into dest (the layout's entry words).
+    TWaveFetch FetchWithWave(int unit, const TRingPointers &p, TResultLayout layout, int kind,
+                             uint16_t *dest);
     uint16_t statusBlock_[kAreaBlockWords] = {};    // 80-word area block, or the 60-word pointer words
     uint16_t pollBuffer_[kWaveEntryWords60] = {};   // 60-word layout's result words
     uint16_t postJudgeWords_[2 * kPostJudgeChannelWords] = {};
@@ -148,7 +180,10 @@ private:
     TLinkCode Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index);
     TLinkCode Broadcast(const TAddress &address, int count, char letter, uint32_t start,
                         const uint16_t *words);
-    int WaitAnswer(uint8_t *buffer, int size, uint32_t destination);
+    // Length of the unit's answer (its address and the line's port, the shape of the answer
+    // asked for), 0 when none came in time; *junk: the unit sent something that was no answer.
+    int WaitAnswer(uint8_t *buffer, int size, uint32_t destination, bool write, int count, bool *junk);
+    static bool HasAnswerShape(const uint8_t *answer, int length, bool write, int count);
 
     IClock &clock_;
     std::atomic<int> attempts_{3};

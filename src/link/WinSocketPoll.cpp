@@ -56,14 +56,15 @@ void TWinSocket::CopyPollBuffer(STRAWRESULT &raw) const
 
 TWinSocket::TPollResult TWinSocket::PollUnit(int unit, const char *areaStatusAddress,
                                              bool postjudgeUse, STUNITSTATUS &status,
-                                             STRAWRESULT &raw, TResultLayout layout, int kind)
+                                             STRAWRESULT &raw, TResultLayout layout, int kind,
+                                             bool fetch)
 {
     if (kind <= POLL_NONE || kind > POLL_WAVE4)
         return {};
     std::memset(raw.Words, 0, sizeof(raw.Words));
     if (layout == RESULT_LAYOUT_60)
-        return Poll60(unit, status, raw, kind);
-    return Poll80(unit, areaStatusAddress, postjudgeUse, status, raw, kind);
+        return Poll60(unit, status, raw, kind, fetch);
+    return Poll80(unit, areaStatusAddress, postjudgeUse, status, raw, kind, fetch);
 }
 
 static TWinSocket::TPollResult Failed()
@@ -71,8 +72,116 @@ static TWinSocket::TPollResult Failed()
     return {TWinSocket::POLL_FAILED, 0};
 }
 
+// Result indexes run 1..65535 and wrap; 0 marks an entry never written.
+static bool IndexNewer(uint16_t a, uint16_t b) { return a != 0 && b != 0 && int16_t(uint16_t(a - b)) > 0; }
+static bool IndexOlder(uint16_t a, uint16_t b) { return a != 0 && b != 0 && int16_t(uint16_t(a - b)) < 0; }
+
+TWinSocket::TWaveFetch TWinSocket::FetchWithWave(int unit, const TRingPointers &p, TResultLayout layout,
+                                                 int kind, uint16_t *dest)
+{
+    const bool eighty = layout == RESULT_LAYOUT_80;
+    const int numeRing = eighty ? kNumeRingSize80 : kNumeRingSize60;
+    const int numeWords = eighty ? kNumeWords80 : kNumeWords60;
+    const uint32_t stride = uint32_t(eighty ? kWaveEntryWords80 : kWaveEntryWords60);
+    const int waveWords = kind == POLL_WAVE2 ? (eighty ? kWaveTwoChannelWords80 : kWaveTwoChannelWords60)
+                                             : int(stride);
+    const int numeBacklog = (p.NumeWrite - p.NumeRead + numeRing) % numeRing;
+    const int waveBacklog = (p.WaveWrite - p.WaveRead + kWaveRingSize) % kWaveRingSize;
+    auto readWave = [&](int slot) {
+        return PollRead(unit, waveWords, kWaveRing.Plus(stride * uint32_t(slot)), dest, 1);
+    };
+    // The result index held by a wave-ring entry (word 1 of its numerical block).
+    auto waveIndex = [&](int slot, uint16_t *index) {
+        return PollRead(unit, 1, kWaveRing.Plus(stride * uint32_t(slot) + 1), index, 1);
+    };
+    TWaveFetch f;
+    if (numeBacklog == 0) {
+        // Only a wave is new, whose result was read before (a unit that writes the wave after
+        // the numerical entry): handed on again, with its wave.
+        f.Code = readWave(p.WaveRead);
+        f.AckWave = true;
+        return f;
+    }
+    if (numeBacklog == waveBacklog) {
+        // Both rings hold the same results: the wave entry at the wave read pointer carries the
+        // result whole. A unit that pressed past the wave ring during the read has overwritten
+        // it: the numerical entry's index (a ring too large to wrap meanwhile) tells.
+        f.Code = readWave(p.WaveRead);
+        if (f.Code != LINK_OK)
+            return f;
+        uint16_t index = 0;
+        f.Code = PollRead(unit, 1, kNumeRing.Plus(uint32_t(numeWords) * uint32_t(p.NumeRead) + 1), &index, 1);
+        if (f.Code != LINK_OK)
+            return f;
+        f.AckNume = true;
+        if (dest[1] == index) {
+            f.AckWave = true;
+            return f;
+        }
+        std::memset(dest, 0, sizeof(uint16_t) * size_t(waveWords));
+        f.Code = PollRead(unit, numeWords, kNumeRing, dest, p.NumeRead + 1);
+        f.WaveLost = true;
+        return f;
+    }
+    // The rings disagree: results without a wave, or a wave ring the unit overran. The result
+    // at the numerical read pointer is read first; its wave is taken only from an entry that
+    // holds that same result.
+    f.Code = PollRead(unit, numeWords, kNumeRing, dest, p.NumeRead + 1);
+    if (f.Code != LINK_OK)
+        return f;
+    const uint16_t index = dest[1];
+    int slot = -1;
+    uint16_t atRead = 0;
+    if (waveBacklog > 0) {
+        if ((f.Code = waveIndex(p.WaveRead, &atRead)) != LINK_OK)
+            return f;
+        if (atRead == index) {
+            slot = p.WaveRead;
+            f.AckWave = true;
+        } else if (IndexOlder(atRead, index)) {
+            // A wave whose result was read before: passed over, the result waits for the next poll.
+            std::memset(dest, 0, sizeof(uint16_t) * size_t(numeWords));
+            f.AckWave = true;
+            return f;
+        }
+    }
+    if (slot < 0 && numeBacklog <= kWaveRingSize) {
+        // Where the wave stands when the unit records one per result: numeBacklog entries
+        // behind its wave write pointer, possibly behind the wave read pointer after an overrun.
+        const int candidate = (p.WaveWrite - numeBacklog + kWaveRingSize) % kWaveRingSize;
+        uint16_t there = atRead;
+        if (candidate != p.WaveRead || waveBacklog == 0)
+            if ((f.Code = waveIndex(candidate, &there)) != LINK_OK)
+                return f;
+        if (there == index)
+            slot = candidate;
+        else
+            f.WaveLost = IndexNewer(there, index);   // overwritten by a newer result
+    } else if (slot < 0) {
+        // More results behind than the wave ring holds: a wave recorded with this one is gone.
+        f.WaveLost = waveBacklog == 0 || IndexNewer(atRead, index);
+    }
+    if (slot >= 0) {
+        // The unit may overwrite the entry between the probe and the read (it is the oldest
+        // one): the wave counts only when it still carries the result's index.
+        uint16_t numeric[kNumeWords80];
+        std::memcpy(numeric, dest, sizeof(uint16_t) * size_t(numeWords));
+        f.Code = readWave(slot);
+        if (f.Code != LINK_OK)
+            return f;
+        if (dest[1] != index) {
+            std::memset(dest, 0, sizeof(uint16_t) * size_t(waveWords));
+            std::memcpy(dest, numeric, sizeof(uint16_t) * size_t(numeWords));
+            f.AckWave = false;
+            f.WaveLost = true;
+        }
+    }
+    f.AckNume = true;
+    return f;
+}
+
 TWinSocket::TPollResult TWinSocket::Poll60(int unit, STUNITSTATUS &status, STRAWRESULT &raw,
-                                           int kind)
+                                           int kind, bool fetch)
 {
     std::memset(pollBuffer_, 0, sizeof(pollBuffer_));
     uint16_t *p = statusBlock_;
@@ -84,36 +193,43 @@ TWinSocket::TPollResult TWinSocket::Poll60(int unit, STUNITSTATUS &status, STRAW
     const bool numeNew = p[0] != p[1];
     const bool waveNew = p[3] != p[4];
     // The read pointers address the unit's rings: one outside them is never used.
-    if ((numeNew && p[1] >= kNumeRingSize60) || (waveNew && p[4] >= kWaveRingSize)) {
+    if ((numeNew && p[1] >= kNumeRingSize60) || (waveNew && p[4] >= kWaveRingSize)
+        || (numeNew && p[0] >= kNumeRingSize60) || (waveNew && p[3] >= kWaveRingSize)) {
         badValues_.fetch_add(1);
         return {};
     }
+    if (!fetch) {
+        TPollResult held;
+        held.Held = numeNew || waveNew;
+        return held;
+    }
     TPollOutcome result = POLL_NOTHING;
-    if (numeNew && kind == POLL_NUMERIC)
-        result = PollRead(unit, kNumeWords60, kNumeRing, pollBuffer_, p[1] + 1) == LINK_OK
-                     ? POLL_RESULT : POLL_FAILED;
-    if (waveNew && result != POLL_FAILED) {
-        TLinkCode rc;
-        if (kind == POLL_WAVE2) {
-            const TWordAddress entry = kWaveRing.Plus(uint32_t(kWaveEntryWords60) * p[4]);
-            rc = PollRead(unit, kWaveTwoChannelWords60, entry, pollBuffer_, 1);
-        } else if (kind == POLL_WAVE4) {
-            rc = PollRead(unit, kWaveEntryWords60, kWaveRing, pollBuffer_, p[4] + 1);
-        } else {
-            rc = LINK_OK;   // numerical only: the wave is skipped, only acknowledged
-        }
-        result = rc == LINK_OK ? POLL_RESULT : POLL_FAILED;
+    bool ackNume = numeNew, ackWave = waveNew, waveLost = false;
+    if (kind == POLL_NUMERIC) {
+        // The wave is not wanted: skipped, only acknowledged.
+        if (numeNew)
+            result = PollRead(unit, kNumeWords60, kNumeRing, pollBuffer_, p[1] + 1) == LINK_OK
+                         ? POLL_RESULT : POLL_FAILED;
+        else if (waveNew)
+            result = POLL_RESULT;
+    } else if (numeNew || waveNew) {
+        const TWaveFetch f = FetchWithWave(unit, {p[1], p[0], p[4], p[3]}, RESULT_LAYOUT_60, kind, pollBuffer_);
+        result = f.Code == LINK_OK ? POLL_RESULT : POLL_FAILED;
+        ackNume = f.AckNume;
+        ackWave = f.AckWave;
+        waveLost = f.WaveLost;
     }
     if (result == POLL_FAILED)
         return Failed();
     // Each acknowledgement decides the result in turn, so the last one written decides.
-    if (numeNew) {
-        const uint16_t next = uint16_t(p[1] >= kNumeRingSize60 - 1 ? 0 : p[1] + 1);
-        result = PollWrite(unit, 1, kNumeReadPointer60, &next, 1) == LINK_OK ? POLL_RESULT : POLL_FAILED;
+    uint16_t numeAfter = p[1], waveAfter = p[4];
+    if (ackNume) {
+        numeAfter = uint16_t(p[1] >= kNumeRingSize60 - 1 ? 0 : p[1] + 1);
+        result = PollWrite(unit, 1, kNumeReadPointer60, &numeAfter, 1) == LINK_OK ? POLL_RESULT : POLL_FAILED;
     }
-    if (waveNew) {
-        const uint16_t next = uint16_t(p[4] >= kWaveRingSize - 1 ? 0 : p[4] + 1);
-        result = PollWrite(unit, 1, kWaveReadPointer60, &next, 1) == LINK_OK ? POLL_RESULT : POLL_FAILED;
+    if (ackWave) {
+        waveAfter = uint16_t(p[4] >= kWaveRingSize - 1 ? 0 : p[4] + 1);
+        result = PollWrite(unit, 1, kWaveReadPointer60, &waveAfter, 1) == LINK_OK ? POLL_RESULT : POLL_FAILED;
     }
     CopyPollBuffer(raw);
     if (result == POLL_FAILED) {
@@ -121,16 +237,18 @@ TWinSocket::TPollResult TWinSocket::Poll60(int unit, STUNITSTATUS &status, STRAW
         // unit would never offer this result again.
         TPollResult failed = Failed();
         failed.ResultRead = true;
+        failed.WaveLost = waveLost;
         return failed;
     }
     TPollResult r {result, 0};
-    r.MorePending = (numeNew && (p[1] + 1) % kNumeRingSize60 != p[0])
-                    || (waveNew && (p[4] + 1) % kWaveRingSize != p[3]);
+    r.WaveLost = waveLost;
+    r.MorePending = numeAfter != p[0] || waveAfter != p[3];
     return r;
 }
 
 TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool postjudgeUse,
-                                           STUNITSTATUS &status, STRAWRESULT &raw, int kind)
+                                           STUNITSTATUS &status, STRAWRESULT &raw, int kind,
+                                           bool fetch)
 {
     uint16_t *b = statusBlock_;
     const TLinkCode code = PollRead(unit, kAreaBlockWords, area, b, 1);
@@ -148,12 +266,19 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
     const uint16_t numeRead = b[kAreaNumeRead], waveRead = b[kAreaWaveRead];
     const bool numeNew = numeRead != b[kAreaNumeWrite];
     const bool waveNew = waveRead != b[kAreaWaveWrite];
-    if ((numeNew && numeRead >= kNumeRingSize80) || (waveNew && waveRead >= kWaveRingSize)) {
+    if ((numeNew && (numeRead >= kNumeRingSize80 || b[kAreaNumeWrite] >= kNumeRingSize80))
+        || (waveNew && (waveRead >= kWaveRingSize || b[kAreaWaveWrite] >= kWaveRingSize))) {
         badValues_.fetch_add(1);
         return {};
     }
+    if (!fetch) {
+        TPollResult held;
+        held.Held = numeNew || waveNew;
+        return held;
+    }
     TPollOutcome result = POLL_NOTHING;
     bool refused = false;
+    bool ackNume = numeNew, ackWave = waveNew, waveLost = false;
     if (numeNew && kind == POLL_NUMERIC) {
         result = POLL_FAILED;
         if (PollRead(unit, kNumeWords80, kNumeRing, raw.Words, numeRead + 1) == LINK_OK) {
@@ -169,20 +294,13 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
             }
         }
     }
-    if (kind == POLL_WAVE2 || kind == POLL_WAVE4) {
-        TLinkCode rc = LINK_OK;
-        if (waveNew) {
-            if (kind == POLL_WAVE2) {
-                const TWordAddress entry = kWaveRing.Plus(uint32_t(kWaveEntryWords80) * waveRead);
-                rc = PollRead(unit, kWaveTwoChannelWords80, entry, raw.Words, 1);
-            } else {
-                rc = PollRead(unit, kWaveEntryWords80, kWaveRing, raw.Words, waveRead + 1);
-            }
-            result = rc == LINK_OK ? POLL_RESULT : POLL_FAILED;
-        } else if (numeNew) {
-            rc = PollRead(unit, kNumeWords80, kNumeRing, raw.Words, numeRead + 1);
-            result = rc == LINK_OK ? POLL_RESULT : POLL_FAILED;
-        }
+    if ((kind == POLL_WAVE2 || kind == POLL_WAVE4) && (numeNew || waveNew)) {
+        const TWaveFetch f = FetchWithWave(unit, {numeRead, b[kAreaNumeWrite], waveRead, b[kAreaWaveWrite]},
+                                           RESULT_LAYOUT_80, kind, raw.Words);
+        result = f.Code == LINK_OK ? POLL_RESULT : POLL_FAILED;
+        ackNume = f.AckNume;
+        ackWave = f.AckWave;
+        waveLost = f.WaveLost;
     }
     if (result == POLL_FAILED)
         return Failed();
@@ -190,10 +308,10 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
         std::memset(raw.Words, 0, sizeof(raw.Words));
     // Words 0..2 of the block: both read pointers and the acknowledge flag.
     uint16_t ack[kAreaAckWords] = {numeRead, waveRead, 1};
-    if (numeNew || waveNew) {
-        if (numeNew)
+    if (ackNume || ackWave) {
+        if (ackNume)
             ack[kAreaNumeRead] = uint16_t(numeRead >= kNumeRingSize80 - 1 ? 0 : numeRead + 1);
-        if (waveNew)
+        if (ackWave)
             ack[kAreaWaveRead] = uint16_t(waveRead >= kWaveRingSize - 1 ? 0 : waveRead + 1);
         const TLinkCode rc = PollWrite(unit, kAreaAckWords, area, ack, 1);
         // An acknowledgement answered by silence still reached the unit as a rule.
@@ -201,13 +319,98 @@ TWinSocket::TPollResult TWinSocket::Poll80(int unit, const char *area, bool post
             // A bad answer may still follow a write the unit took: hand the result on.
             TPollResult failed = Failed();
             failed.ResultRead = true;
+            failed.WaveLost = waveLost;
             return failed;
         }
         result = POLL_RESULT;
     }
     TPollResult r {result, 0};
-    r.MorePending = (numeNew && ack[kAreaNumeRead] != b[kAreaNumeWrite])
-                    || (waveNew && ack[kAreaWaveRead] != b[kAreaWaveWrite]);
+    r.WaveLost = waveLost;
+    r.MorePending = ack[kAreaNumeRead] != b[kAreaNumeWrite] || ack[kAreaWaveRead] != b[kAreaWaveWrite];
+    return r;
+}
+
+int TWinSocket::StoredIndex(int unit, TResultLayout layout, int entry)
+{
+    const bool eighty = layout == RESULT_LAYOUT_80;
+    if (entry < 0 || entry >= (eighty ? kNumeRingSize80 : kNumeRingSize60))
+        return -1;
+    const uint32_t words = uint32_t(eighty ? kNumeWords80 : kNumeWords60);
+    uint16_t index = 0;
+    if (PollRead(unit, 1, kNumeRing.Plus(words * uint32_t(entry) + 1), &index, 1) != LINK_OK)
+        return -1;
+    return index;
+}
+
+TWinSocket::TPollResult TWinSocket::FetchStored(int unit, const char *areaStatusAddress,
+                                                TResultLayout layout, int kind, int entry,
+                                                STRAWRESULT &raw)
+{
+    std::memset(raw.Words, 0, sizeof(raw.Words));
+    const bool eighty = layout == RESULT_LAYOUT_80;
+    const int numeRing = eighty ? kNumeRingSize80 : kNumeRingSize60;
+    if (kind <= POLL_NONE || kind > POLL_WAVE4 || entry < 0 || entry >= numeRing)
+        return {};
+    // The write pointers place the entry's wave, if the wave ring still holds it.
+    int numeWrite = 0, waveWrite = 0;
+    uint16_t *b = statusBlock_;
+    if (eighty) {
+        if (PollRead(unit, kAreaBlockWords, areaStatusAddress, b, 1) != LINK_OK)
+            return Failed();
+        numeWrite = b[kAreaNumeWrite];
+        waveWrite = b[kAreaWaveWrite];
+    } else {
+        if (PollRead(unit, kPointerWords60, kNumePointers60, b, 1) != LINK_OK)
+            return Failed();
+        numeWrite = b[0];
+        waveWrite = b[3];
+    }
+    if (numeWrite >= numeRing || waveWrite >= kWaveRingSize) {
+        badValues_.fetch_add(1);
+        return {};
+    }
+    uint16_t *dest = eighty ? raw.Words : pollBuffer_;
+    if (!eighty)
+        std::memset(pollBuffer_, 0, sizeof(pollBuffer_));
+    const int numeWords = eighty ? kNumeWords80 : kNumeWords60;
+    if (PollRead(unit, numeWords, kNumeRing, dest, entry + 1) != LINK_OK)
+        return Failed();
+    const uint16_t index = dest[1];
+    if (kind == POLL_NUMERIC && eighty) {
+        const int table = dest[35] & 0xFF;
+        if (table >= 1 && table <= 32
+            && PollRead(unit, kJudgeTableWords, kJudgeTables, raw.Words + STRAWRESULT::kJudgeTable, table) != LINK_OK)
+            return Failed();
+    }
+    TPollResult r {POLL_RESULT, 0};
+    const int back = (numeWrite - entry + numeRing) % numeRing;
+    if (kind != POLL_NUMERIC) {
+        const uint32_t stride = uint32_t(eighty ? kWaveEntryWords80 : kWaveEntryWords60);
+        bool found = false;
+        if (back >= 1 && back <= kWaveRingSize) {
+            const int slot = (waveWrite - back + kWaveRingSize) % kWaveRingSize;
+            uint16_t there = 0;
+            if (PollRead(unit, 1, kWaveRing.Plus(stride * uint32_t(slot) + 1), &there, 1) != LINK_OK)
+                return Failed();
+            if (there == index) {
+                const int words = kind == POLL_WAVE2 ? (eighty ? kWaveTwoChannelWords80 : kWaveTwoChannelWords60)
+                                                     : int(stride);
+                uint16_t numeric[kNumeWords80];
+                std::memcpy(numeric, dest, sizeof(uint16_t) * size_t(numeWords));
+                if (PollRead(unit, words, kWaveRing.Plus(stride * uint32_t(slot)), dest, 1) != LINK_OK)
+                    return Failed();
+                // Overwritten since the probe: the result without its wave.
+                found = dest[1] == index;
+                if (!found) {
+                    std::memset(dest, 0, sizeof(uint16_t) * size_t(words));
+                    std::memcpy(dest, numeric, sizeof(uint16_t) * size_t(numeWords));
+                }
+            }
+        }
+        r.WaveLost = !found;
+    }
+    if (!eighty)
+        CopyPollBuffer(raw);
     return r;
 }
 

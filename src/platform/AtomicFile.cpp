@@ -1,11 +1,16 @@
 #include "AtomicFile.h"
 
+#include "SafeOpen.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +34,32 @@ bool WriteAll(int fd, const char *data, size_t size)
 
 } // namespace
 
+namespace {
+std::mutex privateMutex;
+QSet<QString> &PrivateFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+}
+
+void MarkFilePrivate(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(privateMutex);
+    PrivateFiles().insert(QFileInfo(path).absoluteFilePath());
+}
+
+bool IsFilePrivate(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    std::lock_guard<std::mutex> lock(privateMutex);
+    return PrivateFiles().contains(absolute);
+}
+
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, bool sync)
 {
     if (path.isEmpty())
@@ -51,7 +82,9 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, bool sync
     }
     if (fd < 0)
         return false;
-    if (replacing)
+    if (IsFilePrivate(path))
+        (void)::fchmod(fd, 0600);                     // a secret: its owner only
+    else if (replacing)
         (void)::fchmod(fd, old.st_mode & 07777);      // keeps who may read it
     bool ok = WriteAll(fd, bytes.constData(), size_t(bytes.size()));
     if (ok && sync)
@@ -70,17 +103,10 @@ namespace {
 // A regular file opened for reading without waiting; -1 for anything else.
 int OpenRegularFile(const QString &path, struct stat *st)
 {
-    if (path.isEmpty())
-        return -1;             // no file named: nothing to read (and no warning from the file layer)
-    // A FIFO or device in the file's place would block the reader forever (or never end), so it
-    // is opened without waiting and refused.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        ::close(fd);
-        return -1;
-    }
+    qint64 size = 0;
+    const int fd = OpenRegularFileForReading(path, &size);
+    if (fd >= 0)
+        st->st_size = off_t(size);
     return fd;
 }
 

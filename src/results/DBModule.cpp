@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "ProductionDate.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -643,4 +644,31 @@ bool TDBModule::FindRecord(const VMKNUME &key, VMKWAVE &wave)
         ok = DecodeRow(wave.Nume, cursor) && ReadWavePart(cursor, wave);
     TMdb::CloseQuery(cursor);
     return ok;
+}
+
+bool LastStoredIndexes(const QString &dataFolder, int *indexes, int recent)
+{
+    for (int u = 0; u <= 32; ++u)
+        indexes[u] = -1;
+    if (dataFolder.isEmpty())
+        return false;
+    const QFileInfoList files = QDir(dataFolder).entryInfoList({QStringLiteral("*-SP.db")}, QDir::Files,
+                                                              QDir::Time);
+    bool read = false;
+    TMdb mdb;
+    for (int f = 0; f < files.size() && f < 2; ++f) {
+        MDBFIND cursor;
+        const TSqlStatement statement(QStringLiteral("select SpNo, Indx from Data order by RecNo desc limit ?"),
+                                      {TSqlValue::Int(recent)});
+        if (!mdb.OpenQuery(files.at(f).filePath(), statement, cursor))
+            continue;
+        read = true;
+        do {
+            const int unit = mdb.FieldInt(0, cursor);
+            if (unit >= 1 && unit <= 32 && indexes[unit] < 0)
+                indexes[unit] = mdb.FieldInt(1, cursor) & 0xFFFF;
+        } while (mdb.MoveNext(cursor));
+        mdb.CloseQuery(cursor);
+    }
+    return read;
 }

@@ -1,5 +1,7 @@
 #include "Mdb.h"
 
+#include "SafeOpen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,16 +75,7 @@ uint32_t BigEndian32(const uint8_t *p)
 // Opens a regular file for reading without blocking (a FIFO or device in its place fails).
 int OpenRegularFile(const QString &path, qint64 *size)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    *size = st.st_size;
-    return fd;
+    return OpenRegularFileForReading(path, size);
 }
 
 bool ReadAt(int fd, uint8_t *buffer, size_t n, off_t offset)

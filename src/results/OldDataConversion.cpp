@@ -40,6 +40,11 @@ bool TOldDataConversion::Step()
     if (phase_ == Phase::Numerical) {
         if (recordsRead_ < summary_.Records && files_.ReadOldNumerical(QString(), RECORD_NEXT, wave_->Nume)) {
             ++recordsRead_;
+            // A record no pressing can have (unit, program, date) is refused, not stored.
+            if (!files_.LastRecordValid()) {
+                ++summary_.RecordsFailed;
+                return true;
+            }
             OpenBatch();
             if (db_.StoreNumerical(target_, wave_->Nume)) {
                 ++summary_.RecordsStored;
@@ -62,6 +67,10 @@ bool TOldDataConversion::Step()
             }
             else
                 ++summary_.WavesFailed;
+            return true;
+        }
+        if (why == OLDWAVE_INVALID) {
+            ++summary_.WavesFailed;
             return true;
         }
         if (why == OLDWAVE_REFUSED) {

@@ -1,4 +1,5 @@
 #include "OldDataFiles.h"
+#include "SafeOpen.h"
 
 #include "DateText.h"
 #include "SystemData.h"
@@ -83,11 +84,24 @@ bool TOldDataFiles::ConvertOldNumerical(VMKNUME &out, const uint8_t *record)
 static_assert(offsetof(VMKNUME, R1_Loadrate) - offsetof(VMKNUME, P_Load) == 11 * sizeof(float));
 static_assert(offsetof(VMKNUME, R1_Timer) - offsetof(VMKNUME, UserHome) == 6 * sizeof(float));
 
+bool TOldDataFiles::IsValidOldRecord(const uint8_t *record)
+{
+    const int unit = record[OldNumerical::Unit];
+    const int program = record[OldNumerical::Program];
+    uint16_t words[3];
+    std::memcpy(words, record + OldNumerical::Date, sizeof words);
+    QDate date;
+    QTime time;
+    return unit >= 1 && unit <= 32 && program >= 1 && program <= 31 && DecodeBcdDateParts(words, &date, &time) == 1;
+}
+
 bool TOldDataFiles::ReadOldNumerical(const QString &path, int mode, VMKNUME &out)
 {
+    lastRecordValid_ = false;
     const uint8_t *record = files_.ReadRecord(path, mode, OLD_NUMERICAL_SIZE);
     if (mode < RECORD_FIRST || mode > RECORD_BACK || !record)
         return false;
+    lastRecordValid_ = IsValidOldRecord(record);
     return ConvertOldNumerical(out, record);
 }
 
@@ -107,12 +121,15 @@ bool TOldDataFiles::ReadOldWave(const QString &path, int i, VMKWAVE &out, TOldWa
     // The record holds 1,000 samples per channel; a larger wave is refused before it is read.
     if (n < 0 || n > WAVE_SAMPLE_MAX)
         return fail(OLDWAVE_REFUSED);
-    QFile data(SiblingPath(path, QStringLiteral("dgd")));
-    if (!data.open(QIODevice::ReadOnly))
+    QFile data;
+    if (!OpenForReading(data, SiblingPath(path, QStringLiteral("dgd"))))
         return fail(OLDWAVE_NO_DATA);
     std::vector<uint8_t> block(size_t(OLD_BLOCK_BUFFER_SIZE), 0);
+    // A block that is not in the file (an empty or cut "dgd") is missing, not refused.
     if (offset < 0 || !data.seek(offset) || ReadUpTo(data, block.data(), OLD_BLOCK_HEAD_SIZE) != OLD_BLOCK_HEAD_SIZE)
-        return fail(OLDWAVE_REFUSED);
+        return fail(OLDWAVE_NO_DATA);
+    if (!IsValidOldRecord(block.data()))
+        return fail(OLDWAVE_INVALID);
     // Samples missing at the end of the file stay 0.
     for (int c = 0; c < channels; ++c)
         ReadUpTo(data, block.data() + OldBlock::Samples + c * OLD_CHANNEL_BYTES, qint64(n) * 4);

@@ -55,7 +55,8 @@ enum TOldWaveRead {
     OLDWAVE_READ = 0,
     OLDWAVE_NO_INDEX = 1,       // no whole index record i (past the end, or no "dgi" file)
     OLDWAVE_NO_DATA = 2,        // the "dgd" file cannot be opened
-    OLDWAVE_REFUSED = 3,        // more than 1,000 samples per channel, or no whole block head
+    OLDWAVE_REFUSED = 3,        // more than 1,000 samples per channel
+    OLDWAVE_INVALID = 4,        // the wave's record has a unit, program or date no pressing has
 };
 
 class TOldDataFiles {
@@ -68,6 +69,11 @@ public:
     bool ReadOldNumerical(const QString &path, int mode, VMKNUME &out);
     // The conversion of one record: out is cleared, then filled from the record's fields.
     static bool ConvertOldNumerical(VMKNUME &out, const uint8_t *record);
+    // Whether a record can be a pressing's: unit 1..32, program 1..31 and a valid date-time. Any
+    // other (a damaged or foreign file) is refused and counted as failed, never stored.
+    static bool IsValidOldRecord(const uint8_t *record);
+    // Whether the record ReadOldNumerical read last is valid (false before any).
+    bool LastRecordValid() const { return lastRecordValid_; }
     // Wave i of the old set of path: index record i of its "dgi" file and the block it names in
     // its "dgd" file, converted. A wave with more than 1,000 samples per channel is refused
     // without reading its samples. why (optional) tells what failed.
@@ -77,6 +83,7 @@ public:
 
 private:
     TFiles files_;
+    bool lastRecordValid_ = false;
 };
 
 // A synthetic old set for tests, demos and benchmarks.

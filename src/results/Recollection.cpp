@@ -16,6 +16,9 @@ STRECEIVESETTING TLinkRecentResults::ReceiveRecord(int unit)
 
 int TLinkRecentResults::ReceiveRecent(IProgress &progress, int unit, VMKWAVE *records, int n)
 {
+    // The unit's ring holds WaveRingSize results and is read modulo its size: asking for more
+    // would hand the same results round again.
+    n = std::min(n, comms_.WaveRingSize());
     return comms_.ReceiveRecentWaves(progress, unit, records, n, n);
 }
 

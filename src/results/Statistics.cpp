@@ -313,6 +313,7 @@ bool TStatisticsCalculation::Open(const QString &path, const TSqlStatement &cond
     item_ = inputs.item;
     acc_.Begin(record_, inputs);
     failed_ = false;
+    rowsRead_ = rowsUnreadable_ = 0;
     more_ = db_.OpenQuery(path, RowsStatement(condition), cursor_);
     if (!more_ && cursor_.failed)
         failed_ = true;
@@ -323,14 +324,28 @@ bool TStatisticsCalculation::Step(int maxRows)
 {
     VMKNUME n;
     for (int i = 0; i < maxRows && more_ && acc_.Wanted(); ++i) {
-        // A row whose numerical part does not decode is not a result: it is passed over.
-        if (db_.DecodeRow(n, cursor_) && !acc_.Add(StatisticsItemValue(n, item_)))
+        // A row whose numerical part does not decode is not a result: it is passed over, and
+        // counted so the user learns the figures leave it out.
+        const bool decoded = db_.DecodeRow(n, cursor_);
+        ++(decoded ? rowsRead_ : rowsUnreadable_);
+        if (decoded && !acc_.Add(StatisticsItemValue(n, item_)))
             break;
         more_ = db_.MoveNext(cursor_);
         if (!more_ && cursor_.failed)
             failed_ = true;
     }
     return more_ && acc_.Wanted();
+}
+
+QString TStatisticsCalculation::ReadProblem(const QString &path) const
+{
+    if (failed_)
+        return QStringLiteral("%1 could not be read whole: %2 rows read, %3 could not be read")
+            .arg(path).arg(rowsRead_).arg(rowsUnreadable_);
+    if (rowsUnreadable_ > 0)
+        return QStringLiteral("%1: %2 rows read, %3 could not be read and are left out")
+            .arg(path).arg(rowsRead_).arg(rowsUnreadable_);
+    return QString();
 }
 
 void TStatisticsCalculation::Run()

@@ -174,6 +174,11 @@ public:
     // Closes the rows and computes mean and sigma.
     void Finish();
     bool Failed() const { return failed_; }
+    // Rows taken and rows whose numerical part could not be decoded (passed over).
+    int RowsRead() const { return rowsRead_; }
+    int RowsUnreadable() const { return rowsUnreadable_; }
+    // "n rows read, m could not be read" when the file could not be read whole, else empty.
+    QString ReadProblem(const QString &path) const;
     const STSTATISTICS &Record() const { return record_; }
     // Rows the condition selects (for the wait dialog's steps); -1 when they cannot be counted.
     static int RowsToRead(TDBModule &db, const QString &path, const TSqlStatement &condition, int target);
@@ -189,4 +194,6 @@ private:
     int item_ = 0;
     bool more_ = false;
     bool failed_ = false;
+    int rowsRead_ = 0;
+    int rowsUnreadable_ = 0;
 };

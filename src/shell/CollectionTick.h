@@ -38,7 +38,11 @@ class ICollectionSteps {
 public:
     virtual ~ICollectionSteps() = default;
     virtual int PendingCount() = 0;
-    virtual int64_t DroppedCount() = 0;                // results the full ring dropped since start
+    // "Lost n": results units overwrote before they were read and waves lost to a unit's wave
+    // ring overrun, since start (plus any the full ring dropped, which backpressure prevents).
+    virtual int64_t DroppedCount() = 0;
+    // Which units lost what, one line each, for the panel's tooltip; empty when nothing was lost.
+    virtual QString LostDetail() { return QString(); }
     // Oldest unread into the work record; false when the ring had nothing after all.
     virtual bool Take() = 0;
     virtual TResultKey WorkKey() = 0;

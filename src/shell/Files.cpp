@@ -1,4 +1,5 @@
 #include "Files.h"
+#include "SafeOpen.h"
 
 #include <cstring>
 
@@ -12,8 +13,7 @@ const uint8_t *TFiles::ReadRecord(const QString &path, int mode, int n)
     if (mode == RECORD_OPEN) {
         if (file_.isOpen() || n <= 0)
             return nullptr;
-        file_.setFileName(path);
-        if (!file_.open(QIODevice::ReadOnly))
+        if (!OpenForReading(file_, path))
             return nullptr;
         buffer_.assign(size_t(n), 0);
         length_ = n;

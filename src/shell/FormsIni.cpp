@@ -1,10 +1,18 @@
 #include "FormsIni.h"
 
+#include "AtomicFile.h"
+
 #include "IniFile.h"
 #include "ProgramFolder.h"
 
 namespace FormsIni {
-QString Path() { return ProgramFolder::File(QStringLiteral("Forms.din")); }
+QString Path()
+{
+    // It holds the digest of the "All operations" password: written for its owner only.
+    const QString path = ProgramFolder::File(QStringLiteral("Forms.din"));
+    MarkFilePrivate(path);
+    return path;
+}
 }
 
 namespace {

@@ -124,6 +124,47 @@ bool TPasswordStore::Check(const QString &typed, TStored &stored)
     return true;
 }
 
+TPasswordBackoff &TPasswordBackoff::Shared()
+{
+    static TPasswordBackoff shared;
+    return shared;
+}
+
+int64_t TPasswordBackoff::DelayMs(int failures)
+{
+    if (failures <= 0)
+        return 0;
+    int64_t delay = kFirstMs;
+    for (int i = 1; i < failures && delay < kMaxMs; ++i)
+        delay *= 2;
+    return std::min(delay, kMaxMs);
+}
+
+int64_t TPasswordBackoff::RemainingMs() const
+{
+    const int64_t left = until_ - clock_->NowMs();
+    return left > 0 ? left : 0;
+}
+
+bool TPasswordBackoff::Check(const std::function<bool()> &check)
+{
+    if (RemainingMs() > 0)
+        return false;
+    if (check()) {
+        Reset();
+        return true;
+    }
+    ++failures_;
+    until_ = clock_->NowMs() + DelayMs(failures_);
+    return false;
+}
+
+void TPasswordBackoff::Reset()
+{
+    failures_ = 0;
+    until_ = 0;
+}
+
 namespace Authority {
 
 TAuthorityPages InitialPages()

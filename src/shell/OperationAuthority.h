@@ -5,6 +5,8 @@
 // Windows that can change a unit call IsAllOperationsMode() when shown and show their Transmit or
 // Write controls only while it is true; the widget helper in OperationAuthorityUi.h does that for
 // every window through the form base's shown hook.
+#include "Clock.h"
+
 #include <QString>
 
 #include <functional>
@@ -45,6 +47,32 @@ public:
     // Checks typed against what was read. A plain value that matches is replaced by its digest at
     // once, so no plain text stays in the file.
     static bool Check(const QString &typed, TStored &stored);
+};
+
+// Wrong passwords in a row make guessing slow: after the n-th failure in a row no check is made
+// for DelayMs(n) (0.5 s, doubling up to 4 s); a right password ends the row. The program keeps
+// one, so closing and reopening the window does not reset it.
+class TPasswordBackoff {
+public:
+    explicit TPasswordBackoff(IClock &clock = SystemClock()) : clock_(&clock) {}
+    static TPasswordBackoff &Shared();
+    void SetClock(IClock &clock) { clock_ = &clock; }
+
+    static constexpr int64_t kFirstMs = 500;
+    static constexpr int64_t kMaxMs = 4000;
+    static int64_t DelayMs(int failures);
+    // How long checks are still refused (0: a check may run now).
+    int64_t RemainingMs() const;
+    int Failures() const { return failures_; }
+    // Runs check unless backing off. False without running it while backing off (that try does
+    // not lengthen the wait), false after a failed check (which does), true after a right one.
+    bool Check(const std::function<bool()> &check);
+    void Reset();
+
+private:
+    IClock *clock_;
+    int failures_ = 0;
+    int64_t until_ = 0;
 };
 
 // What the authority window shows besides the User page.

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ProgramFolder.h"
+#include "SafeOpen.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -23,8 +24,11 @@ bool TReceiveSettingTable::Load(const QString &path, bool *unreadable)
             *unreadable = QFileInfo::exists(path);
         return false;
     }
-    if (bytes.size() != kReceiveSettingFileSize)
+    if (bytes.size() != kReceiveSettingFileSize) {
+        // Kept beside as .bad: the defaults written later must not take its intact part away.
+        SetFileAside(path);
         return false;
+    }
     std::memcpy(Records, bytes.constData(), sizeof(Records));
     return true;
 }

@@ -121,9 +121,10 @@ public:
     // bytes, item by item as the definition file describes them. results is emptied and receives
     // one comma-text line per differing item: "name",PC text,unit text. True when no item differs.
     // False with one line of its own when the definition file cannot be read or an item lies
-    // beyond the records (nothing past them is read).
+    // beyond the records (nothing past them is read), and when the definition compares no item at
+    // all (empty or garbage). compared (optional) gets the number of items compared.
     static bool CollateImages(const QString &definitionFile, const void *pc, QStringList &results,
-                              const void *unit, int size);
+                              const void *unit, int size, int *compared = nullptr);
     // ---- result texts and CSV files (owner: the CSV group, SystemDataCsv.cpp) ----
     // The user's decimal separator: numbers through the display formats show it.
     QChar DecimalSeparator_;
@@ -134,6 +135,9 @@ public:
     // The texts of the columns selected by mask (bits of ResultColumns.h), in column order; with
     // kResultCsvFlag joined by the list separator and the dates in double quotes.
     QString FormatResultText(const VMKNUME &nume, uint64_t mask) const;
+    // A text field as it goes into a CSV line: quoted, quotes doubled, only when it holds the
+    // separator, a quote, CR or LF.
+    static QString CsvTextField(const QString &text, const QString &separator);
     // The columns of a result to draw in the NG colour.
     static uint64_t GetNgColumnMask(const VMKNUME &nume);
 

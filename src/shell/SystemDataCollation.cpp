@@ -1,6 +1,7 @@
 // Collation of an editor's record with a unit's record, item by item as a definition file (.dls)
 // describes the record: "count,type,skip,name" lines and "*Loop,lines,repetitions,base" blocks.
 #include "SystemData.h"
+#include "SafeOpen.h"
 
 #include "CommaText.h"
 #include "Msge.h"
@@ -101,6 +102,8 @@ public:
             agree_ = false;
             return false;
         }
+        if (compare && bytes > 0)
+            ++compared_;
         if (compare && std::memcmp(pc_ + position_, unit_ + position_, size_t(bytes)) != 0) {
             const QString pcText = ValueText(type, pc_ + position_, bytes);
             const QString unitText = ValueText(type, unit_ + position_, bytes);
@@ -118,6 +121,7 @@ public:
 
     int64_t Position() const { return position_; }
     bool Agree() const { return agree_; }
+    int Compared() const { return compared_; }
 
 private:
     const uint8_t *pc_;
@@ -126,12 +130,13 @@ private:
     QStringList &results_;
     int64_t position_ = 0;      // bytes
     bool agree_ = true;
+    int compared_ = 0;          // items compared
 };
 
 bool LoadLines(const QString &path, QStringList *lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return false;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -149,9 +154,11 @@ bool LoadLines(const QString &path, QStringList *lines)
 } // namespace
 
 bool TSystemData::CollateImages(const QString &definitionFile, const void *pc, QStringList &results,
-                                const void *unit, int size)
+                                const void *unit, int size, int *compared)
 {
     results.clear();
+    if (compared)
+        *compared = 0;
     QStringList lines;
     // Nothing compared is no agreement: the editor shows this line instead of "all agree".
     if (!LoadLines(SlashPath(definitionFile), &lines)) {
@@ -186,6 +193,14 @@ bool TSystemData::CollateImages(const QString &definitionFile, const void *pc, Q
         if (!ok)
             break;
         l = last;
+    }
+    if (compared)
+        *compared = c.Compared();
+    // An empty or garbage definition compares nothing: that is no agreement either.
+    if (c.Agree() && c.Compared() == 0) {
+        results << ResultLine(QStringLiteral("The definition %1 compares nothing").arg(definitionFile), QString(),
+                              QString());
+        return false;
     }
     return c.Agree();
 }

@@ -41,6 +41,23 @@ QString Quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+} // namespace
+
+QString TSystemData::CsvTextField(const QString &text, const QString &separator)
+{
+    // A unit's text holding the separator, a quote or a line end would shift every later column
+    // or break the line: such a field is quoted with its quotes doubled. Others stay as they are.
+    const bool plain = (separator.isEmpty() || !text.contains(separator)) && !text.contains(QLatin1Char('"'))
+                       && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+    if (plain)
+        return text;
+    QString doubled = text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+namespace {
+
 // Judge items 1 to 13 and the names of their limit columns.
 QString JudgeLimitName(int item)
 {
@@ -112,14 +129,15 @@ QString TSystemData::FormatResultText(const VMKNUME &n, uint64_t mask) const
         return csv && quoted ? Quoted(t) : t;
     };
 
+    auto unitText = [&](const QString &t) { return csv ? CsvTextField(BlankIfEmpty(t), sep) : BlankIfEmpty(t); };
     if (has(31))
-        add(BlankIfEmpty(RecordText(n.Model_Type)));
+        add(unitText(RecordText(n.Model_Type)));
     if (has(32))
-        add(BlankIfEmpty(RecordText(n.Serial_No)));
+        add(unitText(RecordText(n.Serial_No)));
     if (has(33))
         add(QString::number(n.Utility1));
     if (has(34))
-        add(BlankIfEmpty(RecordText(n.Work_Pos)));
+        add(unitText(RecordText(n.Work_Pos)));
 
     // The two lines of a zone file shown among results.
     if (n.Spindle == 251 || n.Spindle == 252) {

@@ -1,5 +1,6 @@
 // File, date and text services of TSystemData.
 #include "SystemData.h"
+#include "SafeOpen.h"
 
 #include "AtomicFile.h"
 
@@ -72,8 +73,8 @@ bool TSystemData::ReadFileBlock(const QString &path, void *buffer, int n, int in
 {
     if (n <= 0 || index < 0 || !buffer)
         return false;
-    QFile file(SlashPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, SlashPath(path)))
         return false;
     if (!file.seek(qint64(n) * index))
         return false;

@@ -2,6 +2,7 @@
 
 #include "CommaText.h"
 #include "ProgramFolder.h"
+#include "SafeOpen.h"
 #include "ToolFields.h"
 #include "ToolFile.h"
 #include "Utils.h"
@@ -138,8 +139,8 @@ QString ToolTables::Folder()
 bool LoadToolTextLines(const QString &path, QStringList &lines)
 {
     lines.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return false;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

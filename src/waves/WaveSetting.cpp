@@ -1,4 +1,5 @@
 #include "WaveSetting.h"
+#include "SafeOpen.h"
 
 #include "AtomicFile.h"
 #include "ProgramFolder.h"
@@ -42,12 +43,17 @@ QString TWaveSettingFile::Path(int mode)
 
 bool TWaveSettingFile::Read(const QString &path, STWAVESETTING &s)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (OpenForReading(file, path)) {
         STWAVESETTING read;
         if (file.read(reinterpret_cast<char *>(&read), qint64(sizeof read)) == qint64(sizeof read)) {
             s = read;
             return true;
+        }
+        // Too short to be read: not ours to overwrite with the defaults at exit. Kept as .bad.
+        if (file.size() < qint64(sizeof read)) {
+            file.close();
+            SetFileAside(path);
         }
     }
     SetDefaults(s);

@@ -1,4 +1,5 @@
 #include "ZoneFile.h"
+#include "SafeOpen.h"
 
 #include <QFile>
 
@@ -6,8 +7,8 @@
 
 bool LoadZoneFile(const QString &path, STZONEPAIR &pair)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != ZONE_FILE_SIZE)
+    QFile file;
+    if (!OpenForReading(file, path) || file.size() != ZONE_FILE_SIZE)
         return false;
     const QByteArray bytes = file.read(ZONE_FILE_SIZE);
     if (bytes.size() != ZONE_FILE_SIZE)

@@ -7,6 +7,7 @@
 #include "SettingsRecords.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceivePasses.h"
 #include "TempFolder.h"
 #include "UnitEmulator.h"
 #include "VMKMasterMain.h"
@@ -95,6 +96,7 @@ TEST(CollectEndToEnd, EveryPressingOf32UnitsIsStoredOnce)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_TRUE(main.IsChecked(6011));
         EXPECT_EQ(main.windowTitle(), QStringLiteral("Varomek  Ver1.02.87 E2E"));
 
@@ -168,6 +170,7 @@ TEST(CollectEndToEnd, ResentResultsAreStoredOnce)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_TRUE(main.IsChecked(6011));
         for (int u = 1; u <= 4; ++u)
             emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.dropRequest.probability = 0.15; });
@@ -248,6 +251,7 @@ TEST(CollectEndToEnd, EveryCsvFileOfEveryResult)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_TRUE(main.IsChecked(6011));
         unitemu::PressSpec press;
         for (int round = 0; round < 5; ++round) {

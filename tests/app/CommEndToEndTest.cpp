@@ -7,6 +7,7 @@
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceivePasses.h"
 #include "ReceiveThread.h"
 #include "SettingsRecords.h"
 #include "TempFolder.h"
@@ -62,6 +63,7 @@ TEST(CommEndToEnd, UnitMovedToAnotherLineIsCollectedThereAndTheThreadsAreCounted
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_TRUE(main.IsChecked(6011));      // collecting
         ASSERT_TRUE(host.Thread(1)->IsActive());
 

@@ -1,11 +1,14 @@
 // The main window's Error reset on emulated units: after Yes to message 61 the error reset
 // request goes to every unit at once, three times, and an alarmed unit is clear.
 #include "DemoFolder.h"
+#include "IniFile.h"
 #include "LoopbackNet.h"
 #include "Msge.h"
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceivePasses.h"
+#include "SettingsRecords.h"
 #include "TempFolder.h"
 #include "UnitEmulator.h"
 #include "UnitFrame.h"
@@ -78,6 +81,8 @@ TEST(ErrorResetEndToEnd, YesSendsTheResetToAllUnitsThreeTimesAndTheAlarmClears)
     emu.Unit(2).SetAlarm(5);
     ASSERT_EQ(emu.Unit(2).Error(), 5);
 
+    // Error reset writes to every unit: offered in "All operations".
+    ASSERT_TRUE(TIniFile(MainSettingsFile()).WriteInteger(QStringLiteral("System"), QStringLiteral("UserLevel"), 1));
     WindowRegistry().Clear();
     RegisterWindows(WindowRegistry());
     TYesBox box;
@@ -86,6 +91,7 @@ TEST(ErrorResetEndToEnd, YesSendsTheResetToAllUnitsThreeTimesAndTheAlarmClears)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         MessageBoxSeam::Set(&box);
         emu.ClearFrameLog();
         ASSERT_TRUE(main.MenuAction(4030)->isEnabled());

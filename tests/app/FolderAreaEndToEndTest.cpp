@@ -96,6 +96,7 @@ TEST(FolderAreaEndToEnd, NewAreaIsPolledAndAcknowledgedFromTheNextPoll)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_TRUE(main.IsChecked(6011));
         unitemu::PressSpec press;
         press.samples = 20;

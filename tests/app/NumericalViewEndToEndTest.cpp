@@ -7,6 +7,7 @@
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceivePasses.h"
 #include "ReceiveThread.h"
 #include "ResultHistory.h"
 #include "ResultTableView.h"
@@ -105,6 +106,7 @@ TEST(NumericalViewEndToEnd, StartDisplayOpensItAndCollectionFillsIt)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_FALSE(CNume.isNull());
         EXPECT_TRUE(CNume->isVisible());
         TResultTableModel *model = CNume->StringGrid_->Model();
@@ -216,6 +218,7 @@ TEST(ReceiveSettingEndToEnd, OkWhileCollectingStopsSkipsAndResumes)
     host.CreateGlobalObjects();
     ASSERT_TRUE(host.OpenSockets());
     host.StartCollection();
+    ASSERT_TRUE(WaitForUnitStarts(host));
     TCollectionTick tick(SystemClock());
     auto collectUntil = [&](const std::function<bool()> &done) {
         return PumpUntil([&] {
@@ -266,7 +269,9 @@ TEST(ReceiveSettingEndToEnd, OkWhileCollectingStopsSkipsAndResumes)
     ASSERT_TRUE(saved.Load(TReceiveSettingTable::FileName()));
     EXPECT_EQ(std::memcmp(&saved, &host.Receive(), sizeof saved), 0);
 
-    // After the OK: unit 1 collects NG results only, unit 2 nothing, unit 3 with its wave.
+    // After the OK (the threads skip unit 3's older results at their first visit of it): unit 1
+    // collects NG results only, unit 2 nothing, unit 3 with its wave.
+    ASSERT_TRUE(WaitForUnitStarts(host));
     const int okAfter = emu.Unit(1).Press(Press(false));
     const int ngAfter = emu.Unit(1).Press(Press(true));
     emu.Unit(2).Press(Press(false));

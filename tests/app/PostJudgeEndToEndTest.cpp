@@ -133,6 +133,7 @@ TEST(PostJudgeEndToEnd, UnitRequestsAreJudgedWithTheRegisteredFileAndStored)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_TRUE(main.IsChecked(6011));
         ASSERT_TRUE(host.PostjudgeUse()) << "switched on by the demo folder";
 

@@ -32,3 +32,22 @@ inline bool WaitForPasses(TProgramHost &host, int passes, int limitMs = 20000)
     }
     return false;
 }
+
+// Waiting until every enabled unit's collection start (done by its thread at its first visit
+// after Collect on) is behind: from then on every pressing is collected.
+inline bool WaitForUnitStarts(TProgramHost &host, int limitMs = 20000)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < limitMs) {
+        bool all = true;
+        for (int u = 1; u <= 32; ++u)
+            if (host.UnitEnabled(u) && host.UnitStartPending(u))
+                all = false;
+        if (all)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return false;
+}

@@ -5,6 +5,7 @@
 #include "LoopbackNet.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceivePasses.h"
 #include "ReceiveThread.h"
 #include "SettingsRecords.h"
 #include "SystemData.h"
@@ -114,6 +115,7 @@ TEST(SettingBundleEndToEnd, ImportedReceiveSettingsAreCollectedAtOnce)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_TRUE(main.IsChecked(6011));
         ASSERT_TRUE(host.Thread(0)->IsActive());
         for (int line = 1; line < 4; ++line)

@@ -11,6 +11,7 @@
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "ReceivePasses.h"
 #include "ResultHistory.h"
 #include "TempFolder.h"
 #include "UnitEmulator.h"
@@ -125,6 +126,7 @@ TEST(WaveMonitorEndToEnd, FollowsThirtyTwoUnitsOneRedrawPerTick)
         TMain main(host);
         main.show();
         main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
         ASSERT_TRUE(main.IsChecked(6011));
         ASSERT_TRUE(CWave[0]) << "the start display opens the monitor";
         EXPECT_EQ(CWave[0]->Slots().Setting.Line[0].Shown, 1);

@@ -38,6 +38,10 @@ struct PollCase {
 const std::vector<std::string> kStatus80 = {"R D000130 14"};
 const std::vector<std::string> kStatus60 = {"R R047210 6", "R D000001 12"};
 
+// A wave kind whose numerical pointer moved alone reads the result, then the index of the wave
+// entry where its wave would stand (24, one behind the wave write pointer 0): another result's
+// there, so it is stored without a wave and only the numerical pointer is acknowledged. When both
+// moved, the wave entry is read and then the numerical entry's index, which must match it.
 const PollCase kPollCases[] = {
     // 80-word layout
     {Profile::V102, 1, false, false, {}},
@@ -45,26 +49,26 @@ const PollCase kPollCases[] = {
     {Profile::V102, 1, false, true, {"W D000130 3"}},
     {Profile::V102, 1, true, true, {"R R050000 80", "R R034492 96", "W D000130 3"}},
     {Profile::V102, 2, false, false, {}},
-    {Profile::V102, 2, true, false, {"R R050000 80", "W D000130 3"}},
+    {Profile::V102, 2, true, false, {"R R050000 80", "R R462705 1", "W D000130 3"}},
     {Profile::V102, 2, false, true, {"R R266000 4196", "W D000130 3"}},
-    {Profile::V102, 2, true, true, {"R R266000 4196", "W D000130 3"}},
+    {Profile::V102, 2, true, true, {"R R266000 4196", "R R050001 1", "W D000130 3"}},
     {Profile::V102, 3, false, false, {}},
-    {Profile::V102, 3, true, false, {"R R050000 80", "W D000130 3"}},
+    {Profile::V102, 3, true, false, {"R R050000 80", "R R462705 1", "W D000130 3"}},
     {Profile::V102, 3, false, true, {"R R266000 8196", "W D000130 3"}},
-    {Profile::V102, 3, true, true, {"R R266000 8196", "W D000130 3"}},
+    {Profile::V102, 3, true, true, {"R R266000 8196", "R R050001 1", "W D000130 3"}},
     // 60-word layout
     {Profile::V101, 1, false, false, {}},
     {Profile::V101, 1, true, false, {"R R050000 60", "W R047211 1"}},
     {Profile::V101, 1, false, true, {"W R047214 1"}},
     {Profile::V101, 1, true, true, {"R R050000 60", "W R047211 1", "W R047214 1"}},
     {Profile::V101, 2, false, false, {}},
-    {Profile::V101, 2, true, false, {"W R047211 1"}},
+    {Profile::V101, 2, true, false, {"R R050000 60", "R R462225 1", "W R047211 1"}},
     {Profile::V101, 2, false, true, {"R R266000 4176", "W R047214 1"}},
-    {Profile::V101, 2, true, true, {"R R266000 4176", "W R047211 1", "W R047214 1"}},
+    {Profile::V101, 2, true, true, {"R R266000 4176", "R R050001 1", "W R047211 1", "W R047214 1"}},
     {Profile::V101, 3, false, false, {}},
-    {Profile::V101, 3, true, false, {"W R047211 1"}},
+    {Profile::V101, 3, true, false, {"R R050000 60", "R R462225 1", "W R047211 1"}},
     {Profile::V101, 3, false, true, {"R R266000 8176", "W R047214 1"}},
-    {Profile::V101, 3, true, true, {"R R266000 8176", "W R047211 1", "W R047214 1"}},
+    {Profile::V101, 3, true, true, {"R R266000 8176", "R R050001 1", "W R047211 1", "W R047214 1"}},
 };
 
 } // namespace
@@ -143,14 +147,14 @@ TEST(UnitPoll, ResultAddressesAtTheLastRingEntries)
     struct Case { Profile profile; int kind; std::vector<std::string> requests; };
     const Case cases[] = {
         // 80-word: numerical 2699 at 50000 + 80 x 2699, its judge table 3, wave 24 at
-        // 266000 + 8,196 x 24.
+        // 266000 + 8,196 x 24, and the numerical entry's index word that must match the wave's.
         {Profile::V102, 1, {"R D000130 14", "R R265920 80", "R R034684 96", "W D000130 3"}},
-        {Profile::V102, 2, {"R D000130 14", "R R462704 4196", "W D000130 3"}},
-        {Profile::V102, 3, {"R D000130 14", "R R462704 8196", "W D000130 3"}},
+        {Profile::V102, 2, {"R D000130 14", "R R462704 4196", "R R265921 1", "W D000130 3"}},
+        {Profile::V102, 3, {"R D000130 14", "R R462704 8196", "R R265921 1", "W D000130 3"}},
         // 60-word: numerical 3599 at 50000 + 60 x 3599, wave 24 at 266000 + 8,176 x 24.
         {Profile::V101, 1, {"R R047210 6", "R D000001 12", "R R265940 60", "W R047211 1", "W R047214 1"}},
-        {Profile::V101, 2, {"R R047210 6", "R D000001 12", "R R462224 4176", "W R047211 1", "W R047214 1"}},
-        {Profile::V101, 3, {"R R047210 6", "R D000001 12", "R R462224 8176", "W R047211 1", "W R047214 1"}},
+        {Profile::V101, 2, {"R R047210 6", "R D000001 12", "R R462224 4176", "R R265941 1", "W R047211 1", "W R047214 1"}},
+        {Profile::V101, 3, {"R R047210 6", "R D000001 12", "R R462224 8176", "R R265941 1", "W R047211 1", "W R047214 1"}},
     };
     for (const Case &c : cases) {
         CollectionRig rig(TRigOptions().Units({1}).Profile(c.profile));
@@ -276,6 +280,7 @@ TEST(UnitPoll, FailedStatusReadMarksErrorAndAGoodPollClearsIt)
     EXPECT_EQ(status.State, UNIT_STATE_ERROR);
     EXPECT_EQ(status.Valid, 1);
     unit.EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
+    rig.SetLineTimeout(0, kAnswerWindowMs);
     EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, RESULT_LAYOUT_80, 2).Kind, TWinSocket::POLL_NOTHING);
     EXPECT_EQ(status.State, UNIT_STATE_STANDBY);
 }
@@ -376,7 +381,8 @@ private:
 
 TEST(UnitPoll, EightyWordAcknowledgementAnsweredBySilenceCountsAsSuccess)
 {
-    CollectionRig rig(TRigOptions().Units({1}).RetryCount(1).TimeoutMs(20).NoEmulator());
+    // The reads are answered well within the window; only the acknowledgement meets silence.
+    CollectionRig rig(TRigOptions().Units({1}).RetryCount(1).TimeoutMs(300 * kSanitizerSlowdown).NoEmulator());
     SilentWriteUnit unit(rig.loopback.Unit(1), 5004);
     ASSERT_TRUE(unit.Bound());
     // Area block: wave pointer moved (read 0, write 1), standby.

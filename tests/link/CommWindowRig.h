@@ -61,7 +61,12 @@ public:
         ProgramFolder::SetProgramBaseName(QString());
     }
     // The settings object reads the main settings file as it stands now.
-    void CreateSystemData() { SystemData = new TSystemData; }
+    // The windows are used as an engineer with "All operations" uses them.
+    void CreateSystemData()
+    {
+        SystemData = new TSystemData;
+        SystemData->UserLevel_ = 1;
+    }
     QString SettingsFile() const { return MainSettingsFile(); }
     QString Setting(const QString &section, const QString &key) const
     {

@@ -82,6 +82,7 @@ TEST(LineEmulator, ExampleFramesAndTheUnitsWords)
     EmuRig rig({3, 5});
     ASSERT_TRUE(rig.started) << rig.error;
     ASSERT_TRUE(rig.opened);
+    rig.comms->Line(0)->SetSequences(0, 0);   // the example frames' sequence bytes
     uint16_t words[6] = {};
     ASSERT_TRUE(rig.comms->ReadWords(3, 1, 6, "R047210", words));
     ASSERT_FALSE(rig.Requests(3).empty());

@@ -54,6 +54,7 @@ TEST(LineWire, ExampleFramesGoOutByteForByte)
     TinyUnit unit3(rig.Unit(3), kPort0, Serving(mem3));
     TinyUnit unit5(rig.Unit(5), kPort0, Serving(mem5));
     ASSERT_TRUE(unit3.Bound() && unit5.Bound());
+    rig.comms->Line(0)->SetSequences(0, 0);   // the example frames' sequence bytes
 
     uint16_t words[6] = {};
     ASSERT_TRUE(rig.comms->ReadWords(3, 1, 6, "R047210", words));
@@ -174,7 +175,8 @@ TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
     });
     std::vector<uint16_t> w(503, 0);
     ASSERT_TRUE(rig.comms->ReadWords(8, 1, 503, "R020000", w.data()));
-    EXPECT_EQ(rig.comms->Line(0)->RevivalCount(), 1);   // the late answer failed one attempt
+    // The late answer is no answer to a 1-word frame: dropped, and the real one is taken.
+    EXPECT_EQ(rig.comms->Line(0)->RevivalCount(), 0);
     EXPECT_EQ(w[502], 0x1000 + 502);
     EXPECT_EQ(w[0], 0x1000);
 
@@ -210,7 +212,9 @@ TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
 
 TEST(LineAnswers, EveryAnswerOnTheWireGivesItsCode)
 {
-    // One attempt each; every case answers at once, so the long time-out costs nothing.
+    // One attempt each; every answer comes at once, so the long time-out costs nothing. A datagram
+    // that is no answer is dropped and the wait goes on to the time-out (kept short for those),
+    // and it costs no error pause.
     Rig rig(TLineOptions().RetryCount(0).TimeoutMs(5000));
     TinyUnit unit(rig.Unit(3), kPort0);
     ASSERT_TRUE(unit.Bound());
@@ -240,12 +244,18 @@ TEST(LineAnswers, EveryAnswerOnTheWireGivesItsCode)
     for (const Case &c : cases) {
         unit.SetScript([&c](const SeenFrame &f) { return std::vector<Bytes>{c.reply(f)}; });
         const size_t before = unit.FrameCount();
+        const bool noAnswer = c.code == LINK_CHECK || c.code == LINK_OTHER;
+        rig.comms->Line(0)->SetRetry(1, noAnswer ? 300 : 5000);
+        const int64_t slept = rig.clock.SleptMs();
         uint16_t w[6] = {9, 9, 9, 9, 9, 9};
         const bool ok = c.write ? rig.comms->WriteWords(3, 1, 6, "D000100", w)
                                 : rig.comms->ReadWords(3, 1, 6, "D000100", w);
         EXPECT_EQ(ok, c.code == LINK_OK) << c.what;
         EXPECT_EQ(TWinComms::LastCode(), c.code) << c.what;
         EXPECT_EQ(unit.FrameCount(), before + 1) << c.what;   // one attempt, no retry
+        if (noAnswer) {
+            EXPECT_EQ(rig.clock.SleptMs(), slept) << c.what;
+        }
         const std::vector<uint16_t> want = !c.write && c.code == LINK_OK ? six : std::vector<uint16_t>(6, 9);
         EXPECT_EQ(std::vector<uint16_t>(w, w + 6), want) << c.what;   // data only from a good answer
     }
@@ -355,10 +365,11 @@ TEST(LineMap, UnitsRunOnTheirOwnLine)
     mem.words[{'D', 1}] = 77;
     TinyUnit unit7(rig.Unit(7), 5006, Serving(mem));
     uint16_t w = 0;
+    const uint8_t seq0 = rig.comms->Line(0)->ReadSequence(), seq2 = rig.comms->Line(2)->ReadSequence();
     ASSERT_TRUE(rig.comms->ReadWords(7, 1, 1, "D000001", &w));
     EXPECT_EQ(w, 77);
-    EXPECT_EQ(rig.comms->Line(2)->ReadSequence(), 1);
-    EXPECT_EQ(rig.comms->Line(0)->ReadSequence(), 0);
+    EXPECT_EQ(rig.comms->Line(2)->ReadSequence(), uint8_t(seq2 + 1));
+    EXPECT_EQ(rig.comms->Line(0)->ReadSequence(), seq0);
     rig.comms->CloseSockets();
     EXPECT_FALSE(rig.comms->IsLineOpen(2));
     EXPECT_FALSE(rig.comms->ReadWords(7, 1, 1, "D000001", &w));

@@ -53,6 +53,15 @@ TEST(LinkCliImage, SavesAndCollatesAUnitsWords)
     // Bad arguments are refused before anything is sent; a unit that does not answer fails.
     EXPECT_EQ(run({"collate", "3", "R000200", "141", demo, image}, &out), 2);
     EXPECT_EQ(run({"collate", "3", "R000200", "140", folder.filePath("none.dls"), image}, &out), 2);
+    // A definition that compares nothing is no agreement.
+    for (const char *text : {"", "; nothing\n", "junk junk junk\n"}) {
+        QFile empty(folder.filePath("empty.dls"));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.write(text);
+        empty.close();
+        EXPECT_EQ(run({"collate", "3", "R000200", "140", folder.filePath("empty.dls"), image}, &out), 2) << text;
+        EXPECT_FALSE(out.contains(QStringLiteral("agree"))) << text;
+    }
     EXPECT_EQ(run({"save", "3", "R000200", "0", image}, &out), 2);
     EXPECT_EQ(run({"save", "3", "R000200", "140"}, &out), 2);
     EXPECT_EQ(run({"save", "4", "R000200", "140", folder.filePath("four.img")}, &out), 1);

@@ -27,7 +27,8 @@ int64_t Total(const TThreadDebugFigures &f)
 
 TEST(ThreadDebugFigures, OfflineUnitCountsATimeoutAndAnErrorPerPoll)
 {
-    CollectionRig rig(TRigOptions().Units({1, 2}).Lines({0, 1}).TimeoutMs(10));
+    // Only the offline unit's line times out quickly; unit 2 answers within the long window.
+    CollectionRig rig(TRigOptions().Units({1, 2}).Lines({0, 1}).LineTimeoutMs(0, 10));
     ASSERT_TRUE(rig.started);
     TReceiveThreadGroup group(*rig.comms, rig.clock);
     TReceiveThread t0(rig.Setup(3), 0, &group, false);
@@ -98,5 +99,10 @@ TEST(ThreadDebugFigures, TitlesAndNote)
     f.PollRefused = 5;
     f.LeftClosed = 6;
     EXPECT_EQ(f.Note(), QStringLiteral("Since start: lost (ring full) 3, refused by the ring 4\n"
-                                       "Since reset: refused by the polls 5, lines left closed 6"));
+                                       "Since reset: refused by the polls 5, lines left closed 6\n"
+                                       "Lines bound to (closed)"));
+    f.BoundTo = 0;
+    EXPECT_TRUE(f.Note().endsWith(QStringLiteral("Lines bound to any address")));
+    f.BoundTo = (192u << 24) | (168u << 16) | (55u << 8) | 10u;
+    EXPECT_TRUE(f.Note().endsWith(QStringLiteral("Lines bound to 192.168.55.10")));
 }

@@ -202,6 +202,7 @@ TEST(FieldbusStaticItems, OlderControllersAreRefusedNewerOnesRoundTrip)
     EXPECT_EQ(back.NetworkType, 4);
 
     rig.emu.Unit(1).EditFaults([](UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);      // only the silent unit is asked from here on
     EXPECT_EQ(rig.comms->TransferAnybusStaticItems(1, 0, &back), 2);
 }
 
@@ -403,7 +404,8 @@ TEST(UnitSettings, SingleWordSettingsRoundTrip)
 
 TEST(UnitSettings, CollectionForgettingCoversTheEnabledUnitsOfTheArea)
 {
-    SettingsRig rig(TRigOptions().Units({1, 5}).TimeoutMs(20));
+    // Unit 1, the one that goes silent at the end, on a line of its own with a short window.
+    SettingsRig rig(TRigOptions().Units({1, 5}).Lines({1, 0}).LineTimeoutMs(1, 20));
     rig.host.Area = 2;
     int32_t values[kUnitCount] = {};
     for (int i = 0; i < kUnitCount; ++i)

@@ -136,6 +136,35 @@ TEST(DamagedDayFile, CheckNamesTheRowsWhoseValuesDoNotDecode)
     EXPECT_TRUE(err.contains(QStringLiteral("20 of 30 rows unreadable"))) << err.toStdString();
 }
 
+// Rows whose numerical values do not decode are named by stats and csv, which still give what
+// they could read but exit 1; a whole file that reads fails the same way at its damage.
+TEST(DamagedDayFile, StatsAndCsvCountTheRowsTheyCouldNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = DemoFile(dir, 30);
+    const QStringList stats = {QStringLiteral("stats"), path, QStringLiteral("--item"), QStringLiteral("0"),
+                               QStringLiteral("--min"), QStringLiteral("0"), QStringLiteral("--max"), QStringLiteral("100")};
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    const QStringList csvArgs = {QStringLiteral("csv"), path, QStringLiteral("--out"), csv};
+    QString out, err;
+    ASSERT_EQ(ResultsCtl(stats, &out, &err), 0) << err.toStdString();
+    ASSERT_EQ(ResultsCtl(csvArgs, &out, &err), 0) << err.toStdString();
+
+    for (int recNo : {2, 5, 9})
+        ASSERT_TRUE(RawSetBlob(path, "Numerical", recNo, QByteArray(100, '\1')));
+    EXPECT_EQ(ResultsCtl(stats, &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("27 rows read, 3 could not be read"))) << err.toStdString();
+    EXPECT_FALSE(out.isEmpty()) << "the figures of the rows read are still shown";
+    EXPECT_EQ(ResultsCtl(csvArgs, &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("3 rows could not be read"))) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("27 results written"))) << out.toStdString();
+
+    // A page of noise: the run fails and says why.
+    DamageLastRows(path);
+    EXPECT_EQ(ResultsCtl(stats, &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("malformed"))) << err.toStdString();
+}
+
 TEST(DamagedDayFile, AForeignWalFileAndItsSidecarsStayByteForByte)
 {
     QTemporaryDir dir;

@@ -7,6 +7,7 @@
 #include "OldDataFiles.h"
 #include "Progress.h"
 #include "ResultsTestSupport.h"
+#include "SystemData.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -287,6 +288,71 @@ TEST_F(Conversion, OversizeWaveIsSkippedAndMissingWaveDataCounted)
     EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), 0);
     EXPECT_FALSE(files.ReadOldWave(old_, 0, *wave, &why));
     EXPECT_EQ(why, OLDWAVE_NO_DATA);
+}
+
+// Records no pressing can have (a foreign or damaged file) are counted as failed and never
+// stored, records and waves alike; the good ones around them are stored.
+TEST_F(Conversion, RecordsWithAnImpossibleUnitProgramOrDateAreRefused)
+{
+    TOldSetSpec spec;
+    spec.Records = 8;
+    spec.TailBytes = 0;
+    spec.Waves = 8;
+    ASSERT_TRUE(WriteOldDataSet(old_, spec));
+    struct Spoil { int record; int offset; std::vector<uint8_t> bytes; };
+    const Spoil spoils[] = {
+        {0, 1, {0}},                       // unit 0
+        {1, 1, {33}},                      // unit 33
+        {2, 1, {190}},                     // unit 190
+        {3, 0, {0}},                       // program 0
+        {4, 0, {149}},                     // program 149
+        {5, 4, {0x13, 0x19, 0x21, 0x04}},  // 2019/13/04: no such month
+    };
+    QFile numerical(TOldDataFiles::SiblingPath(old_, QStringLiteral("dnd")));
+    QFile data(TOldDataFiles::SiblingPath(old_, QStringLiteral("dgd")));
+    ASSERT_TRUE(numerical.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(data.open(QIODevice::ReadWrite));
+    for (const Spoil &sp : spoils) {
+        ASSERT_TRUE(numerical.seek(qint64(sp.record) * OLD_NUMERICAL_SIZE + sp.offset));
+        numerical.write(reinterpret_cast<const char *>(sp.bytes.data()), qint64(sp.bytes.size()));
+        // The same in the wave's own copy of the record at the start of its block.
+        uint8_t index[OLD_INDEX_SIZE];
+        ASSERT_TRUE(TSystemData::ReadFileBlock(TOldDataFiles::SiblingPath(old_, QStringLiteral("dgi")), index,
+                                               OLD_INDEX_SIZE, sp.record));
+        int32_t offset = 0;
+        std::memcpy(&offset, index + OldIndex::Offset, 4);
+        ASSERT_TRUE(data.seek(offset + sp.offset));
+        data.write(reinterpret_cast<const char *>(sp.bytes.data()), qint64(sp.bytes.size()));
+    }
+    numerical.close();
+    data.close();
+    const TConversionSummary s = Convert();
+    EXPECT_EQ(s.RecordsFailed, 6);
+    EXPECT_EQ(s.RecordsStored, 2);
+    EXPECT_EQ(s.WavesFailed, 6);
+    EXPECT_EQ(s.WavesStored, 2);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Rows(QStringLiteral("where SpNo < 1 or SpNo > 32 or PrNo < 1 or PrNo > 31")), 0);
+}
+
+// An empty wave data file holds none of the waves: they are missing, not refused as too long.
+TEST_F(Conversion, AnEmptyWaveDataFileCountsItsWavesAsMissing)
+{
+    TOldSetSpec spec;
+    spec.Records = 3;
+    spec.Waves = 3;
+    ASSERT_TRUE(WriteOldDataSet(old_, spec));
+    QFile data(TOldDataFiles::SiblingPath(old_, QStringLiteral("dgd")));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    data.close();
+    auto wave = std::make_unique<VMKWAVE>();
+    TOldWaveRead why = OLDWAVE_READ;
+    EXPECT_FALSE(TOldDataFiles().ReadOldWave(old_, 1, *wave, &why));
+    EXPECT_EQ(why, OLDWAVE_NO_DATA);
+    const TConversionSummary s = Convert();
+    EXPECT_EQ(s.RecordsStored, 3);
+    EXPECT_EQ(s.WavesSkipped, 0);
+    EXPECT_EQ(s.WavesFailed, 3);
 }
 
 // A row the target refuses: its record and its wave are counted as failed, and every other

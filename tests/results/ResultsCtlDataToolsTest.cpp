@@ -107,6 +107,11 @@ TEST(ResultsCtlDataTools, RecollectsFromTheUnits)
     EXPECT_EQ(ctl.out.count(QStringLiteral("missing SP01")), 20);
     EXPECT_FALSE(ctl.Says("stored:"));
     EXPECT_TRUE(QDir(f.DataSave).entryList(QDir::Files).isEmpty()) << "a check writes nothing";
+    // More than the ring holds: each result once, not once per turn round the ring.
+    ASSERT_EQ(ctl.Run({"recollect", "--folder", folder.path(), "--corrections", "100", "--check"}), 0)
+        << ctl.out.toStdString();
+    EXPECT_TRUE(ctl.Says("results missing: 50")) << ctl.out.toStdString();
+    EXPECT_EQ(ctl.out.count(QStringLiteral("missing SP01")), 25);
 
     ASSERT_EQ(ctl.Run({"recollect", "--folder", folder.path(), "--corrections", "25"}), 0) << ctl.out.toStdString();
     EXPECT_TRUE(ctl.Says("results missing: 50"));

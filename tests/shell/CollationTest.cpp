@@ -86,7 +86,6 @@ TEST(CollateImages, ListsWhatShowsDifferentlyItemByItem)
          Rec().w(2).w(0).w(0).w(0).w(8), false, {R"("Odd","0001 0000","0002 0000")", R"("Big","0000 0000 0009","0000 0000 0008")"}},
         {"a comment and a five-character line move nothing", ";2,7,0,Comment\n1,7,0\n1,7,0,W\n", Rec().w(1).w(7),
          Rec().w(2).w(7), false, {R"("W",1,2)"}},
-        {"an empty file agrees", "", Rec().w(1), Rec().w(2), true, {}},
         {"negative and non-numeric counts are 0", "-3,7,0,Neg\nabc,7,0,Text\n1,7,0,W\n", Rec().w(1), Rec().w(2), false,
          {R"("W",1,2)"}},
         {"a loop block is cut at the file's end", "*Loop,5,2,1\n1,7,0,\"W%d\"", Rec().w(1).w(3), Rec().w(2).w(4), false,
@@ -109,6 +108,29 @@ TEST(CollateImages, ListsWhatShowsDifferentlyItemByItem)
         for (const QString &line : results)
             EXPECT_EQ(CommaTextSplit(line).size(), 3) << c.what << qPrintable(line);
     }
+}
+
+// A definition that compares no item says so and is no agreement, whatever the images hold.
+TEST(CollateImages, ADefinitionThatComparesNothingSaysSo)
+{
+    QTemporaryDir dir;
+    const Rec r = Rec().w(1).w(2);
+    for (const char *definition : {"", "; only a comment\n", "garbage\n\x01\x02 bytes\n", "2,7,1,Skipped\n",
+                                   "*Loop,1,0,1\n1,7,0,Never\n"}) {
+        const QString path = WriteDefinition(dir, definition);
+        QStringList results;
+        int compared = -1;
+        EXPECT_FALSE(TSystemData::CollateImages(path, r.b.data(), results, r.b.data(), 4, &compared)) << definition;
+        EXPECT_EQ(compared, 0) << definition;
+        ASSERT_EQ(results.size(), 1) << definition;
+        EXPECT_TRUE(CommaTextSplit(results[0]).value(0).endsWith(QStringLiteral("compares nothing"))) << definition;
+    }
+    // One item compared and alike: agreement.
+    QStringList results;
+    int compared = 0;
+    EXPECT_TRUE(TSystemData::CollateImages(WriteDefinition(dir, "1,7,0,W\n"), r.b.data(), results, r.b.data(), 4, &compared));
+    EXPECT_EQ(compared, 1);
+    EXPECT_TRUE(results.isEmpty());
 }
 
 TEST(CollateImages, AMissingDefinitionIsNoAgreement)

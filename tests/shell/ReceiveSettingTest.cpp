@@ -1,4 +1,5 @@
 #include "ReceiveSetting.h"
+#include "SafeOpen.h"
 #include "TempFolder.h"
 
 #include <QFile>
@@ -38,6 +39,15 @@ TEST(ReceiveSettingFile, OnlyTheExactSizeIsTaken)
         const auto *bytes = reinterpret_cast<const unsigned char *>(table.Records);
         EXPECT_TRUE(std::all_of(bytes, bytes + 9216, [](unsigned char b) { return b == 0; }))
             << size;
+        // The file is kept beside as .bad (the defaults written at exit do not replace it) and
+        // named once.
+        EXPECT_FALSE(QFile::exists(path)) << size;
+        QFile kept(path + QStringLiteral(".bad"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << size;
+        EXPECT_EQ(kept.size(), size);
+        kept.remove();
+        EXPECT_EQ(TakeSetAsideFiles().size(), 1) << size;
+        EXPECT_TRUE(TakeSetAsideFiles().isEmpty());
     }
     TReceiveSettingTable missing;
     EXPECT_FALSE(missing.Load(folder.File("none.ddt")));

@@ -111,15 +111,15 @@ TEST_F(ResultTextTest, ZoneLinePseudoResults)
     EXPECT_EQ(sd->FormatResultText(n, Bit(31) | Bit(1)), QStringLiteral("MTLower"));
 }
 
-TEST_F(ResultTextTest, EmptyJudgeKeepsItsFieldAndTextsAreNotQuoted)
+TEST_F(ResultTextTest, EmptyJudgeKeepsItsFieldAndASeparatorInATextIsQuoted)
 {
     VMKNUME n = Result();
     n.Judge = 0;
     std::strcpy(n.Model_Type, "A,B");
     const QString line = sd->FormatResultText(n, kNumericalCsvMask);
-    EXPECT_TRUE(line.startsWith(QStringLiteral("A,B, ,7,"))) << qPrintable(line);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("\"A,B\", ,7,"))) << qPrintable(line);
     EXPECT_TRUE(line.contains(QStringLiteral(",1.23,,000/000,"))) << qPrintable(line);
-    EXPECT_EQ(line.split(QLatin1Char(',')).size(), 35);   // 34 fields and the comma of the model type
+    EXPECT_EQ(line.split(QLatin1Char(',')).size(), 35);   // 34 fields and the quoted comma of the model type
 
     // The first column empty still gets its separator before the next.
     EXPECT_EQ(sd->FormatResultText(n, kResultCsvFlag | Bit(13) | Bit(20)), QStringLiteral(",3"));
@@ -193,5 +193,35 @@ TEST(NgColumnMask, JudgeClassAndItems)
     for (const Case &c : cases) {
         n.JudgeCode = c.code;
         EXPECT_EQ(TSystemData::GetNgColumnMask(n), Bit(13) | c.columns) << std::hex << c.code;
+    }
+}
+
+// A unit's text holding the separator, a quote or a line end is quoted with its quotes doubled,
+// so no later column moves; any other text goes out as it is.
+TEST_F(ResultTextTest, UnitTextsThatWouldBreakTheLineAreQuoted)
+{
+    struct Case { const char *separator; const char *serial; const char *field; };
+    const Case cases[] = {
+        {",", "SN-0001", "SN-0001"},
+        {",", "A,B", "\"A,B\""},
+        {",", "say \"hi\"", "\"say \"\"hi\"\"\""},
+        {",", "two\r\nlines", "\"two\r\nlines\""},
+        {",", "cr\rlf\n", "\"cr\rlf\n\""},
+        {";", "A,B", "A,B"},
+        {";", "A;B", "\"A;B\""},
+        {"\t", "A\tB", "\"A\tB\""},
+    };
+    for (const Case &c : cases) {
+        sd->ListSeparator_ = QString::fromLatin1(c.separator);
+        VMKNUME n = Result();
+        std::strcpy(n.Serial_No, c.serial);
+        std::strcpy(n.Model_Type, c.serial);
+        const QString sep = sd->ListSeparator();
+        const QString line = sd->FormatResultText(n, kNumericalCsvMask);
+        const QString field = QString::fromLatin1(c.field);
+        EXPECT_TRUE(line.startsWith(field + sep + field + sep + QStringLiteral("7") + sep + QStringLiteral("WP1") + sep))
+            << c.serial << " -> " << line.toStdString();
+        // The grid shows the text as it is.
+        EXPECT_EQ(sd->FormatResultText(n, Bit(32)), QString::fromLatin1(c.serial));
     }
 }

@@ -2,6 +2,7 @@
 // The main window on a fake host over a temporary program folder, with the settings object, the
 // message table answered through a recording box and the shell's windows registered.
 #include "FakeClock.h"
+#include "OperationAuthority.h"
 #include "FakeMainHost.h"
 #include "Msge.h"
 #include "ProgramFolder.h"
@@ -48,9 +49,14 @@ struct ShellWindowRig : ::testing::Test {
         WindowRegistry().Clear();
         RegisterShellWindows(WindowRegistry());
         host.dataFolder = folder.File("Data/");
+        // Wrong passwords wait on the rig's clock.
+        TPasswordBackoff::Shared().SetClock(clock);
+        TPasswordBackoff::Shared().Reset();
     }
     void TearDown() override
     {
+        TPasswordBackoff::Shared().SetClock(SystemClock());
+        TPasswordBackoff::Shared().Reset();
         main.reset();
         DeleteClosed();
         WindowRegistry().Clear();

@@ -2,6 +2,7 @@
 // file it draws from.
 #include "FormsIni.h"
 #include "IniFile.h"
+#include "SafeOpen.h"
 #include "TempFolder.h"
 #include "WaveFormSettings.h"
 #include "WaveSetting.h"
@@ -77,8 +78,23 @@ TEST(WaveSetting, FileSizesAndRoundTrip)
         reinterpret_cast<uint8_t *>(&own)[i] = uint8_t(i * 7 + 3);
     WriteBytes(path, Bytes(own).left(903));
     std::memset(&s, 0x5A, sizeof s);
+    TakeSetAsideFiles();
     EXPECT_FALSE(TWaveSettingFile::Read(path, s));
     EXPECT_EQ(Bytes(s), Bytes(defaults));
+    // The file that could not be read is kept beside, named once; the defaults go to a new one.
+    EXPECT_FALSE(QFile::exists(path));
+    QFile kept(path + QStringLiteral(".bad"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), Bytes(own).left(903));
+    const QStringList named = TakeSetAsideFiles();
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_TRUE(named[0].startsWith(path)) << named[0].toStdString();
+    EXPECT_TRUE(TakeSetAsideFiles().isEmpty());
+    // A second short one does not replace the first.
+    WriteBytes(path, QByteArray(10, 'x'));
+    EXPECT_FALSE(TWaveSettingFile::Read(path, s));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".bad2")));
+    TakeSetAsideFiles();
 
     WriteBytes(path, Bytes(own) + QByteArray(96, '\x11'));     // 1,000 bytes
     EXPECT_TRUE(TWaveSettingFile::Read(path, s));

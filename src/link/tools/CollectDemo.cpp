@@ -123,6 +123,22 @@ bool NewestIndex(TWinComms &comms, const STRECEIVESETTING &r, int unit, int area
     return true;
 }
 
+// Results a unit holds that the PC has not read: its read pointer behind its write pointer.
+bool UnitBacklog(TWinComms &comms, const STRECEIVESETTING &r, int unit, int areaNumber, int *backlog)
+{
+    uint16_t words[kAreaBlockWords] = {};
+    if (r.Version == RESULT_LAYOUT_60) {
+        if (!comms.ReadWords(unit, 1, 2, kNumePointers60, words))
+            return false;
+        *backlog = (int(words[0]) - int(words[1]) + kNumeRingSize60) % kNumeRingSize60;
+        return true;
+    }
+    if (!comms.ReadWords(unit, 1, kAreaBlockWords, AreaStatusBlock(areaNumber), words))
+        return false;
+    *backlog = (int(words[kAreaNumeWrite]) - int(words[kAreaNumeRead]) + kNumeRingSize80) % kNumeRingSize80;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -266,9 +282,10 @@ int main(int argc, char **argv)
             // Only the area block this PC reads: the others are never acknowledged.
             lost = s.lostNumerical[0] + s.lostWaves[0];
         }
-        std::printf("%3d s  %4d results/s  total %llu  pending %d  dropped %llu  refused %llu",
+        std::printf("%3d s  %4d results/s  total %llu  pending %d  dropped %llu  refused %llu  lost %llu",
                     second, perSecond, (unsigned long long)total, ring.PendingCount(),
-                    (unsigned long long)ring.DroppedCount(), (unsigned long long)ring.RefusedCount());
+                    (unsigned long long)ring.DroppedCount(), (unsigned long long)ring.RefusedCount(),
+                    (unsigned long long)ring.LostCount());
         if (opt.emulate)
             std::printf("  unit overruns %llu", (unsigned long long)lost);
         std::printf("\n");
@@ -338,6 +355,18 @@ int main(int argc, char **argv)
         expected += uint64_t(((last - from) & 0xFFFF) + 1);
     }
     const uint64_t absent = missing();
+    // What is not collected is either still in a unit (its read pointer behind its write
+    // pointer: nothing lost, the next run reads it) or counted lost (overwritten before it could
+    // be read); anything else went missing unaccounted.
+    uint64_t held = 0, lostResults = 0, lostWaves = 0;
+    for (int u : units) {
+        int backlog = 0;
+        if (UnitBacklog(comms, receive.Records[u - 1], u, 0, &backlog))
+            held += uint64_t(backlog);
+        lostResults += ring.LostResults(u);
+        lostWaves += ring.LostWaves(u);
+    }
+    const int64_t unaccounted = int64_t(absent) - int64_t(held) - int64_t(lostResults);
     report(opt.seconds, 0);
     if (opt.emulate) {
         const unitemu::UnitStats s = emu.TotalStats();
@@ -346,7 +375,10 @@ int main(int argc, char **argv)
     }
     if (newest.size() < units.size())
         std::printf("note: the newest result of %zu units could not be read\n", units.size() - newest.size());
-    std::printf("collected %llu of %llu pressings\n", (unsigned long long)(expected - absent),
-                (unsigned long long)expected);
-    return absent == 0 && newest.size() == units.size() ? 0 : 1;
+    std::printf("collected %llu of %llu pressings; still held by the units %llu; lost (overwritten in "
+                "the units) %llu; waves lost %llu; ring dropped %llu; missing unaccounted %lld\n",
+                (unsigned long long)(expected - absent), (unsigned long long)expected,
+                (unsigned long long)held, (unsigned long long)lostResults, (unsigned long long)lostWaves,
+                (unsigned long long)ring.DroppedCount(), (long long)unaccounted);
+    return unaccounted == 0 && ring.DroppedCount() == 0 && newest.size() == units.size() ? 0 : 1;
 }

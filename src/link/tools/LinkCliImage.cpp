@@ -103,10 +103,14 @@ int RunImageVerb(TWinComms &comms, const TImageVerb &v)
         return 1;
     const std::vector<uint8_t> unit = Bytes(words);
     QStringList results;
-    if (TSystemData::CollateImages(v.definition, pc.data(), results, unit.data(), int(unit.size()))) {
+    int compared = 0;
+    if (TSystemData::CollateImages(v.definition, pc.data(), results, unit.data(), int(unit.size()), &compared)) {
         std::printf("All items agree.\n");
         return 0;
     }
+    // A definition that cannot be read or compares nothing is a wrong call, not a difference.
+    if (compared == 0)
+        return Bad(CommaTextSplit(results.value(0)).value(0));
     for (const QString &line : results) {
         const QStringList f = CommaTextSplit(line);
         if (f.value(1).isEmpty() && f.value(2).isEmpty())

@@ -1,5 +1,7 @@
 #include "VMKMasterCComm.h"
 
+#include "OperationAuthorityUi.h"
+
 #include "LinkRestart.h"
 #include "MainMenuModel.h"
 #include "Msge.h"
@@ -135,6 +137,7 @@ TCComm::TCComm(QWidget *owner) : TVmkForm(owner, QStringLiteral("CComm"))
         connect(*b.button, &QPushButton::clicked, this, [this, tag] { BitBtnClick(tag); });
         x += 100;
     }
+    MarkUnitChanging(BitBtn3_);   // OK: the units' lines and the network the program sends to
 
     PopupMenu_PortNo_ = MakeControl<QMenu>(this, "PopupMenu_PortNo", "TPopupMenu");
     for (int line = 0; line < kLineCount; ++line) {

@@ -108,7 +108,7 @@ TCDebugThread::TCDebugThread(QWidget *owner) : TVmkForm(owner, QStringLiteral("C
     Label_Note_ = MakeControl<QLabel>(this, "Label3", "TLabel");
     BitBtn1_ = MakeControl<QPushButton>(this, "BitBtn1", "TBitBtn", QStringLiteral("Reset"));
     BitBtn1_->setGeometry(group1->geometry().right() + 10, 16, 96, 28);
-    Label_Note_->setGeometry(8, group2->geometry().bottom() + 6, BitBtn1_->geometry().right() - 8, 34);
+    Label_Note_->setGeometry(8, group2->geometry().bottom() + 6, BitBtn1_->geometry().right() - 8, 50);
     Label_Note_->setWordWrap(true);
     connect(BitBtn1_, &QPushButton::clicked, this, &TCDebugThread::BitBtnClick);
 

@@ -1,5 +1,7 @@
 #include "VMKMasterCIPAddr.h"
 
+#include "OperationAuthorityUi.h"
+
 #include "LanAddressSetting.h"
 #include "Msge.h"
 #include "NumberField.h"
@@ -96,6 +98,9 @@ TCIPAddr::TCIPAddr(QWidget *owner, int baseThird, int groupIndex)
     addButton(group2, 5, "Transmit", 172, 94);
 
     addButton(this, 6, "Close", 192, 336);
+    // Update: the PC address the lines send from (greyed until an address is edited, as before).
+    MarkUnitChanging(BitBtn_[2], TUnitChanging::Disable);
+    MarkUnitChanging(BitBtn_[4]);   // Transmit: the unit's address
     for (QLineEdit *e : Edit_Pc_Addr_)
         connect(e, &QLineEdit::textChanged, this, &TCIPAddr::EditChange);
     setFixedSize(284, 374);
@@ -112,7 +117,7 @@ void TCIPAddr::FormShow()
 {
     ShowPresentAddress();
     Sp_->setCurrentIndex(0);
-    BitBtn_[2]->setEnabled(false);
+    SetUnitChangingWanted(BitBtn_[2], false);
     CentreOverMainWindow(this);
 }
 
@@ -130,7 +135,7 @@ void TCIPAddr::ShowPresentAddress()
         Edit_Pc_Addr_[i]->setText(QString::number(octets[i]));
 }
 
-void TCIPAddr::EditChange() { BitBtn_[2]->setEnabled(true); }
+void TCIPAddr::EditChange() { SetUnitChangingWanted(BitBtn_[2], true); }
 
 void TCIPAddr::UpdateLanAddress()
 {
@@ -145,7 +150,7 @@ void TCIPAddr::UpdateLanAddress()
         Refuse(TLanAddressSetting::RefusalText(r, v[2], groupIndex_));
         return;
     }
-    BitBtn_[2]->setEnabled(false);
+    SetUnitChangingWanted(BitBtn_[2], false);
     if (Main)
         Main->ShowLanAddress();
 }

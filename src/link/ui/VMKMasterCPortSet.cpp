@@ -1,5 +1,7 @@
 #include "VMKMasterCPortSet.h"
 
+#include "OperationAuthorityUi.h"
+
 #include "Msge.h"
 #include "SettingsRecords.h"
 #include "SystemData.h"
@@ -71,6 +73,8 @@ TCPortSet::TCPortSet(QWidget *owner) : TVmkDialog(owner, QStringLiteral("CPortSe
     addButton(group2, 23, "Default", 146, 96);
 
     addButton(this, 31, "Close", 412, 198);
+    MarkUnitChanging(Button(11));   // Send: the unit's ports
+    MarkUnitChanging(Button(21));   // Update: the ports the lines use
     setFixedSize(504, 236);
     CPortSet = this;
     FormCreated();

@@ -195,6 +195,11 @@ int Recollect(const QStringList &args)
         return 1;
     }
 
+    if (corrections > comms.WaveRingSize()) {
+        Print(QStringLiteral("--corrections %1: the units keep %2 results; %2 are read")
+                  .arg(corrections).arg(comms.WaveRingSize()), stderr);
+        corrections = comms.WaveRingSize();
+    }
     TLinkRecentResults units(comms);
     TDayFileStore store(db);
     TQuietProgress progress;

@@ -167,5 +167,10 @@ int CtlCsvExport(const QStringList &args)
     if (skipped)
         std::printf(" (%d rows unreadable)", skipped);
     std::printf("\n");
+    // The file holds what could be read; rows left out make the run fail, as dump does.
+    if (skipped) {
+        Err(QStringLiteral("%1: %2 rows could not be read").arg(args[1]).arg(skipped));
+        return 1;
+    }
     return 0;
 }

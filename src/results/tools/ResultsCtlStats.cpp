@@ -150,8 +150,13 @@ int ResultsCtlStats(const QStringList &args)
     calc.Finish();
     if (calc.Failed()) {
         Out(QStringLiteral("%1: the rows could not all be read: %2").arg(args[1], db.LastError()), stderr);
+        Out(calc.ReadProblem(args[1]), stderr);
         return 1;
     }
+    // Figures without the rows that could not be decoded are shown, but the run fails.
+    const int exitCode = calc.RowsUnreadable() > 0 ? 1 : 0;
+    if (exitCode)
+        Out(calc.ReadProblem(args[1]), stderr);
     const STSTATISTICS &r = calc.Record();
     if (!condition.IsEmpty())
         Out(QStringLiteral("condition\t%1").arg(condition.Text()));
@@ -181,5 +186,5 @@ int ResultsCtlStats(const QStringList &args)
         Out(QStringLiteral("%1: cannot be written").arg(save), stderr);
         return 1;
     }
-    return 0;
+    return exitCode;
 }

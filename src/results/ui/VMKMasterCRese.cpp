@@ -1,5 +1,7 @@
 #include "VMKMasterCRese.h"
 
+#include "OperationAuthorityUi.h"
+
 #include "CommaText.h"
 #include "ResultsHost.h"
 #include "VMKMasterASele.h"
@@ -103,6 +105,7 @@ TCRese::TCRese(QWidget *owner) : TVmkForm(owner, QStringLiteral("CRese"))
     BitBtn1_->setGeometry(StringGrid_->geometry().right() - 2 * 90 - 7, y, 90, 28);
     connect(BitBtn1_, &QPushButton::clicked, this, [this] { BitBtnClick(0); });
     connect(BitBtn2_, &QPushButton::clicked, this, [this] { BitBtnClick(1); });
+    MarkUnitChanging(BitBtn1_);   // OK: what the receive threads poll and collect
 
     setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -152,10 +152,14 @@ TCRevi::~TCRevi()
 void TCRevi::ReadWriteSettings(int mode)
 {
     TIniFile ini(FormsIni::Path());
-    if (mode == 0)
-        CCnt_->setText(ini.ReadString(kSection, QStringLiteral("Corrections"), QStringLiteral("5")));
-    else if (mode == 1)
+    if (mode == 0) {
+        // A number beyond the units' ring (or no number) read from the file shows what is used.
+        bool ok = false;
+        const int n = ini.ReadString(kSection, QStringLiteral("Corrections"), QStringLiteral("5")).trimmed().toInt(&ok);
+        CCnt_->setText(QString::number(ok ? std::clamp(n, 1, WaveRing()) : 5));
+    } else if (mode == 1) {
         ini.WriteString(kSection, QStringLiteral("Corrections"), CCnt_->text());
+    }
 }
 
 void TCRevi::FormShow()

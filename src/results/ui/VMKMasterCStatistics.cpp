@@ -532,6 +532,11 @@ bool TCStatistics::Calculate(STSTATISTICS &record, const SearchCondition &condit
     c->Finish();
     record = c->Record();
     ShowResults(record);
+    // A damaged file: the figures leave rows out (or show none), and the user is told so.
+    const QString problem = c->ReadProblem(path);
+    if (!problem.isEmpty())
+        MessageBoxSeam::Current().Show(windowTitle(), problem,
+                                       MessageBoxFlags::IconExclamation | MessageBoxFlags::SetForeground);
     if (record.Count > 1)
         DrawCharts();
     return true;

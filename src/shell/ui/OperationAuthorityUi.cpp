@@ -3,6 +3,7 @@
 #include "VmkForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QWidget>
 
 namespace {
@@ -52,6 +53,12 @@ void ApplyOperationAuthority(QWidget *form)
         return;
     for (QObject *o : form->findChildren<QObject *>())
         Apply(o);
+}
+
+void ApplyOperationAuthorityEverywhere()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        ApplyOperationAuthority(top);
 }
 
 void InstallOperationAuthority()

@@ -1,5 +1,7 @@
 #include "VMKMasterCFold.h"
 
+#include "OperationAuthorityUi.h"
+
 #include "Msge.h"
 #include "NumberField.h"
 #include "Utils.h"
@@ -61,6 +63,7 @@ TCFold::TCFold(FFOLDER &folder, QWidget *owner) : TVmkForm(owner, QStringLiteral
     AreaNumber_ = MakeControl<QComboBox>(group3, "AreaNumber", "TComboBox");
     AreaNumber_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     AreaNumber_->setGeometry(12, 24, 90, 24);
+    MarkUnitChanging(AreaNumber_, TUnitChanging::Disable);   // the units' area the threads use
 
     // Ranges by the edits' tags.
     const QVector<STKEYRANGE> ranges = {MakeKeyRange(0, 21000, 0, QStringLiteral("Size"), QStringLiteral("MB")),

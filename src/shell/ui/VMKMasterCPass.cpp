@@ -1,6 +1,7 @@
 #include "VMKMasterCPass.h"
 
 #include "Msge.h"
+#include "OperationAuthorityUi.h"
 #include "SystemData.h"
 
 #include <QButtonGroup>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 QPointer<TCPass> CPass;
 
@@ -190,9 +192,21 @@ void TCPass::ChangeLevel()
     const int atStart = SystemData ? SystemData->UserLevelAtStart_ : LEVEL_MONITOR_ONLY;
     const QString typed = Pas_->text();
     const TLevelChange c = Authority::ChangeLevel(
-        UsrIndex(), [this, &typed] { return TPasswordStore::Check(typed, stored_); }, level, atStart, pages_);
+        UsrIndex(),
+        [this, &typed] {
+            return TPasswordBackoff::Shared().Check([this, &typed] { return TPasswordStore::Check(typed, stored_); });
+        },
+        level, atStart, pages_);
+    // After a wrong password the OK stays greyed while the next check would be refused anyway.
+    const int64_t wait = TPasswordBackoff::Shared().RemainingMs();
+    if (wait > 0) {
+        BitBtn_UserOK_->setEnabled(false);
+        QTimer::singleShot(int(wait), this, [this] { BitBtn_UserOK_->setEnabled(true); });
+    }
     if (SystemData)
         SystemData->UserLevel_ = c.level;
+    // The open windows follow the new level now, not only when next shown.
+    ApplyOperationAuthorityEverywhere();
     pages_ = c.pages;
     ShowPages();
     if (c.message)

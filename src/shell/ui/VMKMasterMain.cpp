@@ -4,8 +4,10 @@
 #include "Definition.h"
 #include "MainMenuModel.h"
 #include "MenuIcons.h"
+#include "Msge.h"
 #include "OperationAuthorityUi.h"
 #include "ProgramFolder.h"
+#include "SafeOpen.h"
 #include "SystemData.h"
 #include "WindowRegistry.h"
 
@@ -13,6 +15,7 @@
 #include <QActionEvent>
 #include <QActionGroup>
 #include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
@@ -120,6 +123,7 @@ TMain::TMain(IMainHost &host, IClock &clock, QWidget *owner)
 
 TMain::~TMain()
 {
+    SetAsideNotice() = nullptr;
     FormDestroy();
 }
 
@@ -410,6 +414,13 @@ void TMain::UpdateMenuEnabled()
         case TMenuAction::ErrorReset: enabled = host_.CanBroadcastResetRequest(); break;
         default: break;
         }
+        // Reading a bundle in replaces what the program sends; Error reset writes to every unit.
+        const TMenuAction kind = ActionOf(it.key());
+        if (kind == TMenuAction::SettingRead || kind == TMenuAction::ErrorReset) {
+            MarkUnitChanging(it.value(), TUnitChanging::Disable);
+            SetUnitChangingWanted(it.value(), enabled);
+            continue;
+        }
         it.value()->setEnabled(enabled);
     }
     if (QAction *proof = actions_.value(TAG_PROOFREADING))
@@ -491,6 +502,25 @@ void TMain::FormIdle()
     SetCaptionSuffix(start_.CaptionString);
     Timer3Timer();
     ShowLanAddress();
+    // Files set aside while starting are named now; later ones as soon as they are.
+    SetAsideNotice() = [self = QPointer<TMain>(this)] {
+        QMetaObject::invokeMethod(qApp, [self] {
+            if (self)
+                self->ShowSetAsideFiles();
+        }, Qt::QueuedConnection);
+    };
+    ShowSetAsideFiles();
+}
+
+void TMain::ShowSetAsideFiles()
+{
+    const QStringList files = TakeSetAsideFiles();
+    if (files.isEmpty())
+        return;
+    MessageBoxSeam::Current().Show(windowTitle(),
+                                   QStringLiteral("These files could not be read and were set aside:\n%1")
+                                       .arg(files.join(QLatin1Char('\n'))),
+                                   MessageBoxFlags::IconExclamation | MessageBoxFlags::SetForeground);
 }
 
 void TMain::SetCaptionSuffix(const QString &suffix)
@@ -848,6 +878,7 @@ void TMain::Timer2Timer()
         return;
     }
     SetPanel(6, store_.StatusText(host_.Collection().DroppedCount()));
+    panels_[6]->setToolTip(host_.Collection().LostDetail());
     if (TCollectionTick::DiskSpaceLow(host_.Collection(), IsChecked(TAG_COLLECT))) {
         ClickMenuItem(TAG_COLLECT);     // switches collection off; the timer stays stopped
         return;

@@ -49,6 +49,8 @@ public:
     void Timer2Timer();
     void Timer3Timer();
     void ShowLanAddress();
+    // One warning naming the files set aside as unreadable since the last one.
+    void ShowSetAsideFiles();
     void ReadWriteSettings(int mode);
     // The display-setting bundle: mode 1 exports into the file at path, mode 0 imports it.
     bool ReadWriteSettingBundle(const QString &path, int mode) { return host_.ReadWriteSettingBundle(path, mode); }

@@ -10,6 +10,7 @@
 #include "Msge.h"
 #include "Print.h"
 #include "ProgramFolder.h"
+#include "ResultsTestSupport.h"
 #include "ResultsWindows.h"
 #include "SystemData.h"
 #include "TempFolder.h"
@@ -63,12 +64,14 @@ void KeypadAnswers(const QString &keys)
 
 class TBoxes : public IMessageBox {
 public:
-    int Show(const QString &title, const QString &, int flags) override
+    int Show(const QString &title, const QString &text, int flags) override
     {
         numbers.push_back(title.mid(1).toInt());
+        texts.push_back(text);
         return MessageBoxSeam::DefaultAnswer(flags);
     }
     std::vector<int> numbers;
+    std::vector<QString> texts;
 };
 
 struct StatisticsWindow : ::testing::Test {
@@ -532,3 +535,20 @@ TEST_F(StatisticsWindow, ChartsOfADayFileAndTheirPrintedPage)
 }
 
 } // namespace
+
+// A day file with rows that cannot be decoded: the figures leave them out and a warning says how
+// many rows were read and how many could not be.
+TEST_F(StatisticsWindow, UnreadableRowsAreNamedInAWarning)
+{
+    MakeDayFile(300);
+    for (int recNo : {7, 8, 100})
+        ASSERT_TRUE(RawSetBlob(dayFile, "Numerical", recNo, QByteArray(100, '\1')));
+    MessageBoxSeam::Set(&boxes);
+    TCStatistics *w = Open();
+    SetLimits(w, "4000", "6000");
+    OpenDayFile(w);
+    MessageBoxSeam::Set(nullptr);
+    EXPECT_EQ(w->Record().Count, 297);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("297 rows read, 3 could not be read"))) << boxes.texts[0].toStdString();
+}

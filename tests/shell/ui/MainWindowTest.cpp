@@ -5,6 +5,10 @@
 #include "TempFolder.h"
 #include "VMKMasterCStartDisp.h"
 #include "VMKMasterMain.h"
+#include "Msge.h"
+#include "OperationAuthority.h"
+#include "SafeOpen.h"
+#include "SystemData.h"
 #include "ShellWindows.h"
 #include "WindowRegistry.h"
 
@@ -564,6 +568,10 @@ TEST_F(MainFixture, MenuSeparatorsAreDrawnAsSeparators)
 
 TEST_F(MainFixture, ErrorResetWaitsForTheLinkToOfferIt)
 {
+    // Error reset writes to every unit: offered in "All operations" only.
+    TSystemData sd;
+    sd.UserLevel_ = LEVEL_ALL_OPERATIONS;
+    SystemData = &sd;
     Start();
     EXPECT_FALSE(main->MenuAction(4030)->isEnabled());
     EXPECT_FALSE(main->ClickMenuItem(4030));
@@ -575,4 +583,37 @@ TEST_F(MainFixture, ErrorResetWaitsForTheLinkToOfferIt)
     EXPECT_TRUE(main->ClickMenuItem(4030));
     EXPECT_TRUE(host.messages.contains(61));
     EXPECT_TRUE(host.calls.contains("reset"));
+    main.reset();
+    SystemData = nullptr;
+}
+
+// Files set aside as unreadable are named in one warning when the program is up, and again as
+// soon as another one is set aside later.
+TEST_F(MainFixture, SetAsideFilesAreNamedOnce)
+{
+    struct TTexts : IMessageBox {
+        QStringList texts;
+        int Show(const QString &, const QString &text, int flags) override
+        {
+            texts << text;
+            return MessageBoxSeam::DefaultAnswer(flags);
+        }
+    } box;
+    MessageBoxSeam::Set(&box);
+    TakeSetAsideFiles();
+    const QString first = folder.Path() + QStringLiteral("/WaveSetting.ddt");
+    QFile(first).open(QIODevice::WriteOnly);
+    ASSERT_FALSE(SetFileAside(first).isEmpty());
+    Start();
+    ASSERT_EQ(box.texts.size(), 1);
+    EXPECT_TRUE(box.texts[0].contains(first + QStringLiteral(".bad"))) << box.texts[0].toStdString();
+    const QString second = folder.Path() + QStringLiteral("/ReceiveSetting.ddt");
+    QFile(second).open(QIODevice::WriteOnly);
+    ASSERT_FALSE(SetFileAside(second).isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(box.texts.size(), 2);
+    EXPECT_TRUE(box.texts[1].contains(second)) << box.texts[1].toStdString();
+    EXPECT_FALSE(box.texts[1].contains(first));
+    main.reset();
+    MessageBoxSeam::Set(nullptr);
 }

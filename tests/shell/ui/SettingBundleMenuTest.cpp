@@ -4,6 +4,7 @@
 #include "FakeMainHost.h"
 #include "SettingBundle.h"
 #include "SettingFileDialog.h"
+#include "OperationAuthority.h"
 #include "SystemData.h"
 #include "TempFolder.h"
 #include "VMKMasterMain.h"
@@ -57,6 +58,7 @@ struct MenuFixture : ::testing::Test {
     TempProgramFolder folder;
     BundleHost host;
     FakeClock clock;
+    std::unique_ptr<TSystemData> sd;
     std::unique_ptr<TMain> main;
     QString bundle;
 
@@ -66,6 +68,10 @@ struct MenuFixture : ::testing::Test {
         host.folder = folder.Path();
         host.dataFolder = folder.Path() + QStringLiteral("/Data/");
         bundle = folder.File("carried.dss");
+        // Reading a bundle in is offered in "All operations" only.
+        sd = std::make_unique<TSystemData>();
+        sd->UserLevel_ = LEVEL_ALL_OPERATIONS;
+        SystemData = sd.get();
         main = std::make_unique<TMain>(host, clock);
         main->show();
         main->FormIdle();
@@ -77,6 +83,8 @@ struct MenuFixture : ::testing::Test {
     void TearDown() override
     {
         main.reset();
+        SystemData = nullptr;
+        sd.reset();
         WindowRegistry().Clear();
     }
     QMdiSubWindow *OpenChild()

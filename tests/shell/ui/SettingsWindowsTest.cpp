@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 using FolderWindow = ShellWindowRig;
@@ -215,6 +216,7 @@ TEST_F(AuthorityWindow, PagesFollowTheLevelAndThePassword)
     EXPECT_EQ(Messages(), QList<int>{30});
     EXPECT_EQ(sd->UserLevel_, 0);
     EXPECT_FALSE(pass->PageControl1_->isTabVisible(1));
+    clock.Advance(TPasswordBackoff::kMaxMs);
 
     // Without Level2Password the initial password applies: "0".
     pass->Pas_->setText(QStringLiteral("0"));
@@ -275,6 +277,7 @@ TEST_F(AuthorityWindow, ClosingStoresATypedPasswordAndAPlainOneBecomesADigest)
     pass->Pas_->setText(QStringLiteral("0"));                  // the initial password no longer applies
     pass->BitBtnClick(1);
     EXPECT_EQ(sd->UserLevel_, 0);
+    clock.Advance(TPasswordBackoff::kMaxMs);
     pass->Pas_->setText(QStringLiteral("7"));
     pass->BitBtnClick(1);
     EXPECT_EQ(sd->UserLevel_, 1);
@@ -354,4 +357,69 @@ TEST_F(AuthorityWindow, UnitChangingControlsFollowTheLevelWhenShown)
     sd->UserLevel_ = LEVEL_MONITOR_ONLY;
     SetUnitChangingWanted(w->Transmit, true);
     EXPECT_FALSE(w->Transmit->isVisible());
+}
+
+TEST_F(AuthorityWindow, WrongPasswordsInARowWaitLongerAndTheRightOneWaitsToo)
+{
+    Start();
+    TCPass *pass = OpenAuthority(*main);
+    ASSERT_NE(pass, nullptr);
+    pass->Usr1_->click();
+    int64_t waited = 0;
+    for (int64_t want : {500, 1000, 2000, 4000, 4000}) {
+        pass->Pas_->setText(QStringLiteral("wrong"));
+        pass->BitBtnClick(1);
+        EXPECT_EQ(sd->UserLevel_, 0);
+        EXPECT_EQ(TPasswordBackoff::Shared().RemainingMs(), want);
+        EXPECT_FALSE(pass->BitBtn_UserOK_->isEnabled());
+        // The right password is not even checked while the wait runs.
+        pass->Pas_->setText(QStringLiteral("0"));
+        clock.Advance(want - 1);
+        pass->BitBtnClick(1);
+        EXPECT_EQ(sd->UserLevel_, 0) << want;
+        EXPECT_EQ(Messages().last(), 30);
+        clock.Advance(1);
+        waited += want;
+    }
+    EXPECT_EQ(waited, 11500);
+    // Closing and opening the window again does not end the wait.
+    pass->Pas_->setText(QStringLiteral("wrong"));
+    pass->BitBtnClick(1);
+    pass->close();
+    DeleteClosed();
+    pass = OpenAuthority(*main);
+    ASSERT_NE(pass, nullptr);
+    pass->Usr1_->click();
+    pass->Pas_->setText(QStringLiteral("0"));
+    pass->BitBtnClick(1);
+    EXPECT_EQ(sd->UserLevel_, 0);
+    clock.Advance(TPasswordBackoff::kMaxMs);
+    pass->BitBtnClick(1);
+    EXPECT_EQ(sd->UserLevel_, 1);
+    EXPECT_EQ(TPasswordBackoff::Shared().Failures(), 0);   // a right one ends the row
+}
+
+TEST_F(AuthorityWindow, FormsFileKeepsThePasswordForItsOwnerOnly)
+{
+    const QByteArray path = QFile::encodeName(FormsIni::Path());
+    // An earlier file readable by everyone is narrowed by the next write; a new one starts narrow.
+    ASSERT_TRUE(TIniFile(FormsIni::Path()).WriteString(QStringLiteral("Main"), QStringLiteral("FormTop"), QStringLiteral("1")));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+    ASSERT_TRUE(TPasswordStore::Store(QStringLiteral("Line-3")));
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Every later rewrite keeps it so.
+    ASSERT_TRUE(TIniFile(FormsIni::Path()).WriteString(QStringLiteral("CPass"), QStringLiteral("FormTop"), QStringLiteral("5")));
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Other settings files keep the mode they have.
+    const QByteArray main = QFile::encodeName(MainSettingsFile());
+    ASSERT_TRUE(TIniFile(MainSettingsFile()).WriteString(QStringLiteral("System"), QStringLiteral("X"), QStringLiteral("1")));
+    ASSERT_EQ(::chmod(main.constData(), 0644), 0);
+    ASSERT_TRUE(TIniFile(MainSettingsFile()).WriteString(QStringLiteral("System"), QStringLiteral("X"), QStringLiteral("2")));
+    ASSERT_EQ(::stat(main.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }

@@ -1,0 +1,87 @@
+#include "SafeOpen.h"
+
+#include <QFile>
+
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int OpenRegularFileForReading(const QString &path, qint64 *size)
+{
+    if (path.isEmpty())
+        return -1;
+    // O_NONBLOCK: opening a FIFO without a writer would wait here; it is refused below instead.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // A regular file reads the same either way; the flag is dropped so reads behave as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size)
+        *size = qint64(st.st_size);
+    return fd;
+}
+
+bool OpenForReading(QFile &file, const QString &path)
+{
+    if (file.isOpen())
+        file.close();
+    const int fd = OpenRegularFileForReading(path);
+    if (fd < 0)
+        return false;
+    file.setFileName(path);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+std::mutex asideMutex;
+QStringList &AsideList()
+{
+    static QStringList list;
+    return list;
+}
+}
+
+QString SetFileAside(const QString &path)
+{
+    if (path.isEmpty() || !QFile::exists(path))
+        return QString();
+    QString target = path + QStringLiteral(".bad");
+    for (int n = 2; QFile::exists(target) && n < 1000; ++n)
+        target = path + QStringLiteral(".bad%1").arg(n);
+    if (QFile::exists(target) || !QFile::rename(path, target))
+        return QString();
+    {
+        std::lock_guard<std::mutex> lock(asideMutex);
+        AsideList() << QStringLiteral("%1 (kept as %2)").arg(path, target);
+    }
+    if (SetAsideNotice())
+        SetAsideNotice()();
+    return target;
+}
+
+QStringList TakeSetAsideFiles()
+{
+    std::lock_guard<std::mutex> lock(asideMutex);
+    QStringList out;
+    out.swap(AsideList());
+    return out;
+}
+
+std::function<void()> &SetAsideNotice()
+{
+    static std::function<void()> notice;
+    return notice;
+}

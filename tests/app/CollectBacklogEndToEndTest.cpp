@@ -1,0 +1,309 @@
+// The program with units that run ahead of it, units that do not answer, and a run that ended
+// with acknowledged results still in memory.
+#include "DataManager.h"
+#include "DemoFolder.h"
+#include "IniFile.h"
+#include "LoopbackNet.h"
+#include "ProgramFolder.h"
+#include "ProgramHost.h"
+#include "ReceivePasses.h"
+#include "SettingsRecords.h"
+#include "TempFolder.h"
+#include "UnitEmulator.h"
+#include "VMKMasterMain.h"
+#include "WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+void Pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool PumpUntil(const std::function<bool()> &done, int limitMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Rows of every day file: per unit, each index how often, and which have a wave.
+struct Rows {
+    int total = 0;
+    std::map<int, std::map<int, int>> count;
+    std::map<int, int> waves;
+    bool Exactly(int unit, const QList<int> &indexes) const
+    {
+        if (!count.count(unit) || int(count.at(unit).size()) != indexes.size())
+            return false;
+        for (int i : indexes)
+            if (!count.at(unit).count(i) || count.at(unit).at(i) != 1)
+                return false;
+        return true;
+    }
+};
+
+Rows ReadRows(const QString &dataFolder)
+{
+    Rows r;
+    for (const QString &f : QDir(dataFolder).entryList({QStringLiteral("*-SP.db")}, QDir::Files)) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(qPrintable(dataFolder + f), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db, "select SpNo, Indx, WaveCnt > 1 and length(Wave) > 0 from Data", -1, &st,
+                                   nullptr) == SQLITE_OK)
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    const int unit = sqlite3_column_int(st, 0);
+                    ++r.count[unit][sqlite3_column_int(st, 1)];
+                    r.waves[unit] += sqlite3_column_int(st, 2);
+                    ++r.total;
+                }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+    }
+    return r;
+}
+
+int LineCount(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return int(f.readAll().count('\n'));
+}
+
+QList<int> Range(int first, int last)
+{
+    QList<int> v;
+    for (int i = first; i <= last; ++i)
+        v << i;
+    return v;
+}
+
+// Quick failures: no retries, no pauses after a failed poll.
+void QuickLink()
+{
+    TIniFile ini(MainSettingsFile());
+    ini.WriteInteger(QStringLiteral("TWinComms"), QStringLiteral("RetryCount"), 0);
+    ini.WriteInteger(QStringLiteral("ReceiveThread"), QStringLiteral("ErrorPacketClearTime"), 0);
+    ini.WriteInteger(QStringLiteral("ReceiveThread"), QStringLiteral("ReceiveErrorInterval"), 0);
+}
+
+struct Restore {
+    ~Restore()
+    {
+        WindowRegistry().Clear();
+        ProgramFolder::SetProgramBaseName(QString());
+    }
+};
+
+} // namespace
+
+// A unit 40 results ahead (its wave ring holds 25): 40 rows, the 25 waves the unit still held,
+// 40 numerical CSV lines, and "Lost 15" for the waves it overwrote.
+TEST(CollectBacklogEndToEnd, FortyResultsAheadAreStoredOnceWithTheWavesStillHeld)
+{
+    Restore restore;
+    LoopbackNet net;
+    TempProgramFolder folder;
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+    TDemoFolderOptions o;
+    o.net = QString::fromStdString(net.Net());
+    o.units = {1};
+    o.spindleWaitingInterval = 1;
+    o.csv = true;
+    ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
+    QuickLink();
+    unitemu::EmulatorConfig cfg;
+    cfg.net = net.Net();
+    unitemu::UnitEmulator emu;
+    std::string error;
+    ASSERT_TRUE(emu.Start(cfg, &error)) << error;
+    auto &unit = emu.Unit(1);
+    unit.SetState(unitemu::EmulatedUnit::State::Standby);
+
+    const QString data = folder.File("Data/");
+    TProgramHost host;
+    {
+        TMain main(host);
+        main.show();
+        main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
+        // The link falls; the unit presses on.
+        unit.EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+        unitemu::PressSpec press;
+        press.samples = 30;
+        unit.PressMany(press, 40);
+        unit.EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
+        ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).total >= 40; }));
+        Pump(1000);     // a result read twice would show up here
+        EXPECT_EQ(main.PanelText(6), QStringLiteral("Lost 15"));
+        EXPECT_EQ(DataManager->LostWaves(1), 15u);
+        main.close();
+    }
+    emu.Stop();
+    Rows rows = ReadRows(data);
+    EXPECT_EQ(rows.total, 40);
+    EXPECT_TRUE(rows.Exactly(1, Range(1, 40)));
+    EXPECT_EQ(rows.waves[1], 25);
+    const QStringList csv = QDir(data).entryList({QStringLiteral("NUM_*.csv")}, QDir::Files);
+    ASSERT_EQ(csv.size(), 1);
+    EXPECT_EQ(LineCount(data + csv.first()), 1 + 40);     // heading and one line per result
+}
+
+// The program ends (killed, power lost) with acknowledged results in memory: the next start
+// fetches them again from the unit's rings and stores each once; results never acknowledged
+// are skipped as at every start, all but the newest.
+TEST(CollectBacklogEndToEnd, ResultsHeldWhenTheProgramEndedAreStoredAtTheNextStart)
+{
+    Restore restore;
+    LoopbackNet net;
+    TempProgramFolder folder;
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+    TDemoFolderOptions o;
+    o.net = QString::fromStdString(net.Net());
+    o.units = {1, 2};
+    o.spindleWaitingInterval = 1;
+    ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
+    unitemu::EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2};
+    unitemu::UnitEmulator emu;
+    std::string error;
+    ASSERT_TRUE(emu.Start(cfg, &error)) << error;
+    unitemu::PressSpec press;
+    press.samples = 20;
+    for (int u : {1, 2})
+        emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
+    const QString data = folder.File("Data/");
+    {
+        // A run that ends as it should: five of each unit stored.
+        TProgramHost host;
+        TMain main(host);
+        main.show();
+        main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
+        for (int u : {1, 2})
+            emu.Unit(u).PressMany(press, 5);
+        ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).total >= 10; }));
+        main.close();
+    }
+    {
+        // A run that ends between acknowledging and storing: its ring is lost with it.
+        TProgramHost host;
+        host.CreateGlobalObjects();
+        ASSERT_TRUE(host.OpenSockets());
+        host.StartCollection();
+        ASSERT_TRUE(WaitForUnitStarts(host));
+        for (int u : {1, 2})
+            emu.Unit(u).PressMany(press, 5);
+        ASSERT_TRUE(PumpUntil([&] { return host.PendingCount() == 10; }));
+        host.DestroyGlobalObjects();
+    }
+    for (int u : {1, 2})
+        emu.Unit(u).PressMany(press, 2);     // never acknowledged: 11 is skipped, 12 collected
+    {
+        TProgramHost host;
+        TMain main(host);
+        main.show();
+        main.FormIdle();
+        ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).total >= 22; }));
+        Pump(1000);
+        EXPECT_TRUE(main.PanelText(6).isEmpty()) << qPrintable(main.PanelText(6));
+        main.close();
+    }
+    emu.Stop();
+    Rows rows = ReadRows(data);
+    EXPECT_EQ(rows.total, 22);
+    QList<int> expected = Range(1, 10);
+    expected << 12;
+    for (int u : {1, 2}) {
+        EXPECT_TRUE(rows.Exactly(u, expected)) << "unit " << u;
+        EXPECT_EQ(rows.waves[u], 11) << "unit " << u;
+    }
+}
+
+// Eight enabled units that do not answer: Collect on at start returns at once and the window's
+// event loop keeps serving a timer; no unit read ever waits on the window's thread (one read
+// that got no answer takes at least 4 x 500 ms here).
+TEST(CollectBacklogEndToEnd, SilentUnitsNeverHoldUpTheWindow)
+{
+    Restore restore;
+    LoopbackNet net;
+    TempProgramFolder folder;
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+    TDemoFolderOptions o;
+    o.net = QString::fromStdString(net.Net());
+    o.units = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
+    {
+        TIniFile ini(MainSettingsFile());
+        ini.WriteInteger(QStringLiteral("TWinComms"), QStringLiteral("RetryCount"), 3);
+        ini.WriteInteger(QStringLiteral("TWinComms"), QStringLiteral("Timeout"), 500);
+    }
+    unitemu::EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2, 3, 4, 5, 6, 7, 8};
+    unitemu::UnitEmulator emu;
+    std::string error;
+    ASSERT_TRUE(emu.Start(cfg, &error)) << error;
+    for (int u = 1; u <= 8; ++u)
+        emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+    const qint64 oneUnansweredRead = 4 * 500;
+
+    TProgramHost host;
+    {
+        TMain main(host);
+        main.show();
+        QElapsedTimer start;
+        start.start();
+        main.FormIdle();
+        const qint64 startMs = start.elapsed();
+        EXPECT_TRUE(main.IsChecked(6011));
+        EXPECT_LT(startMs, oneUnansweredRead) << "Collect on waited for a unit";
+        // The longest gap between the ticks of a 20 ms timer while the threads try the units.
+        QTimer timer;
+        QElapsedTimer since;
+        qint64 longest = 0;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            longest = std::max(longest, since.restart());
+        });
+        since.start();
+        timer.start(20);
+        Pump(3 * int(oneUnansweredRead) / 2);
+        timer.stop();
+        std::printf("Collect on: %lld ms; longest gap of a 20 ms timer: %lld ms\n", (long long)startMs,
+                    (long long)longest);
+        EXPECT_LT(longest, oneUnansweredRead);
+        for (int u = 1; u <= 8; ++u)
+            EXPECT_TRUE(host.UnitStartPending(u)) << "unit " << u;
+        // They answer again: their starts are done at the next visits.
+        for (int u = 1; u <= 8; ++u)
+            emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
+        EXPECT_TRUE(WaitForUnitStarts(host, 60000));
+        main.close();
+    }
+    emu.Stop();
+}
