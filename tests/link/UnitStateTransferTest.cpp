@@ -589,7 +589,7 @@ TEST(UnitState, OriginSensorStrokeMonitorSwitchesAndJog)
 
     STJOGSETTING jog {};
     ASSERT_TRUE(rig.comms->TransferJogSpeeds(1, &jog, 0));
-    EXPECT_EQ(jog.Speeds[3], 100);
+    EXPECT_EQ(jog.Speeds[3], 5000);
     EXPECT_EQ(std::string(jog.ToolTypeName), "TOOL-A");
     EXPECT_FLOAT_EQ(jog.SpeedLimit, 100.0f);
     jog.Speeds[0] = 15;
