@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
+
 # varomek_logic_library(name SOURCES ... LIBS ...): a subsystem's logic, Qt Core at most.
 # A subsystem whose logic has no source yet gets an interface library of the same name, so its
 # UI library and tests already link the name they will keep.
@@ -7,6 +9,7 @@ function(varomek_logic_library name)
     add_library(${name} STATIC ${A_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC Qt6::Core ${A_LIBS})
+    varomek_target_kind(${name} logic)
     varomek_check_logic_layout(${name} ${A_SOURCES})
   else()
     add_library(${name} INTERFACE)
@@ -40,21 +43,36 @@ function(varomek_ui_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ui)
   target_link_libraries(${name} PUBLIC Qt6::Widgets ${A_LIBS})
+  varomek_target_kind(${name} ui)
 endfunction()
 
-# varomek_test(name LABEL label SOURCES ... LIBS ... [GUI]): one gtest binary, every
-# test registered with ctest under the subsystem's label. Every test binary runs with
-# the loopback-only send policy and a QCoreApplication (QApplication with GUI).
+# varomek_test(name LABEL label SOURCES ... LIBS ... [GUI] [STARTS_PROGRAMS]): one gtest binary,
+# every test registered with ctest under the subsystem's label. Every test binary runs with
+# the loopback-only send policy and a QCoreApplication (QApplication with GUI). STARTS_PROGRAMS:
+# its tests run the command-line tools, which ThreadSanitizer cannot follow into (QProcess).
 function(varomek_test name)
-  cmake_parse_arguments(A "GUI" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;STARTS_PROGRAMS" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   if(A_GUI)
     target_link_libraries(${name} PRIVATE varomek_testmain_gui)
+    varomek_target_kind(${name} test_gui)
   else()
     target_link_libraries(${name} PRIVATE varomek_testmain)
+    varomek_target_kind(${name} test)
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # moc runs only for a test binary that declares a Qt object of its own.
+  set(declares FALSE)
+  foreach(src ${A_SOURCES})
+    file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${src} text)
+    if(text MATCHES "Q_OBJECT|Q_GADGET")
+      set(declares TRUE)
+    endif()
+  endforeach()
+  if(NOT declares)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  endif()
   # Window tests live under ui/ and share the subsystem's test headers.
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
@@ -63,11 +81,15 @@ function(varomek_test name)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
-  # tests_<label> builds every test binary of a label, tests_<label>_core those without windows
-  # (the sanitizer runs build only what they run).
+  # tests_<label> builds every test binary of a label, tests_<label>_core those without windows,
+  # tests_<label>_tsan those of them that start no program (the sanitizer runs build only what
+  # they run).
   set_property(GLOBAL APPEND PROPERTY VAROMEK_TESTS_${A_LABEL} ${name})
   if(NOT A_GUI)
     set_property(GLOBAL APPEND PROPERTY VAROMEK_CORE_TESTS_${A_LABEL} ${name})
+    if(NOT A_STARTS_PROGRAMS)
+      set_property(GLOBAL APPEND PROPERTY VAROMEK_TSAN_TESTS_${A_LABEL} ${name})
+    endif()
   endif()
 endfunction()
 
@@ -76,5 +98,10 @@ function(varomek_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} varomek_benchmain benchmark::benchmark)
+  if(A_LIBS MATCHES "_ui(;|$)|varomek_app")
+    varomek_target_kind(${name} ui)
+  else()
+    varomek_target_kind(${name} logic)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

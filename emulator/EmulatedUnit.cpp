@@ -60,6 +60,8 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
     };
     hooks_ = {
         on(kClockSet, &EmulatedUnit::HookClockSet),
+        on(kWaveDetail, &EmulatedUnit::HookWaveDetail, 4),
+        on(kJudgeChannels, &EmulatedUnit::HookJudgeChannels),
         on(kReset, &EmulatedUnit::HookReset),
         on(kMailbox, &EmulatedUnit::HookMailbox),
         on(kCommand, &EmulatedUnit::HookCommand),
@@ -240,21 +242,30 @@ void EmulatedUnit::InitMemory()
     const uint16_t fieldbus[kFieldbusSettingWords] = {4, 0, 1, 0xC000, 0x020A, 0xFFFF, 0xFF00, 0xC000, 0x0201,
                                                        0, 0, 0, 0, 0, 0, 1, 0, 0x5350, 0x2D30, 0x3120};
     m.Write(kFieldbusSettings, fieldbus, kFieldbusSettingWords);
+    // Serial ports: RS-232C CH1 19200 "PC App", RS-485 38400 "VMK", RS-232C CH2 19200
+    // "Printer" (rate, then the device code, each high word first); printer data at program end.
+    const int32_t ports[3][2] = {{19200, 0x00000000}, {38400, 0x00020001}, {19200, 0x00020005}};
     for (uint32_t c = 0; c < 3; ++c) {
-        m.SetLong(kPortSettings.Plus(kPortChannelWords * c), 9600 * int32_t(c + 1));
-        m.Set(kPortSettings.Plus(kPortChannelWords * c + 2), 8);
-        m.Set(kPortSettings.Plus(kPortChannelWords * c + 3), 1);
+        m.SetLong(kPortSettings.Plus(kPortChannelWords * c), ports[c][0]);
+        m.SetLong(kPortSettings.Plus(kPortChannelWords * c + 2), ports[c][1]);
     }
+    m.Set('R', 685, 1);
     m.Read(kPortSettings, portApplied_[0].data(), kPortChannelWords);
     m.Read(kPortSettings.Plus(4), portApplied_[1].data(), kPortChannelWords);
     m.Read(kPortSettings.Plus(8), portApplied_[2].data(), kPortChannelWords);
-    const uint16_t jog[4] = {10, 20, 50, 100};
+    const uint16_t jog[4] = {500, 1000, 2500, 5000};   // 5 .. 50 mm/s in hundredths
     m.Write('R', 47128, jog, 4);
     m.Set('R', 690, 50);
+    // Area signals 1..4: upper then lower stroke, hundredths of a mm, high word first.
+    const int32_t areas[8] = {5000, 1000, 12000, 8000, 20000, 15000, 30000, 25000};
+    for (uint32_t i = 0; i < 8; ++i)
+        m.SetLong(kAreaSignals.Plus(2 * i), areas[i]);
     m.Set(kFieldbusInterval, 8);
     m.Set('R', 47246, 1);
     m.Set('R', 47244, 4);
     m.Set('R', 47147, 1);
+    m.Set('R', 698, 2);      // filter multiplier
+    m.Set('R', 689, 10);     // ZERO/CAL auto skip at 10 %
     TakeOverTool();   // the unit starts with its stored tool in use
     m.Read(kFieldbusSettings, fieldbusApplied_.data(), kFieldbusSettingWords);
     motor_.lastMs = clock_.NowMs();

@@ -197,6 +197,8 @@ private:
 
     // Hooks
     void HookClockSet(char, uint32_t, uint32_t);
+    void HookWaveDetail(char, uint32_t, uint32_t);
+    void HookJudgeChannels(char, uint32_t, uint32_t);
     void HookReset(char, uint32_t, uint32_t);
     void HookMailbox(char, uint32_t, uint32_t);
     void HookCommand(char, uint32_t, uint32_t);
@@ -330,6 +332,9 @@ private:
     int traceStep_ = 0;
     int startedHiddenLeft_ = 0;     // reads that still do not show "started" (fault)
     bool zeroOn_ = false;
+    // A PC wrote the sampling detail / the judge box items: pressings follow them from then on.
+    bool detailWritten_ = false;
+    bool judgeChannelsWritten_ = false;
     std::array<std::array<uint16_t, 4>, 3> portApplied_{};
     std::array<uint16_t, 25> fieldbusApplied_{};
 

@@ -62,6 +62,16 @@ void EmulatedUnit::RefreshClock()
 
 // ---------------------------------------------------------------- write hooks
 
+void EmulatedUnit::HookWaveDetail(char, uint32_t, uint32_t)
+{
+    detailWritten_ = true;
+}
+
+void EmulatedUnit::HookJudgeChannels(char, uint32_t, uint32_t)
+{
+    judgeChannelsWritten_ = true;
+}
+
 void EmulatedUnit::HookClockSet(char, uint32_t, uint32_t)
 {
     if (mem_.Get(kClockSet) != 1)

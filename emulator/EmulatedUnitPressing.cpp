@@ -299,7 +299,31 @@ void EmulatedUnit::BuildWave(const PressSpec &in, int index, std::vector<uint16_
     s.judgeTable = std::clamp(s.judgeTable, 1, 32);
     s.zoneTable = std::clamp(s.zoneTable, 0, 31);
     s.lastStep = std::clamp(s.lastStep, 1, 128);
+    int startStep = 0, endStep = 0;
+    if (detailWritten_ && !s.samplesGiven) {
+        startStep = mem_.Get(kWaveDetail);
+        endStep = mem_.Get(kWaveDetail.Plus(1));
+        s.samplingMs = mem_.Get(kWaveDetail.Plus(2));
+        s.samples = mem_.Get(kWaveDetail.Plus(3));
+    }
     s.samples = std::clamp(s.samples, 0, 1000);
+    if (judgeChannelsWritten_ && !s.hasBox) {
+        // The box is the limits of the judge table's items the PC named (0: none).
+        const uint16_t items = mem_.Get(kJudgeChannels);
+        const UnitWord table = kJudgeTables.Plus(kJudgeTableWords * uint32_t(s.judgeTable - 1));
+        auto limit = [&](int item, int word) {
+            if (item <= 0 || item >= kJudgeTableWords / 6)
+                return 0.0;
+            const UnitWord w = table.Plus(uint32_t(6 * item + word));
+            return double(int32_t((uint32_t(mem_.Get(w)) << 16) | mem_.Get(w.Plus(1)))) / 100.0;
+        };
+        const int load = items >> 8, stroke = items & 0xFF;
+        s.hasBox = true;
+        s.box[0] = limit(load, 2);
+        s.box[1] = limit(load, 4);
+        s.box[2] = limit(stroke, 2);
+        s.box[3] = limit(stroke, 4);
+    }
 
     const size_t nw = size_t(NumericalWords());
     wave.assign(size_t(WaveWords()), 0);
@@ -334,6 +358,8 @@ void EmulatedUnit::BuildWave(const PressSpec &in, int index, std::vector<uint16_
     wave[header + 1] = static_cast<uint16_t>(s.samplingMs);
     wave[header + 2] = static_cast<uint16_t>(n);
     wave[header + 3] = static_cast<uint16_t>(((code1 & 0xFF) << 8) | (code2 & 0xFF));
+    wave[header + 4] = static_cast<uint16_t>(startStep);
+    wave[header + 5] = static_cast<uint16_t>(endStep);
     const double judgeBox[4] = {s.hasBox ? s.box[0] : 0.0, s.hasBox ? s.box[1] : s.peakLoad * 1.2,
                                 s.hasBox ? s.box[2] : 0.0, s.hasBox ? s.box[3] : s.peakStroke * 1.2};
     for (int k = 0; k < 4; ++k)

@@ -64,8 +64,8 @@ constexpr int kJudgeTableWords = 96;
 constexpr UnitWord kZoneTables{'R', 503000};
 constexpr int kZoneTableWords = 518;                // two halves of 256, counts, range
 constexpr UnitWord kWaveChannels{'R', 47145};       // Exp channel codes, (first << 8) | second
-constexpr UnitWord kWaveDetail{'R', 47200};         // 4 words, kept as written
-constexpr UnitWord kJudgeChannels{'R', 47205};      // two channel codes, (first << 8) | second
+constexpr UnitWord kWaveDetail{'R', 47200};         // start step, end step, interval, count
+constexpr UnitWord kJudgeChannels{'R', 47205};      // judge-table items of the box, (load << 8) | stroke
 constexpr UnitWord kAlarmHistory{'R', 500000};      // 100 entries of 6 words
 constexpr UnitWord kAlarmPointer{'R', 47233};
 constexpr int kAlarmEntries = 100, kAlarmEntryWords = 6;

@@ -167,7 +167,7 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
             else ok = false;
         }
         else if (ok && k == "pj") ok = ToInt(v, 0, 255, spec.postJudge);
-        else if (ok && k == "samples") ok = ToInt(v, 0, 1000, spec.samples);
+        else if (ok && k == "samples") { ok = ToInt(v, 0, 1000, spec.samples); spec.samplesGiven = true; }
         else if (ok && k == "load") ok = ToDouble(v, spec.peakLoad);
         else if (ok && k == "stroke") ok = ToDouble(v, spec.peakStroke);
         else if (ok && k == "jt") ok = ToInt(v, 1, 32, spec.judgeTable);

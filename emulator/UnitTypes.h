@@ -39,6 +39,9 @@ struct PressSpec {
     int zoneTable = 0;               // 0 = none, 1..31
     int samples = 200;               // 0..1000
     int samplingMs = 1;
+    // Samples and interval as given here; false: once a PC has written the unit's sampling detail
+    // (R047200) the pressing takes count, interval and start/end step from it.
+    bool samplesGiven = false;
     int exp1 = -1, exp2 = -1;        // channel codes; -1 = the unit's R047145 choice
     int postJudge = 0;               // 1..255: ask the PC to judge the wave (80-word units)
     int lastStep = 3;                // 1..128

@@ -6,7 +6,8 @@
 #   tsan  ThreadSanitizer, the link and collection tests (label link; window tests and the tests
 #         that start the command-line tool left out), in build-tsan
 # Usage: scripts/sanitize.sh [asan|tsan|all]   (default: all)
-# ASAN_BUILD_DIR / TSAN_BUILD_DIR choose the folders; SANITIZE_JOBS the parallel tests.
+# ASAN_BUILD_DIR / TSAN_BUILD_DIR choose the folders; SANITIZE_JOBS the parallel tests;
+# SANITIZE_RUN=0 only builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -26,6 +27,7 @@ run_asan() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite ($ASAN_BUILD_DIR)"
   configure "$ASAN_BUILD_DIR" -DVAROMEK_ASAN=ON -DVAROMEK_FUZZ=ON
   cmake --build "$ASAN_BUILD_DIR" -j "$(nproc)"
+  [ "${SANITIZE_RUN:-1}" = 0 ] && return
   ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600
 }
 
@@ -33,10 +35,11 @@ run_tsan() {
   echo "== ThreadSanitizer: the link and collection tests ($TSAN_BUILD_DIR)"
   configure "$TSAN_BUILD_DIR" -DVAROMEK_TSAN=ON
   # Window tests are left out (not built, so not run): Qt's GUI libraries run threads of their
-  # own that ThreadSanitizer cannot see into.
-  cmake --build "$TSAN_BUILD_DIR" -j "$(nproc)" --target tests_link_core
-  # The command-line tool's tests (LinkCli*) start varomek-linkcli through QProcess, whose clone()
-  # ThreadSanitizer cannot follow; the transfers they drive are run here by their own tests.
+  # own that ThreadSanitizer cannot see into. So are the command-line tool's tests (LinkCli*):
+  # they start varomek-linkcli through QProcess, whose clone() ThreadSanitizer cannot follow; the
+  # transfers they drive are run here by their own tests.
+  cmake --build "$TSAN_BUILD_DIR" -j "$(nproc)" --target tests_link_tsan
+  [ "${SANITIZE_RUN:-1}" = 0 ] && return
   ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -L link -E '^LinkCli'
 }
 

@@ -28,9 +28,18 @@ bool CopyTables(const QString &from, const QString &to)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = QDir(from).relativeFilePath(path);
-        // Text tables, the help page, and the menu icons with their list.
-        if (!(rel.endsWith(QStringLiteral(".dls")) || rel.startsWith(QStringLiteral("Help/"))
-              || rel == QLatin1String("IconList.din") || rel.startsWith(QStringLiteral("Icons/"))))
+        // Text tables, the help page, the menu icons with their list, the program language's
+        // vocabulary, the demo tool table and the demo program.
+        static const QStringList kFiles = {QStringLiteral("IconList.din"), QStringLiteral("code.din"),
+                                           QStringLiteral("opcd.din"), QStringLiteral("oplnd1.din"),
+                                           QStringLiteral("oplnd2.din"), QStringLiteral("input.din"),
+                                           QStringLiteral("ProgramErrorMessage.din")};
+        static const QStringList kFolders = {QStringLiteral("Help/"), QStringLiteral("Icons/"),
+                                             QStringLiteral("ToolTable/"), QStringLiteral("Program/")};
+        bool wanted = rel.endsWith(QStringLiteral(".dls")) || kFiles.contains(rel);
+        for (const QString &folder : kFolders)
+            wanted = wanted || rel.startsWith(folder);
+        if (!wanted)
             continue;
         const QString target = to + QLatin1Char('/') + rel;
         QDir().mkpath(QFileInfo(target).path());

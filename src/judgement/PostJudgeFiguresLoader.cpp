@@ -1,5 +1,8 @@
 #include "PostJudgeFiguresLoader.h"
 
+#include "PostJudge.h"
+#include "WaveExports.h"
+
 #include <cstring>
 
 TPostJudgeFiguresLoader::TPostJudgeFiguresLoader() : record_(std::make_unique<STPOSTJUDGEFILE>())
@@ -47,4 +50,6 @@ TPostJudgeFigures TPostJudgeFiguresLoader::FiguresOf(const STPOSTJUDGEFILE &r)
 void TPostJudgeFiguresLoader::Install()
 {
     PostJudgeOverlays::SetFactory([] { return std::make_unique<TPostJudgeFiguresLoader>(); });
+    // The waveform window's envelope interpolates as the post-judge does.
+    WaveExports::SetLoadAtStroke([](const VMKWAVE &wave, float x) { return TPostJudge().LoadAtStroke(wave, x); });
 }

@@ -52,7 +52,8 @@ bool TWinComms::TransferClock(int unit, QDateTime *dateTime, int mode)
 {
     if (mode != 0 && mode != 1)
         return true;
-    if (!ValidUnit(unit) || !dateTime)
+    // 255 sets every unit at once (write only): nobody answers a broadcast.
+    if (!(ValidUnit(unit) || (mode == 1 && unit == kBroadcast)) || !dateTime)
         return false;
     uint16_t words[3] = {};
     if (mode == 0) {

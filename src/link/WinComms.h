@@ -397,7 +397,7 @@ public:
     // ---- unit state, clock, remote run control, manual operation and monitors
     // (TransferUnitState.cpp, TransferMotorMonitor.cpp; codes in UnitStateRecords.h) ----
     // Mode 0 reads, 1 writes; another mode does nothing and succeeds. A date-time without a BCD
-    // form (years 2000..2099) is refused before anything is sent.
+    // form (years 2000..2099) is refused before anything is sent. A write to unit 255 broadcasts.
     bool TransferClock(int unit, QDateTime *dateTime, int mode);
     // selector 0: inputs (values[0]) then outputs (values[1]); 1 inputs, 2 outputs (values[0]).
     bool TransferRemoteIo(int unit, int32_t values[2], int mode, int selector);

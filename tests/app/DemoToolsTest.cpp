@@ -91,6 +91,21 @@ TEST(DemoFolderTool, WrittenInCodeTheAddressFollowsTooUnlessGiven)
     EXPECT_EQ(Setting(dir.path(), "LocalAddress"), net.LocalAddress());
 }
 
+TEST(DemoFolderTool, CopiesTheProgramLanguageAndTheDemoProgram)
+{
+    LoopbackNet net;
+    QTemporaryDir dir;
+    TDemoFolderOptions o;
+    o.net = QString::fromStdString(net.Net());
+    o.tablesFrom = QStringLiteral(VAROMEK_SOURCE_DIR "/data");
+    ASSERT_TRUE(WriteDemoFolder(dir.path(), o));
+    for (const char *file : {"code.din", "opcd.din", "oplnd1.din", "oplnd2.din", "input.din", "ProgramErrorMessage.din",
+                             "ToolTable/TOOL-A.tlst", "ToolTable/M3000.mot", "Program/TOOL-A/Demo.dpg",
+                             "Program/TOOL-A/Demo.dpc", "Message.dls"})
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(file)))) << file;
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("CMakeLists.txt"))));
+}
+
 TEST(DemoFolderTool, CsvSwitchesEveryCsvFileOn)
 {
     LoopbackNet net;

@@ -127,6 +127,17 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Folder", 6014, nullptr, {{"AreaNumber", How::Disable}}},
         {"Judge table", 3040, nullptr, {{"BitBtn3", How::Hide}}},
         {"Tool", 6050, nullptr, {{"BitBtn3", How::Hide}, {"BitBtn8", How::Hide}}},
+        // Unit setting windows: their Transmit.
+        {"Collection forgetting", 6015, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Date setting", 6021, nullptr, {{"BitBtn2", How::Hide}}},
+        {"Format(VMK)", 6022, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Port setting (unit)", 6030, nullptr, {{"BitBtn1", How::Hide}}},
+        {"JOG speed", 6060, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Anybus", 6070, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Home", 6080, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Area signal", 6090, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Others setting", 6100, nullptr, {{"BitBtn1", How::Hide}}},
+        // Unit monitors: the forcing mode and the serial monitor's start.
         {"I/O operation", 4010, nullptr, {{"Cm", How::Hide}, {"Label2", How::Hide}}},
         {"Serial monitor", 2060, nullptr, {{"SpeedButton1", How::Hide}}},
     };

@@ -17,6 +17,8 @@
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -152,6 +154,13 @@ struct WholeProgram : ::testing::Test {
     {
         main->ClickMenuItem(MainMenuModel::TAG_ALL_CLOSE);
         Pump();
+        // A window whose transfer runs (one that receives when shown) closes when it has ended.
+        QElapsedTimer waited;
+        waited.start();
+        while (!main->MdiArea()->subWindowList().isEmpty() && waited.elapsed() < 30000) {
+            QThread::msleep(5);
+            Pump();
+        }
         ASSERT_TRUE(main->MdiArea()->subWindowList().isEmpty());
     }
 };

@@ -280,6 +280,7 @@ TEST(UnitPoll, FailedStatusReadMarksErrorAndAGoodPollClearsIt)
     EXPECT_EQ(status.State, UNIT_STATE_ERROR);
     EXPECT_EQ(status.Valid, 1);
     unit.EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
+    rig.SetLineTimeout(0, kAnswerWindowMs);
     EXPECT_EQ(line->PollUnit(1, "D000130", true, status, *raw, RESULT_LAYOUT_80, 2).Kind, TWinSocket::POLL_NOTHING);
     EXPECT_EQ(status.State, UNIT_STATE_STANDBY);
 }
@@ -380,7 +381,8 @@ private:
 
 TEST(UnitPoll, EightyWordAcknowledgementAnsweredBySilenceCountsAsSuccess)
 {
-    CollectionRig rig(TRigOptions().Units({1}).RetryCount(1).TimeoutMs(20).NoEmulator());
+    // The reads are answered well within the window; only the acknowledgement meets silence.
+    CollectionRig rig(TRigOptions().Units({1}).RetryCount(1).TimeoutMs(300 * kSanitizerSlowdown).NoEmulator());
     SilentWriteUnit unit(rig.loopback.Unit(1), 5004);
     ASSERT_TRUE(unit.Bound());
     // Area block: wave pointer moved (read 0, write 1), standby.

@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "LoopbackNet.h"
 #include "ReceiveThread.h"
+#include "Sanitizers.h"
 #include "UnitEmulator.h"
 #include "UnitFrame.h"
 #include "WinComms.h"
@@ -18,13 +19,20 @@
 #include <utility>
 #include <vector>
 
+// How long a line waits for a unit's answer unless a test says otherwise: far above the time an
+// emulated unit takes even on a busy machine, so only a unit that is meant to stay silent (offline,
+// a muted range) ever times out. A test that provokes a timeout gives the silent unit's line a
+// short window of its own (LineTimeoutMs).
+constexpr int kAnswerWindowMs = 3000 * kSanitizerSlowdown;
+
 // What a rig is built with, set by name:
 //   CollectionRig rig(TRigOptions().Units({1, 2}).TimeoutMs(10).Lines({0, 1}));
 struct TRigOptions {
     std::vector<int> units;                      // emulated units (none: a rig that talks to nobody)
     unitemu::Profile profile = unitemu::Profile::V102;
     int retryCount = 0;
-    int timeoutMs = 100;
+    int timeoutMs = kAnswerWindowMs;
+    std::vector<std::pair<int, int>> lineTimeouts;   // (line, ms): a window of its own for one line
     std::vector<int> lines;                      // lines[i]: the line of units[i] (0 when not given)
     bool startEmulator = true;                   // false: the test puts its own unit on the network
     size_t frameLog = 1024;                      // newest frames the emulator keeps
@@ -36,12 +44,13 @@ struct TRigOptions {
     TRigOptions &Profile(unitemu::Profile p) { profile = p; return *this; }
     TRigOptions &RetryCount(int n) { retryCount = n; return *this; }
     TRigOptions &TimeoutMs(int ms) { timeoutMs = ms; return *this; }
+    TRigOptions &LineTimeoutMs(int line, int ms) { lineTimeouts.emplace_back(line, ms); return *this; }
     TRigOptions &Lines(std::vector<int> v) { lines = std::move(v); return *this; }
     TRigOptions &NoEmulator() { startEmulator = false; return *this; }
     TRigOptions &FrameLog(size_t n) { frameLog = n; return *this; }
     TRigOptions &ErrorPauseMs(int ms) { errorPauseMs = ms; return *this; }
     // Retries and a long answer time: many accesses in a row stay whole on a loaded machine.
-    TRigOptions &Patient() { retryCount = 2; timeoutMs = 500; errorPauseMs = 0; return *this; }
+    TRigOptions &Patient() { retryCount = 2; timeoutMs = kAnswerWindowMs; errorPauseMs = 0; return *this; }
     TRigOptions &Link(std::function<void(TLinkSettings &)> f) { link = std::move(f); return *this; }
     TRigOptions &Emulator(std::function<void(unitemu::EmulatorConfig &)> f) { emulator = std::move(f); return *this; }
 };
@@ -73,6 +82,8 @@ struct CollectionRig {
         comms = std::make_unique<TWinComms>(s, clock);
         for (int k = 0; k < TWinComms::LineCount && o.errorPauseMs >= 0; ++k)
             comms->Line(k)->SetErrorPause(o.errorPauseMs);
+        for (const auto &[line, ms] : o.lineTimeouts)
+            SetLineTimeout(line, ms);
         // A rig without units talks to nobody: its lines stay closed.
         if (!o.units.empty()) {
             EXPECT_TRUE(comms->OpenSockets());
@@ -91,6 +102,9 @@ struct CollectionRig {
         comms.reset();
         emu.Stop();
     }
+
+    // The answer window of one line from now on (the attempts stay).
+    void SetLineTimeout(int line, int ms) { comms->Line(line)->SetRetry(comms->Line(line)->Attempts(), ms); }
 
     TCollectionSetup Setup(int errorReconnect = 0, int clearTime = 0, bool postjudgeUse = true)
     {

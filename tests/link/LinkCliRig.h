@@ -21,9 +21,11 @@ struct CliRig {
         if (adjust)
             adjust(cfg);
         started = emu.Start(cfg, &error);
+        // The units always answer here: an answer window far above their time on a busy machine.
         QFile settings(folder.filePath("varomek.din"));
         if (settings.open(QIODevice::WriteOnly))
-            settings.write(QStringLiteral("[Communication]\nLAN_IPAddress=%1\nLocalAddress=%2\n")
+            settings.write(QStringLiteral("[Communication]\nLAN_IPAddress=%1\nLocalAddress=%2\n"
+                                          "[TWinComms]\nTimeout=3000\n")
                                .arg(net.LanAddress(), net.LocalAddress())
                                .toLatin1());
     }

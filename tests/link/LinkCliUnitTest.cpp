@@ -1,6 +1,7 @@
 // varomek-linkcli's unit verbs against emulated units 1..4: a remote start seen as "started" and
 // the unit running then done, the motion monitor following the motor, a setting read, changed
 // and read back, the fieldbus module's settings, resets and the starts and stops of many units.
+#include "FakeClock.h"
 #include "LinkCliRig.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@
 #include <QThread>
 
 namespace {
-// Units that stand by, ready to start.
+// Units that stand by, ready to start; with a clock, the units' runs and timers go by it.
 struct UnitCliRig : CliRig {
-    UnitCliRig()
+    explicit UnitCliRig(IClock *clock = nullptr) : CliRig([clock](unitemu::EmulatorConfig &c) { c.clock = clock; })
     {
         for (int u : cfg.units)
             emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
@@ -26,21 +27,19 @@ struct UnitCliRig : CliRig {
 
 TEST(LinkCliUnit, StartIsSeenAndTheRunEnds)
 {
-    UnitCliRig rig;
+    // The units' clock stands still until the test moves it: the run lasts however long the
+    // tool takes to see it.
+    FakeClock clock;
+    UnitCliRig rig(&clock);
     ASSERT_TRUE(rig.started) << rig.error;
-    // A run long enough for the next call of the tool to see it on a loaded machine.
-    auto behaviour = rig.emu.Unit(2).Behaviour();
-    behaviour.runMs = 3000;
-    rig.emu.Unit(2).SetBehaviour(behaviour);
     ASSERT_EQ(rig.Run({"start", "2", "3"}), 0) << qPrintable(rig.err);
     EXPECT_EQ(rig.out, QStringLiteral("unit 2: program 3 started\n"));
     ASSERT_EQ(rig.Run({"state", "2"}), 0) << qPrintable(rig.err);
     EXPECT_TRUE(rig.out.startsWith(QLatin1String("unit 2: running, program "))) << qPrintable(rig.out);
     // The run ends in a pressing.
-    QElapsedTimer t;
-    t.start();
-    while (rig.emu.Unit(2).Stats().pressings == 0 && t.elapsed() < 10000)
-        QThread::msleep(20);
+    EXPECT_EQ(rig.emu.Unit(2).Stats().pressings, 0u);
+    clock.Advance(rig.emu.Unit(2).Behaviour().runMs);
+    rig.emu.Tick();
     EXPECT_EQ(rig.emu.Unit(2).Stats().pressings, 1u);
     ASSERT_EQ(rig.Run({"state", "2"}), 0) << qPrintable(rig.err);
     EXPECT_TRUE(rig.out.startsWith(QLatin1String("unit 2: standby"))) << qPrintable(rig.out);
@@ -50,6 +49,11 @@ TEST(LinkCliUnit, StartIsSeenAndTheRunEnds)
     EXPECT_EQ(rig.Run({"start", "3", "1"}), 1);
     EXPECT_TRUE(rig.out.contains(QLatin1String("cannot start now"))) << qPrintable(rig.out);
     ASSERT_EQ(rig.Run({"reset", "255", "error"}), 0) << qPrintable(rig.err);
+    // The write to all units has no answer: the tool may end before the units have taken it.
+    QElapsedTimer t;
+    t.start();
+    while (rig.emu.Unit(3).Error() != 0 && t.elapsed() < 20000)
+        QThread::msleep(5);
     EXPECT_EQ(rig.emu.Unit(3).Error(), 0);
 
     // Runs that last until the stop below, however slowly the tool runs.

@@ -195,6 +195,7 @@ TEST(MaintenanceTransfer, ControllerFamilyByTheTypeWord)
         EXPECT_EQ(rig.comms->ReadControllerFamily(1), c.family) << c.type;
     }
     rig.emu.Unit(1).EditFaults([](UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);      // only the silent unit is asked from here on
     EXPECT_EQ(rig.comms->ReadControllerFamily(1), 0);
 }
 
@@ -229,11 +230,13 @@ TEST(MaintenanceTransfer, FamilyCheckShowsItsMessagesAndKeepsOnlyAnAnswer)
 
     // No answer: message 6 and nothing kept, so the next check asks again.
     rig.emu.Unit(2).EditFaults([](UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);      // the silent unit alone is asked
     messages.Clear();
     EXPECT_FALSE(rig.comms->CheckControllerSupported(2));
     EXPECT_EQ(messages.Shown(), (std::vector<int>{6}));
     EXPECT_EQ(rig.comms->ControllerFamily_[1].load(), 0);
     rig.emu.Unit(2).SetFaults({});
+    rig.SetLineTimeout(0, kAnswerWindowMs);
     rig.emu.Unit(2).WriteWords('R', 10, {10299});
     EXPECT_TRUE(rig.comms->CheckControllerSupported(2));
     EXPECT_EQ(messages.Shown(), (std::vector<int>{6}));
@@ -402,6 +405,7 @@ TEST(MaintenanceTransfer, SerialMonitorCopiesAroundTheRingAndRefusesBadPositions
     EXPECT_EQ(frames[1].text, "W C001000 1");
     EXPECT_EQ(frames[1].words, (std::vector<uint16_t>{0}));
     rig.emu.Unit(1).EditFaults([](UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);      // only the silent unit is asked from here on
     EXPECT_EQ(rig.comms->ReadSerialMonitor(1, 0, bytes, &position, 2), -1);
 }
 

@@ -131,7 +131,8 @@ TEST(ReceivePacing, RecordsAreReplacedOnlyWhileStopped)
 
 TEST(CollectionStart, ControllerKindsFromTheTypeWord)
 {
-    CollectionRig rig(TRigOptions().Units({1, 2, 3, 4}));
+    // Unit 4, the one that goes silent, on a line of its own with a short answer window.
+    CollectionRig rig(TRigOptions().Units({1, 2, 3, 4}).Lines({0, 0, 0, 1}).LineTimeoutMs(1, 20));
     ASSERT_TRUE(rig.started);
     rig.emu.Unit(1).WriteWords('R', 10, {10205});
     rig.emu.Unit(2).WriteWords('R', 10, {10105});
@@ -187,7 +188,7 @@ TEST(CollectionStart, SkipLeavesOnlyTheNewestResult)
 
 TEST(ReceiveThreadErrors, ThirdFailedPollReconnectsAllLinesWhilePaused)
 {
-    CollectionRig rig(TRigOptions().Units({1, 2}).TimeoutMs(10).Lines({0, 1}));
+    CollectionRig rig(TRigOptions().Units({1, 2}).Lines({0, 1}).LineTimeoutMs(0, 10));
     ASSERT_TRUE(rig.started);
     rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
     TReceiveThreadGroup group(*rig.comms, rig.clock);
@@ -220,6 +221,7 @@ TEST(ReceiveThreadErrors, ThirdFailedPollReconnectsAllLinesWhilePaused)
     EXPECT_EQ(t0.Figures().ReopenFailures, 0);
     // A good poll clears the error counter.
     rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
+    rig.SetLineTimeout(0, kAnswerWindowMs);
     t0.Pass();
     t0.Pass();
     EXPECT_EQ(t0.Figures().Errors, 0);
@@ -345,9 +347,9 @@ TEST(ReceiveThreadRun, EveryPressingOfFourUnitsOnTwoLinesCollectedOnce)
 TEST(ReceiveThreadRun, FourLinesWhileTheMainThreadReadsAndRestarts)
 {
     const std::vector<int> units = {1, 2, 3, 4, 5, 6, 7, 8};
-    // A time-out that a slow (sanitized, loaded) run never meets: a poll that timed out would
-    // rightly show "Error", which is no torn record.
-    CollectionRig rig(TRigOptions().Units(units).RetryCount(3).TimeoutMs(500).Lines({0, 0, 1, 1, 2, 2, 3, 3}));
+    // The rig's long answer window: a poll that timed out would rightly show "Error", which is no
+    // torn record.
+    CollectionRig rig(TRigOptions().Units(units).RetryCount(3).Lines({0, 0, 1, 1, 2, 2, 3, 3}));
     ASSERT_TRUE(rig.started);
     for (int u : units)
         rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
@@ -416,7 +418,7 @@ TEST(ReceiveThreadRun, FourLinesWhileTheMainThreadReadsAndRestarts)
 TEST(ReceivePacing, RunningLoopSleepsTheIntervalAfterEveryPass)
 {
     const std::vector<int> units = {1, 2, 3};
-    CollectionRig rig(TRigOptions().Units(units).TimeoutMs(200));
+    CollectionRig rig(TRigOptions().Units(units));
     ASSERT_TRUE(rig.started);
     for (int u : units)
         rig.emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);

@@ -27,7 +27,8 @@ int64_t Total(const TThreadDebugFigures &f)
 
 TEST(ThreadDebugFigures, OfflineUnitCountsATimeoutAndAnErrorPerPoll)
 {
-    CollectionRig rig(TRigOptions().Units({1, 2}).Lines({0, 1}).TimeoutMs(10));
+    // Only the offline unit's line times out quickly; unit 2 answers within the long window.
+    CollectionRig rig(TRigOptions().Units({1, 2}).Lines({0, 1}).LineTimeoutMs(0, 10));
     ASSERT_TRUE(rig.started);
     TReceiveThreadGroup group(*rig.comms, rig.clock);
     TReceiveThread t0(rig.Setup(3), 0, &group, false);

@@ -219,6 +219,7 @@ TEST(ToolTransfer, TypeNameComparesTheWholeBlankFilledText)
     const char sixteen[17] = "ABCDEFGHIJKLMNOP";
     EXPECT_EQ(rig.comms->CompareToolTypeName(1, 1, sixteen), 0);
     rig.emu.Unit(1).EditFaults([](UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);      // only the silent unit is asked from here on
     EXPECT_EQ(rig.comms->CompareToolTypeName(1, 1, "TOOL"), 2);
 }
 

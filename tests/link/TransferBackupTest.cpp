@@ -284,8 +284,10 @@ TEST(BackupImage, UnreadExceptionWordsWriteNothing)
             QFile::remove(rig.folder.filePath("BackupException.dls"));
             ASSERT_TRUE(QDir(rig.folder.path()).mkdir("BackupException.dls"));
         } else {
-            // The first request, the exception read, gets lost in every attempt.
+            // The first request, the exception read, gets lost in every attempt (and nothing
+            // after it is sent: a short window will do).
             rig.emu.Unit(3).EditFaults([](unitemu::UnitFaults &f) { f.dropRequest.next = 3; });
+            rig.SetLineTimeout(0, 20);
         }
         Pattern(rig.emu.Unit(3), 1);
         const auto before = MemoryImage(rig.emu.Unit(3));

@@ -185,6 +185,7 @@ TEST(UploadNumericHistory, BadPointerAndUnwrittenEntry)
 
     // A unit that does not answer: -1.
     rig.emu.Unit(3).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);
     EXPECT_EQ(rig.comms->UploadNumericHistory(progress, 3, records.data(), kNumeRingSize80, 0), -1);
 }
 

@@ -58,9 +58,11 @@ TEST(VoltageWave, UploadByCount)
     // A header word 0 of 0 is taken as 1; a follow-up read that gets no answer changes nothing.
     unit.WriteWords('R', kVoltageWave.Number(), {0});
     unit.EditFaults([](unitemu::UnitFaults &f) { f.muteRanges.push_back({'R', 47192, 47192}); });
+    rig.SetLineTimeout(0, 300 * kSanitizerSlowdown);   // the muted read's attempts are waited out
     ASSERT_EQ(rig.comms->ReadVoltageWave(4, *wave), 0);
     EXPECT_EQ(wave->Head[0], 1);
     unit.EditFaults([](unitemu::UnitFaults &f) { f.muteRanges.clear(); });
+    rig.SetLineTimeout(0, kAnswerWindowMs);
 
     struct Case { uint16_t count; int result; };
     for (const Case &c : {Case {4001, 2}, Case {0, 3}}) {
@@ -71,6 +73,7 @@ TEST(VoltageWave, UploadByCount)
         EXPECT_EQ(wave->Samples[0], 0.0f);
     }
     unit.EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);      // only the silent unit is asked from here on
     EXPECT_EQ(rig.comms->ReadVoltageWave(4, *wave), 1);
 }
 

@@ -202,6 +202,7 @@ TEST(FieldbusStaticItems, OlderControllersAreRefusedNewerOnesRoundTrip)
     EXPECT_EQ(back.NetworkType, 4);
 
     rig.emu.Unit(1).EditFaults([](UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);      // only the silent unit is asked from here on
     EXPECT_EQ(rig.comms->TransferAnybusStaticItems(1, 0, &back), 2);
 }
 
@@ -330,9 +331,11 @@ TEST(UnitSettings, PortChannelsAreCommittedOneByOne)
     EmulatedUnit &u = rig.emu.Unit(1);
     STPORTSETTING p {};
     ASSERT_TRUE(rig.comms->TransferPortSetting(1, &p, 0));
-    EXPECT_EQ(p.Channel[0].BaudRate, 9600);
-    EXPECT_EQ(p.Channel[2].BaudRate, 28800);
-    EXPECT_EQ(p.Channel[1].Word2, 8);
+    EXPECT_EQ(p.Channel[0].BaudRate, 19200);
+    EXPECT_EQ(p.Channel[1].BaudRate, 38400);
+    EXPECT_EQ(p.Channel[1].Word2, 2);
+    EXPECT_EQ(p.Channel[1].Word3, 1);
+    EXPECT_EQ(p.PrinterTrigger, 1);
     p.Channel[0].BaudRate = 115200;
     p.Channel[1].BaudRate = 38400;
     p.Channel[2].BaudRate = 19200;
@@ -345,12 +348,12 @@ TEST(UnitSettings, PortChannelsAreCommittedOneByOne)
     const std::vector<TSentFrame> sent = SentFrames(rig.emu);
     EXPECT_EQ(Texts(sent), std::vector<std::string>({"W R000100 4", "W D000149 1", "W R000104 4", "W D000149 1",
                                                      "W R000108 4", "W D000149 1", "W R000685 1"}));
-    EXPECT_EQ(sent[0].words, std::vector<uint16_t>({1, 49664, 8, 1}));   // 115,200 high word first
+    EXPECT_EQ(sent[0].words, std::vector<uint16_t>({1, 49664, 0, 0}));   // 115,200 high word first
     EXPECT_EQ(sent[1].words[0], 1);
     EXPECT_EQ(sent[3].words[0], 2);
     EXPECT_EQ(sent[5].words[0], 3);
-    EXPECT_EQ(u.AppliedPort(1), (std::array<uint16_t, 4> {1, 49664, 8, 1}));
-    EXPECT_EQ(u.AppliedPort(3), (std::array<uint16_t, 4> {0, 19200, 8, 2}));
+    EXPECT_EQ(u.AppliedPort(1), (std::array<uint16_t, 4> {1, 49664, 0, 0}));
+    EXPECT_EQ(u.AppliedPort(3), (std::array<uint16_t, 4> {0, 19200, 2, 2}));
     STPORTSETTING r {};
     ASSERT_TRUE(rig.comms->TransferPortSetting(1, &r, 0));
     EXPECT_EQ(r.Channel[1].BaudRate, 38400);
@@ -401,7 +404,8 @@ TEST(UnitSettings, SingleWordSettingsRoundTrip)
 
 TEST(UnitSettings, CollectionForgettingCoversTheEnabledUnitsOfTheArea)
 {
-    SettingsRig rig(TRigOptions().Units({1, 5}).TimeoutMs(20));
+    // Unit 1, the one that goes silent at the end, on a line of its own with a short window.
+    SettingsRig rig(TRigOptions().Units({1, 5}).Lines({1, 0}).LineTimeoutMs(1, 20));
     rig.host.Area = 2;
     int32_t values[kUnitCount] = {};
     for (int i = 0; i < kUnitCount; ++i)

@@ -105,6 +105,7 @@ TEST(UnitState, StateAndRunCodesFollowTheStatusWordsInTheirOrder)
     EXPECT_EQ(rig.comms->IsUnitBusy(1), 1);
 
     MuteReads(rig.emu.Unit(2), 'D', 1, 1);
+    rig.SetLineTimeout(0, 20);      // only unit 2's muted words are asked from here on
     EXPECT_EQ(rig.comms->ReadUnitState(2, nullptr), UNIT_CODE_NO_ANSWER);
     EXPECT_EQ(rig.comms->IsUnitBusy(2), 2);
     MuteReads(rig.emu.Unit(2), 'D', 0, 0);
@@ -186,6 +187,9 @@ TEST(UnitState, StartFailuresNameTheirStepAndReleaseTheEnable)
         CollectionRig rig(TRigOptions().Units({1}));
         rig.emu.Unit(1).SetState(EmulatedUnit::State::Standby);
         c.fault(rig.emu.Unit(1));
+        if (c.detail == 1)
+            rig.SetLineTimeout(0, 20);  // the muted read is the first access, and the last
+
         rig.emu.ClearFrameLog();
         int detail = -1;
         EXPECT_EQ(rig.comms->StartProgram(1, 5, &detail), START_FAILED) << c.name;
@@ -258,6 +262,7 @@ TEST(UnitState, MultiStartReachesEveryChosenUnitThroughTheWriteToAll)
     // With the check, a start no unit took is a failure.
     for (int u : {1, 3})
         rig.emu.Unit(u).EditFaults([](UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);      // only the silent units are asked from here on
     EXPECT_FALSE(rig.comms->StartProgramsMulti(programs, true));
 }
 
@@ -279,7 +284,7 @@ TEST(UnitState, WriteToAllGetsTheBroadcastPermissionForItsSendOnly)
 
 TEST(UnitState, StopReportsWhetherItReachedTheUnit)
 {
-    CollectionRig rig(TRigOptions().Units({1, 2}).TimeoutMs(20));
+    CollectionRig rig(TRigOptions().Units({1, 2}).Lines({0, 1}).LineTimeoutMs(1, 20));
     EmulatedUnit &u = rig.emu.Unit(1);
     u.SetState(EmulatedUnit::State::Standby);
     ASSERT_EQ(rig.comms->StartProgram(1, 2, nullptr), START_STARTED);
@@ -302,7 +307,8 @@ TEST(UnitState, StopReportsWhetherItReachedTheUnit)
 
 TEST(UnitState, ResetToEveryEnabledUnitFailsWhenOneWasNotReached)
 {
-    StateRig rig(TRigOptions().Units({1, 2, 3}).TimeoutMs(20));
+    // Unit 2, the one that goes silent, on a line of its own with a short answer window.
+    StateRig rig(TRigOptions().Units({1, 2, 3}).Lines({0, 1, 0}).LineTimeoutMs(1, 20));
     for (int u : {1, 2, 3})
         rig.emu.Unit(u).SetAlarm(5);
     rig.emu.Unit(2).EditFaults([](UnitFaults &f) { f.offline = true; });
@@ -310,6 +316,7 @@ TEST(UnitState, ResetToEveryEnabledUnitFailsWhenOneWasNotReached)
     EXPECT_EQ(rig.emu.Unit(1).Error(), 0);
     EXPECT_EQ(rig.emu.Unit(3).Error(), 0);
     rig.emu.Unit(2).EditFaults([](UnitFaults &f) { f.offline = false; });
+    rig.SetLineTimeout(1, kAnswerWindowMs);
     EXPECT_TRUE(rig.comms->SendResetRequest(255, 2));
     EXPECT_EQ(rig.emu.Unit(2).Error(), 0);
 
@@ -540,6 +547,7 @@ TEST(UnitState, MotionMonitorWorksOutSpeedAndStrokeFromTheToolWords)
 
     // No answer: false.
     u.EditFaults([](UnitFaults &f) { f.offline = true; });
+    rig.SetLineTimeout(0, 20);      // only the silent unit is asked from here on
     EXPECT_FALSE(rig.comms->ReadMotionMonitor(1, &m, false));
 }
 
@@ -581,7 +589,7 @@ TEST(UnitState, OriginSensorStrokeMonitorSwitchesAndJog)
 
     STJOGSETTING jog {};
     ASSERT_TRUE(rig.comms->TransferJogSpeeds(1, &jog, 0));
-    EXPECT_EQ(jog.Speeds[3], 100);
+    EXPECT_EQ(jog.Speeds[3], 5000);
     EXPECT_EQ(std::string(jog.ToolTypeName), "TOOL-A");
     EXPECT_FLOAT_EQ(jog.SpeedLimit, 100.0f);
     jog.Speeds[0] = 15;

@@ -20,6 +20,12 @@
 #include "VMKMasterCStatistics.h"
 #include "VMKMasterCTool.h"
 #include "VMKMasterCToolM.h"
+#include "VMKMasterCWave.h"
+#include "VMKMasterCWaveDb.h"
+#include "VMKMasterCWaveDc.h"
+#include "VMKMasterCWaveM.h"
+#include "VMKMasterCWaveP.h"
+#include "VMKMasterCWaveR.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
@@ -34,6 +40,7 @@
 #include <functional>
 #include <memory>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +220,52 @@ void ShowJudgeReceived(TMain &main)
         CJudg->BitBtnClick(3);
 }
 
+// The waveform monitor with one of its dialogs over it.
+TCWave *WaveMonitor(TMain &main)
+{
+    TCWave *w = TCWave::CreateWithMode(&main, 0);
+    main.ShowChild(w);
+    return w;
+}
+
+void ShowWaveParametor(TMain &main)
+{
+    TCWave *w = WaveMonitor(main);
+    TCWaveP::CreateWithSettings(0, w, 0, &w->Slots().Setting)->exec();
+}
+
+void ShowWaveManual(TMain &main)
+{
+    static FCHARTSCALE scale {0, 40, 0, 50, WAVE_XSCALE_MANUAL, 0};
+    TCWaveM::CreateForScale(&scale, WaveMonitor(main))->exec();
+}
+
+void ShowWaveChannels(TMain &main)
+{
+    (new TCWaveDb(WaveMonitor(main)))->exec();
+}
+
+// "Receive" listing the NG/alarm ring of unit 1 as it opens.
+void ShowWaveReceive(TMain &main)
+{
+    static auto buffer = std::make_unique<VMKWAVE[]>(30);
+    TCWaveR *d = TCWaveR::CreateForUnit(1, WaveMonitor(main), buffer.get());
+    QTimer::singleShot(300, d, [d] {
+        d->Typ_->setCurrentIndex(1);
+        d->BitBtnClick(3);
+    });
+    d->exec();
+}
+
+void ShowWaveComment(TMain &main)
+{
+    static QStringList comments, items;
+    TCWave *w = WaveMonitor(main);
+    static int32_t flags[WAVE_PRINT_ITEMS] = {};
+    std::copy(w->FormSettings().PrintItems, w->FormSettings().PrintItems + WAVE_PRINT_ITEMS, flags);
+    TCWaveDc::CreateWithLists(&comments, &items, flags, w)->exec();
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -224,6 +277,8 @@ const TShowCase kShows[] = {
     {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
     {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
+    {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
+    {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
 };
 
 int Usage()

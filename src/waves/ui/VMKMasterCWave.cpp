@@ -1,4 +1,5 @@
 #include "VMKMasterCWave.h"
+#include "VMKMasterCWaveDb.h"
 
 #include "Chart.h"
 #include "Language.h"
@@ -49,15 +50,15 @@ struct TButtonDef {
 };
 // Left to right as the form holds them.
 const TButtonDef kButtons[WAVE_BUTTON_COUNT] = {
-    {0, "BitBtn1", "Select", true, false, false},
-    {1, "BitBtn2", "Parametor", true, true, false},
+    {0, "BitBtn1", "Select", true, false, true},
+    {1, "BitBtn2", "Parametor", true, true, true},
     {2, "BitBtn3", "Open", false, true, false},
     {9, "BitBtn10", "Select", false, true, false},
-    {3, "BitBtn4", "Save", true, true, false},
+    {3, "BitBtn4", "Save", true, true, true},
     {4, "BitBtn5", "Receive", true, true, false},
     {5, "BitBtn6", "Data", true, true, true},
-    {6, "BitBtn7", "Print", true, true, false},
-    {7, "BitBtn8", "Clear", true, true, false},
+    {6, "BitBtn7", "Print", true, true, true},
+    {7, "BitBtn8", "Clear", true, true, true},
     {8, "BitBtn9", "Close", true, true, true},
 };
 
@@ -364,7 +365,7 @@ void TCWave::UpdateButtons()
     for (const TButtonDef &d : kButtons) {
         QPushButton *b = buttons_[d.tag];
         b->setVisible(mode == 0 ? d.monitor : d.viewer);
-        bool enabled = d.built;
+        bool enabled = d.built || (d.tag == 4 && mode == 0);     // the viewer's Skip comes later
         if (d.tag == 4 && mode == 0)
             enabled = enabled && unit != 0;     // Receive asks a unit
         b->setEnabled(enabled);
@@ -864,6 +865,15 @@ void TCWave::BitBtnClick(int tag)
         ShowResultTable();
         return;
     }
+    case 0: (new TCWaveDb(this))->exec(); return;
+    case 1: ParametorCommand(); return;
+    case 3: SaveCommand(); return;
+    case 4:
+        if (Mode() == 0)
+            ReceiveCommand();
+        return;
+    case 6: PrintCommand(); return;
+    case 7: ClearCommand(); return;
     case 8: close(); return;
     default: return;       // the other commands come with their dialogs
     }
@@ -884,6 +894,8 @@ void TCWave::ComboBoxChange(QComboBox *box, bool byUser)
     const int c = box->property("Tag").toInt();
     if (c < 1 || c > WAVE_CHART_COUNT)
         return;
+    if (byUser && box == sca_[c - 1] && box->currentIndex() == WAVE_SCALE_MANUAL)
+        ManualCommand(c);
     Series_Cursor_->SetActive(false);
     DrawCharts(c);
     SetAxisTitles();

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -70,6 +71,21 @@ public:
 
     // Handlers.
     void BitBtnClick(int tag);
+    // Save (tag 3): the shown waves as a data file, their envelope, or the wave of the legend's
+    // current column as CSV. Clear (tag 7): every held and collected wave.
+    void SaveCommand();
+    // Parametor (tag 1): the display settings dialog; on OK the window takes them at once.
+    void ParametorCommand();
+    // Receive (tag 4, monitor): the waves the unit of the unit box still holds.
+    void ReceiveCommand();
+    // Print (tag 6): the comment dialog, then the print-out of the shown waves unless cancelled.
+    void PrintCommand();
+    void PrintWaves(const QStringList &comments, const QStringList &items, const int32_t *flags);
+    // The Manual scale of a chart chosen by the user; "X All CH" gives its X scale to every chart.
+    void ManualCommand(int chart);
+    void ClearCommand();
+    std::vector<const VMKWAVE *> ShownWaves() const;
+    const VMKWAVE *CurrentColumnWave() const;
     void ComboBoxChange(QComboBox *box, bool byUser);
     void PageControlChange();
     void StringGridSelectCell(int col, int row);

@@ -398,7 +398,7 @@ struct IpAddressTest : ::testing::Test {
         std::string error;
         ASSERT_TRUE(emu.Start(cfg, &error)) << error;
         TLinkSettings s;
-        s.Timeout = 50;
+        s.Timeout = kAnswerWindowMs;     // a short window only where nobody answers (Silent)
         s.RetryCount = 0;
         s.LanAddress = net.LanAddress();
         s.LocalAddress = net.LocalAddress();
@@ -431,6 +431,9 @@ struct IpAddressTest : ::testing::Test {
         uint16_t word = 0;
         return comms->ReadWords(5, 1, 1, "R000010", &word);
     }
+    // From here on only a silent unit is asked: a short answer window will do.
+    void Silent() { comms->Line(0)->SetRetry(1, 50); }
+    void Answering() { comms->Line(0)->SetRetry(1, kAnswerWindowMs); }
     QString T() const { return QString::number(net.T()); }
 };
 }
@@ -441,7 +444,9 @@ TEST_F(IpAddressTest, UpdateMovesTheLinesToTheGroupsNetwork)
     EXPECT_EQ(d->windowTitle(), QStringLiteral("IP Address"));
     EXPECT_EQ(Texts(d->Edit_Pc_Addr_), (QStringList {"127", T(), "55"}));
     EXPECT_FALSE(d->BitBtn_[2]->isEnabled());
+    Silent();
     EXPECT_FALSE(ReadUnit5());                          // nobody at 127.<t>.55.5
+    Answering();
 
     d->Edit_Pc_Addr_[2]->setText(QStringLiteral("56"));
     d->Edit_Pc_Addr_[2]->setText(QStringLiteral("55"));
@@ -556,6 +561,7 @@ TEST_F(IpAddressTest, NothingIsSentWithoutAWholeAddressOrAnAnswer)
 
     // A unit that does not answer: message 6 and no write.
     emu.Unit(5).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+    Silent();
     for (int i = 0; i < 3; ++i)
         d->Edit_Cont_Addr_[i]->setText(QStringList {"127", T(), "58"}[i]);
     d->BitBtn_[4]->click();

@@ -95,6 +95,7 @@ TEST(NumericalFileUnitMode, ReceiveListsTheNewestResultsAndAFailedUnitWarns)
 
         // The unit stops answering: the next Receive replaces the window and warns.
         rig.emu.Unit(3).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+        rig.SetLineTimeout(0, 20);      // only the silent unit is asked from here on
         TCNumeF::ReplaceForUnit(nullptr, 3, 50);
         ASSERT_TRUE(PumpUntil([&] { return !w && CNumeF && !CNumeF->Busy() && !CNumeF->PanelText(1).isEmpty(); }));
         EXPECT_EQ(CNumeF->PanelText(1), QStringLiteral("-1"));

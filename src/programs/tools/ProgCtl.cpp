@@ -1,0 +1,53 @@
+// varomek-progctl: checks, translates and moves press programs from the command line, with the
+// vocabulary files, tool tables and link settings of the program folder.
+#include "ProgCtlVerbs.h"
+#include "ProgramFolder.h"
+#include "WinComms.h"
+
+#include <QCoreApplication>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: varomek-progctl [--folder DIR] COMMAND\n"
+                 "  check FILE.dpg                 translate the program: the error as\n"
+                 "                                 \"row R, column C: N text\" (exit 3), else a warning's\n"
+                 "                                 number and text, else the text of a correct program\n"
+                 "  encode FILE.dpg [--out IMAGE]  the program's 2,112-byte image (default FILE.img)\n"
+                 "  decode IMAGE [--out FILE.dpg]  an image back into a program and comment file\n"
+                 "  put UNIT N FILE.dpg [--yes]    translate and write into program N (1..31) of a unit;\n"
+                 "                                 a program with a warning is sent only with --yes\n"
+                 "  get UNIT N OUT.dpg             read program N of a unit into a program file\n"
+                 "Exit codes: 0 done, 1 failed, 2 bad use, 3 program error, 130 cancelled.\n"
+                 "Vocabulary, tool tables and settings come from DIR (default: the folder of this program).\n");
+    return ProgCtl::kBadUse;
+}
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("--folder")) {
+        ProgramFolder::SetPath(args[1]);
+        args = args.mid(2);
+    }
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+    if (args.isEmpty())
+        return Usage();
+    int rc = RunFileVerbs(args);
+    if (rc < 0) {
+        TWinComms comms(ReadLinkSettings());
+        TTransferHostValues host;
+        comms.SetTransferHost(&host);
+        TCliLink link {comms, host};
+        CliCatchInterrupt();
+        rc = RunProgramUnitVerbs(link, args);
+    }
+    return rc < 0 || rc == ProgCtl::kBadUse ? Usage() : rc;
+}

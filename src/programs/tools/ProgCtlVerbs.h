@@ -1,0 +1,31 @@
+#pragma once
+// What the verb families of varomek-progctl share: the exit codes, reading a program file and
+// translating it as the editor's Check does.
+#include "LinkCliVerbs.h"
+#include "ProgramCode.h"
+#include "ProgramFiles.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ProgCtl {
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kBadUse = 2;
+constexpr int kProgramError = 3;
+
+// A program file's rows and header; false (and a message) when it cannot be read whole.
+bool ReadProgram(const QString &path, TProgramRows &rows, TProgramFileHeader &header);
+// Translates the rows for the header's tool type; prints the error as "row R, column C: N text"
+// (or "N text" for an error of the whole program) on stderr and returns its number, else 0.
+int Translate(TProgramRows &rows, const TProgramFileHeader &header, STPROGRAM &image);
+// Writes the image's rows into a program file and its comment file, with the step numbers.
+bool WriteProgram(const QString &path, const STPROGRAM &image, const TProgramFileHeader &header);
+// The text of message n of ProgramErrorMessage.din.
+QString MessageText(int n);
+}
+
+// check, encode, decode (ProgCtlFiles.cpp).
+int RunFileVerbs(const QStringList &args);
+// put, get (ProgCtlUnit.cpp).
+int RunProgramUnitVerbs(TCliLink &link, const QStringList &args);

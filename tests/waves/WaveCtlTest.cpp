@@ -1,0 +1,95 @@
+// varomek-wavectl on a day file: the envelope of three rows as a new file, one row's CSV, and
+// the refusals with their exit codes.
+#include "DBModule.h"
+#include "SystemData.h"
+#include "TempFolder.h"
+#include "WaveExports.h"
+#include "WaveTestSupport.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+int RunCtl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VAROMEK_WAVECTL), args);
+    if (!p.waitForFinished(120000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+}
+
+TEST(WaveCtlTest, EnvelopeAndCsvOfStoredRows)
+{
+    TempProgramFolder folder;
+    const QString day = folder.File(QStringLiteral("day.db"));
+    std::unique_ptr<VMKWAVE> rows[3];
+    const VMKWAVE *waves[3];
+    for (int i = 0; i < 3; ++i) {
+        rows[i] = NewWave(i + 1, 200, 10.0f + float(i), 3.0f);
+        rows[i]->Nume.Index = i + 1;
+        waves[i] = rows[i].get();
+    }
+    {
+        TDBModule db;
+        ASSERT_EQ(WaveExports::SaveWaveFile(db, day, waves, 3), -1);
+    }
+    const QString out = folder.File(QStringLiteral("out.db"));
+    EXPECT_EQ(RunCtl({QStringLiteral("envelope"), day, out, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}), 0);
+    {
+        TDBModule db;
+        EXPECT_EQ(db.CountRecords(out, TSqlStatement()), 2);
+        auto w = std::make_unique<VMKWAVE>();
+        ASSERT_TRUE(db.ReadRecord(out, 1, nullptr, *w));
+        EXPECT_EQ(w->Nume.Spindle, WAVE_ENVELOPE_UPPER_UNIT);
+        EXPECT_GT(w->SampleCount, 0);
+        EXPECT_LE(w->SampleCount, WAVE_ENVELOPE_POINTS);
+        ASSERT_TRUE(db.ReadRecord(out, 2, nullptr, *w));
+        EXPECT_EQ(w->Nume.Spindle, WAVE_ENVELOPE_LOWER_UNIT);
+    }
+
+    // Row 2's CSV is the window's CSV of that wave, as read back from the file.
+    const QString csv = folder.File(QStringLiteral("w.csv"));
+    EXPECT_EQ(RunCtl({QStringLiteral("csv"), day, QStringLiteral("2"), csv, QStringLiteral("--sep"), QStringLiteral(";")}), 0);
+    TSystemData sd;     // writes its settings into the test's folder when it ends
+    sd.DecimalSeparator_ = QLatin1Char('.');
+    sd.ListSeparator_ = QStringLiteral(";");
+    auto stored = std::make_unique<VMKWAVE>();
+    {
+        TDBModule db;
+        ASSERT_TRUE(db.ReadRecord(day, 2, nullptr, *stored));
+    }
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_EQ(text, WaveExports::WaveCsvText(sd, *stored));
+    EXPECT_EQ(text.count("\r\n"), 3 + 200);
+
+    const struct {
+        QStringList args;
+        int code;
+    } refusals[] = {
+        {{QStringLiteral("envelope"), day, out}, 2},
+        {{QStringLiteral("envelope"), day, out, QStringLiteral("x")}, 2},
+        {{QStringLiteral("envelope"), day, out, QStringLiteral("9")}, 1},           // no such row
+        {{QStringLiteral("envelope"), day, day, QStringLiteral("1")}, 1},           // its own source
+        {{QStringLiteral("csv"), folder.File(QStringLiteral("none.db")), QStringLiteral("1"), csv}, 1},
+        {{QStringLiteral("csv"), day, QStringLiteral("1"), folder.File(QStringLiteral("no/w.csv"))}, 1},
+        {{QStringLiteral("frobnicate")}, 2},
+    };
+    for (const auto &r : refusals)
+        EXPECT_EQ(RunCtl(r.args), r.code) << r.args.join(' ').toStdString();
+    TDBModule db;
+    EXPECT_EQ(db.CountRecords(day, TSqlStatement()), 3);
+    EXPECT_FALSE(QFileInfo::exists(folder.File(QStringLiteral("none.db"))));
+    // The tool leaves no settings file beside itself.
+    const QString tool = QStringLiteral(VAROMEK_WAVECTL);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(tool).absolutePath() + QStringLiteral("/varomek-wavectl.din")));
+}
