@@ -149,6 +149,12 @@ public:
     void SetMotorPosition(double pulses);
     void SetSwitch(int16_t sw1);     // SW1 at C000018
     bool ZeroOn();                   // D000006 = 1 until 3
+    // Serial monitor traffic while the monitor is on, every 100 ms: four counting bytes in each
+    // ring, a short frame (0x02, "SPn", 0x0A) in each, or nothing but what a test appends.
+    enum class SerialTraffic { Counting, Frames, Off };
+    void SetSerialTraffic(SerialTraffic traffic);
+    // Bytes into ring 0 (C001003, position C001001) or ring 1 (C001131, position C001002).
+    void AppendSerial(int ring, const std::vector<uint8_t> &bytes);
     // The serial channel settings the unit took (D000149 = channel 1..3): 4 words each.
     std::array<uint16_t, 4> AppliedPort(int channel);
     // The fieldbus settings the unit took (R000013..R000037) at the end of a settings write.
@@ -309,6 +315,8 @@ private:
     std::optional<int64_t> serialDue_;
     bool serialLoop_ = false, serialMonitor_ = false;
     uint8_t serialByte_ = 0;
+    SerialTraffic serialTraffic_ = SerialTraffic::Counting;
+    void AppendSerialLocked(int ring, const uint8_t *bytes, size_t count);
     std::array<uint32_t, 6> ampAlarms_{{0x00A1, 0x0032, 0x0016, 0, 0, 0}};
 
     // Motor: position in pulses, speed in rpm, advanced on the unit clock.

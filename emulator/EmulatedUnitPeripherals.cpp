@@ -376,25 +376,57 @@ void EmulatedUnit::SerialStep()
     if (serialLoop_)
         // Loops; the errors stay 0.
         mem_.Set(kSerialLoopCounts, static_cast<uint16_t>(mem_.Get(kSerialLoopCounts) + 1));
-    if (serialMonitor_) {
-        // Four bytes sent (ring A) and four received (ring B), first byte of a word high.
-        for (uint32_t ring = 0; ring < 2; ++ring) {
-            const UnitWord posWord = kSerialPositions.Plus(ring);
-            const UnitWord base = ring == 0 ? kSerialRings : kSerialRingB;
-            uint16_t pos = mem_.Get(posWord) & 0xFF;
-            for (int i = 0; i < 4; ++i) {
-                const uint8_t b = static_cast<uint8_t>(serialByte_++);
-                const UnitWord at = base.Plus(pos / 2);
-                const uint16_t w = mem_.Get(at);
-                mem_.Set(at, pos % 2 == 0 ? static_cast<uint16_t>((w & 0x00FF) | (b << 8))
-                                               : static_cast<uint16_t>((w & 0xFF00) | b));
-                pos = static_cast<uint16_t>((pos + 1) % 256);
-            }
-            mem_.Set(posWord, pos);
+    if (serialMonitor_ && serialTraffic_ == SerialTraffic::Counting) {
+        // Four bytes sent (ring A) and four received (ring B).
+        for (int ring = 0; ring < 2; ++ring) {
+            uint8_t four[4];
+            for (uint8_t &b : four)
+                b = serialByte_++;
+            AppendSerialLocked(ring, four, 4);
+        }
+    } else if (serialMonitor_ && serialTraffic_ == SerialTraffic::Frames) {
+        for (int ring = 0; ring < 2; ++ring) {
+            const uint8_t frame[5] = {0x02, 'S', 'P', static_cast<uint8_t>('0' + serialByte_++ % 10), 0x0A};
+            AppendSerialLocked(ring, frame, sizeof frame);
         }
     }
     if (!serialLoop_ && !serialMonitor_)
         serialDue_.reset();
+}
+
+}  // namespace unitemu
+
+namespace unitemu {
+
+using namespace addr;
+
+void EmulatedUnit::SetSerialTraffic(SerialTraffic traffic)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    serialTraffic_ = traffic;
+}
+
+void EmulatedUnit::AppendSerial(int ring, const std::vector<uint8_t> &bytes)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    AppendSerialLocked(ring, bytes.data(), bytes.size());
+}
+
+void EmulatedUnit::AppendSerialLocked(int ring, const uint8_t *bytes, size_t count)
+{
+    // First byte of a word high, as the unit keeps its texts.
+    const UnitWord posWord = kSerialPositions.Plus(ring == 0 ? 0 : 1);
+    const UnitWord base = ring == 0 ? kSerialRings : kSerialRingB;
+    uint16_t pos = mem_.Get(posWord) & 0xFF;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t b = bytes[i];
+        const UnitWord at = base.Plus(pos / 2);
+        const uint16_t w = mem_.Get(at);
+        mem_.Set(at, pos % 2 == 0 ? static_cast<uint16_t>((w & 0x00FF) | (b << 8))
+                                   : static_cast<uint16_t>((w & 0xFF00) | b));
+        pos = static_cast<uint16_t>((pos + 1) % 256);
+    }
+    mem_.Set(posWord, pos);
 }
 
 }  // namespace unitemu

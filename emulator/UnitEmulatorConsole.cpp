@@ -587,6 +587,85 @@ std::string CommandAuto(UnitEmulator &emu, const std::vector<std::string> &w)
     return "automatic pressing every " + std::to_string(period) + " ms\n";
 }
 
+// serial UNIT [in=02,41,0A] [out=...] [traffic=count|frames|off]
+std::string CommandSerial(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 3)
+        return "usage: serial UNIT [in=HH,HH..] [out=HH,HH..] [traffic=count|frames|off]\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    std::vector<uint8_t> bytes[2];
+    bool traffic = false;
+    EmulatedUnit::SerialTraffic mode = EmulatedUnit::SerialTraffic::Counting;
+    for (size_t i = 2; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v);
+        if (ok && (k == "in" || k == "out")) {
+            std::vector<uint8_t> &out = bytes[k == "in" ? 0 : 1];
+            size_t at = 0;
+            while (ok && at <= v.size()) {
+                const size_t comma = v.find(',', at);
+                const std::string item = v.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+                uint32_t b = 0;
+                ok = !item.empty() && ToUnsigned("0x" + item, 0xFF, b);
+                out.push_back(static_cast<uint8_t>(b));
+                if (comma == std::string::npos)
+                    break;
+                at = comma + 1;
+            }
+        } else if (ok && k == "traffic") {
+            traffic = true;
+            if (v == "count") mode = EmulatedUnit::SerialTraffic::Counting;
+            else if (v == "frames") mode = EmulatedUnit::SerialTraffic::Frames;
+            else if (v == "off") mode = EmulatedUnit::SerialTraffic::Off;
+            else ok = false;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return "bad serial option \"" + w[i] + "\"\n";
+    }
+    for (int u : units) {
+        if (traffic)
+            emu.Unit(u).SetSerialTraffic(mode);
+        for (int ring = 0; ring < 2; ++ring)
+            if (!bytes[ring].empty())
+                emu.Unit(u).AppendSerial(ring, bytes[ring]);
+    }
+    return "serial done\n";
+}
+
+// io UNIT [in=HEX] [out=HEX]: the unit's own 32-bit input and output words.
+std::string CommandIo(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 3)
+        return "usage: io UNIT [in=HEX] [out=HEX]\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    bool has[2] = {false, false};
+    uint32_t value[2] = {0, 0};
+    for (size_t i = 2; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v) && (k == "in" || k == "out");
+        const int side = k == "in" ? 0 : 1;
+        if (ok)
+            ok = ToUnsigned("0x" + v, 0xFFFFFFFFull, value[side]);
+        if (!ok)
+            return "bad io option \"" + w[i] + "\"\n";
+        has[side] = true;
+    }
+    for (int u : units)
+        for (int side = 0; side < 2; ++side)
+            if (has[side])
+                emu.Unit(u).WriteWords('C', side == 0 ? 118 : 166,
+                                       {static_cast<uint16_t>(value[side] >> 16), static_cast<uint16_t>(value[side])});
+    return "io done\n";
+}
+
 std::string Help()
 {
     return "commands:\n"
@@ -603,6 +682,9 @@ std::string Help()
            "  monitor UNIT [position=P] [current=A] [temperature=C] [thermal=%] [origin=P] [sensor=N]\n"
            "        [status=W,W,W,W]                 what the motor monitors show; position moves the motor\n"
            "  switch UNIT sw1=N                     the rotary switch SW1\n"
+           "  serial UNIT [in=02,41,0A] [out=...] [traffic=count|frames|off]\n"
+           "                                        bytes into the serial monitor's rings; its own traffic\n"
+           "  io UNIT [in=HEX] [out=HEX]            the unit's own remote input and output words\n"
            "  stats [UNIT]   sockets   help   quit\n"
            "UNIT is a number, a list such as 1-4,7, or all.\n";
 }
@@ -861,6 +943,10 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandMonitor(emu, w);
     if (cmd == "switch")
         return CommandSwitch(emu, w);
+    if (cmd == "serial")
+        return CommandSerial(emu, w);
+    if (cmd == "io")
+        return CommandIo(emu, w);
     if (cmd == "sockets") {
         std::string out;
         for (const auto &s : emu.BoundSockets())

@@ -6,6 +6,7 @@
 #include "DateText.h"
 #include "Language.h"
 #include "LiveViewHooks.h"
+#include "MonitorPoll.h"
 #include "Msge.h"
 #include "PostJudgeAdapter.h"
 #include "ProgramResultsHost.h"
@@ -29,6 +30,11 @@
 #include <vector>
 #include <cstring>
 #include <QUrl>
+
+namespace {
+// The longest the program end waits for the monitors' last unit accesses.
+constexpr int kDetachedWaitMs = 5000;
+}
 
 TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options), guiThread_(std::this_thread::get_id())
 {
@@ -158,6 +164,8 @@ void TProgramHost::DestroyGlobalObjects()
     Language = nullptr;
     delete Msge;
     Msge = nullptr;
+    // Monitor polls and releases the windows left behind reach their end before the link goes.
+    WaitForDetachedWrites(kDetachedWaitMs);
     if (WinComms == comms_.get())
         WinComms = nullptr;
     if (SystemData)

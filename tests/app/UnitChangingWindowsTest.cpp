@@ -108,6 +108,8 @@ struct UnitChangingWindows : ::testing::Test {
     {
         w->close();
         QApplication::processEvents();
+        // Gone for good: the next tag of a shared window (I/O monitor and operation) makes its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
@@ -135,6 +137,9 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Home", 6080, nullptr, {{"BitBtn1", How::Hide}}},
         {"Area signal", 6090, nullptr, {{"BitBtn1", How::Hide}}},
         {"Others setting", 6100, nullptr, {{"BitBtn1", How::Hide}}},
+        // Unit monitors: the forcing mode and the serial monitor's start.
+        {"I/O operation", 4010, nullptr, {{"Cm", How::Hide}, {"Label2", How::Hide}}},
+        {"Serial monitor", 2060, nullptr, {{"SpeedButton1", How::Hide}}},
     };
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         SystemData->UserLevel_ = level;

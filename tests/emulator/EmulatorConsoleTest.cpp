@@ -298,3 +298,29 @@ TEST(EmulatorConsole, SensorCommandAndTheToolInUse)
         << stats;
     EXPECT_NE(ExecuteConsoleLine(emu, "stats 2", quit).find("tool type changes 1"), std::string::npos);
 }
+
+TEST(EmulatorConsole, SerialAndIoCommandsFillTheRingsAndTheRemoteWords)
+{
+    LoopbackNet net;
+    FakeClock clock;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1};
+    cfg.clock = &clock;
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    EXPECT_EQ(ExecuteConsoleLine(emu, "serial 1 in=02,41,0A out=06 traffic=off", quit), "serial done\n");
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 1001), 3);       // IN write position
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 1002), 1);
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 1003), 0x0241);  // first byte of a word high
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 1004) >> 8, 0x0A);
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 1131) >> 8, 0x06);
+    for (const char *bad : {"serial 1 in=02,,0A", "serial 1 in=100", "serial 1 traffic=some", "serial 1"})
+        EXPECT_NE(ExecuteConsoleLine(emu, bad, quit), "serial done\n") << bad;
+
+    EXPECT_EQ(ExecuteConsoleLine(emu, "io 1 in=00010001 out=80000000", quit), "io done\n");
+    EXPECT_EQ(emu.Unit(1).ReadLong('C', 118), 0x00010001);
+    EXPECT_EQ(uint32_t(emu.Unit(1).ReadLong('C', 166)), 0x80000000u);
+    EXPECT_NE(ExecuteConsoleLine(emu, "io 1 in=xyz", quit), "io done\n");
+}

@@ -1,0 +1,131 @@
+// The unit monitors' figures, printed:
+//   - a scan of units 1..31 with 4 answering (answer time 100 ms, no retries): the total, and the
+//     time per answering unit (target < 10 ms) beside a plain read of one word of that unit;
+//   - one serial poll of 255 new bytes in both rings against an emulated unit, extracted and made
+//     into lines (target < 2 ms), beside the two ring reads alone.
+#include "LoopbackNet.h"
+#include "SendPolicy.h"
+#include "SerialMonitor.h"
+#include "StatusMonitor.h"
+#include "TransferHost.h"
+#include "UnitEmulator.h"
+#include "WinComms.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <vector>
+
+namespace {
+struct Rig {
+    Rig()
+    {
+        cfg.net = net.Net();
+        cfg.units = {1, 2, 3, 4};
+        started = emu.Start(cfg, &error);
+        TLinkSettings s;
+        s.LanAddress = net.LanAddress();
+        s.LocalAddress = net.LocalAddress();
+        s.Timeout = 100;
+        s.RetryCount = 0;
+        comms = std::make_unique<TWinComms>(s);
+        comms->SetTransferHost(&host);
+        opened = comms->OpenSockets();
+    }
+    ~Rig()
+    {
+        comms.reset();
+        emu.Stop();
+    }
+    LoopbackNet net;
+    unitemu::EmulatorConfig cfg;
+    unitemu::UnitEmulator emu;
+    TTransferHostValues host;
+    std::unique_ptr<TWinComms> comms;
+    std::string error;
+    bool started = false, opened = false;
+};
+
+double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+}
+
+int main(int argc, char **argv)
+{
+    SendPolicy::SetMode(SendPolicy::Mode::LoopbackOnly);
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    Rig rig;
+    if (!rig.started || !rig.opened) {
+        std::fprintf(stderr, "the emulated units or the link did not start: %s\n", rig.error.c_str());
+        return 1;
+    }
+    TWinComms &c = *rig.comms;
+
+    // ---- scan
+    QElapsedTimer t;
+    t.start();
+    int answered = 0;
+    for (int unit = 1; unit <= StatusMonitor::ScanUnits; ++unit)
+        answered += StatusMonitor::ScanUnit(c, unit).ok ? 1 : 0;
+    const double total = Ms(t);
+    constexpr int kRounds = 200;
+    t.restart();
+    for (int i = 0; i < kRounds; ++i)
+        StatusMonitor::ScanUnit(c, 1 + i % 4);
+    const double perUnit = Ms(t) / kRounds;
+    uint16_t word = 0;
+    t.restart();
+    for (int i = 0; i < kRounds; ++i)
+        c.ReadWords(1 + i % 4, 1, 1, "R000010", &word);
+    const double plainWord = Ms(t) / kRounds;
+    std::printf("scan of 31 units, %d answering:      %.1f ms in all\n", answered, total);
+    std::printf("  per answering unit:               %.3f ms (target < 10 ms)\n", perUnit);
+    std::printf("  plain one-word read:              %.3f ms (ratio %.2f)\n", plainWord, perUnit / plainWord);
+
+    // ---- serial poll of 255 new bytes in both rings
+    auto &u = rig.emu.Unit(2);
+    u.SetSerialTraffic(unitemu::EmulatedUnit::SerialTraffic::Off);
+    const SerialMonitor::STSERIALCODES codes = [] {
+        SerialMonitor::STSERIALCODES k{};
+        k.Header[0] = 0x02;
+        k.HeaderCount = 1;
+        k.Terminal[0] = 0x0A;
+        k.TerminalCount = 1;
+        return k;
+    }();
+    std::vector<uint8_t> bytes(255);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = i == 0 ? 0x02 : uint8_t(0x20 + i % 90);
+    double withWork = 0, readsOnly = 0;
+    int last[2] = {0, 0};
+    constexpr int kPolls = 50;
+    for (int n = 0; n < kPolls; ++n) {
+        u.AppendSerial(0, bytes);
+        u.AppendSerial(1, bytes);
+        uint8_t buffer[2][257];
+        int positions[2] = {};
+        int counts[2] = {};
+        t.restart();
+        for (int ring = 0; ring < 2; ++ring)
+            counts[ring] = c.ReadSerialMonitor(2, ring + 1, buffer[ring], &positions[ring], last[ring]);
+        const double reads = Ms(t);
+        SerialMonitor::TFrameHistory history;
+        QStringList lines;
+        for (int ring = 0; ring < 2; ++ring) {
+            if (counts[ring] <= 0)
+                continue;
+            last[ring] = positions[ring];
+            const QByteArray frame = SerialMonitor::ExtractFrame(buffer[ring], counts[ring], codes);
+            history.StoreFrame(frame, ring);
+            lines << SerialMonitor::Prefix(ring) + SerialMonitor::FrameText(frame, n % 2 == 1);
+        }
+        withWork += Ms(t);
+        readsOnly += reads;
+    }
+    std::printf("serial poll, 255 new bytes per ring: %.3f ms (target < 2 ms)\n", withWork / kPolls);
+    std::printf("  the two ring reads alone:         %.3f ms (ratio %.2f)\n", readsOnly / kPolls,
+                withWork / readsOnly);
+    return 0;
+}

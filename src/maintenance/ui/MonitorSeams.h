@@ -1,0 +1,23 @@
+#pragma once
+// Seams of the monitor windows' dialogs: tests answer them without a screen.
+#include "Keypad.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace MonitorSeams {
+// The keypad: the typed text, or empty when cancelled.
+using Keypad = std::function<QString(QWidget *owner, const STKEYRANGE &range, const QString &text)>;
+Keypad &KeypadDialog();
+// The number picker over 32 selection flags (true: OK, the flags written).
+using UnitPicker = std::function<bool(QWidget *owner, int32_t (&flags)[32])>;
+UnitPicker &PickUnits();
+// The standard-position dialog for a unit, updating the A/D monitor's offset and selection on
+// its OK. Empty until the dialog exists: the A/D monitor's button stays disabled.
+using StandardPosition = std::function<void(QWidget *owner, int unit, float *offset, int32_t *selection)>;
+StandardPosition &StandardPositionDialog();
+}

@@ -1,0 +1,79 @@
+// varomek-maintctl against emulated units on a loopback network of the test's own: the scan's
+// lines with a version difference and units that do not answer, a unit's status texts, and the
+// serial monitor's framed lines.
+#include "LoopbackNet.h"
+#include "UnitEmulator.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct MaintCtlRig {
+    MaintCtlRig()
+    {
+        cfg.net = net.Net();
+        cfg.units = {1, 2, 3, 4};
+        cfg.unitProfiles[4] = unitemu::Profile::V101;
+        started = emu.Start(cfg, &error);
+        QFile f(folder.filePath("varomek.din"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QStringLiteral("[Communication]\nLAN_IPAddress=%1\nLocalAddress=%2\n")
+                        .arg(net.LanAddress(), net.LocalAddress())
+                        .toLatin1());
+        f.close();
+        QFile::copy(QStringLiteral(VAROMEK_SOURCE_DIR "/data/ErrorCode.dls"), folder.filePath("ErrorCode.dls"));
+    }
+    ~MaintCtlRig() { emu.Stop(); }
+    int Run(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(VAROMEK_MAINTCTL), QStringList{"--folder", folder.path()} + args);
+        if (!p.waitForFinished(120000))
+            return -1;
+        out = QString::fromUtf8(p.readAllStandardOutput());
+        err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    }
+    LoopbackNet net;
+    unitemu::EmulatorConfig cfg;
+    unitemu::UnitEmulator emu;
+    std::string error;
+    bool started = false;
+    QTemporaryDir folder;
+    QString out, err;
+};
+}
+
+TEST(MaintCtl, ScanStatusAndSerial)
+{
+    MaintCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    ASSERT_EQ(rig.Run({"scan", "--units", "1-6"}), 0) << rig.err.toStdString();
+    const QStringList lines = rig.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << rig.out.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("%1 ").arg(i + 1, 2, 10, QLatin1Char('0')))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(" 1.02.60 OK"))) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" 1.01.05 OK *"))) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], QStringLiteral("05 ERROR"));
+    EXPECT_EQ(lines[5], QStringLiteral("06 ERROR"));
+    EXPECT_EQ(rig.Run({"scan", "--units", "0-3"}), 2);
+
+    rig.emu.Unit(2).SetAlarm(14, 0, 3);
+    ASSERT_EQ(rig.Run({"status", "2"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.out, QStringLiteral("Alarm(014)\tStep error (Step:3)\n"));
+    ASSERT_EQ(rig.Run({"status", "7"}), 1);
+    EXPECT_EQ(rig.out, QStringLiteral("Error\t\n"));
+
+    rig.emu.Unit(2).SetSerialTraffic(unitemu::EmulatedUnit::SerialTraffic::Frames);
+    ASSERT_EQ(rig.Run({"serial", "2", "1", "--seconds", "2", "--hex", "--in"}), 0) << rig.err.toStdString();
+    const QStringList frames = rig.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(frames.isEmpty());
+    for (const QString &f : frames)
+        EXPECT_TRUE(f.startsWith(QStringLiteral("IN:02 53 50 3")) && f.endsWith(QStringLiteral(" 0A "))) << f.toStdString();
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('C', 1000), 0);      // stopped at the end
+}
