@@ -68,7 +68,7 @@ TEST(WaveEnvelopeTest, StepGrowsUntilThePointsCoverTheRangeAndCutsAtTheFirstUnco
         EXPECT_LE(e.upper->SampleCount, c.maxCount) << c.top;
         EXPECT_EQ(e.upper->Nume.Spindle, WAVE_ENVELOPE_UPPER_UNIT);
         EXPECT_EQ(e.lower->Nume.Spindle, WAVE_ENVELOPE_LOWER_UNIT);
-        EXPECT_EQ(e.upper->Nume.Date, 0.0);
+        EXPECT_EQ(double(e.upper->Nume.Date), 0.0);   // packed: copied out
         EXPECT_EQ(e.upper->SamplingInterval, 0);
         const int n = e.upper->SampleCount;
         EXPECT_LE(e.upper->Stroke[n - 1], c.top);

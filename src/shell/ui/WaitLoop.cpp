@@ -65,13 +65,14 @@ TWaitLoopResult RunWaitLoop(QWidget *window, uint8_t mask, int steps, const TWai
 TWaitLoopResult RunWorkerWait(QWidget *window, uint8_t mask, const TWorkerWaitBody &body)
 {
     TWaitLoopResult result;
+    // Not the window's child: the body ends before the job goes, whatever happens to the window.
+    // Declared before the guard, so the job outlives the guard's cancel hook and dialog close.
+    TWorkerJob job;
     TLoopGuard guard;
     guard.window = window;
     guard.wait = new TAWait(mask, window);
     AWait = guard.wait;
     guard.wait->StartProgress(0);
-    // Not the window's child: the body ends before the job goes, whatever happens to the window.
-    TWorkerJob job;
     job.Watch(guard.wait);
     guard.work = std::make_unique<TWindowWork>(window, [&job] { job.Cancel(); });
     bool ok = false;

@@ -196,8 +196,8 @@ TEST_F(NumericalWindowTest, HidingAColumnAndShowingItAgain)
     });
     w->BitBtnClick(2);
     EXPECT_EQ(w->StringGrid_->ColumnWidth(17), -1);
-    EXPECT_EQ(w->ColumnChoice().Shown[17], 0);
-    EXPECT_EQ(w->ColumnChoice().Width[17], 74);
+    EXPECT_EQ(int32_t(w->ColumnChoice().Shown[17]), 0);   // packed: copied out
+    EXPECT_EQ(int32_t(w->ColumnChoice().Width[17]), 74);
 
     WhenOpen([] {
         EXPECT_FALSE(CNumeS->CheckBox(18)->isChecked());
@@ -342,9 +342,9 @@ TEST_F(NumericalWindowTest, AllOffActsOnItsOwnGroup)
     });
     w->BitBtnClick(3);
     for (int n = 0; n < 32; ++n)
-        EXPECT_EQ(w->DisplayFilter().Spindle[n], 0) << n;
-    EXPECT_EQ(w->DisplayFilter().Program[30], 1);
-    EXPECT_EQ(w->DisplayFilter().Judge, DISPLAY_JUDGE_OK);
+        EXPECT_EQ(int32_t(w->DisplayFilter().Spindle[n]), 0) << n;   // packed: copied out
+    EXPECT_EQ(int32_t(w->DisplayFilter().Program[30]), 1);
+    EXPECT_EQ(int32_t(w->DisplayFilter().Judge), DISPLAY_JUDGE_OK);
     // Every unit off: no result, in any type.
     for (int r = 0; r < 32; ++r)
         EXPECT_EQ(w->StringGrid_->Model()->Result(r), nullptr) << r;
@@ -523,11 +523,11 @@ TEST_F(NumericalWindowTest, SettingsSurviveCloseAndReopen)
     w = Open();
     EXPECT_EQ(w->DisplayType(), DISPLAY_SPINDLE);
     EXPECT_EQ(w->StringGrid_->ColumnWidth(2), -1);
-    EXPECT_EQ(w->ColumnChoice().Width[2], 74);
-    EXPECT_EQ(w->DisplayFilter().Spindle[6], 0);
-    EXPECT_EQ(w->DisplayFilter().Spindle[5], 1);
-    EXPECT_EQ(w->DisplayFilter().Program[29], 0);
-    EXPECT_EQ(w->DisplayFilter().Judge, DISPLAY_JUDGE_NG);
+    EXPECT_EQ(int32_t(w->ColumnChoice().Width[2]), 74);
+    EXPECT_EQ(int32_t(w->DisplayFilter().Spindle[6]), 0);   // packed: copied out
+    EXPECT_EQ(int32_t(w->DisplayFilter().Spindle[5]), 1);
+    EXPECT_EQ(int32_t(w->DisplayFilter().Program[29]), 0);
+    EXPECT_EQ(int32_t(w->DisplayFilter().Judge), DISPLAY_JUDGE_NG);
     EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));     // frees itself once closed
     w->BitBtn5_->click();                           // Close
     EXPECT_FALSE(w->isVisible());
