@@ -33,7 +33,6 @@
 
 namespace {
 // The longest the program end waits for the monitors' last unit accesses.
-constexpr int kDetachedWaitMs = 5000;
 }
 
 TProgramHost::TProgramHost(const TProgramOptions &options) : options_(options), guiThread_(std::this_thread::get_id())
@@ -165,7 +164,7 @@ void TProgramHost::DestroyGlobalObjects()
     delete Msge;
     Msge = nullptr;
     // Monitor polls and releases the windows left behind reach their end before the link goes.
-    WaitForDetachedWrites(kDetachedWaitMs);
+    EndDetachedJobs();
     if (WinComms == comms_.get())
         WinComms = nullptr;
     if (SystemData)

@@ -27,6 +27,8 @@ TTransferJob *StartMonitorJob(IVmkForm *owner, TTransferJob::TransferBody body, 
     });
     QObject::connect(job, &TWorkerJob::Finished, job, &QObject::deleteLater);
     if (detached) {
+        // A detached read may be cancelled when the link goes; a detached write never is.
+        job->setProperty("vmkDetachedRead", true);
         DetachedJobs().removeAll(QPointer<TTransferJob>());
         DetachedJobs().append(job);
     } else {
@@ -61,5 +63,18 @@ void WaitForDetachedWrites(int limitMs)
     for (const QPointer<TTransferJob> &job : DetachedJobs())
         if (job)
             job->WaitForEnd(std::max<int>(0, limitMs - int(t.elapsed())));
+    DetachedJobs().removeAll(QPointer<TTransferJob>());
+}
+
+void EndDetachedJobs()
+{
+    // Reads stop at their next access once cancelled; writes run to their end. Each access is
+    // bounded by the line's time-out and retries, so the wait ends; the link must not go before.
+    for (const QPointer<TTransferJob> &job : DetachedJobs())
+        if (job && job->property("vmkDetachedRead").toBool())
+            job->Cancel();
+    for (const QPointer<TTransferJob> &job : DetachedJobs())
+        if (job)
+            job->WaitForEnd(-1);
     DetachedJobs().removeAll(QPointer<TTransferJob>());
 }

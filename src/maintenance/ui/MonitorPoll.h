@@ -37,5 +37,8 @@ TTransferJob *StartMonitorRead(IVmkForm *owner, std::function<R(TWinComms &)> re
 // belongs to no window and ignores cancels. WaitForDetachedWrites bounds the wait at program end,
 // before the link goes.
 void StartDetachedWrite(std::function<void(TWinComms &)> write);
-// Waits (bounded) for every detached job: at program end before the link goes, and in tests.
+// Waits (bounded) for every detached job, e.g. for the releases of a window's forced inputs.
 void WaitForDetachedWrites(int limitMs);
+// Before the link goes (program end, tests): cancels the detached reads and waits until every
+// detached job has ended; a job left running would use the link after it is gone.
+void EndDetachedJobs();

@@ -90,7 +90,7 @@ protected:
         MonitorSeams::KeypadDialog() = nullptr;
         MonitorSeams::PickUnits() = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        WaitForDetachedWrites(20000);
+        EndDetachedJobs();
         MessageBoxSeam::Set(nullptr);
         delete Msge;
         Msge = nullptr;
