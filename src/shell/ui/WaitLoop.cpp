@@ -66,7 +66,6 @@ TWaitLoopResult RunWorkerWait(QWidget *window, uint8_t mask, const TWorkerWaitBo
 {
     TWaitLoopResult result;
     // Not the window's child: the body ends before the job goes, whatever happens to the window.
-    // Declared before the guard, so the job outlives the guard's cancel hook and dialog close.
     TWorkerJob job;
     TLoopGuard guard;
     guard.window = window;
@@ -74,7 +73,13 @@ TWaitLoopResult RunWorkerWait(QWidget *window, uint8_t mask, const TWorkerWaitBo
     AWait = guard.wait;
     guard.wait->StartProgress(0);
     job.Watch(guard.wait);
-    guard.work = std::make_unique<TWindowWork>(window, [&job] { job.Cancel(); });
+    // The window's work entry ends only at the next event pass, after this frame has gone: a
+    // close in between must find the job gone, not call into it.
+    QPointer<TWorkerJob> cancelJob(&job);
+    guard.work = std::make_unique<TWindowWork>(window, [cancelJob] {
+        if (cancelJob)
+            cancelJob->Cancel();
+    });
     bool ok = false;
     QEventLoop loop;
     QObject::connect(&job, &TWorkerJob::Finished, &loop, &QEventLoop::quit);
