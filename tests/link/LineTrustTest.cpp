@@ -160,20 +160,20 @@ TEST(LineTrust, BindAddressTable)
         i.hasIpv4 = up;
         return i;
     };
-    const std::vector<TAdapterInfo> pc = {iface("127.0.0.1", 8), iface("10.20.30.40", 16),
-                                          iface("192.168.55.10", 24), iface("192.168.56.7", 24)};
+    const std::vector<TAdapterInfo> pc = {iface("127.0.0.1", 24), iface("127.20.30.40", 16),
+                                          iface("127.168.55.10", 24), iface("127.168.56.7", 24)};
     struct Case { const char *what; const char *local; int a, b, c; std::vector<TAdapterInfo> ifs; const char *want; };
     const Case cases[] = {
-        {"setting given", "127.3.0.1", 192, 168, 55, pc, "127.3.0.1"},
-        {"setting with blanks", " 10.0.0.1 ", 192, 168, 55, pc, "10.0.0.1"},
-        {"the PC's address on the units' network", "", 192, 168, 55, pc, "192.168.55.10"},
-        {"another units' network", "", 192, 168, 56, pc, "192.168.56.7"},
-        {"a wide network holds it", "", 10, 20, 99, pc, "10.20.30.40"},
-        {"no interface on it", "", 172, 16, 1, pc, ""},
-        {"interface without IPv4", "", 192, 168, 55, {iface("192.168.55.10", 24, false)}, ""},
-        {"narrowest of two", "", 10, 20, 30, {iface("10.20.1.1", 16), iface("10.20.30.9", 24)}, "10.20.30.9"},
+        {"setting given", "127.3.0.1", 127, 168, 55, pc, "127.3.0.1"},
+        {"setting with blanks", " 127.9.0.1 ", 127, 168, 55, pc, "127.9.0.1"},
+        {"the PC's address on the units' network", "", 127, 168, 55, pc, "127.168.55.10"},
+        {"another units' network", "", 127, 168, 56, pc, "127.168.56.7"},
+        {"a wide network holds it", "", 127, 20, 99, pc, "127.20.30.40"},
+        {"no interface on it", "", 127, 16, 1, pc, ""},
+        {"interface without IPv4", "", 127, 168, 55, {iface("127.168.55.10", 24, false)}, ""},
+        {"narrowest of two", "", 127, 20, 30, {iface("127.20.1.1", 16), iface("127.20.30.9", 24)}, "127.20.30.9"},
         {"no address set", "", -1, -1, -1, pc, ""},
-        {"no interfaces", "", 192, 168, 55, {}, ""},
+        {"no interfaces", "", 127, 168, 55, {}, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ChooseBindAddress(QString::fromLatin1(c.local), c.a, c.b, c.c, c.ifs), c.want) << c.what;
@@ -183,7 +183,7 @@ TEST(LineTrust, EmptyLocalAddressBindsToThePcOnTheUnitsNetwork)
 {
     LoopbackNet net;
     TFixedAdapterSource adapters;
-    adapters.Add(QStringLiteral("eth9"), 2, QStringLiteral("10.99.0.1"), 16);
+    adapters.Add(QStringLiteral("eth9"), 2, QStringLiteral("127.0.99.1"), 24);   // never a rig's network
     adapters.Add(QStringLiteral("lo9"), 1, QString::fromStdString(net.Pc()), 16);
     TLinkSettings s;
     s.LanAddress = net.LanAddress();

@@ -103,6 +103,6 @@ TEST(ThreadDebugFigures, TitlesAndNote)
                                        "Lines bound to (closed)"));
     f.BoundTo = 0;
     EXPECT_TRUE(f.Note().endsWith(QStringLiteral("Lines bound to any address")));
-    f.BoundTo = (192u << 24) | (168u << 16) | (55u << 8) | 10u;
-    EXPECT_TRUE(f.Note().endsWith(QStringLiteral("Lines bound to 192.168.55.10")));
+    f.BoundTo = (127u << 24) | (168u << 16) | (55u << 8) | 10u;
+    EXPECT_TRUE(f.Note().endsWith(QStringLiteral("Lines bound to 127.168.55.10")));
 }
