@@ -157,12 +157,22 @@ TEST(TransferJob, ReadsBesideTheCollectionAreExactAndCostNoPressing)
                 wrong.fetch_add(1);
             cx.StepProgress();
         }
+        // On a busy machine the 2,000 reads may end before the first pressing is polled: the job
+        // keeps reading until the line has collected one (deadline far above normal).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (rig.ring->EnteredCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+            uint16_t word = 0;
+            if (!cx.Comms().ReadWords(8, 1, 1, "R000200", &word))
+                return 1;
+            if (word != pattern[0])
+                wrong.fetch_add(1);
+        }
         return 0;
     }));
     ASSERT_TRUE(PumpUntil([&] {
         drain();
         return finished == 1;
-    }, 60000));
+    }, 90000));
     size_t duringJob = 0;
     for (auto &c : collected)
         duringJob += c.second.size();
