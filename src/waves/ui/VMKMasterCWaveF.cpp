@@ -117,6 +117,8 @@ TCWaveF::TCWaveF(QString &path, QWidget *owner, int &option, int &recNo, STZONEP
     StaMin_ = edit("StaMin", 2);
     EndHou_ = edit("EndHou", 2);
     EndMin_ = edit("EndMin", 2);
+    for (QLineEdit *e : {StaHou_, StaMin_, EndHou_, EndMin_})
+        e->setFixedWidth(34);
     ModelType_ = edit("ModelType", 24);
     SerialNo_ = edit("SerialNo", 24);
     StationNo_ = edit("StationNo", 24);
@@ -133,6 +135,7 @@ TCWaveF::TCWaveF(QString &path, QWidget *owner, int &option, int &recNo, STZONEP
     filters->addWidget(ChkEnd_, 1, 3);
     filters->addWidget(EndHou_, 1, 4);
     filters->addWidget(EndMin_, 1, 5);
+    filters->setColumnStretch(5, 1);
     filters->addWidget(ChkMod_, 0, 6);
     filters->addWidget(ModelType_, 0, 7);
     filters->addWidget(ChkSer_, 1, 6);
@@ -159,6 +162,7 @@ TCWaveF::TCWaveF(QString &path, QWidget *owner, int &option, int &recNo, STZONEP
     ListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView_->verticalHeader()->hide();
     ListView_->verticalHeader()->setDefaultSectionSize(18);
+    ListView_->horizontalHeader()->setDefaultSectionSize(74);
     ListView_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
 

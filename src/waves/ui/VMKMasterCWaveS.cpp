@@ -2,6 +2,7 @@
 
 #include "DBModule.h"
 #include "VMKMasterCWave.h"
+#include "VMKMasterMain.h"
 #include "WaveSlots.h"
 
 #include <QGridLayout>
@@ -19,7 +20,7 @@ TCWaveS *TCWaveS::CreateForFile(const QString &path, TCWave *owner, int recNo)
 }
 
 TCWaveS::TCWaveS(const QString &path, TCWave *owner, int recNo)
-    : TVmkForm(owner ? owner->parentWidget() : nullptr, QStringLiteral("CWaveS")), path_(path), viewer_(owner),
+    : TVmkForm(Main ? static_cast<QWidget *>(Main.data()) : owner, QStringLiteral("CWaveS")), path_(path), viewer_(owner),
       db_(std::make_unique<TDBModule>())
 {
     setAttribute(Qt::WA_DeleteOnClose);

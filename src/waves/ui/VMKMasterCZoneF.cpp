@@ -39,6 +39,7 @@ QTableView *MakeList(QWidget *parent, const char *name, QAbstractItemView::Selec
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->verticalHeader()->hide();
     v->verticalHeader()->setDefaultSectionSize(18);
+    v->horizontalHeader()->setDefaultSectionSize(70);
     return v;
 }
 }
@@ -99,6 +100,7 @@ TCZoneF::TCZoneF(QWidget *owner, STREFERENCEWAVELIST &list)
     ListView2_ = MakeList(this, "ListView2", QAbstractItemView::SingleSelection);
     ChosenModel_ = new TWaveRowModel(chosen, chosenSource, false, ListView2_);
     ListView2_->setModel(ChosenModel_);
+    ListView2_->setColumnWidth(7, 130);     // the file name
     connect(ListView2_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
 
     Splitter1_ = MakeControl<QSplitter>(this, "Splitter1", "TSplitter", Qt::Vertical);
