@@ -23,13 +23,14 @@ bool TWaveListing::Start(const QString &path, const SearchCondition &condition)
     running_ = true;
     listing_ = true;
     path_ = path;
+    condition_ = condition;
     rows_.clear();
     index_ = 0;
+    count_ = 0;
+    counted_ = false;
+    step_ = 1;
     longestSliceNs_ = 0;
     reader_ = std::make_unique<TResultListReader>();
-    count_ = std::max(reader_->Open(path, condition), 0);
-    step_ = WaveListStep(count_);
-    rows_.reserve(size_t(count_));
     Schedule();
     return true;
 }
@@ -61,6 +62,20 @@ void TWaveListing::RunSlice(int generation)
     }
     QElapsedTimer timer;
     timer.start();
+    if (!counted_) {
+        // The count (the row numbers in date-time order) is a pass of its own: on a large day file
+        // it takes as long as a slice of rows.
+        counted_ = true;
+        count_ = std::max(reader_->Open(path_, condition_), 0);
+        step_ = WaveListStep(count_);
+        rows_.reserve(size_t(count_));
+        emit Counted(count_);
+        longestSliceNs_ = std::max(longestSliceNs_, timer.nsecsElapsed());
+        if (generation != generation_)
+            return;         // a handler of Counted ended the listing
+        Schedule();
+        return;
+    }
     const int first = int(rows_.size());
     bool failed = false, end = false;
     while (listing_) {
@@ -88,9 +103,10 @@ void TWaveListing::RunSlice(int generation)
                 break;
         }
     }
-    longestSliceNs_ = std::max(longestSliceNs_, timer.nsecsElapsed());
     if (int(rows_.size()) > first)
         emit RowsAdded(first, int(rows_.size()) - first);
+    // With what the window did with the rows: the slice is the time the event loop waited.
+    longestSliceNs_ = std::max(longestSliceNs_, timer.nsecsElapsed());
     if (failed)
         Finish(Failed);
     else if (end)

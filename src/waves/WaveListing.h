@@ -29,9 +29,10 @@ public:
     explicit TWaveListing(QObject *parent = nullptr);
     ~TWaveListing() override;
 
-    // Counts the rows of path for the condition and starts reading them in slices; the rows of an
-    // earlier listing go. False, and nothing changed, while a listing runs: Stop it and start the
-    // next one from Finished. A file that cannot be read lists as 0 rows (Finished: Done).
+    // Starts the listing of path for the condition: the first pass from the event loop counts the
+    // rows (Counted), the next ones read them in slices; the rows of an earlier listing go. False,
+    // and nothing changed, while a listing runs: Stop it and start the next one from Finished. A
+    // file that cannot be read lists as 0 rows (Finished: Done).
     bool Start(const QString &path, const SearchCondition &condition);
     // The listing ends before its next row; Finished(Stopped) follows from the event loop.
     void Stop();
@@ -39,7 +40,7 @@ public:
     // From Start until Finished, a stopped listing included.
     bool IsListing() const { return running_; }
     QString Path() const { return path_; }
-    // The rows that matched when counted (0 when the file could not be read).
+    // The rows that matched when counted (0 before, and when the file could not be read).
     int Count() const { return count_; }
     int Step() const { return step_; }
     const std::vector<VMKNUME> &Rows() const { return rows_; }
@@ -52,6 +53,7 @@ public:
     qint64 LongestSliceNs() const { return longestSliceNs_; }
 
 signals:
+    void Counted(int count);
     void RowsAdded(int first, int count);
     // "%1.0f %%" at every progress step.
     void Progress(const QString &text);
@@ -64,6 +66,8 @@ private:
 
     std::unique_ptr<TResultListReader> reader_;
     QString path_;
+    SearchCondition condition_;
+    bool counted_ = false;
     std::vector<VMKNUME> rows_;
     int count_ = 0;
     int step_ = 1;
@@ -71,6 +75,6 @@ private:
     bool running_ = false;
     bool listing_ = false;      // the flag Stop clears
     int generation_ = 0;        // a scheduled slice of an ended listing does nothing
-    int budgetMs_ = 8;
+    int budgetMs_ = 25;
     qint64 longestSliceNs_ = 0;
 };

@@ -201,8 +201,8 @@ TEST_F(WaveSelectFiles, CancelKeepsTheRowsReadAndTheCount)
         }
     });
     ASSERT_TRUE(listing.Start(Day1(), WaveSelectCondition({})));
-    EXPECT_EQ(listing.Step(), 5);
     ASSERT_EQ(RunToEnd(listing), TWaveListing::Stopped);
+    EXPECT_EQ(listing.Step(), 5);
     // A slice ends at a progress step: 1 row, then 5 at a time.
     EXPECT_EQ(stoppedAt, 121);
     EXPECT_EQ(int(listing.Rows().size()), stoppedAt);

@@ -216,7 +216,8 @@ TCWaveF::TCWaveF(QString &path, QWidget *owner, int &option, int &recNo, STZONEP
     layout->addWidget(StatusBar_);
     resize(860, 520);
 
-    connect(&listing_, &TWaveListing::RowsAdded, this, [this] { Model_->Grow(); });
+    connect(&listing_, &TWaveListing::Counted, this, [this](int n) { Panel_[1]->setText(QString::number(n)); });
+    connect(&listing_, &TWaveListing::RowsAdded, this, [this] { Model_->GrowWhileListing(); });
     connect(&listing_, &TWaveListing::Progress, this, [this](const QString &text) { Panel_[2]->setText(text); });
     connect(&listing_, &TWaveListing::Finished, this, &TCWaveF::ListingFinished);
     FormCreated();
@@ -327,7 +328,6 @@ void TCWaveF::ListRecords()
     openFolder_ = QFileInfo(currentFile_).absolutePath();
     listing_.Start(currentFile_, WaveSelectCondition(Criteria()));
     Model_->Reset();
-    Panel_[1]->setText(QString::number(listing_.Count()));
     UpdateButtons();
 }
 

@@ -154,7 +154,8 @@ TCZoneF::TCZoneF(QWidget *owner, STREFERENCEWAVELIST &list)
     layout->addWidget(StatusBar_);
     resize(720, 560);
 
-    connect(&listing_, &TWaveListing::RowsAdded, this, [this] { Found_->Grow(); });
+    connect(&listing_, &TWaveListing::Counted, this, [this](int n) { Panel_[1]->setText(QString::number(n)); });
+    connect(&listing_, &TWaveListing::RowsAdded, this, [this] { Found_->GrowWhileListing(); });
     connect(&listing_, &TWaveListing::Progress, this, [this](const QString &text) { Panel_[2]->setText(text); });
     connect(&listing_, &TWaveListing::Finished, this, &TCZoneF::ListingFinished);
     FormCreated();
@@ -206,7 +207,6 @@ void TCZoneF::ListRecords()
     listing_.Start(currentFile_, ZoneFCondition(SNo_->currentData().toInt(), PNo_->currentData().toInt(),
                                                 Jud_->currentData().toInt()));
     Found_->Reset();
-    Panel_[1]->setText(QString::number(listing_.Count()));
     UpdateButtons();
 }
 

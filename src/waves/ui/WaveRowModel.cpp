@@ -72,6 +72,14 @@ void TWaveRowModel::Grow()
     endInsertRows();
 }
 
+void TWaveRowModel::GrowWhileListing()
+{
+    if (shown_ >= kFirstScreenRows && sinceGrow_.isValid() && sinceGrow_.elapsed() < kGrowIntervalMs)
+        return;
+    Grow();
+    sinceGrow_.start();
+}
+
 void TWaveRowModel::Reset()
 {
     beginResetModel();

@@ -2,6 +2,7 @@
 // The list model of the stored-wave dialogs: rows of results that grow while a listing runs,
 // cell texts and NG colouring from the dialogs' rules, optional check boxes in column 0.
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <functional>
@@ -27,6 +28,11 @@ public:
     // The source grew to its current row count / changed wholly.
     void Grow();
     void Reset();
+    // Grow while a listing runs: the first screen at once, then at most every kGrowIntervalMs, so
+    // the view repaints a few times a second rather than after every slice.
+    void GrowWhileListing();
+    static constexpr int kFirstScreenRows = 64;
+    static constexpr int kGrowIntervalMs = 150;
 
     bool Checked(int row) const { return row >= 0 && row < int(checks_.size()) && checks_[size_t(row)]; }
     void SetChecked(int row, bool on);
@@ -37,5 +43,6 @@ private:
     TSource source_;
     bool checkable_;
     int shown_ = 0;
+    QElapsedTimer sinceGrow_;
     std::vector<char> checks_;
 };

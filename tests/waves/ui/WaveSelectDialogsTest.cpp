@@ -302,7 +302,7 @@ TEST_F(WaveSelectDialogs, ListingCancelSearchAndClose)
     // What the user does while the first listing runs, between two of its slices.
     bool acted = false;
     QObject::connect(&d->Listing(), &TWaveListing::RowsAdded, d, [&] {
-        if (acted || d->Model_->rowCount() < 20)
+        if (acted || d->Listing().Rows().size() < 20)
             return;
         acted = true;
         EXPECT_TRUE(d->IsListing());
@@ -330,7 +330,7 @@ TEST_F(WaveSelectDialogs, ListingCancelSearchAndClose)
     // Cancel keeps the rows read; panel 1 still shows the count.
     bool cancelled = false;
     QObject::connect(&d->Listing(), &TWaveListing::RowsAdded, d, [&] {
-        if (!cancelled && acted && d->IsListing() && d->Model_->rowCount() >= 100) {
+        if (!cancelled && acted && d->IsListing() && d->Listing().Rows().size() >= 100) {
             cancelled = true;
             d->BitBtnClick(0);
         }
