@@ -530,9 +530,11 @@ TTransferJob *TCWaveP::Receive()
         TTransferJob *job = StartTransferJob(this, nullptr, [unit, words](TTransferContext &cx) {
             return cx.Comms().TransferWaveDetail(unit, words->data(), 0) ? kTransferDone : kTransferFailed;
         });
+        // Only the read asked for last fills the boxes: an earlier one for another unit may end after it.
+        const int read = ++receives_[0];
         if (job)
-            connect(job, &TWorkerJob::Finished, this, [self, words](int code) {
-                if (!self || code == TWorkerJob::CancelledCode)
+            connect(job, &TWorkerJob::Finished, this, [self, words, read](int code) {
+                if (!self || code == TWorkerJob::CancelledCode || read != self->receives_[0])
                     return;
                 QComboBox *boxes[] = {self->Sta_, self->End_, self->Val_, self->Cnt_};
                 for (int i = 0; i < 4; ++i) {
@@ -550,9 +552,10 @@ TTransferJob *TCWaveP::Receive()
         TTransferJob *job = StartTransferJob(this, nullptr, [unit, items](TTransferContext &cx) {
             return cx.Comms().TransferJudgeChannels(unit, (*items)[0], (*items)[1], 0) ? kTransferDone : kTransferFailed;
         });
+        const int read = ++receives_[1];
         if (job)
-            connect(job, &TWorkerJob::Finished, this, [self, items](int code) {
-                if (!self || code == TWorkerJob::CancelledCode)
+            connect(job, &TWorkerJob::Finished, this, [self, items, read](int code) {
+                if (!self || code == TWorkerJob::CancelledCode || read != self->receives_[1])
                     return;
                 const bool ok = code == kTransferDone;
                 self->JLoa_->setCurrentIndex(ok ? self->JLoa_->findData((*items)[0]) : -1);

@@ -203,6 +203,45 @@ TEST(WaveParametor, SamplingDetailToAllUnitsAndBack)
     EXPECT_EQ(d->Cnt_->currentIndex(), -1);
 }
 
+TEST(WaveParametor, OnlyTheLastReceiveFillsTheBoxes)
+{
+    ParametorRig r({2, 5});
+    STWAVESETTING s;
+    TWaveSettingFile::SetDefaults(s);
+    TCWaveP *d = ParametorRig::Open(2, 0, &s);
+    d->PageControl_->setCurrentIndex(WAVEP_PAGE_DETAIL);
+    r.rig->emu.Unit(2).WriteWords('R', 47200, {4, 6, 2, 300});
+    r.rig->emu.Unit(5).WriteWords('R', 47200, {3, 9, 2, 500});
+    QStringList counts;
+    QObject::connect(d->Cnt_, &QComboBox::currentTextChanged, d, [&counts](const QString &t) { counts << t; });
+    // Unit 2 asked, then unit 5 before unit 2's answer was taken: unit 2's answer fills nothing.
+    d->SNo_->setCurrentIndex(d->SNo_->findText(QStringLiteral("02")));
+    QPointer<TTransferJob> first = d->BitBtnClick(1);
+    d->SNo_->setCurrentIndex(d->SNo_->findText(QStringLiteral("05")));
+    QPointer<TTransferJob> second = d->BitBtnClick(1);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(PumpUntil([&] { return !first && !second; }, 30000));
+    QApplication::processEvents();
+    EXPECT_EQ(d->Sta_->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(d->Cnt_->currentText(), QStringLiteral("500"));
+    EXPECT_FALSE(counts.contains(QStringLiteral("300"))) << counts.join(',').toStdString();
+
+    d->PageControl_->setCurrentIndex(WAVEP_PAGE_JUDGE);
+    r.rig->emu.Unit(2).WriteWords('R', 47205, {(1 << 8) | 4});
+    r.rig->emu.Unit(5).WriteWords('R', 47205, {(12 << 8) | 4});
+    QStringList loads;
+    QObject::connect(d->JLoa_, &QComboBox::currentTextChanged, d, [&loads](const QString &t) { loads << t; });
+    d->JSNo_->setCurrentIndex(1);
+    first = d->BitBtnClick(1);
+    d->JSNo_->setCurrentIndex(4);
+    second = d->BitBtnClick(1);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(PumpUntil([&] { return !first && !second; }, 30000));
+    QApplication::processEvents();
+    EXPECT_EQ(d->JLoa_->currentText(), QStringLiteral("R2_LOAD"));
+    EXPECT_FALSE(loads.contains(QStringLiteral("P_LOAD"))) << loads.join(',').toStdString();
+}
+
 TEST(WaveParametor, JudgeChannelsRoundTrip)
 {
     ParametorRig r({3});
