@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QImage>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QTimer>
@@ -141,6 +142,40 @@ TEST(WaveParametor, TheWindowTakesTheSettingsOnOkOnlyAndWritesThemAtOnce)
     STWAVESETTING onDisk;
     ASSERT_TRUE(TWaveSettingFile::Read(TWaveSettingFile::Path(0), onDisk));
     EXPECT_EQ(std::memcmp(&onDisk, &s, sizeof s), 0);
+}
+
+TEST(WaveParametor, LineCellsDrawTheLineOfTheirWidth)
+{
+    ParametorRig r({});
+    STWAVESETTING s;
+    TWaveSettingFile::SetDefaults(s);
+    TCWaveP *d = ParametorRig::Open(0, 1, &s);
+    d->resize(600, 500);
+    const auto darkPixels = [](QTableWidget *g, int row) {
+        g->scrollToItem(g->item(row, 3));
+        const QImage image = g->viewport()->grab(g->visualItemRect(g->item(row, 3))).toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += QColor(image.pixel(x, y)).lightness() < 100;
+        return dark;
+    };
+    for (int grid : {0, 1}) {
+        QTableWidget *g = grid == 0 ? d->StringGrid1_ : d->StringGrid2_;
+        d->PageControl_->setCurrentIndex(grid == 0 ? 0 : 4);
+        d->SetLineWidth(grid, 0, 1);
+        d->SetLineWidth(grid, 1, 5);
+        QApplication::processEvents();
+        EXPECT_TRUE(g->item(0, 3)->text().isEmpty()) << grid;
+        EXPECT_EQ(g->item(1, 3)->data(Qt::UserRole).toInt(), 5) << grid;
+        const int thin = darkPixels(g, 0);
+        const int thick = darkPixels(g, 1);
+        EXPECT_GT(thin, 20) << grid;                // a line across the cell
+        EXPECT_GT(thick, 4 * thin) << grid;         // five times as wide
+        d->SetLineWidth(grid, 0, 0);
+        QApplication::processEvents();
+        EXPECT_EQ(darkPixels(g, 0), thin) << grid;  // 0: the thinnest line
+    }
 }
 
 TEST(WaveParametor, TheViewerHasNoUnitPagesAndStillWritesOnOk)
