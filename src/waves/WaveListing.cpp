@@ -41,12 +41,6 @@ void TWaveListing::Stop()
     listing_ = false;
 }
 
-void TWaveListing::ClearRows()
-{
-    if (!running_)
-        rows_.clear();
-}
-
 void TWaveListing::Schedule()
 {
     QTimer::singleShot(0, this, [this, g = generation_] { RunSlice(g); });

@@ -44,7 +44,6 @@ public:
     int Count() const { return count_; }
     int Step() const { return step_; }
     const std::vector<VMKNUME> &Rows() const { return rows_; }
-    void ClearRows();
 
     // A slice reads at least one progress step of rows and goes on while it is within this
     // budget (0: exactly one step), then returns to the event loop.

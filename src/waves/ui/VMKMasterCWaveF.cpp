@@ -339,6 +339,10 @@ void TCWaveF::ListingFinished(int outcome)
     SNo_->setEnabled(true);
     PNo_->setEnabled(true);
     Jud_->setEnabled(true);
+    if (abandoned_) {
+        done(kResultCancel);
+        return;
+    }
     if (outcome == TWaveListing::Failed && Msge)
         Msge->Warning(9);
     if (searchPending_) {
@@ -495,6 +499,17 @@ void TCWaveF::SelectTableClick(bool units)
     }
     ASele = TASele::CreateMulti(table, this, true, last, 1, last);
     ASele->exec();
+}
+
+void TCWaveF::Abandon()
+{
+    if (!listing_.IsListing()) {
+        done(kResultCancel);
+        return;
+    }
+    abandoned_ = true;
+    searchPending_ = false;
+    listing_.Stop();
 }
 
 bool TCWaveF::FormCloseQuery()

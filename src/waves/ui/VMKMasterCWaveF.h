@@ -75,6 +75,9 @@ public:
     QStatusBar *StatusBar_ = nullptr;
     QLabel *Panel_[4] = {};
 
+    // Ends the dialog with Cancel as soon as it may: at once, or when the running listing has
+    // stopped (the window that showed it is closing).
+    void Abandon();
     // Escape, the close box's cancel: result Cancel.
     void reject() override;
 
@@ -107,6 +110,7 @@ private:
     int32_t unitTable_[32] = {};
     int32_t programTable_[31] = {};
     bool searchPending_ = false;
+    bool abandoned_ = false;
     bool reselectPending_ = false;
     QString openCaption_;
 };

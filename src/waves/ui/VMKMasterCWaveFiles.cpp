@@ -25,9 +25,10 @@ bool TCWave::OpenWaveFile(const QString &path)
     TCWaveF *dialog = TCWaveF::CreateWithBuffers(file, this, option, recNo, zone, waves.get());
     const QPointer<TCWaveF> guard(dialog);
     const QPointer<TCWave> self(this);
+    // A close of the viewer (or of the program) meanwhile ends the dialog first, after its listing.
     const int work = BeginWork([guard] {
         if (guard)
-            guard->reject();
+            guard->Abandon();
     });
     const int result = dialog->exec();
     EndWork(work);

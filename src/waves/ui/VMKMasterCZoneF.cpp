@@ -217,6 +217,10 @@ void TCZoneF::ListingFinished(int outcome)
     for (QComboBox *box : {SNo_, PNo_, Jud_})
         box->setEnabled(true);
     Panel_[2]->setText(QString::number(Found_->rowCount()));
+    if (abandoned_) {
+        done(kResultCancel);
+        return;
+    }
     if (outcome == TWaveListing::Failed && Msge)
         Msge->Warning(9);
     if (listPending_) {
@@ -324,6 +328,17 @@ void TCZoneF::LoadSelectedWaves()
     }
     std::memcpy(static_cast<void *>(&list_), scratch.get(), sizeof list_);
     done(kResultOk);
+}
+
+void TCZoneF::Abandon()
+{
+    if (!listing_.IsListing()) {
+        done(kResultCancel);
+        return;
+    }
+    abandoned_ = true;
+    listPending_ = false;
+    listing_.Stop();
 }
 
 bool TCZoneF::FormCloseQuery()

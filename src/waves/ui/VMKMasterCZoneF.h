@@ -42,6 +42,9 @@ public:
     QString CurrentFile() const { return currentFile_; }
     void SetFoundTicked(int row, bool on);
     void SelectChosen(int row);
+    // Ends the dialog with Cancel as soon as it may: at once, or when the running listing has
+    // stopped (the window that showed it is closing).
+    void Abandon();
     // Escape and the cancel button: result Cancel.
     void reject() override;
 
@@ -75,6 +78,7 @@ private:
     QString currentFile_;
     QString rememberedFile_;
     bool listPending_ = false;
+    bool abandoned_ = false;
     QString openCaption_;
 };
 

@@ -367,6 +367,36 @@ TEST_F(WaveSelectDialogs, ListingCancelSearchAndClose)
     EXPECT_EQ(d->result(), 2);
 }
 
+TEST_F(WaveSelectDialogs, AbandonedDuringAListingEndsWhenTheListingHasStopped)
+{
+    Store(DayFile(), 200);
+    QString path = DayFile();
+    int option = 0, recNo = 0;
+    STZONEPAIR zone {};
+    auto waves = std::make_unique<VMKWAVE[]>(30);
+    QPointer<TCWaveF> d = TCWaveF::CreateWithBuffers(path, nullptr, option, recNo, zone, waves.get());
+    d->Listing().SetSliceBudgetMs(0);
+    int result = -1, rowsAtEnd = -1;
+    QObject::connect(d, &QDialog::finished, [&](int r) {
+        result = r;
+        rowsAtEnd = int(d->Listing().Rows().size());
+        EXPECT_FALSE(d->IsListing());
+    });
+    bool abandoned = false;
+    QObject::connect(&d->Listing(), &TWaveListing::RowsAdded, d, [&] {
+        if (!abandoned && d->Listing().Rows().size() >= 20) {
+            abandoned = true;
+            d->Abandon();
+            EXPECT_TRUE(d->isVisible());        // not under its running listing
+        }
+    });
+    d->show();
+    ASSERT_TRUE(WaitFor([&] { return result >= 0; }));
+    EXPECT_EQ(result, 2);
+    EXPECT_GE(rowsAtEnd, 20);
+    EXPECT_LT(rowsAtEnd, 200);
+}
+
 TEST_F(WaveSelectDialogs, FiltersFromTheControls)
 {
     Store(DayFile(), 64, [](int i, VMKWAVE &w) {
