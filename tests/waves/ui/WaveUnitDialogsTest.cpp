@@ -22,6 +22,8 @@
 #include "WaveTestSupport.h"
 
 #include <QApplication>
+#include <QThread>
+#include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -249,14 +251,23 @@ TEST(WaveParametor, OnlyTheLastReceiveFillsTheBoxes)
     r.rig->emu.Unit(5).WriteWords('R', 47200, {3, 9, 2, 500});
     QStringList counts;
     QObject::connect(d->Cnt_, &QComboBox::currentTextChanged, d, [&counts](const QString &t) { counts << t; });
-    // Unit 2 asked, then unit 5 before unit 2's answer was taken: unit 2's answer fills nothing.
-    d->SNo_->setCurrentIndex(d->SNo_->findText(QStringLiteral("02")));
-    QPointer<TTransferJob> first = d->BitBtnClick(1);
-    d->SNo_->setCurrentIndex(d->SNo_->findText(QStringLiteral("05")));
-    QPointer<TTransferJob> second = d->BitBtnClick(1);
-    ASSERT_TRUE(first && second);
-    ASSERT_TRUE(PumpUntil([&] { return !first && !second; }, 30000));
-    QApplication::processEvents();
+    // Unit 2 asked, then unit 5 before unit 2's answer was taken (it has come, but its notification
+    // waits in the event queue): unit 2's answer fills nothing.
+    const auto askTwice = [&](QComboBox *box, int firstIndex, int secondIndex) {
+        box->setCurrentIndex(firstIndex);
+        QPointer<TTransferJob> first = d->BitBtnClick(1);
+        ASSERT_TRUE(first);
+        const QDeadlineTimer deadline(30000);
+        while (!first->BodyEnded() && !deadline.hasExpired())
+            QThread::msleep(1);
+        ASSERT_TRUE(first->BodyEnded());
+        box->setCurrentIndex(secondIndex);
+        QPointer<TTransferJob> second = d->BitBtnClick(1);
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(PumpUntil([&] { return !first && !second; }, 30000));
+        QApplication::processEvents();
+    };
+    askTwice(d->SNo_, d->SNo_->findText(QStringLiteral("02")), d->SNo_->findText(QStringLiteral("05")));
     EXPECT_EQ(d->Sta_->currentText(), QStringLiteral("3"));
     EXPECT_EQ(d->Cnt_->currentText(), QStringLiteral("500"));
     EXPECT_FALSE(counts.contains(QStringLiteral("300"))) << counts.join(',').toStdString();
@@ -266,13 +277,7 @@ TEST(WaveParametor, OnlyTheLastReceiveFillsTheBoxes)
     r.rig->emu.Unit(5).WriteWords('R', 47205, {(12 << 8) | 4});
     QStringList loads;
     QObject::connect(d->JLoa_, &QComboBox::currentTextChanged, d, [&loads](const QString &t) { loads << t; });
-    d->JSNo_->setCurrentIndex(1);
-    first = d->BitBtnClick(1);
-    d->JSNo_->setCurrentIndex(4);
-    second = d->BitBtnClick(1);
-    ASSERT_TRUE(first && second);
-    ASSERT_TRUE(PumpUntil([&] { return !first && !second; }, 30000));
-    QApplication::processEvents();
+    askTwice(d->JSNo_, 1, 4);
     EXPECT_EQ(d->JLoa_->currentText(), QStringLiteral("R2_LOAD"));
     EXPECT_FALSE(loads.contains(QStringLiteral("P_LOAD"))) << loads.join(',').toStdString();
 }
