@@ -2,6 +2,7 @@
 // selection, the undo copy, the clipboard commands, the modified flag, files, the Forms.din
 // section, the drawing plan and the print-out's rows.
 #include "ProgramEditor.h"
+#include "PrintLayout.h"
 #include "ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -352,4 +353,54 @@ TEST(EditorRows, MovedRowSetsModified)
     EXPECT_TRUE(m.Modified());
     m.MoveRow(5, 2);
     EXPECT_EQ(Op(m, 2), QStringLiteral("op2"));
+}
+
+namespace {
+// A page that keeps the texts drawn on it.
+class TTextPage : public IPrintSurface {
+public:
+    bool ChoosePrinter() override { return true; }
+    int DpiX() override { return 300; }
+    int DpiY() override { return 300; }
+    bool BeginDocument(const QString &, int) override { return true; }
+    void EndDocument() override {}
+    void NewPage() override { ++pages; }
+    int PageWidth() override { return 2400; }
+    int PageHeight() override { return 3400; }
+    void SetFont(const QString &, int points, uint8_t) override { height_ = points * 300 / 72; }
+    int FontHeight() override { return height_; }
+    int TextWidth(const QString &text) override { return int(text.size()) * height_ / 2; }
+    void DrawText(int, int, const QString &text) override { texts << text; }
+    void DrawLine(uint32_t, int, int, int, int, int) override { ++rules; }
+    QStringList texts;
+    int pages = 0, rules = 0;
+
+private:
+    int height_ = 40;
+};
+}
+
+TEST(EditorRows, PrintOutListsRowsUpToTheLastOpcode)
+{
+    TVocabularyFolder folder;
+    TProgramEditorModel m;
+    m.SetCell(1, Opcode, QStringLiteral("home"));
+    m.SetCell(3, Tag, QStringLiteral("32771"));
+    m.SetCell(3, Opcode, QStringLiteral("nop"));
+    m.SetCell(7, Opcode, QStringLiteral("end"));
+    m.SetCell(9, Comment, QStringLiteral("after the end"));
+    TTextPage page;
+    {
+        TPrintLayout print(page);
+        ASSERT_TRUE(print.BeginDoc(QStringLiteral("Program"), 0));
+        PrintProgramRows(print, m, QStringLiteral("Editor1"), QStringLiteral("Tool type:"), QStringLiteral("TOOL-A"),
+                         QStringLiteral("The printing date : 2026/12/17"));
+        print.EndDoc();
+    }
+    for (const char *text : {"Program", "The printing date : 2026/12/17", "Editor1", "Tool type:", "TOOL-A", "Ope.code",
+                             "1", "2", "// 3", "tag3", "4", "5", "6", "7", "end"})
+        EXPECT_TRUE(page.texts.contains(QLatin1String(text))) << text;
+    EXPECT_FALSE(page.texts.contains(QStringLiteral("8")));
+    EXPECT_FALSE(page.texts.contains(QStringLiteral("after the end")));
+    EXPECT_EQ(page.rules, 2);
 }
