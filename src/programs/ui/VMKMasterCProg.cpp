@@ -320,8 +320,8 @@ TCProg::TCProg(QWidget *owner, int number, const STPROGRAM *backup, int programN
 
     x = 8;
     for (int tag : {0, 1, 2, 3, 4, 5, 6, 7}) {
-        buttons_[tag]->setGeometry(x, 0, tag == 0 ? 104 : 80, 28);
-        x += tag == 0 ? 108 : 84;
+        buttons_[tag]->setGeometry(x, 0, tag == 0 ? 104 : 76, 28);
+        x += tag == 0 ? 108 : 80;
     }
     StatusBar_ = MakeControl<QStatusBar>(this, "StatusBar", "TStatusBar");
     StatusBar_->setSizeGripEnabled(false);
