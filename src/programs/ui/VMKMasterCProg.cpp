@@ -700,6 +700,7 @@ bool TCProg::eventFilter(QObject *watched, QEvent *event)
                 return true;
             if (me->button() == Qt::LeftButton) {
                 leftDown_ = true;
+                pressRow_ = onSteps ? row : 0;
                 rows_.MousePress(row, column);
                 if (onSteps)
                     return true;
@@ -725,7 +726,17 @@ bool TCProg::eventFilter(QObject *watched, QEvent *event)
             const QPoint p = me->position().toPoint();
             if (me->button() == Qt::LeftButton) {
                 leftDown_ = false;
+                // A step cell dragged along the step column to another row moves that row; a
+                // drag into the cells selects.
+                const int to = onSteps ? vh->logicalIndexAt(p.y()) + 1 : 0;
+                const bool move = pressRow_ && to >= FirstDataRow && to != pressRow_
+                                  && rows_.SelectionState() == EditorSelection::Started;
                 rows_.MouseRelease();
+                if (move) {
+                    rows_.MoveRow(pressRow_, to);
+                    SetCurrentCell(to, Col());
+                }
+                pressRow_ = 0;
                 Repaint();
                 return onSteps;
             }

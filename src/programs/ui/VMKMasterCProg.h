@@ -157,6 +157,7 @@ private:
     int executingStep_ = 0;
     bool tagTrace_ = false;
     bool leftDown_ = false;
+    int pressRow_ = 0;
     int menuRow_ = 0;
     QPushButton *buttons_[21] = {};
     QPushButton *speedButtons_[3] = {};

@@ -28,6 +28,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -656,4 +658,61 @@ TEST(ProgramEditorWindow, PrintsTheRowsUpToTheLastOpcode)
     EXPECT_EQ(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"))), 1);
     if (qEnvironmentVariableIsSet("VAROMEK_PRINT_SAMPLE"))
         QFile::copy(pdf, qEnvironmentVariable("VAROMEK_PRINT_SAMPLE"));
+}
+
+TEST(ProgramEditorWindow, StepCellsSelectByDraggingIntoTheCellsAndMoveAlongTheirColumn)
+{
+    EditorRig r;
+    TCProg *w = r.Open();
+    ASSERT_TRUE(w->LoadProgramFile(r.Demo()));
+    QHeaderView *steps = w->StringGrid_->verticalHeader();
+    QWidget *cells = w->StringGrid_->viewport();
+    auto stepPoint = [steps](int row) { return QPoint(steps->width() / 2, steps->sectionViewportPosition(row - 1) + 9); };
+    auto cellPoint = [w](int row, int column) {
+        return QPoint(w->StringGrid_->columnViewportPosition(column - 1) + 5,
+                      w->StringGrid_->rowViewportPosition(row - 1) + 9);
+    };
+    auto send = [](QWidget *target, QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+
+    // Step cell of row 3, into the cells down to row 5: rows 3 to 5 selected.
+    send(steps->viewport(), QEvent::MouseButtonPress, stepPoint(3), Qt::LeftButton);
+    send(cells, QEvent::MouseMove, cellPoint(4, Opcode), Qt::LeftButton);
+    send(cells, QEvent::MouseMove, cellPoint(5, Opcode), Qt::LeftButton);
+    send(cells, QEvent::MouseButtonRelease, cellPoint(5, Opcode), Qt::NoButton);
+    int first = 0, last = 0;
+    ASSERT_TRUE(w->Rows().SelectedRows(first, last));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(last, 5);
+    EXPECT_EQ(w->Rows().SelectionState(), EditorSelection::Finished);
+    EXPECT_FALSE(w->Rows().Modified());
+
+    // A plain click on a step cell selects nothing (and ends the finished selection at the next
+    // cell change).
+    w->SetCurrentCell(8, Opcode);
+    send(steps->viewport(), QEvent::MouseButtonPress, stepPoint(7), Qt::LeftButton);
+    send(steps->viewport(), QEvent::MouseButtonRelease, stepPoint(7), Qt::NoButton);
+    EXPECT_EQ(w->Rows().SelectionState(), EditorSelection::None);
+
+    // Along the step column from row 2 to row 6: the row moves, modified.
+    send(steps->viewport(), QEvent::MouseButtonPress, stepPoint(2), Qt::LeftButton);
+    send(steps->viewport(), QEvent::MouseMove, stepPoint(6), Qt::LeftButton);
+    send(steps->viewport(), QEvent::MouseButtonRelease, stepPoint(6), Qt::NoButton);
+    EXPECT_EQ(w->Rows().Cell(6, Operand1), QStringLiteral("begin"));
+    EXPECT_EQ(w->Rows().Cell(2, Opcode), QStringLiteral("spd_run"));
+    EXPECT_TRUE(w->Rows().Modified());
+
+    // Hand input: typed cells go through the rows and set modified.
+    w->Rows().SetModified(false);
+    w->Han_->click();
+    QAbstractItemModel *model = w->StringGrid_->model();
+    EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(model->index(9, Comment - 1), QStringLiteral("typed")));
+    EXPECT_EQ(w->Rows().Cell(10, Comment), QStringLiteral("typed"));
+    EXPECT_TRUE(w->Rows().Modified());
+    w->Han_->click();
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
 }
