@@ -670,9 +670,18 @@ void TCProg::FormShow()
     rows_.Code().SetOptions(true, DefaultTransmitCheck_);
 }
 
+void TCProg::CloseAtProgramEnd()
+{
+    // Destroyed whatever the answer would be ("All close"): no question that cannot be kept.
+    closingAtEnd_ = true;
+    TVmkForm::CloseAtProgramEnd();
+}
+
 bool TCProg::FormCloseQuery()
 {
     WriteSettings();
+    if (closingAtEnd_)
+        return true;
     if (rows_.Modified() && Msge && Msge->Question(80, false) != MessageBoxResult::Yes)
         return false;
     return true;

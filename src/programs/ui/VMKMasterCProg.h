@@ -55,6 +55,7 @@ public:
     ~TCProg() override;
 
     int EditorNumber() const { return Tag_; }
+    void CloseAtProgramEnd() override;
     bool BackupView() const { return Tag_ == kBackupTag; }
     TProgramEditorModel &Rows() { return rows_; }
 
@@ -157,6 +158,7 @@ private:
     int executingStep_ = 0;
     bool tagTrace_ = false;
     bool leftDown_ = false;
+    bool closingAtEnd_ = false;
     int pressRow_ = 0;
     int menuRow_ = 0;
     QPushButton *buttons_[21] = {};

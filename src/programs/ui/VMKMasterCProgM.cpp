@@ -107,8 +107,11 @@ bool TCProgM::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (edit && event->type() == QEvent::KeyPress) {
-        EditKeyPress(edit, static_cast<QKeyEvent *>(event)->key());
-        return true;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EditKeyPress(edit, key);
+            return true;
+        }
     }
     return TVmkDialog::eventFilter(watched, event);
 }

@@ -225,6 +225,14 @@ TEST(ProgramEditorWindow, MainWindowEditorsTakeTheFirstFreeSection)
         EXPECT_EQ(third->FormSection(), QStringLiteral("CProg")) << "the first free section, whatever the number";
         const TIniFile ini(FormsIni::Path());
         EXPECT_TRUE(ini.ValueExists(QStringLiteral("CProg"), QStringLiteral("CommentLength")));
+
+        // "All close" destroys editors without a question it could not keep.
+        third->Rows().TypeCell(1, Opcode, QStringLiteral("home"));
+        r.box.shown.clear();
+        main.ClickMenuItem(MainMenuModel::TAG_ALL_CLOSE);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty());
+        EXPECT_TRUE(r.box.shown.empty());
     }
     WindowRegistry().Clear();
 }
@@ -394,7 +402,15 @@ TEST(ProgramEditorWindow, ScriptChecker)
     EXPECT_EQ(r.box.shown, (std::vector<int> {26}));
     EXPECT_TRUE(r.prompter.shown.empty());
 
-    w->SetToolTypeName(QStringLiteral("TOOL-A"));
+    // "...": the tool type of the chosen tool table; a cancelled pick changes nothing.
+    ToolTableDialogSeam() = [](const QString &) { return QString(); };
+    w->BitBtnClick(8);
+    EXPECT_EQ(w->ToolTypeName(), QString());
+    ToolTableDialogSeam() = [&r](const QString &) { return r.folder.File(QStringLiteral("ToolTable/TOOL-A.tlst")); };
+    w->BitBtnClick(8);
+    ToolTableDialogSeam() = nullptr;
+    EXPECT_EQ(w->ToolTypeName(), QStringLiteral("TOOL-A"));
+    EXPECT_EQ(w->Tty_->toolTip(), QStringLiteral("TOOL-A.tlst"));
     w->BitBtnClick(0);
     EXPECT_EQ(r.prompter.shown, (std::vector<int> {0})) << "a clean program";
 
