@@ -127,9 +127,18 @@ namespace {
 class TProgramCellDelegate : public QStyledItemDelegate {
 public:
     TProgramCellDelegate(TProgramEditorModel &rows, std::function<int()> executing, std::function<bool()> tagTrace,
-                         QObject *parent)
-        : QStyledItemDelegate(parent), rows_(rows), executing_(std::move(executing)), tagTrace_(std::move(tagTrace))
+                         QObject *editorFilter, QObject *parent)
+        : QStyledItemDelegate(parent), rows_(rows), executing_(std::move(executing)), tagTrace_(std::move(tagTrace)),
+          editorFilter_(editorFilter)
     {
+    }
+    // The window sees the right click on a cell being typed in.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor && editorFilter_)
+            editor->installEventFilter(editorFilter_);
+        return editor;
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -154,6 +163,7 @@ private:
     TProgramEditorModel &rows_;
     std::function<int()> executing_;
     std::function<bool()> tagTrace_;
+    QObject *editorFilter_;
 };
 
 } // namespace
@@ -295,7 +305,7 @@ TCProg::TCProg(QWidget *owner, int number, const STPROGRAM *backup, int programN
     gridModel_ = new TProgramGridModel(rows_, this);
     StringGrid_->setModel(gridModel_);
     StringGrid_->setItemDelegate(new TProgramCellDelegate(
-        rows_, [this] { return executingStep_; }, [this] { return tagTrace_; }, StringGrid_));
+        rows_, [this] { return executingStep_; }, [this] { return tagTrace_; }, this, StringGrid_));
     StringGrid_->setSelectionMode(QAbstractItemView::NoSelection);
     StringGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -440,6 +450,10 @@ void TCProg::SetToolTypeName(const QString &name, const QString &tableName)
 }
 
 int TCProg::ProgramIndex() const { return Pr_->currentIndex(); }
+
+int TCProg::ProgramNumber() const { return Pr_->currentIndex() >= 0 ? Pr_->currentData().toInt() : 0; }
+
+int TCProg::UnitIndex() const { return Sp_->currentIndex(); }
 
 void TCProg::SetProgramIndex(int index) { Pr_->setCurrentIndex(index >= 0 && index < Pr_->count() ? index : -1); }
 
@@ -761,6 +775,16 @@ bool TCProg::eventFilter(QObject *watched, QEvent *event)
         default: break;
         }
         return TVmkForm::eventFilter(watched, event);
+    }
+    // The context menu while a cell is typed in: the typing ends, then the cell's right click.
+    if (event->type() == QEvent::ContextMenu && watched != StringGrid_ && watched->isWidgetType()
+        && StringGrid_->viewport()->isAncestorOf(static_cast<QWidget *>(watched))) {
+        auto *editor = static_cast<QWidget *>(watched);
+        QAbstractItemDelegate *delegate = StringGrid_->itemDelegate();
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor);
+        StringGridRightClick(Row(), Col());
+        return true;
     }
     if (watched == StringGrid_) {
         if (event->type() == QEvent::KeyPress) {

@@ -72,6 +72,10 @@ public:
     // Prg No. item 0..30, -1 none.
     int ProgramIndex() const;
     void SetProgramIndex(int index);
+    // The chosen program 1..31, 0 none.
+    int ProgramNumber() const;
+    // SP No.: 1..32 a unit, 0 the units ticked in UnitFlags_, -1 none chosen.
+    int UnitIndex() const;
     // The current step cell.
     int Row() const;
     int Col() const;

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -729,6 +730,17 @@ TEST(ProgramEditorWindow, StepCellsSelectByDraggingIntoTheCellsAndMoveAlongTheir
     EXPECT_TRUE(model->setData(model->index(9, Comment - 1), QStringLiteral("typed")));
     EXPECT_EQ(w->Rows().Cell(10, Comment), QStringLiteral("typed"));
     EXPECT_TRUE(w->Rows().Modified());
+    // A right click while a cell is typed in keeps the typing and acts on that cell.
+    w->SetCurrentCell(11, Opcode);
+    w->StringGrid_->edit(model->index(10, Opcode - 1));
+    auto *editor = w->StringGrid_->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("nop"));
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(2, 2), editor->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(editor, &context);
+    EXPECT_EQ(w->Rows().Cell(11, Opcode), QStringLiteral("nop"));
+    ASSERT_FALSE(r.popups.empty());
+    EXPECT_EQ(r.popups.back(), w->PopupMenu1());
     w->Han_->click();
     EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
 }
