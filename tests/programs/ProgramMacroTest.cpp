@@ -44,12 +44,12 @@ TEST(Macro, UsedFieldsAndKeypadRanges)
 
     const STKEYRANGE sta = MacroKeyRange(MacroField::Sta, QString());
     const STKEYRANGE err = MacroKeyRange(MacroField::Err, QString());
-    EXPECT_EQ(sta.Max, 1023);
-    EXPECT_EQ(err.Max, 1023);
+    EXPECT_EQ(double(sta.Max), 1023);
+    EXPECT_EQ(double(err.Max), 1023);
     EXPECT_STREQ(err.title, "tag");
     EXPECT_STREQ(MacroKeyRange(MacroField::Loa, QStringLiteral("N")).unit, "N");
     EXPECT_EQ(MacroKeyRange(MacroField::Pio, QString()).decimals, KEYRANGE_HEX);
-    EXPECT_DOUBLE_EQ(MacroKeyRange(MacroField::Str, QString()).Min, -999.99);
+    EXPECT_DOUBLE_EQ(double(MacroKeyRange(MacroField::Str, QString()).Min), -999.99);
 }
 
 TEST(Macro, FilesAreReadSortedAndInsertedWithTheMacroMark)

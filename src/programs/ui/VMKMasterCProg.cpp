@@ -711,8 +711,11 @@ bool TCProg::eventFilter(QObject *watched, QEvent *event)
     const bool onCells = watched == StringGrid_->viewport();
     const bool onSteps = watched == vh->viewport();
     if (onCells || onSteps) {
-        auto *me = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
+        const QEvent::Type type = event->type();
+        const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove
+                           || type == QEvent::MouseButtonRelease;
+        auto *me = mouse ? static_cast<QMouseEvent *>(event) : nullptr;
+        switch (type) {
         case QEvent::MouseButtonPress: {
             if (!isEnabled())
                 break;

@@ -340,7 +340,7 @@ TEST(ProgramEditorWindow, MenusAndKeypadsByColumn)
     r.keypadAnswers = {QStringLiteral("25.5")};
     w->MenuItemClick(immediate);
     ASSERT_EQ(r.keypadRanges.size(), 1u);
-    EXPECT_DOUBLE_EQ(r.keypadRanges[0].Max, expected.Max);
+    EXPECT_DOUBLE_EQ(double(r.keypadRanges[0].Max), double(expected.Max));  // packed: copied
     EXPECT_STREQ(r.keypadRanges[0].title, expected.title);
     EXPECT_EQ(w->Rows().Cell(5, Operand1), QStringLiteral("#25.5"));
     w->StringGridRightClick(5, Operand2);
@@ -352,7 +352,7 @@ TEST(ProgramEditorWindow, MenusAndKeypadsByColumn)
     r.keypadAnswers = {QStringLiteral("9"), QStringLiteral("3")};
     w->StringGridRightClick(6, Tag);
     w->StringGridRightClick(6, JumpTag);
-    EXPECT_EQ(r.keypadRanges[1].Max, 1023);
+    EXPECT_EQ(double(r.keypadRanges[1].Max), 1023);
     EXPECT_STREQ(r.keypadRanges[1].title, "tag number");
     EXPECT_EQ(w->Rows().Cell(6, Tag), QStringLiteral("32777"));
     EXPECT_EQ(w->Rows().Cell(6, JumpTag), QStringLiteral("3"));
