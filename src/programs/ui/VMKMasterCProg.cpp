@@ -18,6 +18,7 @@
 #include "VMKMasterCProgO.h"
 
 #include <QAbstractTableModel>
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -317,6 +319,12 @@ TCProg::TCProg(QWidget *owner, int number, const STPROGRAM *backup, int programN
     StringGrid_->horizontalHeader()->setMinimumSectionSize(8);
     for (int c = 1; c < Columns; ++c)
         StringGrid_->setColumnWidth(c - 1, kColumnWidths[c]);
+    // The corner is the step column's header cell.
+    if (auto *corner = StringGrid_->findChild<QAbstractButton *>()) {
+        corner->setEnabled(false);
+        corner->installEventFilter(this);
+        corner_ = corner;
+    }
     StringGrid_->installEventFilter(this);
     StringGrid_->viewport()->installEventFilter(this);
     StringGrid_->verticalHeader()->viewport()->installEventFilter(this);
@@ -707,6 +715,18 @@ void TCProg::FormClose() {}
 
 bool TCProg::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == corner_ && event->type() == QEvent::Paint) {
+        QStyleOptionHeader opt;
+        opt.initFrom(corner_);
+        opt.palette = StringGrid_->horizontalHeader()->palette();      // drawn as a header, not greyed
+        opt.state = QStyle::State_Enabled | QStyle::State_Raised;
+        opt.rect = corner_->rect();
+        opt.text = rows_.Cell(0, Step);
+        opt.textAlignment = Qt::AlignCenter;
+        QPainter painter(corner_);
+        corner_->style()->drawControl(QStyle::CE_Header, &opt, &painter, corner_);
+        return true;
+    }
     QHeaderView *vh = StringGrid_->verticalHeader();
     const bool onCells = watched == StringGrid_->viewport();
     const bool onSteps = watched == vh->viewport();

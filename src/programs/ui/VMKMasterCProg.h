@@ -162,6 +162,7 @@ private:
     int executingStep_ = 0;
     bool tagTrace_ = false;
     bool leftDown_ = false;
+    QWidget *corner_ = nullptr;
     bool closingAtEnd_ = false;
     int pressRow_ = 0;
     int menuRow_ = 0;

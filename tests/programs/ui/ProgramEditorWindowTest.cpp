@@ -422,6 +422,16 @@ TEST(ProgramEditorWindow, ScriptChecker)
     w->BitBtnClick(0);
     EXPECT_EQ(r.prompter.shown, (std::vector<int> {201}));
 
+    // A motion step inside a loop closed by "jmp": notice 202, its opcode cell marked.
+    ASSERT_TRUE(w->LoadProgramFile(r.Demo()));
+    r.prompter.shown.clear();
+    w->Rows().SetCell(12, Opcode, QStringLiteral("jmp"));
+    w->Rows().SetCell(12, JumpTag, QStringLiteral("1"));
+    w->Rows().SetCell(13, Opcode, QStringLiteral("end"));
+    w->BitBtnClick(0);
+    EXPECT_EQ(r.prompter.shown, (std::vector<int> {202}));
+    EXPECT_EQ(w->Rows().Code().ErrorCell(), TProgCode::MakeCell(5, Opcode)) << "the stop step after tag 1";
+
     // An error in row 100 scrolls it to the top with its cell drawn purple.
     ASSERT_TRUE(w->LoadProgramFile(r.Demo()));
     r.prompter.shown.clear();
