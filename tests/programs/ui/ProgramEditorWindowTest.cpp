@@ -588,6 +588,17 @@ TEST(ProgramEditorWindow, SaveIntoTheToolFolderAndPasteIntoAnotherEditor)
     EXPECT_TRUE(other->Rows().Modified());
     other->BitBtnClick(14);
     EXPECT_EQ(other->Rows().Cell(2, Opcode), QStringLiteral("end")) << "Undo";
+
+    // "Clear": every row emptied, not modified, the first step cell current; Undo brings it back.
+    other->SetCurrentCell(40, Comment);
+    other->BitBtnClick(5);
+    EXPECT_TRUE(ProgramRowEmpty(other->Rows(), 2));
+    EXPECT_FALSE(other->Rows().Modified());
+    EXPECT_EQ(other->Row(), 1);
+    EXPECT_EQ(other->Col(), Tag);
+    EXPECT_EQ(other->TopRow(), 1);
+    other->BitBtnClick(14);
+    EXPECT_EQ(other->Rows().Cell(2, Opcode), QStringLiteral("end"));
 }
 
 TEST(ProgramEditorWindow, MacroDialogInsertsItsRows)
