@@ -21,6 +21,11 @@ int ProgramCellValue(const QString &text)
     return ok ? v : 0;
 }
 
+QString ProgramNumberText(const QString &typed)
+{
+    return QString(typed).replace(QLatin1Char(','), QLatin1Char('.')).trimmed();
+}
+
 bool ProgramRemarkValue(int value) { return (uint32_t(value) & 0x8000u) != 0; }
 
 QStringList ProgramHeaderTexts()
@@ -238,7 +243,7 @@ void TProgramEditorModel::WriteImmediate(int row, int column, const QString &typ
 {
     if (!StepRow(row) || typed.isEmpty())
         return;
-    SetCell(row, column, QLatin1Char('#') + typed);
+    SetCell(row, column, QLatin1Char('#') + ProgramNumberText(typed));
     modified_ = true;
 }
 

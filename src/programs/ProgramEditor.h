@@ -32,6 +32,9 @@ constexpr int None = 0, Started = 1, Extended = 2, Finished = 3;
 
 // A tag or jump-tag cell as a decimal integer; 0 when it is no number.
 int ProgramCellValue(const QString &text);
+// A number typed on the keypad as a program cell holds it: "." as the point, whatever the user's
+// separator, so files and the unit read it alike.
+QString ProgramNumberText(const QString &typed);
 // Bit 15 of the cell's integer value: a step the unit skips.
 bool ProgramRemarkValue(int value);
 // The header row's seven texts.

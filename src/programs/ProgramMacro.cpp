@@ -131,7 +131,7 @@ void FillMacroRows(TMacroRows &rows, const std::array<QString, MacroField::Count
             for (int f = 0; f < MacroField::Count; ++f) {
                 if (!MacroCellHasField(row[c], f))
                     continue;
-                const QString value = ApplyMacroValue(row[c], values[size_t(f)]);
+                const QString value = ApplyMacroValue(row[c], ProgramNumberText(values[size_t(f)]));
                 row[c] = (c == ProgramGrid::Tag || c == ProgramGrid::JumpTag) ? value : QLatin1Char('#') + value;
                 break;
             }

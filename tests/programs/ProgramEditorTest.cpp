@@ -115,6 +115,12 @@ TEST(EditorRows, RemarkDeleteKeyAndTagKeypad)
     EXPECT_EQ(m.Cell(3, Tag), QStringLiteral("8"));
     m.WriteTagKeypad(3, Tag, QString());
     EXPECT_EQ(m.Cell(3, Tag), QStringLiteral("8")) << "a cancelled keypad changes nothing";
+
+    // An immediate from the keypad keeps "." as its point whatever the user's separator.
+    m.WriteImmediate(4, Operand1, QStringLiteral("12,5"));
+    EXPECT_EQ(m.Cell(4, Operand1), QStringLiteral("#12.5"));
+    m.WriteImmediate(4, Operand1, QString());
+    EXPECT_EQ(m.Cell(4, Operand1), QStringLiteral("#12.5")) << "a cancelled keypad changes nothing";
 }
 
 TEST(EditorRows, SelectionByMouseAndShift)

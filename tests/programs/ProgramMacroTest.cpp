@@ -27,7 +27,7 @@ TEST(Macro, PlaceholdersAreFilled)
 
     TMacroRows rows {{"", "@Sta", "speed", "@Spd", "@Str+1", "@Err", "@Tim"}};
     std::array<QString, MacroField::Count> values;
-    values[MacroField::Spd] = QStringLiteral("30.5");
+    values[MacroField::Spd] = QStringLiteral("30,5");    // the user's separator
     values[MacroField::Str] = QStringLiteral("10");
     values[MacroField::Sta] = QStringLiteral("4");
     values[MacroField::Err] = QStringLiteral("12");
