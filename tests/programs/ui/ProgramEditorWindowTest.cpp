@@ -762,6 +762,15 @@ TEST(ProgramEditorWindow, StepCellsSelectByDraggingIntoTheCellsAndMoveAlongTheir
     EXPECT_EQ(w->Rows().Cell(11, Opcode), QStringLiteral("nop"));
     ASSERT_FALSE(r.popups.empty());
     EXPECT_EQ(r.popups.back(), w->PopupMenu1());
+    // Esc ends the typing and keeps the text.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);     // the last cell editor goes
+    w->StringGrid_->edit(model->index(11, Comment - 1));
+    editor = w->StringGrid_->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("kept"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &esc);
+    EXPECT_EQ(w->Rows().Cell(12, Comment), QStringLiteral("kept"));
     w->Han_->click();
     EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
 }
