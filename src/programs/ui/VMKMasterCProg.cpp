@@ -589,7 +589,6 @@ void TCProg::StringGridRightClick(int row, int column)
     switch (column) {
     case Step:
         SetCurrentCell(row, Col());
-        menuRow_ = row;
         remarkItem_->setChecked(rows_.RowMenuOpened(row));
         Popup(PopupMenu3_);
         break;

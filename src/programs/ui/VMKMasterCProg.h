@@ -165,7 +165,6 @@ private:
     QWidget *corner_ = nullptr;
     bool closingAtEnd_ = false;
     int pressRow_ = 0;
-    int menuRow_ = 0;
     QPushButton *buttons_[21] = {};
     QPushButton *speedButtons_[3] = {};
     QMenu *PopupMenu1_ = nullptr;
