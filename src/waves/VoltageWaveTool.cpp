@@ -272,6 +272,37 @@ bool DrawWave(IVoltageCanvas &canvas, const STVOLTAGEWAVE &wave, const TVoltageS
     return found;
 }
 
+const std::vector<int> &IntervalItems()
+{
+    static const std::vector<int> items = [] {
+        std::vector<int> v;
+        for (int i = 1; i <= 30; ++i)
+            v.push_back(i);
+        for (int i = 32; i <= 40; i += 2)
+            v.push_back(i);
+        v.push_back(50);
+        v.push_back(60);
+        return v;
+    }();
+    return items;
+}
+
+void StoreSetting(int32_t lineColour, const QString cells[4], FVWAVESETTING &setting)
+{
+    setting.LineColour = lineColour;
+    float *fields[4] = {&setting.VoltMin, &setting.VoltMax, &setting.TimeMin, &setting.TimeMax};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const float v = cells[i].trimmed().toFloat(&ok);
+        *fields[i] = ok && std::isfinite(v) ? v : 0.0f;
+    }
+}
+
+QString CellText(float value)
+{
+    return QString::asprintf("%1.2f", double(value));
+}
+
 TPlotRect PrintFrame(int pageWidth)
 {
     return TPlotRect {360, 450, pageWidth - 200, 3450};

@@ -136,6 +136,13 @@ std::vector<TPlotPoint> WavePoints(const STVOLTAGEWAVE &wave, const TVoltageScal
 bool DrawWave(IVoltageCanvas &canvas, const STVOLTAGEWAVE &wave, const TVoltageScale &scale, const TPlotRect &rect,
               uint32_t lineColour, uint32_t crossColour, STDISCHARGE &discharge);
 
+// The setting dialog: the unit's sampling intervals offered (ms), and OK's taking of the line
+// colour and the manual scale cells (voltage min, max, time min, max); a cell holding no number
+// stores 0.
+const std::vector<int> &IntervalItems();
+void StoreSetting(int32_t lineColour, const QString cells[4], FVWAVESETTING &setting);
+QString CellText(float value);
+
 // The print-out's plot frame on a page of that width.
 TPlotRect PrintFrame(int pageWidth);
 // One page: heading, printing date, the frame with grid, labels and wave, SP No. and the date.
