@@ -303,9 +303,15 @@ QString CellText(float value)
     return QString::asprintf("%1.2f", double(value));
 }
 
-TPlotRect PrintFrame(int pageWidth)
+int PrintPixels(int pixelsAt600, int dpi)
 {
-    return TPlotRect {360, 450, pageWidth - 200, 3450};
+    return dpi <= 0 ? pixelsAt600 : int(std::lround(double(pixelsAt600) * dpi / 600.0));
+}
+
+TPlotRect PrintFrame(int pageWidth, int dpi)
+{
+    return TPlotRect {PrintPixels(360, dpi), PrintPixels(450, dpi), pageWidth - PrintPixels(200, dpi),
+                      PrintPixels(3450, dpi)};
 }
 
 bool PrintWave(TPrintLayout &print, IVoltagePrintPage &page, const STVOLTAGEWAVE &wave, int scaleIndex,
@@ -320,7 +326,9 @@ bool PrintWave(TPrintLayout &print, IVoltagePrintPage &page, const STVOLTAGEWAVE
     print.AdvanceLines(1);
     print.PrintLine(QStringLiteral("The printing date : ") + texts.PrintDate);
 
-    const TPlotRect f = PrintFrame(page.PageWidth());
+    const int dpi = page.Dpi();
+    const int gap = PrintPixels(20, dpi);
+    const TPlotRect f = PrintFrame(page.PageWidth(), dpi);
     page.Line(kBlack, false, f.Left, f.Top, f.Right, f.Top);
     page.Line(kBlack, false, f.Right, f.Top, f.Right, f.Bottom);
     page.Line(kBlack, false, f.Right, f.Bottom, f.Left, f.Bottom);
@@ -336,24 +344,26 @@ bool PrintWave(TPrintLayout &print, IVoltagePrintPage &page, const STVOLTAGEWAVE
             y -= textHeight / 2;
         else if (i == 4)
             y -= textHeight;
-        page.Text(f.Left - page.TextWidth(text) - 20, y, text);
+        page.Text(f.Left - page.TextWidth(text) - gap, y, text);
     }
     const int columnStep = (f.Right - f.Left) / 4;
     for (int i = 0; i <= 4; ++i) {
         const QString &text = texts.Xs[i];
-        page.Text(f.Left + i * columnStep - page.TextWidth(text) / 2, f.Bottom + 20, text);
+        page.Text(f.Left + i * columnStep - page.TextWidth(text) / 2, f.Bottom + gap, text);
     }
     STDISCHARGE discharge {};
     const auto colour = uint32_t(setting.LineColour);
     DrawWave(page, wave, scale, f, colour, colour, discharge);
 
     print.AdvanceLines(40);
-    print.SetColumns(10);
+    // Captions at the left margin and values a fifth of the way across: five columns, so that
+    // neither is cut at the edge of a tenth-wide cell.
+    print.SetColumns(5);
     print.PrintColumn(0, QStringLiteral("SP No.:"), 0);
-    print.PrintColumn(2, texts.Unit, 0);
+    print.PrintColumn(1, texts.Unit, 0);
     print.PrintColumn(0, QString(), 3);
     print.PrintColumn(0, QStringLiteral("Data creation date:"), 0);
-    print.PrintColumn(2, texts.Date, 0);
+    print.PrintColumn(1, texts.Date, 0);
     print.EndDoc();
     return true;
 }

@@ -71,6 +71,7 @@ public:
 class IVoltagePrintPage : public IVoltageCanvas {
 public:
     virtual int PageWidth() = 0;
+    virtual int Dpi() = 0;
     virtual int TextWidth(const QString &text) = 0;
     virtual int TextHeight() = 0;
     // y is the top of the text.
@@ -143,8 +144,11 @@ const std::vector<int> &IntervalItems();
 void StoreSetting(int32_t lineColour, const QString cells[4], FVWAVESETTING &setting);
 QString CellText(float value);
 
+// The print-out's fixed positions are those of a 600 dpi printer, scaled to the printer's own
+// resolution so the page looks the same on any printer.
+int PrintPixels(int pixelsAt600, int dpi);
 // The print-out's plot frame on a page of that width.
-TPlotRect PrintFrame(int pageWidth);
+TPlotRect PrintFrame(int pageWidth, int dpi);
 // One page: heading, printing date, the frame with grid, labels and wave, SP No. and the date.
 // False when the scale fails (nothing printed) or the print dialog is cancelled.
 bool PrintWave(TPrintLayout &print, IVoltagePrintPage &page, const STVOLTAGEWAVE &wave, int scaleIndex,

@@ -68,7 +68,9 @@ struct Recorder : IVoltagePrintPage {
         polylines.push_back(p);
         polylineColours.push_back(c);
     }
+    int dpi = 600;
     int PageWidth() override { return 4800; }
+    int Dpi() override { return dpi; }
     int TextWidth(const QString &t) override { return 10 * int(t.size()); }
     int TextHeight() override { return 50; }
     void Text(int x, int y, const QString &t) override { texts.push_back({x, y, t}); }
@@ -389,6 +391,13 @@ TEST(VoltagePrint, FrameLabelsAndWaveInPlace)
     EXPECT_EQ(printed.value(sp + 2), QStringLiteral("Data creation date:"));
     EXPECT_EQ(printed.value(sp + 3), QStringLiteral("2026/12/17 10:30"));
     EXPECT_GT(surface.texts[sp + 2].y, surface.texts[sp].y);
+    EXPECT_EQ(surface.texts[sp + 3].x - surface.texts[sp + 2].x, layout.ColumnWidth());
+    EXPECT_EQ(layout.Columns(), 5);
+
+    // A 1,200 dpi printer (a PDF) gets the same page: the positions are those of 600 dpi.
+    const TPlotRect fine = PrintFrame(9600, 1200);
+    EXPECT_EQ((std::array<int, 4> {fine.Left, fine.Top, fine.Right, fine.Bottom}),
+              (std::array<int, 4> {720, 900, 9200, 6900}));
 
     // A scale that fails prints nothing, not even the document.
     FakePrintSurface none;

@@ -59,6 +59,7 @@ public:
         p_.drawPolyline(polygon);
     }
     int PageWidth() override { return pageWidth_; }
+    int Dpi() override { return p_.device() ? p_.device()->logicalDpiY() : 0; }
     int TextWidth(const QString &text) override { return p_.fontMetrics().horizontalAdvance(text); }
     int TextHeight() override { return p_.fontMetrics().height(); }
     void Text(int x, int y, const QString &text) override
@@ -360,6 +361,7 @@ void TCWaveV::PrintWave()
         void Line(uint32_t c, bool d, int x1, int y1, int x2, int y2) override { Canvas().Line(c, d, x1, y1, x2, y2); }
         void Polyline(uint32_t c, const std::vector<TPlotPoint> &p) override { Canvas().Polyline(c, p); }
         int PageWidth() override { return print.PageRect().width(); }
+        int Dpi() override { return print.Printer().logicalDpiY(); }
         int TextWidth(const QString &t) override { return Canvas().TextWidth(t); }
         int TextHeight() override { return Canvas().TextHeight(); }
         void Text(int x, int y, const QString &t) override { Canvas().Text(x, y, t); }
