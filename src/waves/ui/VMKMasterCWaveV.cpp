@@ -34,7 +34,7 @@ TVoltageFileDialog &VoltageFileDialogSeam()
 
 namespace {
 const QString kSection = QStringLiteral("CWaveV");
-constexpr int kImageLeft = 56, kImageTop = 14;
+constexpr int kImageLeft = 46, kImageTop = 14;
 
 QColor ColourOf(uint32_t vcl)
 {
@@ -111,11 +111,11 @@ TCWaveV::TCWaveV(QWidget *owner)
     Sca_->addItems({QStringLiteral("Auto"), QStringLiteral("Data"), QStringLiteral("Manual")});
     Sca_->setGeometry(168, 6, 80, 22);
     connect(Sca_, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxChange(); });
-    MakeControl<QLabel>(this, "Label3", "TLabel", QStringLiteral("Data creation date:"))->setGeometry(266, 10, 112, 16);
+    MakeControl<QLabel>(this, "Label3", "TLabel", QStringLiteral("Data creation date:"))->setGeometry(266, 10, 124, 16);
     Dt_ = MakeControl<QLabel>(this, "Dt", "TPanel");
     Dt_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Dt_->setAlignment(Qt::AlignCenter);
-    Dt_->setGeometry(380, 6, 150, 22);
+    Dt_->setGeometry(392, 6, 150, 22);
 
     // The plot: black panel, white axes, yellow labels, the image drawn by the window.
     CH1_Panel_ = MakeControl<QWidget>(this, "CH1_Panel", "TPanel");
@@ -140,10 +140,10 @@ TCWaveV::TCWaveV(QWidget *owner)
         CH1_Ys_[i]->setGeometry(0, kImageTop + (4 - i) * 80 - 8, kImageLeft - 5, 16);
         const QByteArray xs = "CH1_Xs" + QByteArray::number(i + 1);
         CH1_Xs_[i] = AxisLabel(CH1_Panel_, xs.constData(), Qt::yellow, Qt::AlignHCenter | Qt::AlignTop);
-        CH1_Xs_[i]->setGeometry(kImageLeft + int(i * 150.5) - 30, kImageTop + VoltageWaveTool::kImageHeight + 4, 60, 16);
+        CH1_Xs_[i]->setGeometry(kImageLeft + int(i * 150.5) - 26, kImageTop + VoltageWaveTool::kImageHeight + 4, 52, 16);
     }
     AxisLabel(CH1_Panel_, "Label4", Qt::white, Qt::AlignLeft)->setText(QStringLiteral("V"));
-    CH1_Panel_->findChild<QLabel *>(QStringLiteral("Label4"))->setGeometry(kImageLeft - 14, 0, 20, 14);
+    CH1_Panel_->findChild<QLabel *>(QStringLiteral("Label4"))->setGeometry(kImageLeft + 4, 0, 20, 14);
     auto *ms = AxisLabel(CH1_Panel_, "Label5", Qt::white, Qt::AlignLeft);
     ms->setText(QStringLiteral("ms"));
     ms->setGeometry(kImageLeft + VoltageWaveTool::kImageWidth + 3, kImageTop + VoltageWaveTool::kImageHeight - 7, 20, 14);
