@@ -2,12 +2,14 @@
 // settings kept. Against units emulated in-process: Start with its finished, time-out and Cancel
 // ends, Receive of a discharge and the capacity from it, failed reads that keep the wave, the
 // sampling interval sent and read back, and Print to PDF.
+#include "DataManager.h"
 #include "FormsIni.h"
 #include "IniFile.h"
 #include "Msge.h"
 #include "OperationAuthorityUi.h"
 #include "Print.h"
 #include "ProgramFolder.h"
+#include "ReceiveThread.h"
 #include "SystemData.h"
 #include "TransferJob.h"
 #include "TransferRig.h"
@@ -29,9 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
+#include <thread>
 
 namespace {
 // Boxes as the user would see them: title and text, answered with their default button.
@@ -558,4 +564,100 @@ TEST(VoltageWaveWindow, PrintsOnePageToPdf)
     w->Button(CWAVEV_CLEAR)->click();
     w->Button(CWAVEV_PRINT)->click();
     EXPECT_EQ(dialogs, 1);
+}
+
+// A 3 s recording of unit 8 started from the window while the line's thread collects units 1..8
+// pressing every 300 ms (real time): the window gets its finished box, and every pressing reaches
+// the ring once, in order.
+TEST(VoltageWaveWindow, StartBesideTheCollectionLosesNoPressing)
+{
+    VoltageRig r;
+    LoopbackNet net;
+    unitemu::EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2, 3, 4, 5, 6, 7, 8};
+    cfg.profile = unitemu::Profile::V102;
+    cfg.behaviour.voltageWaveDelayMs = 3000;
+    unitemu::UnitEmulator emu;
+    std::string error;
+    ASSERT_TRUE(emu.Start(cfg, &error)) << error;
+    TLinkSettings link;
+    link.RetryCount = 3;
+    link.Timeout = 500;
+    link.LanAddress = net.LanAddress();
+    link.LocalAddress = net.LocalAddress();
+    auto comms = std::make_unique<TWinComms>(link, SystemClock());
+    ASSERT_TRUE(comms->OpenSockets());
+    WinComms = comms.get();
+    TReceiveSettingTable receive;
+    for (int u = 1; u <= 8; ++u) {
+        STRECEIVESETTING &s = receive.Records[u - 1];
+        s.NumeReceive = 1;
+        s.WaveReceive = 0;
+        s.ReceiveSum = 1;
+        s.Version = RESULT_LAYOUT_80;
+        emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
+    }
+    TDataManager ring(receive, std::vector<TWaveChannelScale> {});
+    TCollectionSetup setup;
+    setup.Comms = comms.get();
+    setup.Ring = &ring;
+    setup.Receive = &receive;
+    setup.Settings.ReceiveErrorInterval = 0;
+    setup.Clock = &SystemClock();
+    TReceiveThreadGroup group(*comms);
+    TReceiveThread thread(setup, 0, &group, true);
+    ASSERT_TRUE(thread.Start(true));
+
+    std::atomic<bool> pressing {true};
+    std::atomic<int> pressed {0};
+    std::thread presser([&] {
+        while (pressing.load()) {
+            for (int u = 1; u <= 8; ++u)
+                emu.Unit(u).Press({});
+            pressed.fetch_add(8);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    std::map<int, std::vector<int>> collected;
+    auto wave = std::make_unique<VMKWAVE>();
+    STZONEPAIR pair;
+    auto drain = [&] {
+        size_t n = 0;
+        while (ring.Take(*wave, pair))
+            collected[wave->Nume.Spindle].push_back(wave->Nume.Index);
+        for (auto &c : collected)
+            n += c.second.size();
+        return n;
+    };
+
+    TCWaveV *w = r.Open(8);
+    QPointer<TTransferJob> job = w->BitBtnClick(CWAVEV_START);
+    ASSERT_TRUE(job);
+    const size_t before = drain();
+    ASSERT_TRUE(PumpUntil([&] {
+        drain();
+        return !job;
+    }, 60000));
+    QApplication::processEvents();
+    const size_t during = drain() - before;
+    ASSERT_EQ(r.boxes.shown.size(), 1u);
+    EXPECT_EQ(r.boxes.shown[0].text, QStringLiteral("終了しました。"));
+    EXPECT_GT(during, 0u) << "nothing was collected while the unit recorded";
+
+    pressing.store(false);
+    presser.join();
+    EXPECT_TRUE(PumpUntil([&] { return drain() == size_t(pressed.load()); }, 60000))
+        << "collected " << drain() << " of " << pressed.load();
+    thread.Stop();
+    for (int u = 1; u <= 8; ++u) {
+        const auto &got = collected[u];
+        ASSERT_FALSE(got.empty()) << u;
+        EXPECT_EQ(std::set<int>(got.begin(), got.end()).size(), got.size()) << "unit " << u << " collected twice";
+        for (size_t i = 1; i < got.size(); ++i)
+            EXPECT_EQ(got[i], got[i - 1] + 1) << "unit " << u;
+    }
+    EXPECT_EQ(ring.DroppedCount(), 0u);
+    delete w;
+    WinComms = nullptr;
 }
