@@ -341,12 +341,14 @@ TEST(VoltageWaveWindow, SettingDialogTakesTheScaleAndColourOnOkOnly)
     });
     w->Button(CWAVEV_SETTING)->click();
     ASSERT_EQ(asked.size(), 3u);
-    EXPECT_EQ(asked[1].Min, -400);
-    EXPECT_EQ(asked[1].Max, 400);
+    // The range is a packed record: its doubles are read out, not referred to.
+    const double ranges[4] = {asked[1].Min, asked[1].Max, asked[2].Min, asked[2].Max};
+    EXPECT_EQ(ranges[0], -400);
+    EXPECT_EQ(ranges[1], 400);
     EXPECT_STREQ(asked[1].title, "Voltage");
     EXPECT_STREQ(asked[1].unit, "V");
-    EXPECT_EQ(asked[2].Min, 0);
-    EXPECT_EQ(asked[2].Max, 30000);
+    EXPECT_EQ(ranges[2], 0);
+    EXPECT_EQ(ranges[3], 30000);
     EXPECT_STREQ(asked[2].title, "Time");
     EXPECT_STREQ(asked[2].unit, "ms");
     const FVWAVESETTING &s = w->Setting();
