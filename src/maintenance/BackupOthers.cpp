@@ -206,91 +206,100 @@ bool PrintOthers(TPrintLayout &print, const TOthersValues &v, const STBACKUPIMAG
         print.AdvanceLines(1);
         print.PrintLine(QStringLiteral("The printing date : ") + date);
     };
-    const auto row = [&](std::initializer_list<std::pair<int, QString>> cells) {
+    // Labels run whole from the left margin (a column would cut the long ones); the values from
+    // column 3 on.
+    constexpr int kValue = 3;
+    const auto row = [&](const QString &label, std::initializer_list<std::pair<int, QString>> cells) {
         for (const auto &[column, text] : cells)
             print.PrintColumn(column, text, 0);
-        print.PrintColumn(0, QString(), 3);
+        print.PrintLine(label);
     };
     const auto section = [&](const QString &caption) {
-        print.DrawRule(0, 7, false);
-        print.PrintColumn(0, caption, 0);
-        print.PrintColumn(0, QString(), 3);
-        print.DrawRule(0, 7, false);
+        print.DrawRule(0, 7, true);
+        print.PrintLine(caption);
+        print.DrawRule(0, 7, true);
     };
     heading();
     print.AdvanceLines(2);
     print.SetColumns(8);
 
     section(QStringLiteral("Port setting"));
-    for (int c : {0, 2, 1})
-        row({{0, QLatin1String(kChannelGroups[c])}, {2, QStringLiteral("Baudrate:")}, {3, v.baud[c]},
-             {4, QStringLiteral("Device:")}, {5, v.device[c]}});
-    row({{0, QStringLiteral("Printer output trigger")}, {2, ItemText(PrinterTriggerItems(), v.printerTrigger)}});
+    for (int c : {0, 2, 1}) {
+        for (const auto &[column, text] : {std::pair<int, QString> {2, QStringLiteral("Baudrate:")}, {3, v.baud[c]},
+                                           {4, QStringLiteral("Device:")}, {5, v.device[c]}})
+            print.PrintColumn(column, text, 0);
+        print.PrintColumn(0, QLatin1String(kChannelGroups[c]), 0);
+        print.PrintColumn(0, QString(), 3);
+    }
+    row(QStringLiteral("Printer output trigger"), {{kValue, ItemText(PrinterTriggerItems(), v.printerTrigger)}});
     print.AdvanceLines(3);
 
     section(QStringLiteral("Anybus"));
-    row({{0, QStringLiteral("Type selection")}, {2, ItemText(AnybusUseItems(), v.anybusUse)},
-         {3, ItemText(ExtensionItems(), v.extension)}});
-    row({{0, QStringLiteral("Device type:")}, {2, v.deviceType}});
-    row({{0, QStringLiteral("IP Address:")}, {2, Octets(v.ip)}});
-    row({{0, QStringLiteral("Sub net mask:")}, {2, Octets(v.mask)}});
-    row({{0, QStringLiteral("Gateway:")}, {2, Octets(v.gateway)}});
-    row({{0, QStringLiteral("Check communication:")}, {2, v.comCheck}});
-    row({{0, QStringLiteral("Station name")}, {2, QStringLiteral("Use")}, {3, YesNo(v.useStationName)},
-         {4, v.stationName}});
+    row(QStringLiteral("Type selection"),
+        {{kValue, ItemText(AnybusUseItems(), v.anybusUse)}, {kValue + 1, ItemText(ExtensionItems(), v.extension)}});
+    row(QStringLiteral("Device type:"), {{kValue, v.deviceType}});
+    row(QStringLiteral("IP Address:"), {{kValue, Octets(v.ip)}});
+    row(QStringLiteral("Sub net mask:"), {{kValue, Octets(v.mask)}});
+    row(QStringLiteral("Gateway:"), {{kValue, Octets(v.gateway)}});
+    row(QStringLiteral("Check communication:"), {{kValue, v.comCheck}});
+    row(QStringLiteral("Station name"),
+        {{kValue, QStringLiteral("Use")}, {kValue + 1, YesNo(v.useStationName)}, {kValue + 2, v.stationName}});
     print.AdvanceLines(3);
 
     section(QStringLiteral("JOG speed"));
     for (int j = 0; j < 4; ++j)
-        row({{0, QStringLiteral("JOG speed %1 (mm/s):").arg(j)}, {2, v.jog[j]}});
-    row({{0, QStringLiteral("JOG Thrust control (%):")}, {2, v.jogThrust}});
+        row(QStringLiteral("JOG speed %1 (mm/s):").arg(j), {{kValue, v.jog[j]}});
+    row(QStringLiteral("JOG Thrust control (%):"), {{kValue, v.jogThrust}});
     print.AdvanceLines(3);
 
     section(QStringLiteral("Home position"));
-    row({{0, QStringLiteral("Sys home")}, {2, v.sysHome}});
+    row(QStringLiteral("Sys home"), {{kValue, v.sysHome}});
     print.AdvanceLines(3);
 
     section(QStringLiteral("Area signal"));
     for (int a = 0; a < 4; ++a) {
-        row({{0, AreaRowNames()[a] + QStringLiteral(" Upper stroke(mm)")}, {2, v.areaUpper[a]}});
-        row({{0, AreaRowNames()[a] + QStringLiteral(" Lower stroke(mm)")}, {2, v.areaLower[a]}});
+        row(AreaRowNames()[a] + QStringLiteral(" Upper stroke(mm)"), {{kValue, v.areaUpper[a]}});
+        row(AreaRowNames()[a] + QStringLiteral(" Lower stroke(mm)"), {{kValue, v.areaLower[a]}});
     }
     print.AdvanceLines(3);
 
     section(QStringLiteral("Others"));
-    row({{0, QStringLiteral("Loadrate sampling interval (mS):")}, {2, v.samplingInterval}});
-    row({{0, QStringLiteral("Loadrate mean times:")}, {2, v.meanTimes}});
-    row({{0, QStringLiteral("Load/Stroke interval (mS):")}, {2, v.loadStrokeInterval}});
-    row({{0, QStringLiteral("ZERO,CAL execution:")}, {2, v.zeroCal}});
-    row({{0, QStringLiteral("PJ response waiting time:")}, {2, v.pjWait}});
-    row({{0, QStringLiteral("Update of operation history:")}, {2, v.operationHistory}});
-    row({{0, QStringLiteral("Use F.LDRT:")}, {2, ItemText(FLdrtItems(), v.useFLdrt)}});
-    row({{0, QStringLiteral("Use P.LDRT:")}, {2, ItemText(PLdrtItems(), v.usePLdrt)}});
-    row({{0, QStringLiteral("Judging method:")}, {2, v.judgingMethod}});
+    row(QStringLiteral("Loadrate sampling interval (mS):"), {{kValue, v.samplingInterval}});
+    row(QStringLiteral("Loadrate mean times:"), {{kValue, v.meanTimes}});
+    row(QStringLiteral("Load/Stroke interval (mS):"), {{kValue, v.loadStrokeInterval}});
+    row(QStringLiteral("ZERO,CAL execution:"), {{kValue, v.zeroCal}});
+    row(QStringLiteral("PJ response waiting time:"), {{kValue, v.pjWait}});
+    row(QStringLiteral("Update of operation history:"), {{kValue, v.operationHistory}});
+    row(QStringLiteral("Use F.LDRT:"), {{kValue, ItemText(FLdrtItems(), v.useFLdrt)}});
+    row(QStringLiteral("Use P.LDRT:"), {{kValue, ItemText(PLdrtItems(), v.usePLdrt)}});
+    row(QStringLiteral("Judging method:"), {{kValue, v.judgingMethod}});
     print.AdvanceLines(3);
 
     section(QStringLiteral("PC watch"));
-    row({{0, QStringLiteral("Numerical:")}, {2, v.pcNumerical}});
-    row({{0, QStringLiteral("Wave:")}, {2, v.pcWave}});
-    print.AdvanceLines(3);
+    row(QStringLiteral("Numerical:"), {{kValue, v.pcNumerical}});
+    row(QStringLiteral("Wave:"), {{kValue, v.pcWave}});
 
-    // The static item codes: Input, then Output on a page of its own.
-    print.NewPage();
+    // The static item codes: Input, then Output on a page of its own (a page the last line
+    // already began is not left blank).
+    const auto newPage = [&print] {
+        if (print.GetLine() != 0)
+            print.NewPage();
+    };
+    newPage();
     print.SetFontSize(8);
     print.SetColumns(16);
     for (int d = 0; d < 2; ++d) {
         heading();
         print.AdvanceLines(3);
-        print.DrawRule(0, 15, false);
-        print.PrintColumn(0, QStringLiteral("Anybus static"), 0);
+        print.DrawRule(0, 15, true);
+        print.PrintLine(QStringLiteral("Anybus static"));
+        print.DrawRule(0, 15, true);
         print.AdvanceLines(1);
-        print.DrawRule(0, 15, false);
-        print.AdvanceLines(2);
         print.PrintColumn(0, d == 0 ? QStringLiteral("Input") : QStringLiteral("Output"), 0);
         print.AdvanceLines(2);
         const auto rules = [&print] {
             print.DrawRule(0, 6, false);
-            print.DrawRule(8, 14, false);
+            print.DrawRule(8, 14, true);
         };
         rules();
         for (int half : {0, 8}) {
@@ -299,7 +308,7 @@ bool PrintOthers(TPrintLayout &print, const TOthersValues &v, const STBACKUPIMAG
             print.PrintColumn(half + 2, QStringLiteral("Code"), 1);
             print.PrintColumn(half + 3, QStringLiteral("Contents"), 0);
         }
-        print.AdvanceLines(1);
+        print.PrintColumn(0, QString(), 3);
         rules();
         for (int b = 0; b < 4; ++b) {
             for (int data = 0; data < kStaticRowsPerBank; ++data) {
@@ -319,7 +328,7 @@ bool PrintOthers(TPrintLayout &print, const TOthersValues &v, const STBACKUPIMAG
             rules();
         }
         if (d == 0)
-            print.NewPage();
+            newPage();
     }
     print.EndDoc();
     return true;

@@ -156,14 +156,10 @@ TEST(BackupWindow, ReceiveSaveAndOpen)
     EXPECT_FALSE(Enabled(w, kOpen)) << "the other buttons wait for the transfer";
     w->close();
     EXPECT_TRUE(CBack) << "no close under a running receive";
-    // The job's progress as the wait dialog takes it, to the job's end.
+    // The job's progress as the wait dialog takes it, at the job's end.
     TProgressState state;
-    ASSERT_TRUE(PumpUntil([&] {
-        if (job)
-            state = job->State();
-        return !job || job->Done();
-    }, 60000));
-    QApplication::processEvents();
+    QObject::connect(job.data(), &TWorkerJob::Finished, [&] { state = job->State(); });
+    BackupRig::Run(job);
     const int maximum = state.mainMaximum, position = state.mainPosition;
     EXPECT_EQ(maximum, 131);
     EXPECT_EQ(position, 131);
