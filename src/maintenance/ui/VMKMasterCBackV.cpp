@@ -1,5 +1,6 @@
 #include "VMKMasterCBackV.h"
 
+#include "AnybusStaticItems.h"
 #include "DateText.h"
 #include "JointGrid.h"
 #include "Print.h"
@@ -36,12 +37,6 @@ void ReadOnly(QWidget *w)
 }
 } // namespace
 
-Backup::TStaticItemText &BackupStaticItemTextSeam()
-{
-    static Backup::TStaticItemText seam;
-    return seam;
-}
-
 TCBackV *TCBackV::CreateWithImage(const STBACKUPIMAGE &image, QWidget *owner)
 {
     return new TCBackV(image, owner);
@@ -50,7 +45,7 @@ TCBackV *TCBackV::CreateWithImage(const STBACKUPIMAGE &image, QWidget *owner)
 TCBackV::TCBackV(const STBACKUPIMAGE &image, QWidget *owner)
     // An MDI child of the main window; the Backup window owns it in that it closes with it.
     : TVmkForm(Main ? static_cast<QWidget *>(Main.data()) : nullptr, QStringLiteral("CBackV")),
-      image_(std::make_unique<STBACKUPIMAGE>(image))
+      image_(std::make_unique<STBACKUPIMAGE>(image)), items_(std::make_unique<TAnybusStaticItems>())
 {
     if (owner)
         connect(owner, &QObject::destroyed, this, [this] { close(); });
@@ -361,6 +356,7 @@ void TCBackV::FormShow()
         formats.stroke = SystemData->StrokeFormat_;
     }
     values_ = Backup::OthersValues(*image_, formats);
+    items_->LoadItemLists();
     const Backup::TOthersValues &v = values_;
     PageControl_->setCurrentIndex(0);
     for (int c = 0; c < 3; ++c) {
@@ -425,10 +421,9 @@ int TCBackV::GetStaticCode(int direction, int row, int rowsPerBank) const
 void TCBackV::FillStaticGrid()
 {
     const int direction = TabControl_AnybusStatic_->currentIndex() == 1 ? 1 : 0;
-    const Backup::TStaticItemText &itemText = BackupStaticItemTextSeam();
     for (int r = 1; r <= Backup::kStaticRows; ++r) {
         const int code = GetStaticCode(direction, r);
-        const QString contents = code == Backup::kStaticCodeNotSet || !itemText ? QString() : itemText(direction, code);
+        const QString contents = code == Backup::kStaticCodeNotSet ? QString() : ItemText(direction, code);
         const QString texts[kStaticColumns] = {QString::number((r - 1) / Backup::kStaticRowsPerBank),
                                                QStringLiteral("Data %1").arg((r - 1) % Backup::kStaticRowsPerBank),
                                                Backup::StaticCodeText(code), contents};
@@ -458,5 +453,11 @@ bool TCBackV::PrintOthers()
     const double now = DateText::Encode(QDateTime::currentDateTime());
     const QString date = SystemData ? SystemData->FormatDateTime(SystemData->DateFormat(), now)
                                     : QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    return Backup::PrintOthers(print, values_, *image_, BackupStaticItemTextSeam(), date);
+    return Backup::PrintOthers(print, values_, *image_, [this](int d, int code) { return ItemText(d, code); }, date);
+}
+
+QString TCBackV::ItemText(int direction, int code) const
+{
+    QString text;
+    return items_->GetItemText(direction, code, 0, &text) ? text : QString();
 }

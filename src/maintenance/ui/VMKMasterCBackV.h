@@ -17,11 +17,8 @@ class QPushButton;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
+class TAnybusStaticItems;
 class TJointGridDelegate;
-
-// The item names of the fieldbus static codes (direction 0 Input, 1 Output); empty: no text.
-// Set where the static item tables are loaded.
-Backup::TStaticItemText &BackupStaticItemTextSeam();
 
 class TCBackV : public TVmkForm {
     Q_OBJECT
@@ -62,9 +59,12 @@ private:
     void SetList(const char *name, int index);
     void SetText(const char *name, const QString &text);
     void FillStaticGrid();
+    // The item name of a code in a direction, from the static item lists; empty when unknown.
+    QString ItemText(int direction, int code) const;
 
     std::unique_ptr<STBACKUPIMAGE> image_;
     Backup::TOthersValues values_;
+    std::unique_ptr<TAnybusStaticItems> items_;
     QHash<QString, QWidget *> components_;
     TJointGridDelegate *staticDelegate_ = nullptr;
     QPushButton *buttons_[2] = {};

@@ -214,7 +214,10 @@ TEST(BackupWindow, CancelledReceiveDisablesSaveAndTransmit)
     QPointer<TTransferJob> job = w->BitBtnClick(kReceive);
     ASSERT_TRUE(job);
     job->Cancel();                      // what the wait dialog's Cancel does
+    int code = 99;
+    QObject::connect(job.data(), &TWorkerJob::Finished, [&code](int c) { code = c; });
     BackupRig::Run(job);
+    EXPECT_EQ(code, TWorkerJob::CancelledCode);
     EXPECT_EQ(r.messages.Shown(), std::vector<int> {14});
     EXPECT_FALSE(Enabled(w, kSave));
     EXPECT_FALSE(Enabled(w, kTransmit));
@@ -409,7 +412,11 @@ TEST(BackupWindow, OthersViewUserHomeAndStaticDirectionFollowTheirChoice)
     image.Words[46630 + 2 * 4 + 1] = 1234;      // user home 5: 12.34
     image.Words[530 + 16] = 254;                // output bank 1 data 0: not set
     image.Words[530 + 17] = 0x0102;
-    BackupStaticItemTextSeam() = [](int d, int code) { return QStringLiteral("item %1/%2").arg(d).arg(code); };
+    // The item names come from the list files beside the program.
+    QFile list(ProgramFolder::File(QStringLiteral("AnybusMonitorList_Out.din")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Out]\r\n2=1,\"Output two\"\r\n");
+    list.close();
     TCBackV *v = TCBackV::CreateWithImage(image, nullptr);
     v->show();
     QApplication::processEvents();
@@ -421,7 +428,7 @@ TEST(BackupWindow, OthersViewUserHomeAndStaticDirectionFollowTheirChoice)
     EXPECT_EQ(g->item(15, 2)->text(), QString());
     EXPECT_EQ(g->item(15, 3)->text(), QString());
     EXPECT_EQ(g->item(16, 2)->text(), QStringLiteral("0102"));
-    EXPECT_EQ(g->item(16, 3)->text(), QStringLiteral("item 1/258"));
+    EXPECT_EQ(g->item(16, 3)->text(), QStringLiteral("Output two"));
     EXPECT_EQ(v->GetStaticCode(1, 16), 0x0102);
 
     // The print-out to PDF: the settings, then the Input and the Output codes on pages of their own.
@@ -441,6 +448,5 @@ TEST(BackupWindow, OthersViewUserHomeAndStaticDirectionFollowTheirChoice)
               3);
     if (const char *keep = std::getenv("VAROMEK_KEEP_PRINT"))
         QFile::copy(pdf, QString::fromLocal8Bit(keep));
-    BackupStaticItemTextSeam() = nullptr;
     delete v;
 }
