@@ -108,8 +108,10 @@ TCheckOutcome CompareImages(IProgress &progress, const QString &definitionFile, 
     for (size_t i = 0; i < ranges.size(); ++i)
         if (counts[i] != 0)
             out.results << ResultLine(ranges[i].Name, counts[i]);
+    // A report of the latest check, rewritten by the next: whole, but not worth a sync.
     if (!addressFile.isEmpty())
-        WriteFileAtomically(addressFile, (out.addresses.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toLatin1());
+        WriteFileAtomically(addressFile, (out.addresses.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toLatin1(),
+                            false);
     return out;
 }
 
