@@ -140,6 +140,8 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         // Unit monitors: the forcing mode and the serial monitor's start.
         {"I/O operation", 4010, nullptr, {{"Cm", How::Hide}, {"Label2", How::Hide}}},
         {"Serial monitor", 2060, nullptr, {{"SpeedButton1", How::Hide}}},
+        // Backup: its Transmit.
+        {"Backup", 5030, nullptr, {{"BitBtn3", How::Hide}}},
     };
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         SystemData->UserLevel_ = level;
