@@ -7,6 +7,7 @@
 #include "PrintLayout.h"
 #include "TempFolder.h"
 #include "WinComms.h"
+#include "WorkerJob.h"
 
 #include "../shell/FakePrintSurface.h"
 
@@ -313,6 +314,41 @@ TEST(BackupCheck, CancelEndsAtTheCurrentWord)
     EXPECT_FALSE(out.agree);
     EXPECT_EQ(out.results, QStringList {QStringLiteral("\"Low\",1")});
     EXPECT_EQ(AddressLines(addressFile), (QStringList {QStringLiteral("ADDRESS,FILE,FROM"), QStringLiteral("R000999,0000,0001")}));
+}
+
+TEST(BackupCheck, RunsOnAWorkerAndStopsAtItsCancel)
+{
+    TempProgramFolder folder;
+    const QString def = folder.File(QStringLiteral("BackupCheck.dls"));
+    ASSERT_TRUE(WriteBytes(def, "R000000,48000,0,Low\nR503000,16576,0,High\n"));
+    auto mine = Image(3);
+    auto unit = Image(4);                   // every word differs
+    const QString addressFile = folder.File(QStringLiteral("BackupErrorAddress.txt"));
+
+    // Whole, its progress relayed to the job's state.
+    Backup::TCheckOutcome whole;
+    TWorkerJob job;
+    ASSERT_TRUE(job.Start([&](IProgress &p) {
+        whole = Backup::CompareImages(p, def, *unit, *mine, addressFile);
+        return 0;
+    }));
+    ASSERT_TRUE(job.WaitForEnd(60000));
+    EXPECT_EQ(job.State().mainPosition, STBACKUPIMAGE::kWords);
+    EXPECT_EQ(whole.results, (QStringList {QStringLiteral("\"Low\",48000"), QStringLiteral("\"High\",16576")}));
+
+    // Cancelled at once: it ends at the word it was at, and its files say so.
+    Backup::TCheckOutcome part;
+    TWorkerJob second;
+    second.Cancel();
+    ASSERT_TRUE(second.Start([&](IProgress &p) {
+        part = Backup::CompareImages(p, def, *unit, *mine, addressFile);
+        return 0;
+    }));
+    ASSERT_TRUE(second.WaitForEnd(60000));
+    EXPECT_TRUE(part.cancelled);
+    EXPECT_EQ(part.compared, 0);
+    EXPECT_TRUE(part.agree);
+    EXPECT_EQ(AddressLines(addressFile), QStringList {QStringLiteral("ADDRESS,FILE,FROM")});
 }
 
 // ---- the others view ----

@@ -211,7 +211,12 @@ TEST(BackupWindow, CancelledReceiveDisablesSaveAndTransmit)
     r.Receive(w, 5);
     ASSERT_TRUE(Enabled(w, kSave));
     r.messages.Clear();
+    // A slow unit, so the Cancel surely comes part-way through.
+    bool quit = false;
+    unitemu::ExecuteConsoleLine(r.rig->emu, "fault 5 delay=10", quit);
     QPointer<TTransferJob> job = w->BitBtnClick(kReceive);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(PumpUntil([&] { return !job || job->State().mainPosition >= 1; }, 60000));
     ASSERT_TRUE(job);
     job->Cancel();                      // what the wait dialog's Cancel does
     int code = 99;
@@ -222,6 +227,8 @@ TEST(BackupWindow, CancelledReceiveDisablesSaveAndTransmit)
     EXPECT_FALSE(Enabled(w, kSave));
     EXPECT_FALSE(Enabled(w, kTransmit));
     EXPECT_TRUE(Enabled(w, kCheck)) << "Check keeps its state";
+    EXPECT_EQ(w->Image().Words[48000], 0) << "the window holds what came: the zone tables never did";
+    unitemu::ExecuteConsoleLine(r.rig->emu, "fault 5 clear", quit);
 
     // An offline unit: warning 6.
     r.messages.Clear();
