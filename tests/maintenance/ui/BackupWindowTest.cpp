@@ -184,6 +184,14 @@ TEST(BackupWindow, ReceiveSaveAndOpen)
     EXPECT_EQ(std::memcmp(&w->Image(), saved.get(), sizeof(STBACKUPIMAGE)), 0);
     EXPECT_EQ(w->Nam_->text(), QStringLiteral("a.dbk"));
     EXPECT_EQ(w->FileOpenFolder(), ProgramFolder::File(QStringLiteral("Backup")));
+    // Save after Open names the receive unit, not the opened file; no unit chosen names 00.
+    r.answer.clear();
+    w->BitBtnClick(kSave);
+    EXPECT_EQ(r.proposed, QStringLiteral("VMK_05_config_2026_12_17"));
+    w->RSNo_->setCurrentIndex(-1);
+    w->BitBtnClick(kSave);
+    EXPECT_EQ(r.proposed, QStringLiteral("VMK_00_config_2026_12_17"));
+    w->RSNo_->setCurrentIndex(4);
 
     // A refused file: warning 150, the image as it was.
     QFile bad(ProgramFolder::File(QStringLiteral("Backup/bad.dbk")));
