@@ -315,6 +315,8 @@ const TShowCase kShows[] = {
     // Backup.
     {"backup-received", [](TMain &m) { ShowBackup(m, -1); }},
     {"backup-others", [](TMain &m) { ShowBackup(m, 0); }},
+    {"backup-others-anybus", [](TMain &m) { ShowBackup(m, 1); }},
+    {"backup-others-options", [](TMain &m) { ShowBackup(m, 5); }},
     {"backup-others-static", [](TMain &m) { ShowBackup(m, 7); }},
     {"backup-list", [](TMain &m) { ShowBackup(m, -2); }},
 };
