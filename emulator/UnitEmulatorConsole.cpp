@@ -1,4 +1,5 @@
 #include "UnitEmulatorConsole.h"
+#include "UnitAddresses.h"
 
 #include <algorithm>
 #include <cctype>
@@ -302,6 +303,58 @@ std::string CommandWrite(UnitEmulator &emu, const std::vector<std::string> &w)
         if (!emu.Unit(u).WriteWords(device, address, words, true))
             return "outside the unit's memory\n";
     return "written\n";
+}
+
+// ---- seed: a backup image pattern in a unit's setting words ----
+// Every word a backup image covers gets a value that differs per word and per unit, so block
+// edges and kept words show in a check; the words the emulator itself acts on keep theirs.
+bool SeedKeeps(uint32_t r)
+{
+    using namespace addr;
+    struct Range {
+        uint32_t first, count;
+    };
+    static const Range kKept[] = {
+        {kTypeWord.number, 1},             // the profile's type word
+        {kToolValid.number, 1},            // tool set
+        {kPostJudgeWait.number, 1},
+        {kNgPointers.number, 3},           // ring pointers
+        {kNumericalPointers.number, 3},
+        {kWavePointers.number, 3},
+        {kAlarmPointer.number, 1},
+        {kWaveChannels.number, 1},         // wave settings
+        {kWaveDetail.number, 4},
+        {kJudgeChannels.number, 1},
+    };
+    for (const Range &k : kKept)
+        if (r >= k.first && r < k.first + k.count)
+            return true;
+    return false;
+}
+
+std::string CommandSeed(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() != 3 || w[2] != "pattern")
+        return "usage: seed UNIT pattern\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    constexpr uint32_t kLowWords = 48000, kHighFirst = 503000, kHighWords = 16576;
+    for (int u : units) {
+        emu.Unit(u).WithMemory([u](UnitMemory &m) {
+            const auto seed = [&](uint32_t first, uint32_t count) {
+                for (uint32_t r = first; r < first + count; ++r)
+                    if (!SeedKeeps(r)) {
+                        const uint16_t v = uint16_t(r * 7u + uint32_t(u) * 257u + 1u);
+                        m.Write('R', r, &v, 1);
+                    }
+            };
+            seed(0, kLowWords);
+            seed(kHighFirst, kHighWords);
+        });
+    }
+    return "seeded\n";
 }
 
 std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
@@ -714,6 +767,7 @@ std::string Help()
            "  dump UNIT ADDRESS [COUNT]             e.g. dump 5 R047210 6\n"
            "  write UNIT ADDRESS VALUE...           runs the unit's write hooks\n"
            "  fault UNIT key=value... | clear       e.g. fault 5 drop=0.05\n"
+           "  seed UNIT pattern                     a backup image pattern in the unit's setting words\n"
            "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
            "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N]\n"
            "  sensor UNIT COUNT                     tool sensor A/D count; the load monitor follows\n"
@@ -972,6 +1026,8 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandWrite(emu, w);
     if (cmd == "fault")
         return CommandFault(emu, w);
+    if (cmd == "seed")
+        return CommandSeed(emu, w);
     if (cmd == "auto")
         return CommandAuto(emu, w);
     if (cmd == "amp")

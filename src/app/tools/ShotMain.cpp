@@ -9,6 +9,8 @@
 #include "VMKMasterAKeyN.h"
 #include "VMKMasterASele.h"
 #include "VMKMasterAWait.h"
+#include "VMKMasterCBack.h"
+#include "VMKMasterCBackV.h"
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCIPAddr.h"
 #include "VMKMasterCJoin.h"
@@ -226,6 +228,32 @@ void ShowJudgeReceived(TMain &main)
         CJudg->BitBtnClick(3);
 }
 
+// The Backup window after a receive from unit 1, then (page >= 0) the others view on that page
+// of its tabs, or (page < -1) a check against the unit of an image with one tool word changed.
+void ShowBackup(TMain &main, int page)
+{
+    if (!main.ClickMenuItem(5030) || !CBack)
+        return;
+    CBack->RSNo_->setCurrentIndex(0);
+    TTransferJob *job = CBack->BitBtnClick(4);
+    if (!job || page == -1)
+        return;
+    QObject::connect(job, &TWorkerJob::Finished, CBack.data(), [page] {
+        if (!CBack)
+            return;
+        if (page >= 0) {
+            CBack->BitBtnClick(11);
+            if (CBackV)
+                CBackV->PageControl_->setCurrentIndex(page);
+            return;
+        }
+        auto image = std::make_unique<STBACKUPIMAGE>(CBack->Image());
+        image->Words[300] ^= 1;
+        CBack->SetImage(*image);
+        CBack->BitBtnClick(0);
+    });
+}
+
 // The waveform monitor with one of its dialogs over it.
 TCWave *WaveMonitor(TMain &main)
 {
@@ -295,6 +323,13 @@ const TShowCase kShows[] = {
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
+    // Backup.
+    {"backup-received", [](TMain &m) { ShowBackup(m, -1); }},
+    {"backup-others", [](TMain &m) { ShowBackup(m, 0); }},
+    {"backup-others-anybus", [](TMain &m) { ShowBackup(m, 1); }},
+    {"backup-others-options", [](TMain &m) { ShowBackup(m, 5); }},
+    {"backup-others-static", [](TMain &m) { ShowBackup(m, 7); }},
+    {"backup-list", [](TMain &m) { ShowBackup(m, -2); }},
 };
 
 // --editor FILE: a new editor as Program > Editor > New makes it, holding that program file.
