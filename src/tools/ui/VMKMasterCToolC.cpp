@@ -96,7 +96,7 @@ void TCToolC::Build()
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
-    setFixedSize(720, 470);
+    setFixedSize(720, 498);
 
     ProofCaption(this, "Label1", QStringLiteral("SP No."), 12, 10, 50);
     SNo_ = MakeControl<QComboBox>(this, "SNo", "TComboBox");
@@ -174,20 +174,20 @@ void TCToolC::Build()
     ProofCaption(MonitorGroup_, "Mo3Unit", LoadUnitText(), 272, 74, 40);
 
     ZeroGroup_ = Group(this, "GroupBox3", QStringLiteral("ZERO setting"), 366, 154, 346, 56);
-    ProofCaption(ZeroGroup_, "Label17", QStringLiteral("ZERO allowance"), 10, 24, 110);
-    Zea_ = ProofEdit(ZeroGroup_, "Zea", 6, 120, 24, 50);
+    ProofCaption(ZeroGroup_, "Label17", QStringLiteral("ZERO allowance"), 10, 24, 104);
+    Zea_ = ProofEdit(ZeroGroup_, "Zea", 6, 112, 24, 44);
     Zea_->setProperty("labelText", QStringLiteral("ZERO allowance"));
-    ProofCaption(ZeroGroup_, "ZeaUnit", QStringLiteral("%"), 174, 24, 16);
-    AutoZero_ = MakeOnOff(ZeroGroup_, "SpeedButton3", "SpeedButton4", 246, 24);
-    ProofCaption(ZeroGroup_, "Label18", QStringLiteral("Auto zero"), 192, 24, 54);
+    ProofCaption(ZeroGroup_, "ZeaUnit", QStringLiteral("%"), 160, 24, 16);
+    ProofCaption(ZeroGroup_, "Label18", QStringLiteral("Auto zero"), 180, 24, 66);
+    AutoZero_ = MakeOnOff(ZeroGroup_, "SpeedButton3", "SpeedButton4", 250, 24);
 
     CalGroup_ = Group(this, "GroupBox4", QStringLiteral("CAL setting"), 366, 214, 346, 56);
-    ProofCaption(CalGroup_, "Label19", QStringLiteral("CAL allowance"), 10, 24, 110);
-    Caa_ = ProofEdit(CalGroup_, "Caa", 7, 120, 24, 50);
+    ProofCaption(CalGroup_, "Label19", QStringLiteral("CAL allowance"), 10, 24, 104);
+    Caa_ = ProofEdit(CalGroup_, "Caa", 7, 112, 24, 44);
     Caa_->setProperty("labelText", QStringLiteral("CAL allowance"));
-    ProofCaption(CalGroup_, "CaaUnit", QStringLiteral("%"), 174, 24, 16);
-    CalSwitch_ = MakeOnOff(CalGroup_, "SpeedButton5", "SpeedButton6", 246, 24);
-    ProofCaption(CalGroup_, "Label20", QStringLiteral("CAL"), 192, 24, 54);
+    ProofCaption(CalGroup_, "CaaUnit", QStringLiteral("%"), 160, 24, 16);
+    ProofCaption(CalGroup_, "Label20", QStringLiteral("CAL"), 180, 24, 66);
+    CalSwitch_ = MakeOnOff(CalGroup_, "SpeedButton5", "SpeedButton6", 250, 24);
 
     auto *correction = Group(this, "GroupBox5", QStringLiteral("User load correction"), 366, 274, 346, 84);
     ProofCaption(correction, "Label21", QStringLiteral("Gain:"), 10, 24, 50);
@@ -215,16 +215,17 @@ void TCToolC::Build()
     BitBtnTransmit_ = ProofButton(this, "BitBtn3", QStringLiteral("Transmit"), 168, 426);
     BitBtnReceive_ = ProofButton(this, "BitBtn4", QStringLiteral("Receive"), 248, 426);
     BitBtnClose_ = ProofButton(this, "BitBtn5", QStringLiteral("Close"), 328, 426);
+    // The status bar: the relay counters while "Watch" is down.
     for (int i = 0; i < 7; ++i) {
-        StatusPanels_[i] = ProofPanel(this, ("StatusPanel" + std::to_string(i + 1)).c_str(), 410 + i * 44, 440, 44);
+        StatusPanels_[i] = ProofPanel(this, ("StatusPanel" + std::to_string(i + 1)).c_str(), 0, 0, 44);
         StatusPanels_[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        StatusPanels_[i]->setGeometry(i < 6 ? 8 + i * 100 : 608, 452, i < 6 ? 100 : 104, 18);
+        StatusPanels_[i]->setGeometry(i < 6 ? 2 + i * 104 : 626, 476, i < 6 ? 104 : 92, 20);
     }
-    BitBtnOpen_->move(408, 426);
-    BitBtnSave_->move(488, 426);
-    BitBtnTransmit_->move(8, 426);
-    BitBtnReceive_->move(88, 426);
-    BitBtnClose_->move(632, 426);
+    BitBtnTransmit_->move(8, 432);
+    BitBtnReceive_->move(88, 432);
+    BitBtnOpen_->move(408, 432);
+    BitBtnSave_->move(488, 432);
+    BitBtnClose_->move(632, 432);
     const std::pair<QPushButton *, int> kButtons[] = {
         {BitBtnOpen_, BtnOpen},   {BitBtnSave_, BtnSave},   {BitBtnTransmit_, BtnTransmit},
         {BitBtnReceive_, BtnReceive}, {BitBtnClose_, BtnClose}, {Regist_, BtnRegist},
