@@ -227,6 +227,24 @@ TEST_F(ProofWindows, TransmitAsksWithNoAsDefaultAndWithoutPermissionWritesOnlyTh
     EXPECT_TRUE(SentFrames(rig_->emu).empty());
 }
 
+TEST_F(ProofWindows, ReceiveShowsTheItemsReadAndWarnsOfTheOnesThatWereNot)
+{
+    Start({3});
+    Unit(3).EditFaults([](UnitFaults &f) { f.mcuRefuse = 'F'; });
+    TCToolC *w = OpenMcu(3);
+    EXPECT_EQ(boxes_.Numbers(), std::vector<int>{78});
+    EXPECT_EQ(w->Tid_->text(), QStringLiteral("T00001"));
+    EXPECT_EQ(w->Dat_->date(), QDate(2000, 1, 1));   // the empty date
+
+    // A tool that answers nothing: the A/D count fails and so does the Receive.
+    Unit(3).EditFaults([](UnitFaults &f) { f.mcuRefuse = '*'; });
+    boxes_.shown.clear();
+    w->BitBtnClick(3);
+    ASSERT_TRUE(Wait([w] { return w->RunningJob() == nullptr; }));
+    EXPECT_EQ(boxes_.Numbers(), std::vector<int>{6});
+    EXPECT_EQ(w->Tid_->text(), QStringLiteral("T00001")) << "the screen stays";
+}
+
 TEST_F(ProofWindows, KindThreeHidesTheCountAndVoltageAndWatchesTheUnitsTorque)
 {
     Start({3});
