@@ -245,6 +245,63 @@ TEST_F(ProofWindows, ReceiveShowsTheItemsReadAndWarnsOfTheOnesThatWereNot)
     EXPECT_EQ(w->Tid_->text(), QStringLiteral("T00001")) << "the screen stays";
 }
 
+TEST_F(ProofWindows, McuWindowKeypadRangesFilesAndRelayCounters)
+{
+    Start({3});
+    TCToolC *w = OpenMcu(3);
+    // The offset's range follows the tool's torque input limit (R000250) read by Receive.
+    const double limit = w->TorqueInputMax();
+    EXPECT_GT(limit, 0.0);
+    struct Range {
+        QLineEdit *edit;
+        double min, max;
+        int decimals;
+    };
+    for (const Range &r : {Range{w->Fsc_, 0, 9999.99, 2}, Range{w->Adf_, 0, 2.5, 3}, Range{w->Tco_, 0, 300, 2},
+                           Range{w->Ton_, 0, 9999999, 0}, Range{w->Tmd_, 0, 999.999, 3}, Range{w->Zea_, 0, 100, 0},
+                           Range{w->Gain_, 90, 110, 1}, Range{w->Offset_, -limit * 0.05, limit * 0.05, 2}}) {
+        const STKEYRANGE k = w->KeyRange(r.edit);
+        EXPECT_DOUBLE_EQ(k.Min, r.min) << qPrintable(r.edit->objectName());
+        EXPECT_DOUBLE_EQ(k.Max, r.max) << qPrintable(r.edit->objectName());
+        EXPECT_EQ(k.decimals, r.decimals) << qPrintable(r.edit->objectName());
+    }
+    keypadAnswer_ = QStringLiteral("150.25");
+    w->EditClick(w->Fsc_);
+    EXPECT_EQ(w->Fsc_->text(), QStringLiteral("150.25"));
+    EXPECT_STREQ(ranges_.back().title, "Full scale");
+
+    // Save writes the 140 bytes; a file of 139 gives message 9 and leaves the screen.
+    QDir().mkpath(folder_.File(QStringLiteral("Tool")));
+    const QString dtm = folder_.File(QStringLiteral("Tool/a.dtm"));
+    ProofreadSeams::SaveDialog() = [&](QWidget *, const QString &, const QString &, const QString &) { return dtm; };
+    ProofreadSeams::OpenDialog() = [&](QWidget *, const QString &, const QString &, const QString &) { return dtm; };
+    w->BitBtnClick(1);
+    ASSERT_EQ(ReadBytes(dtm).size(), 140);
+    w->Fsc_->setText(QStringLiteral("1.00"));
+    w->BitBtnClick(0);
+    EXPECT_EQ(w->Fsc_->text(), QStringLiteral("150.25"));
+    ASSERT_TRUE(WriteBytes(dtm, ReadBytes(dtm).left(139)));
+    boxes_.shown.clear();
+    w->Fsc_->setText(QStringLiteral("1.00"));
+    w->BitBtnClick(0);
+    EXPECT_EQ(boxes_.Numbers(), std::vector<int>{9});
+    EXPECT_EQ(w->Fsc_->text(), QStringLiteral("1.00"));
+
+    // The relay counters: shown while Watch is down, cleared by Clear.
+    w->Watch_->setChecked(true);
+    w->ErrTimerTimer();
+    EXPECT_TRUE(w->ErrTimer_->isActive());
+    EXPECT_EQ(w->StatusPanels_[0]->text(), QStringLiteral("WriteCnt:%1").arg(WinComms->ToolLinkCounters_[0].load()));
+    EXPECT_NE(w->StatusPanels_[0]->text(), QStringLiteral("WriteCnt:0"));
+    EXPECT_EQ(w->StatusPanels_[5]->text(), QStringLiteral("MCUErr:0"));
+    w->BitBtnClick(8);
+    w->ErrTimerTimer();
+    EXPECT_EQ(w->StatusPanels_[0]->text(), QStringLiteral("WriteCnt:0"));
+    w->Watch_->setChecked(false);
+    EXPECT_FALSE(w->ErrTimer_->isActive());
+    EXPECT_TRUE(w->StatusPanels_[0]->text().isEmpty());
+}
+
 TEST_F(ProofWindows, KindThreeHidesTheCountAndVoltageAndWatchesTheUnitsTorque)
 {
     Start({3});
