@@ -10,6 +10,7 @@
 #include "VMKMasterCToolI.h"
 #include "VMKMasterCToolN.h"
 #include "WinComms.h"
+#include "WindowRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -494,4 +495,36 @@ TEST_F(ProofWindows, TheToolWindowOpensTheWindowOfItsToolKind)
         EXPECT_EQ(w ? w->objectName() : QString(), QLatin1String(c.objectName)) << c.kind;
         delete w;
     }
+}
+
+TEST_F(ProofWindows, TheBackupWindowOpensTheToolViewThroughTheSeam)
+{
+    TWindowRegistry registry;
+    ToolBackupView::OpenerSeam() = nullptr;
+    EXPECT_FALSE(ToolBackupView::Available());
+    RegisterToolsWindows(registry);
+    ASSERT_TRUE(ToolBackupView::Available());
+    STTOOLDATA tool = SampleToolRecord("BACKUP-A");
+    tool.TDKind = 0;
+    STTOOLDATA unitForm = tool;
+    ASSERT_TRUE(TWinComms::ConvertToolRecord(&unitForm, &unitForm, TOOL_GROUP_ALL, 1));
+    auto image = std::make_unique<STBACKUPIMAGE>();
+    std::memcpy(image->Words + 200, &unitForm, 280);
+    std::memcpy(image->Words + 660, reinterpret_cast<const uint8_t *>(&unitForm) + 280, 40);
+
+    QWidget *w = ToolBackupView::Open(nullptr, *image);
+    auto *view = qobject_cast<TCTool *>(w);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Tag(), 1000);
+    EXPECT_TRUE(view->windowTitle().endsWith(QStringLiteral(" (Backup view)")));
+    EXPECT_EQ(ToolName(view->Record().Tool_type_name), QStringLiteral("BACKUP-A"));
+    ASSERT_NE(ToolBackupView::Image(), nullptr);
+    EXPECT_EQ(ToolBackupView::Image()->Words[200], image->Words[200]);
+    // The proofread window of that view is a backup view too.
+    QWidget *proof = ToolWindowSeams::ProofreadFactory()(0, 3, view, view->Tag());
+    auto *c = qobject_cast<TCToolC *>(proof);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Tag(), 1000);
+    delete c;
+    ToolBackupView::OpenerSeam() = nullptr;
 }
