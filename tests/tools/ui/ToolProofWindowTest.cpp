@@ -3,6 +3,7 @@
 // Receive with their messages; the backup views; and the controls under both authority levels.
 #include "IniFile.h"
 #include "ToolBackupView.h"
+#include "ToolTable.h"
 #include "ToolWindowRig.h"
 #include "ToolsWindows.h"
 #include "TransferRig.h"
@@ -287,6 +288,25 @@ TEST_F(ProofWindows, McuWindowKeypadRangesFilesAndRelayCounters)
     w->BitBtnClick(0);
     EXPECT_EQ(boxes_.Numbers(), std::vector<int>{9});
     EXPECT_EQ(w->Fsc_->text(), QStringLiteral("1.00"));
+
+    // A tool table's values; a cancelled pick changes nothing.
+    ASSERT_TRUE(WriteBytes(folder_.File(QStringLiteral("ToolTable/M1.mot")), "enc_base_reso      , 2048\r\n"));
+    ASSERT_TRUE(WriteBytes(folder_.File(QStringLiteral("ToolTable/TYPE-Q.tlst")),
+                           "Motor_type_file    , M1.mot\r\nTool_type_name     , TYPE-Q\r\nFull_scale         , 250\r\n"
+                           "Full_scale_out     , 2.00\r\nCAL_voltage        , 1.25\r\nTrqCoef            , 95.5\r\n"
+                           "TrqInpMax          , 300\r\n"));
+    ToolTableDialogSeam() = [&](const QString &) { return QString(); };
+    w->BitBtnClick(6);
+    EXPECT_EQ(w->Tty_->text(), QStringLiteral("TOOL-A"));
+    ToolTableDialogSeam() = [&](const QString &) { return folder_.File(QStringLiteral("ToolTable/TYPE-Q.tlst")); };
+    w->BitBtnClick(6);
+    ToolTableDialogSeam() = nullptr;
+    EXPECT_EQ(w->Tty_->text(), QStringLiteral("TYPE-Q"));
+    EXPECT_EQ(w->Fsc_->text(), QStringLiteral("250.00"));
+    EXPECT_EQ(w->Adf_->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(w->Cal_->text(), QStringLiteral("1.25"));
+    EXPECT_EQ(w->Tco_->text(), QStringLiteral("95.50"));
+    EXPECT_DOUBLE_EQ(w->TorqueInputMax(), 300.0);
 
     // The relay counters: shown while Watch is down, cleared by Clear.
     w->Watch_->setChecked(true);
