@@ -441,9 +441,18 @@ TEST_F(ProofWindows, ProofreadWindowOfAToolWithoutMicrocontroller)
     EXPECT_EQ(boxes_.Numbers(), std::vector<int>{9});
     EXPECT_EQ(w->Ove_->text(), QStringLiteral("95.0"));
 
+    // Auto zero ON writes 1 to C000467, CAL ON runs command 10.
+    rig_->emu.ClearFrameLog();
+    w->AutoZero_.on->click();
+    ASSERT_TRUE(Wait([&] { return Unit(2).ReadWord('C', 467) == 1 && w->RunningJob() == nullptr; }));
+    w->CalSwitch_.on->click();
+    ASSERT_TRUE(Wait([w] { return w->RunningJob() == nullptr; }));
+    const auto sent = SentFrames(rig_->emu);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().text, "W C000324 1");
+    EXPECT_EQ(sent.back().words, std::vector<uint16_t>{10});
+
     // Closing with auto zero and CAL on switches both off.
-    w->AutoZero_.Set(true);
-    w->CalSwitch_.Set(true);
     rig_->emu.ClearFrameLog();
     w->close();
     ASSERT_TRUE(Wait([] { return CToolI.isNull(); }));
@@ -476,6 +485,17 @@ TEST_F(ProofWindows, CurrentToolIsEmptyUntilReceiveAndTransmitsTheOverride)
     EXPECT_EQ(boxes_.shown[0].flags & MessageBoxFlags::DefaultMask, 0) << "Yes is the default";
     EXPECT_EQ(Unit(4).ReadWord('R', 210), 1025);
     EXPECT_EQ(Unit(4).ReadWord('R', 248), 1);
+
+    // The monitor: the unit's torque times the override while it is on.
+    Unit(4).SetSensorCount(512);
+    STTOOLPROOFREAD load{};
+    ASSERT_TRUE(rig_->comms->TransferToolMcuData(4, &load, 3, false));
+    w->Monitor_.on->click();
+    w->TimerTimer();
+    ASSERT_TRUE(Wait([w] { return !w->Trq_->text().isEmpty() && w->RunningJob() == nullptr; }));
+    EXPECT_EQ(w->Trq_->text(), QString::number(double(load.TorqueMonitor) * 1.025, 'f', 2));
+    w->Monitor_.off->click();
+    EXPECT_FALSE(w->Timer_->isActive());
 }
 
 TEST_F(ProofWindows, UnitChangingControlsFollowTheAuthorityLevel)
