@@ -335,7 +335,7 @@ void TCToolI::BitBtnClick(int tag)
     }
 }
 
-void TCToolI::Receive(bool)
+void TCToolI::Receive()
 {
     const int unit = Unit();
     if (unit <= 0)

@@ -55,7 +55,7 @@ private:
     void Build();
     void FormIdle();
     void SpeedButtonClick(int tag);
-    void Receive(bool quietStart = false);
+    void Receive();
     void Transmit();
     void OpenFile();
     void SaveFile();
