@@ -704,7 +704,7 @@ void TCProg::FormShow()
 
 void TCProg::CloseAtProgramEnd()
 {
-    // Destroyed whatever the answer would be ("All close"): no question that cannot be kept.
+    // Destroyed whatever the answer would be (the program ends): no question that cannot be kept.
     closingAtEnd_ = true;
     TVmkForm::CloseAtProgramEnd();
 }

@@ -56,6 +56,7 @@ public:
 
     int EditorNumber() const { return Tag_; }
     void CloseAtProgramEnd() override;
+    bool HasUnsavedWork() const override { return rows_.Modified(); }
     bool BackupView() const { return Tag_ == kBackupTag; }
     TProgramEditorModel &Rows() { return rows_; }
 

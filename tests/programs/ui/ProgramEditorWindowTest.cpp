@@ -227,13 +227,26 @@ TEST(ProgramEditorWindow, MainWindowEditorsTakeTheFirstFreeSection)
         const TIniFile ini(FormsIni::Path());
         EXPECT_TRUE(ini.ValueExists(QStringLiteral("CProg"), QStringLiteral("CommentLength")));
 
-        // "All close" destroys editors without a question it could not keep.
+        // "All close" asks an editor with unsaved rows as its own close does: No keeps it and its
+        // rows, Yes closes it; an unmodified editor goes without a question.
         third->Rows().TypeCell(1, Opcode, QStringLiteral("home"));
+        TCProg *fourth = clickNew();
+        ASSERT_TRUE(fourth);
+        ASSERT_FALSE(fourth->Rows().Modified());
         r.box.shown.clear();
+        r.box.answers = {MessageBoxResult::No};
         main.ClickMenuItem(MainMenuModel::TAG_ALL_CLOSE);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(r.box.shown, (std::vector<int> {80}));
+        ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+        EXPECT_EQ(main.MdiArea()->subWindowList().first()->widget(), third);
+        EXPECT_EQ(third->Rows().Cell(1, Opcode), QStringLiteral("home"));
+        r.box.shown.clear();
+        r.box.answers = {MessageBoxResult::Yes};
+        main.ClickMenuItem(MainMenuModel::TAG_ALL_CLOSE);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(r.box.shown, (std::vector<int> {80}));
         EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty());
-        EXPECT_TRUE(r.box.shown.empty());
     }
     WindowRegistry().Clear();
 }
