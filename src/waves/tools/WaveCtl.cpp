@@ -21,6 +21,9 @@
 #include <memory>
 #include <vector>
 
+// WaveCtlVoltage.cpp
+int VoltageVerb(const QStringList &args);
+
 namespace {
 int Usage()
 {
@@ -32,7 +35,10 @@ int Usage()
                  "  select DAYFILE [criteria] [--csv-dir DIR]\n"
                  "                                  the rows with a wave the data-select dialog lists (its 12\n"
                  "                                  columns, tab-separated, after a title line); with DIR one\n"
-                 "                                  wave CSV file per row there\n%s",
+                 "                                  wave CSV file per row there\n"
+                 "  voltage FILE.dvd [--r OHMS] [--scale auto|data]\n"
+                 "                                  a voltage wave file: count, step, date, axis labels,\n"
+                 "                                  the discharge and, with --r, the capacity\n%s",
                  SearchCriteriaArgsUsage());
     return 2;
 }
@@ -191,5 +197,9 @@ int main(int argc, char **argv)
         return Csv(args);
     if (args[0] == QLatin1String("select"))
         return Select(args);
+    if (args[0] == QLatin1String("voltage")) {
+        const int rc = VoltageVerb(args);
+        return rc == 2 ? Usage() : rc;
+    }
     return Usage();
 }
