@@ -26,6 +26,9 @@
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
 #include "VMKMasterCWaveR.h"
+#include "VMKMasterCWPSetting.h"
+#include "VMKMasterCWaveO.h"
+#include "VMKMasterCWaveOs.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
@@ -266,6 +269,20 @@ void ShowWaveComment(TMain &main)
     TCWaveDc::CreateWithLists(&comments, &items, flags, w)->exec();
 }
 
+// The multi-wave monitor's Setting dialog over the monitor; the work-position names.
+void ShowMultiSetting(TMain &main)
+{
+    if (!main.ClickMenuItem(2090) || !CWaveO)
+        return;
+    CWaveOs = TCWaveOs::CreateWithSettings(CWaveO->Slots().Setting, CWaveO);
+    CWaveOs->exec();
+}
+
+void ShowWorkPositionNames(TMain &main)
+{
+    TCWPSetting::Run(&main);
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -279,6 +296,8 @@ const TShowCase kShows[] = {
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
+    // The multi-wave monitor's dialogs.
+    {"multi-setting", ShowMultiSetting}, {"wp-names", ShowWorkPositionNames},
 };
 
 int Usage()

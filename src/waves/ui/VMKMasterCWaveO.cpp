@@ -337,6 +337,12 @@ int TCWaveO::SlotOfPosition(int layout, int p) const
 
 void TCWaveO::FormShow()
 {
+    // In the main window the minimum size is its frame's, so the buttons below the charts are
+    // never cut off by the frame's title.
+    if (Frame() != this) {
+        setMinimumSize(0, 0);
+        Frame()->setMinimumSize(kMinWidth, kMinHeight);
+    }
     loading_ = true;
     BuildCharts();
     ReadWriteSettings(false);
