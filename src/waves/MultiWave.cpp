@@ -72,8 +72,14 @@ bool TMultiWaveSlots::Binds(int layout, int slot, const VMKWAVE &wave) const
     if (DisplayType == MULTI_DISPLAY_WORK_POSITION) {
         if (b.WorkPosition < 0 || b.WorkPosition >= WorkPositions.size())
             return false;
-        const QString name = FieldText(wave.Nume.Work_Pos, sizeof wave.Nume.Work_Pos);
-        return !name.isEmpty() && name == WorkPositions[b.WorkPosition];
+        // Units fill their text fields with blanks; a name typed here ends without them.
+        const auto bare = [](QString t) {
+            while (t.endsWith(QLatin1Char(' ')))
+                t.chop(1);
+            return t;
+        };
+        const QString name = bare(FieldText(wave.Nume.Work_Pos, sizeof wave.Nume.Work_Pos));
+        return !name.isEmpty() && name == bare(WorkPositions[b.WorkPosition]);
     }
     if (b.Unit < 1 || b.Unit > MULTI_UNITS || b.Program < 0 || b.Program > MULTI_PROGRAMS)
         return false;

@@ -142,6 +142,15 @@ TEST(MultiBinding, UnitProgramAndWorkPositionTable)
         Bind(m, 0, 0, c.unit, c.program, c.wp);
         EXPECT_EQ(m.Binds(0, 0, *w), c.takes) << c.what;
     }
+    // A unit sends its text fields filled with blanks: the name still matches, whole names only.
+    m.DisplayType = MULTI_DISPLAY_WORK_POSITION;
+    Bind(m, 0, 0, 0, 0, 1);
+    SetText(w->Nume.Work_Pos, 16, "POS3    ");
+    EXPECT_TRUE(m.Binds(0, 0, *w));
+    SetText(w->Nume.Work_Pos, 16, "POS33   ");
+    EXPECT_FALSE(m.Binds(0, 0, *w));
+    SetText(w->Nume.Work_Pos, 16, " POS3");
+    EXPECT_FALSE(m.Binds(0, 0, *w));
 }
 
 TEST(MultiFill, FromHistoryNewestMatchAndLowerUnitWinsInWorkPositionMode)
