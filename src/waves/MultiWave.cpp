@@ -218,7 +218,9 @@ TMultiSlotPlan BuildMultiSlotPlan(const VMKWAVE *wave, const STZONEPAIR *zone, c
         SetLine(p.Zone[1], zone->Upper, ClampedPointCount(zone->Upper), s.ZoneLineColor, 0);
     }
     const int pj = int(uint16_t(wave->Nume.PJ_No));
-    if (pj == 0 || !overlay || !overlay->LoadRegistered(pj))
+    // Nothing of the file is shown: it is not read.
+    const bool shown = s.PJ_JudgeFrameDisp != 0 || s.PJ_BlockingPointDisp != 0 || s.PJ_ZoneLineDisp != 0;
+    if (pj == 0 || !shown || !overlay || !overlay->LoadRegistered(pj))
         return p;
     p.PostJudgeLoaded = true;
     const TPostJudgeFigures &f = overlay->Figures();

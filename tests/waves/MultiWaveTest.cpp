@@ -345,6 +345,12 @@ TEST(MultiSlotPlan, OverlaysOnlyOnLoadStrokeWithOffsetAndMarkers)
     EXPECT_FALSE(p.Marker[PJ_MARKER_P].Active);
     EXPECT_EQ(p.Zone[1].Count, 64);      // the result's own lines stay
     EXPECT_FALSE(BuildMultiSlotPlan(nullptr, nullptr, s, WAVE_KIND_LOAD_STROKE, &ov).HasWave);
+    // All three post-judge displays off: the file is not read at all.
+    ov.loads = true;
+    s.PJ_JudgeFrameDisp = s.PJ_ZoneLineDisp = s.PJ_BlockingPointDisp = 0;
+    const int loads = ov.loadCount;
+    EXPECT_FALSE(BuildMultiSlotPlan(w.get(), &zone, s, WAVE_KIND_LOAD_STROKE, &ov).PostJudgeLoaded);
+    EXPECT_EQ(ov.loadCount, loads);
 }
 
 TEST(MultiViewerValues, TwentyThreePostJudgeDisplayValues)

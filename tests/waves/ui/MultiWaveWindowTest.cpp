@@ -411,3 +411,54 @@ TEST_F(MultiWaveWindowTest, NumericalDataViewEmptyRecordJudgeTableEscAndPosition
     Settle();
     EXPECT_EQ(v->pos(), at);
 }
+
+TEST_F(MultiWaveWindowTest, JudgeTableFromGridRowElevenAndWorkPositionButton)
+{
+    TCWaveO *w = Open();
+    w->Slots().Setting.Binding[0][1] = {6, 0, -1, 0};
+    Press(6, 1, 10, 1.0f);
+    w->Slots().Slot(0, 1).Wave.Nume.JudgeCode = 1u << JUDGE_ITEM_P_LOAD;
+    w->Slots().Slot(0, 1).Wave.Nume.ItemEnable = 0xFFFF;
+    // A right click elsewhere than on JudgeCode's value offers nothing.
+    w->StringGridMouseUp(1, Qt::RightButton, 10, 1, QPoint());
+    EXPECT_FALSE(w->PopupMenu_->isVisible());
+    w->StringGridMouseUp(1, Qt::RightButton, 11, 0, QPoint());
+    EXPECT_FALSE(w->PopupMenu_->isVisible());
+    w->StringGridMouseUp(1, Qt::RightButton, 11, 1, QPoint());
+    EXPECT_TRUE(w->PopupMenu_->isVisible());
+    w->PopupMenu_->hide();
+    QStringList states;
+    const auto capture = [&states] {
+        QTimer::singleShot(0, [&states] {
+            if (!CNumeJ)
+                return;
+            states << CNumeJ->StateText(JUDGE_ITEM_P_LOAD + 1);
+            CNumeJ->reject();
+        });
+    };
+    capture();
+    w->MenuItemClick();
+    // The same for an empty slot, to tell the two tables apart.
+    w->StringGridMouseUp(2, Qt::RightButton, 11, 1, QPoint());
+    w->PopupMenu_->hide();
+    capture();
+    w->MenuItemClick();
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_NE(states[0], states[1]);
+
+    // WP.Setting: OK renames, the lists of the work-position display take the new names and the
+    // slots are cleared.
+    w->DisplayType_->setCurrentIndex(1);
+    w->ComboBoxChange(w->DisplayType_);
+    EXPECT_EQ(w->WorkPositionBox(0, 0)->count(), 0);
+    w->Slots().Slot(0, 1).Wave.Nume.Spindle = 6;
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(CWPSetting);
+        CWPSetting->StringGrid_->item(4, 1)->setText("PRESS4");
+        CWPSetting->BitBtn1_->click();
+    });
+    w->Button_[0]->click();
+    EXPECT_EQ(w->WorkPositionBox(1, 7)->count(), 1);
+    EXPECT_EQ(w->WorkPositionBox(1, 7)->itemText(0), "PRESS4");
+    EXPECT_TRUE(TMultiWaveSlots::IsEmpty(w->Slots().Slot(0, 1)));
+}
