@@ -3,6 +3,7 @@
 // a picture of the main window (with the dialogs over it) after a while and then ends the run,
 // boxes open or not. The program itself takes no arguments.
 #include "DBModule.h"
+#include "MainMenuModel.h"
 #include "Program.h"
 #include "SystemData.h"
 #include "VMKMasterAKeyN.h"
@@ -16,6 +17,7 @@
 #include "VMKMasterCNumeF.h"
 #include "VMKMasterCNumePJ.h"
 #include "VMKMasterCPortSet.h"
+#include "VMKMasterCProg.h"
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
 #include "VMKMasterCTool.h"
@@ -33,9 +35,12 @@
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -300,10 +305,22 @@ const TShowCase kShows[] = {
     {"multi-setting", ShowMultiSetting}, {"wp-names", ShowWorkPositionNames},
 };
 
+// --editor FILE: a new editor as Program > Editor > New makes it, holding that program file.
+void ShowEditor(TMain &main, const QString &file)
+{
+    main.ClickMenuItem(MainMenuModel::TAG_EDITOR);
+    const QList<QAction *> items = main.EditorPopup()->actions();
+    if (items.isEmpty())
+        return;
+    items.first()->trigger();
+    if (CProg && CProg->LoadProgramFile(file))
+        CProg->setWindowTitle(QFileInfo(file).fileName());
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE]\n  NAME:");
+                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE | --editor FILE.dpg]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -366,6 +383,9 @@ int main(int argc, char **argv)
                 return Usage();
             options.show = [file, recNo](TMain &main) { ViewWave(main, file, recNo); };
             ++i;
+        } else if (!std::strcmp(flag, "--editor")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowEditor(main, file); };
         } else if (!std::strcmp(flag, "--view-numerical")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ViewNumerical(main, file); };
