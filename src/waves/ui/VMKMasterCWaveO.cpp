@@ -50,7 +50,7 @@ QColor ColourOf(int32_t c)
 struct TLabelPlace {
     int SpLeft, SpWidth, PrLeft, PrWidth;
 };
-const TLabelPlace kLabels[2] = {{44, 36, 126, 40}, {36, 22, 100, 24}};
+const TLabelPlace kLabels[2] = {{44, 48, 140, 52}, {42, 22, 112, 26}};
 
 // An axis of the viewer takes the automatic flag and the limits of a slot chart's axis; the
 // minimum first, the maximum first when the viewer's present limits refuse that order.
@@ -761,8 +761,8 @@ void TCWaveO::FormResize()
             QTableWidget *grid = grid_[L][p];
             const int frame = 2 * grid->frameWidth();
             if (L == 0) {
-                grid->setColumnWidth(0, 72);
-                grid->setColumnWidth(1, 72);
+                grid->setColumnWidth(0, 80);
+                grid->setColumnWidth(1, 64);
                 const int gw = 144 + frame, gh = 12 * kGridRow + frame;
                 grid->setGeometry(r.width() - gw - 4, 20, gw, std::min(gh, r.height() - 24));
                 chart_[L][p]->setGeometry(4, 20, std::max(10, r.width() - gw - 12), std::max(10, r.height() - 24));
