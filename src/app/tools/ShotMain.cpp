@@ -31,6 +31,7 @@
 #include "VMKMasterCWPSetting.h"
 #include "VMKMasterCWaveO.h"
 #include "VMKMasterCWaveOs.h"
+#include "VMKMasterCWaveV.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
@@ -288,6 +289,16 @@ void ShowWorkPositionNames(TMain &main)
     TCWPSetting::Run(&main);
 }
 
+// --voltage-file FILE.dvd: "Voltage wave" (Debug menu) with the file handed to its Open.
+void ShowVoltageFile(TMain &main, const QString &file)
+{
+    VoltageFileDialogSeam() = [file](QWidget *, bool, const QString &) { return file; };
+    if (main.ClickMenuItem(8090) && CWaveV)
+        CWaveV->BitBtnClick(CWAVEV_OPEN);
+    else
+        std::fprintf(stderr, "varomek-shot: the Voltage wave window did not open (Debug menu on?)\n");
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -320,7 +331,8 @@ void ShowEditor(TMain &main, const QString &file)
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE | --editor FILE.dpg]\n  NAME:");
+                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
+                         " | --editor FILE.dpg | --voltage-file FILE.dvd]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -383,6 +395,9 @@ int main(int argc, char **argv)
                 return Usage();
             options.show = [file, recNo](TMain &main) { ViewWave(main, file, recNo); };
             ++i;
+        } else if (!std::strcmp(flag, "--voltage-file")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowVoltageFile(main, file); };
         } else if (!std::strcmp(flag, "--editor")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ShowEditor(main, file); };

@@ -4,6 +4,7 @@
 #include "VMKMasterCWave.h"
 #include "VMKMasterCWPSetting.h"
 #include "VMKMasterCWaveO.h"
+#include "VMKMasterCWaveV.h"
 #include "VMKMasterMain.h"
 #include "ResultWindowHooks.h"
 #include "WaveMonitorFeed.h"
@@ -93,6 +94,10 @@ void RegisterWavesWindows(TWindowRegistry &registry)
     registry.Register(
         10020, [](QWidget *owner) { return TCWave::CreateWithMode(owner, 1); },
         [] { return static_cast<QWidget *>(CWave[1].data()); });
+    // Debug > Voltage wave.
+    registry.Register(
+        8090, [](QWidget *owner) { return new TCWaveV(owner); },
+        [] { return static_cast<QWidget *>(CWaveV.data()); });
     WaveViewerService::Set(&viewerService);
     LiveViewHooks().WaveMonitor = [](int unit) {
         if (!CWave[0])
