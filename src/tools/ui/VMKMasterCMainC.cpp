@@ -79,7 +79,6 @@ void TCMainC::Build()
     Zero_->setCheckable(true);
     Zero_->setAutoDefault(false);
     Zero_->setGeometry(400, 8, 70, 26);
-    Zero_->hide();
 
     const TAmpPositions design = AmpDesignPositions();
     for (int c = 0; c < kAmpChannels; ++c) {
@@ -143,6 +142,7 @@ void TCMainC::Build()
     for (auto &row : UpDown_)
         for (QSpinBox *u : row)
             MarkUnitChanging(u, TUnitChanging::Disable);
+    SetUnitChangingWanted(Zero_, false);     // part of the form, kept hidden
 }
 
 int TCMainC::Unit() const { return SNo_->currentIndex() >= 0 ? SNo_->currentIndex() + 1 : 0; }
@@ -160,7 +160,6 @@ void TCMainC::FormShow()
 {
     writeThrough_ = false;
     ReadWriteSettings(0);
-    raise();
     activateWindow();
     loadedUnit_ = -1;
     Cur_->setCurrentIndex(0);
