@@ -56,7 +56,7 @@ void TCQuad::Build()
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
-    setFixedSize(640, 400);
+    setFixedSize(648, 414);
     const QString unit = SystemData ? SystemData->LoadUnit(1) : QStringLiteral("kN");
 
     StringGrid_ = MakeControl<QTableWidget>(this, "StringGrid", "TStringGrid", kFitRows, kFitColumns);
@@ -79,8 +79,8 @@ void TCQuad::Build()
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c >= 2) {
                 item->setFlags(Qt::ItemIsEnabled);
-                item->setBackground(c <= 3 ? palette().color(QPalette::Inactive, QPalette::WindowText).lighter(400)
-                                           : QColor(231, 231, 126));
+                // Computed columns: the pale inactive-caption colour, then the deviations in yellow.
+                item->setBackground(c <= 3 ? QColor(216, 228, 240) : QColor(231, 231, 126));
             }
             StringGrid_->setItem(r, c, item);
         }
@@ -88,7 +88,7 @@ void TCQuad::Build()
 
     auto edit = [](QWidget *parent, const char *name, int x, int y, bool readOnly) {
         auto *e = MakeControl<QLineEdit>(parent, name, "TEdit");
-        e->setGeometry(x, y, 110, 22);
+        e->setGeometry(x, y, 120, 22);
         e->setAlignment(Qt::AlignRight);
         e->setReadOnly(readOnly);
         return e;
@@ -100,7 +100,7 @@ void TCQuad::Build()
     for (int u = 1; u <= 32; ++u)
         Sp_->addItem(QStringLiteral("%1").arg(u, 2, 10, QLatin1Char('0')), u);
     auto *tool = MakeControl<QGroupBox>(this, "GroupBox1", "TGroupBox", QStringLiteral("Tool setting value"));
-    tool->setGeometry(gx, 36, 260, 124);
+    tool->setGeometry(gx, 36, 266, 124);
     const std::pair<const char *, const char *> kTool[] = {
         {"A/D MAX", "Adm"}, {"Tool MAX load", "Trq"}, {"Override", "Ove"}, {"Transfer constant", "Coe"}};
     QLineEdit **toolEdits[] = {&Adm_, &Trq_, &Ove_, &Coe_};
@@ -109,12 +109,12 @@ void TCQuad::Build()
                      20 + 25 * i, 110);
         *toolEdits[i] = edit(tool, kTool[i].second, 116, 20 + 25 * i, false);
     }
-    ProofCaption(tool, "TrqUnit", unit, 230, 45, 28);
-    ProofCaption(tool, "AdmUnit", unit, 230, 20, 28)->hide();
-    ProofCaption(tool, "OveUnit", QStringLiteral("%"), 230, 70, 28);
-    ProofCaption(tool, "CoeUnit", QStringLiteral("%"), 230, 95, 28);
+    ProofCaption(tool, "TrqUnit", unit, 240, 45, 24);
+    ProofCaption(tool, "AdmUnit", unit, 240, 20, 24)->hide();
+    ProofCaption(tool, "OveUnit", QStringLiteral("%"), 240, 70, 24);
+    ProofCaption(tool, "CoeUnit", QStringLiteral("%"), 240, 95, 24);
     auto *result = MakeControl<QGroupBox>(this, "GroupBox2", "TGroupBox", QStringLiteral("Calculation result"));
-    result->setGeometry(gx, 164, 260, 100);
+    result->setGeometry(gx, 164, 266, 100);
     const std::pair<const char *, const char *> kCoef[] = {
         {"Coefficient a", "CoeA"}, {"Coefficient b", "CoeB"}, {"Coefficient c", "CoeC"}};
     QLineEdit **coefEdits[] = {&CoeA_, &CoeB_, &CoeC_};
@@ -124,23 +124,23 @@ void TCQuad::Build()
         *coefEdits[i] = edit(result, kCoef[i].second, 116, 20 + 25 * i, true);
     }
     auto *option = MakeControl<QGroupBox>(this, "GroupBox3", "TGroupBox", QStringLiteral("Calculation option"));
-    option->setGeometry(gx, 268, 126, 48);
+    option->setGeometry(gx, 268, 266, 48);
     CheckBox_C_Use_ = MakeControl<QCheckBox>(option, "CheckBox_C_Use", "TCheckBox", QStringLiteral("Coefficient c use"));
-    CheckBox_C_Use_->setGeometry(6, 20, 116, 22);
+    CheckBox_C_Use_->setGeometry(6, 20, 200, 22);
     auto *monitor = MakeControl<QGroupBox>(this, "GroupBox4", "TGroupBox", QStringLiteral("Monitor"));
-    monitor->setGeometry(gx + 130, 268, 130, 48);
+    monitor->setGeometry(gx, 320, 266, 46);
     Monitor_ = MakeControl<QPushButton>(monitor, "Monitor", "TSpeedButton", QStringLiteral("Monitor"));
     Monitor_->setCheckable(true);
     Monitor_->setAutoDefault(false);
-    Monitor_->setGeometry(4, 20, 58, 22);
-    Loa_ = ProofPanel(monitor, "Loa", 64, 20, 44);
-    ProofCaption(monitor, "LoaUnit", unit, 110, 20, 20);
+    Monitor_->setGeometry(6, 18, 80, 22);
+    Loa_ = ProofPanel(monitor, "Loa", 116, 18, 120);
+    ProofCaption(monitor, "LoaUnit", unit, 240, 18, 24);
 
     const std::pair<const char *, const char *> kButtons[] = {
         {"BitBtn1", "Calculation "}, {"BitBtn2", "Transmit"}, {"BitBtn3", "Receive"}, {"BitBtn4", "Open"},
         {"BitBtn5", "Save"},         {"BitBtn6", "Clear"},    {"BitBtn7", "Close"}};
     for (int i = 0; i <= BtnClose; ++i) {
-        Button_[i] = ProofButton(this, kButtons[i].first, QLatin1String(kButtons[i].second), 8 + i * 88, 356, 84);
+        Button_[i] = ProofButton(this, kButtons[i].first, QLatin1String(kButtons[i].second), 8 + i * 88, 376, 84);
         connect(Button_[i], &QPushButton::clicked, this, [this, i] { BitBtnClick(i); });
     }
     Timer_ = new QTimer(this);
