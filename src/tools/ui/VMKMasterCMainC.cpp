@@ -61,6 +61,9 @@ void TCMainC::Build()
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
+    // Fixed size, minimise and close only.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(600, 330);
     ProofCaption(this, "Label1", QStringLiteral("SP No."), 12, 10, 50);
     SNo_ = MakeControl<QComboBox>(this, "SNo", "TComboBox");
@@ -79,6 +82,7 @@ void TCMainC::Build()
     Zero_->setCheckable(true);
     Zero_->setAutoDefault(false);
     Zero_->setGeometry(400, 8, 70, 26);
+    Zero_->hide();          // part of the form without a place on it
 
     const TAmpPositions design = AmpDesignPositions();
     for (int c = 0; c < kAmpChannels; ++c) {
@@ -137,12 +141,11 @@ void TCMainC::Build()
     connect(Cur_, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxChange(false); });
     // Write stores the set; Preset stores all four capacities; Receive and the values write
     // through to the amplifier at once.
-    for (QObject *o : {static_cast<QObject *>(Write_), static_cast<QObject *>(Preset_), static_cast<QObject *>(Zero_)})
+    for (QObject *o : {static_cast<QObject *>(Write_), static_cast<QObject *>(Preset_)})
         MarkUnitChanging(o);
     for (auto &row : UpDown_)
         for (QSpinBox *u : row)
             MarkUnitChanging(u, TUnitChanging::Disable);
-    SetUnitChangingWanted(Zero_, false);     // part of the form, kept hidden
 }
 
 int TCMainC::Unit() const { return SNo_->currentIndex() >= 0 ? SNo_->currentIndex() + 1 : 0; }

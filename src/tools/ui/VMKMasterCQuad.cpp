@@ -56,6 +56,9 @@ void TCQuad::Build()
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
+    // Fixed size, minimise and close only.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(648, 414);
     const QString unit = SystemData ? SystemData->LoadUnit(1) : QStringLiteral("kN");
 
