@@ -4,6 +4,7 @@
 // boxes open or not. The program itself takes no arguments.
 #include "DBModule.h"
 #include "Program.h"
+#include "ShotSteps.h"
 #include "SystemData.h"
 #include "VMKMasterAKeyN.h"
 #include "VMKMasterASele.h"
@@ -284,7 +285,8 @@ const TShowCase kShows[] = {
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE]\n  NAME:");
+                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE]"
+                         " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -299,6 +301,22 @@ bool ParseShow(const char *text, std::function<void(TMain &)> *show)
             return true;
         }
     return false;
+}
+
+// --click/--choose: carried out in the given order after the windows have opened, each a step's
+// time after the one before, so a Receive it starts has ended before the next click.
+void RunSteps(QObject *context, std::shared_ptr<const QList<TShotStep>> steps, int index, int stepMs)
+{
+    if (index >= steps->size())
+        return;
+    QTimer::singleShot(stepMs, context, [context, steps, index, stepMs] {
+        const TShotStep &step = steps->at(index);
+        const QString failed = RunShotStep(step);
+        if (!failed.isEmpty())
+            std::fprintf(stderr, "varomek-shot: %s.%s: %s\n", qPrintable(step.form), qPrintable(step.object),
+                         qPrintable(failed));
+        RunSteps(context, steps, index + 1, stepMs);
+    });
 }
 
 bool ParseTags(const char *text, QList<int> *tags)
@@ -318,6 +336,8 @@ int main(int argc, char **argv)
 {
     TRunOptions options;
     options.screenshotAfterMs = 6000;
+    QList<TShotStep> steps;
+    int stepMs = 1500;
     for (int i = 1; i < argc; i += 2) {
         if (i + 1 >= argc)
             return Usage();
@@ -334,6 +354,16 @@ int main(int argc, char **argv)
                 return Usage();
         } else if (!std::strcmp(flag, "--show")) {
             if (!ParseShow(value, &options.show))
+                return Usage();
+        } else if (!std::strcmp(flag, "--click") || !std::strcmp(flag, "--choose")) {
+            TShotStep step;
+            const auto kind = !std::strcmp(flag, "--click") ? TShotStep::Click : TShotStep::Choose;
+            if (!ParseShotStep(kind, QString::fromLocal8Bit(value), &step))
+                return Usage();
+            steps.append(step);
+        } else if (!std::strcmp(flag, "--step-ms")) {
+            stepMs = std::atoi(value);
+            if (stepMs < 0)
                 return Usage();
         } else if (!std::strcmp(flag, "--statistics")) {
             const QString file = QString::fromLocal8Bit(value);
@@ -355,6 +385,14 @@ int main(int argc, char **argv)
     }
     if (options.folder.isEmpty() || options.screenshot.isEmpty() || options.screenshotAfterMs < 0)
         return Usage();
+    if (!steps.isEmpty()) {
+        auto shared = std::make_shared<const QList<TShotStep>>(steps);
+        options.show = [show = options.show, shared, stepMs](TMain &main) {
+            if (show)
+                show(main);
+            RunSteps(&main, shared, 0, stepMs);
+        };
+    }
     options.quitAfterMs = options.screenshotAfterMs + 500;
     options.settingsBaseName = QStringLiteral("varomek");
     int qtArgc = 1;
