@@ -140,6 +140,11 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         // Unit monitors: the forcing mode and the serial monitor's start.
         {"I/O operation", 4010, nullptr, {{"Cm", How::Hide}, {"Label2", How::Hide}}},
         {"Serial monitor", 2060, nullptr, {{"SpeedButton1", How::Hide}}},
+        // Manual runs: every button that moves the motor or writes to the unit.
+        {"Motor operation", 4020, nullptr,
+         {{"SpeedButton1", How::Hide}, {"SpeedButton2", How::Hide}, {"SpeedButton3", How::Hide},
+          {"SpeedButton4", How::Hide}, {"SpeedButton5", How::Hide}, {"SpeedButton6", How::Hide},
+          {"SpeedButton7", How::Hide}, {"BitBtn1", How::Hide}}},
     };
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         SystemData->UserLevel_ = level;

@@ -92,8 +92,21 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 }
 }
 
+// Manual runs.
+#include "VMKMasterCMoto.h"
+namespace {
+void RegisterManualRunWindows(TWindowRegistry &registry)
+{
+    // Manual > Motor.
+    registry.Register(
+        4020, [](QWidget *owner) -> QWidget * { return new TCMoto(owner); },
+        [] { return static_cast<QWidget *>(CMoto.data()); });
+}
+}
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);
+    RegisterManualRunWindows(registry);
 }
