@@ -1,6 +1,7 @@
 // varomek-maintctl: the unit monitors' logic from the command line, through the same link and
 // settings as the program: a unit's status texts, the connected-unit scan and the serial monitor.
 #include "IniFile.h"
+#include "MaintCtlRuns.h"
 #include "ProgramFolder.h"
 #include "SerialMonitor.h"
 #include "StatusMonitor.h"
@@ -35,8 +36,10 @@ int Usage()
                  "                                 watch channel 1 (RS232 1), 2 (RS485) or 3 (RS232 2) for\n"
                  "                                 N seconds (5) and print its frames as the window shows\n"
                  "                                 them (both directions unless --in or --out)\n"
+                 "%s"
                  "Exit codes: 0 done, 1 failed, 2 bad use.\n"
-                 "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n");
+                 "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n",
+                 RunVerbsUsage());
     return kBadUse;
 }
 
@@ -207,5 +210,11 @@ int main(int argc, char **argv)
             return kFailed;
         return Serial(comms, unit, channel, seconds.toInt(), hex, in, out);
     }
+    // Manual runs.
+    const int run = RunVerb(comms, command, args);
+    if (run == kBadUse)
+        return Usage();
+    if (run >= 0)
+        return run;
     return Usage();
 }
