@@ -93,6 +93,7 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 }
 
 // Manual runs.
+#include "VMKMasterCMope.h"
 #include "VMKMasterCMoto.h"
 namespace {
 void RegisterManualRunWindows(TWindowRegistry &registry)
@@ -101,6 +102,10 @@ void RegisterManualRunWindows(TWindowRegistry &registry)
     registry.Register(
         4020, [](QWidget *owner) -> QWidget * { return new TCMoto(owner); },
         [] { return static_cast<QWidget *>(CMoto.data()); });
+    // Program > Execute.
+    registry.Register(
+        3020, [](QWidget *owner) -> QWidget * { return new TCMope(owner); },
+        [] { return static_cast<QWidget *>(CMope.data()); });
 }
 }
 

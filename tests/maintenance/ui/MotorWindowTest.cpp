@@ -1,14 +1,7 @@
 // The motor operation window offscreen against emulated units (in-process, on a loopback network
 // of their own): choosing a unit, a JOG that stops however it stops being held, a positioning that
 // ends by itself, and a running unit that closes the window.
-#include "Clock.h"
-#include "IniFile.h"
-#include "MonitorPoll.h"
-#include "MonitorSeams.h"
-#include "Msge.h"
-#include "OperationAuthorityUi.h"
-#include "SystemData.h"
-#include "TransferRig.h"
+#include "ManualRunRig.h"
 #include "VMKMasterCMoto.h"
 
 #include <QApplication>
@@ -22,61 +15,24 @@
 #include <gtest/gtest.h>
 
 namespace {
-class TMotorBoxes : public IMessageBox {
-public:
-    int Show(const QString &title, const QString &, int flags) override
-    {
-        numbers.push_back(title.startsWith(QLatin1Char('m')) ? title.mid(1).toInt() : -1);
-        return MessageBoxSeam::DefaultAnswer(flags);
-    }
-    std::vector<int> numbers;
-};
-
-class MotorWindow : public ::testing::Test {
+class MotorWindow : public ManualRunWindows {
 protected:
     void SetUp() override
     {
-        QFile f(folder_.File(QStringLiteral("Message.dls")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        for (int n = 0; n < 200; ++n)
-            f.write(QStringLiteral("\"m%1\",\"text %1\"\n").arg(n).toLatin1());
-        f.close();
-        TIniFile(folder_.File(QStringLiteral("Forms.din"))).WriteInteger(QStringLiteral("CMoto"), QStringLiteral("Timer1Interval"), 30);
-        SystemData = new TSystemData;
-        SystemData->UserLevel_ = LEVEL_ALL_OPERATIONS;
-        Msge = new TMsge(&boxes_);
-        MessageBoxSeam::Set(&boxes_);
-        InstallOperationAuthority();
-        MonitorSeams::KeypadDialog() = [this](QWidget *, const STKEYRANGE &, const QString &) { return keypadAnswer_; };
+        ManualRunWindows::SetUp();
+        Forms("CMoto", "Timer1Interval", 30);
+        closeWindows = [] { delete CMoto.data(); };
+        resetClocks = [] { TCMoto::Clock() = &SystemClock(); };
     }
-    void TearDown() override
+    void StartUnits(const std::vector<int> &units)
     {
-        delete CMoto.data();
-        MonitorSeams::KeypadDialog() = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The commands a closed window left in its line reach the unit before the link goes.
-        PumpUntil([] { return false; }, 300);
-        EndDetachedJobs();
-        MessageBoxSeam::Set(nullptr);
-        delete Msge;
-        Msge = nullptr;
-        delete SystemData;
-        SystemData = nullptr;
-        WinComms = nullptr;
-        TCMoto::Clock() = &SystemClock();
-        rig_.reset();
-    }
-    void Start(const std::vector<int> &units)
-    {
-        rig_ = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(units));
-        ASSERT_TRUE(rig_->started);
-        WinComms = rig_->comms.get();
+        Start(units);
         TCMoto::Clock() = &rig_->clock;
     }
     // The window on the unit, its tool read and the operation controls enabled.
     TCMoto *Open(int unit, int axis = MOTOR_AXIS_MOTOR)
     {
-        TIniFile(folder_.File(QStringLiteral("Forms.din"))).WriteInteger(QStringLiteral("CMoto"), QStringLiteral("Standard"), axis);
+        Forms("CMoto", "Standard", axis);
         auto *w = new TCMoto(nullptr);
         w->show();
         w->SNo_->setCurrentIndex(unit - 1);
@@ -99,23 +55,17 @@ protected:
     std::vector<std::vector<uint16_t>> MotorFrames(int unit)
     {
         std::vector<std::vector<uint16_t>> out;
-        for (const TSentFrame &f : SentFrames(rig_->emu, unit))
-            if (f.text == "W C000310 15")
-                out.push_back(f.words);
+        for (const TSentFrame &f : Frames(unit, "W C000310 15"))
+            out.push_back(f.words);
         return out;
     }
     int32_t Position(int unit) { return static_cast<int32_t>(rig_->emu.Unit(unit).MotorPosition()); }
-
-    TempProgramFolder folder_;
-    TMotorBoxes boxes_;
-    QString keypadAnswer_;
-    std::unique_ptr<CollectionRig> rig_;
 };
 }
 
 TEST_F(MotorWindow, ChoosingAUnitHooksItShowsItsToolAndSelectsTheSystemHome)
 {
-    Start({2});
+    StartUnits({2});
     rig_->emu.Unit(2).WriteWords('D', 8567, {0});
     TCMoto *w = Open(2);
     EXPECT_EQ(w->Tty_->text(), QStringLiteral("TOOL-A"));
@@ -132,7 +82,7 @@ TEST_F(MotorWindow, ChoosingAUnitHooksItShowsItsToolAndSelectsTheSystemHome)
 // and the motor stands still.
 TEST_F(MotorWindow, AJogEndsWithServoOffHoweverItStopsBeingHeld)
 {
-    Start({2});
+    StartUnits({2});
     const char *ends[] = {"release", "release outside", "deactivation", "close"};
     for (const char *end : ends) {
         TCMoto *w = Open(2);
@@ -180,7 +130,7 @@ TEST_F(MotorWindow, AJogEndsWithServoOffHoweverItStopsBeingHeld)
 
 TEST_F(MotorWindow, JogCcwRunsBackwards)
 {
-    Start({2});
+    StartUnits({2});
     TCMoto *w = Open(2);
     SetSpeed(w, 300, 120);
     const int32_t before = Position(2);
@@ -196,7 +146,7 @@ TEST_F(MotorWindow, JogCcwRunsBackwards)
 
 TEST_F(MotorWindow, APositioningEndsByItself)
 {
-    Start({2});
+    StartUnits({2});
     TCMoto *w = Open(2, MOTOR_AXIS_TOOL);
     SetSpeed(w, 3000, 2000);                          // 20 mm/s
     keypadAnswer_ = QStringLiteral("10.00");
@@ -220,7 +170,7 @@ TEST_F(MotorWindow, APositioningEndsByItself)
 
 TEST_F(MotorWindow, StartWithoutSpeedIsRefused)
 {
-    Start({2});
+    StartUnits({2});
     TCMoto *w = Open(2);
     rig_->emu.ClearFrameLog();
     w->SpeedButton1_->click();
@@ -231,7 +181,7 @@ TEST_F(MotorWindow, StartWithoutSpeedIsRefused)
 
 TEST_F(MotorWindow, ARunningUnitClosesTheWindowWith146)
 {
-    Start({2});
+    StartUnits({2});
     rig_->emu.Unit(2).SetRunning(true);
     auto *w = new TCMoto(nullptr);
     QPointer<TCMoto> guard(w);
