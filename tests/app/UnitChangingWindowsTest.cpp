@@ -146,6 +146,7 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
           {"SpeedButton4", How::Hide}, {"SpeedButton5", How::Hide}, {"SpeedButton6", How::Hide},
           {"SpeedButton7", How::Hide}, {"BitBtn1", How::Hide}}},
         {"Execute", 3020, nullptr, {{"BitBtn1", How::Hide}, {"SpeedButton1", How::Hide}, {"BitBtn3", How::Hide}}},
+        {"Program execute - multi", 3070, nullptr, {{"SpeedButton1", How::Hide}, {"BitBtn5", How::Hide}}},
     };
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         SystemData->UserLevel_ = level;

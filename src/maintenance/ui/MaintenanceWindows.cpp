@@ -94,6 +94,7 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 
 // Manual runs.
 #include "VMKMasterCMope.h"
+#include "VMKMasterCMopeM.h"
 #include "VMKMasterCMoto.h"
 namespace {
 void RegisterManualRunWindows(TWindowRegistry &registry)
@@ -106,6 +107,10 @@ void RegisterManualRunWindows(TWindowRegistry &registry)
     registry.Register(
         3020, [](QWidget *owner) -> QWidget * { return new TCMope(owner); },
         [] { return static_cast<QWidget *>(CMope.data()); });
+    // Program > Execute multi.
+    registry.Register(
+        3070, [](QWidget *owner) -> QWidget * { return new TCMopeM(owner); },
+        [] { return static_cast<QWidget *>(CMopeM.data()); });
 }
 }
 

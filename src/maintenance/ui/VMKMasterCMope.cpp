@@ -500,3 +500,18 @@ TCMopeA::~TCMopeA()
     if (SoundSeam::Current())
         SoundSeam::Current()->StopLoop();
 }
+
+bool TCMope::eventFilter(QObject *watched, QEvent *e)
+{
+    // A click or Enter on the count opens the keypad.
+    if (watched == Acn_
+        && (e->type() == QEvent::MouseButtonRelease
+            || (e->type() == QEvent::KeyPress
+                && (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Return || static_cast<QKeyEvent *>(e)->key() == Qt::Key_Enter)))) {
+        AcnClick();
+        return true;
+    }
+    if (watched == Acn_ && e->type() == QEvent::FocusOut)
+        AcnExit();
+    return TVmkForm::eventFilter(watched, e);
+}

@@ -50,6 +50,7 @@ public:
 protected:
     void FormShow() override;
     bool FormCloseQuery() override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void ReadWriteSettings(int direction);
