@@ -147,6 +147,11 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
           {"SpeedButton7", How::Hide}, {"BitBtn1", How::Hide}}},
         {"Execute", 3020, nullptr, {{"BitBtn1", How::Hide}, {"SpeedButton1", How::Hide}, {"BitBtn3", How::Hide}}},
         {"Program execute - multi", 3070, nullptr, {{"SpeedButton1", How::Hide}, {"BitBtn5", How::Hide}}},
+        {"Battery reset", 4040, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Brake", 4050, nullptr, {{"SpeedButton1", How::Hide}, {"SpeedButton2", How::Hide}}},
+        {"Simple execute", 8030, nullptr,
+         {{"Button1", How::Hide}, {"Button2", How::Hide}, {"Button3", How::Hide}, {"Button4", How::Hide},
+          {"Button5", How::Hide}, {"Button6", How::Hide}}},
     };
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         SystemData->UserLevel_ = level;

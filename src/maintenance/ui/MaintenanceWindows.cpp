@@ -93,6 +93,9 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 }
 
 // Manual runs.
+#include "VMKMasterCBatRst.h"
+#include "VMKMasterCBrak.h"
+#include "VMKMasterCDebu3.h"
 #include "VMKMasterCMope.h"
 #include "VMKMasterCMopeM.h"
 #include "VMKMasterCMoto.h"
@@ -111,6 +114,16 @@ void RegisterManualRunWindows(TWindowRegistry &registry)
     registry.Register(
         3070, [](QWidget *owner) -> QWidget * { return new TCMopeM(owner); },
         [] { return static_cast<QWidget *>(CMopeM.data()); });
+    // Manual > Battery reset, Brake; Debug > Simple execute.
+    registry.Register(
+        4040, [](QWidget *owner) -> QWidget * { return new TCBatRst(owner); },
+        [] { return static_cast<QWidget *>(CBatRst.data()); });
+    registry.Register(
+        4050, [](QWidget *owner) -> QWidget * { return new TCBrak(owner); },
+        [] { return static_cast<QWidget *>(CBrak.data()); });
+    registry.Register(
+        8030, [](QWidget *owner) -> QWidget * { return new TCDebu3(owner); },
+        [] { return static_cast<QWidget *>(CDebu3.data()); });
 }
 }
 

@@ -64,9 +64,11 @@ protected:
             resetClocks();
         rig_.reset();
     }
-    void Start(const std::vector<int> &units)
+    // quick: a unit that does not answer costs little (the tests that ask one).
+    void Start(const std::vector<int> &units, bool quick = false)
     {
-        rig_ = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(units));
+        rig_ = std::make_unique<CollectionRig>(quick ? TRigOptions().RetryCount(1).TimeoutMs(150).Units(units)
+                                                     : TRigOptions().Patient().Units(units));
         ASSERT_TRUE(rig_->started);
         WinComms = rig_->comms.get();
     }
