@@ -313,7 +313,7 @@ TEST_F(MonitorWindows, AdMonitorSelectsTheSystemHomePositionPollsAtItsDefaultInt
     ASSERT_TRUE(PumpUntil([w] { return !w->StateText().isEmpty() && w->StateText() != QStringLiteral("Error"); }));
     EXPECT_FALSE(w->Loa_->text().isEmpty());
     EXPECT_FALSE(w->Cur_->text().isEmpty());
-    EXPECT_FALSE(w->BitBtn1_->isEnabled() && w->BitBtn1_->isVisible());    // no standard-position dialog yet
+    EXPECT_TRUE(w->BitBtn1_->isEnabled() && !w->BitBtn1_->isHidden());    // the standard-position dialog
     w->SNo_->setCurrentIndex(4);
     w->ComboBoxClick();
     ASSERT_TRUE(PumpUntil([w] { return w->StateText() == QStringLiteral("Error"); }));

@@ -3,10 +3,12 @@
 #include "VMKMasterCBatRst.h"
 #include "VMKMasterCBrak.h"
 #include "VMKMasterCDebu3.h"
+#include "VMKMasterCSpos.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 class SingleCommandWindows : public ManualRunWindows {
@@ -78,4 +80,40 @@ TEST_F(SingleCommandWindows, SimpleExecuteStartsStopsAndResetsTheError)
     w->ErrorReset_->click();
     ASSERT_TRUE(PumpUntil([&] { return rig_->emu.Unit(2).Error() == 0; }));
     EXPECT_EQ(Frames(2, "W C000324 1").size(), 1u);
+}
+
+// "Standard position": a unit's choice shown, a table entry written and read back into the
+// caller's value, and a unit that does not answer keeping the dialog open with 6.
+TEST_F(SingleCommandWindows, StandardPositionWritesTheChoiceAndGivesTheValue)
+{
+    Start({2}, true);
+    rig_->emu.Unit(2).WriteWords('D', 8567, {1});
+    rig_->emu.Unit(2).WriteWords('R', 47100, {0, 250});          // system home 2.50 mm
+    float value = 7.0f;
+    int32_t selection = 1;
+    TCSpos *d = TCSpos::CreateForUnit(nullptr, 2, &value, &selection);
+    QPointer<TCSpos> guard(d);
+    d->show();
+    EXPECT_TRUE(d->Items_[1]->isChecked());
+    EXPECT_FALSE(d->PNo_->isEnabled());
+    d->Items_[2]->click();
+    EXPECT_TRUE(d->PNo_->isEnabled());
+    d->PNo_->setCurrentIndex(2);
+    d->OkClick();
+    ASSERT_TRUE(PumpUntil([&] { return !guard || !guard->isVisible(); }));
+    EXPECT_EQ(selection, 2);
+    EXPECT_EQ(rig_->emu.Unit(2).ReadWord('D', 8567), 2);
+    EXPECT_EQ(rig_->emu.Unit(2).ReadWord('D', 8566), 3);
+    const float table = float(int32_t((uint32_t(rig_->emu.Unit(2).ReadWord('D', 8564)) << 16)
+                                      | rig_->emu.Unit(2).ReadWord('D', 8565))) / 100.0f;
+    EXPECT_FLOAT_EQ(value, 2.5f + table);
+    delete guard.data();
+
+    TCSpos *off = TCSpos::CreateForUnit(nullptr, 9, &value, &selection);
+    off->show();
+    off->OkClick();
+    ASSERT_TRUE(PumpUntil([&] { return !off->Busy(); }));
+    EXPECT_EQ(boxes_.numbers, std::vector<int>{6});
+    EXPECT_TRUE(off->isVisible());
+    delete off;
 }
