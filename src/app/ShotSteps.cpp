@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTabWidget>
 
 bool ParseShotStep(TShotStep::Kind kind, const QString &arg, TShotStep *step)
@@ -97,6 +98,20 @@ QString Choose(QWidget *control, const QString &text)
 
 QString RunShotStep(const TShotStep &step)
 {
+    if (step.form == QLatin1String("Box") && step.kind == TShotStep::Click) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text().remove(QLatin1Char('&')) == step.object) {
+                    b->click();
+                    return QString();
+                }
+            return QStringLiteral("the box has no button %1").arg(step.object);
+        }
+        return QStringLiteral("no message box is open");
+    }
     QWidget *form = FindForm(step.form);
     if (!form)
         return QStringLiteral("no open window %1").arg(step.form);

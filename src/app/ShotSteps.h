@@ -15,4 +15,5 @@ struct TShotStep {
 bool ParseShotStep(TShotStep::Kind kind, const QString &arg, TShotStep *step);
 
 // Carries out the step on the windows now open. Empty when done, else why it could not be.
+// "Box.TEXT" clicks the button of that text in the message box that is open (e.g. "Box.Yes").
 QString RunShotStep(const TShotStep &step);

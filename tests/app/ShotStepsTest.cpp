@@ -3,7 +3,10 @@
 #include "ShotSteps.h"
 #include "VmkForm.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -75,4 +78,18 @@ TEST(ShotSteps, ClicksAndChoosesInTheNamedWindow)
     EXPECT_EQ(run(TShotStep::Click, "CShotA.Nope"), QStringLiteral("CShotA has no control Nope"));
     EXPECT_EQ(run(TShotStep::Click, "CShotB.BitBtn1"), QStringLiteral("no open window CShotB"));
     EXPECT_EQ(clicks, 1);
+}
+
+// A message box's button by its text, as a user answers a question the click brought up.
+TEST(ShotSteps, AnswersTheOpenMessageBox)
+{
+    TShotStep yes;
+    ASSERT_TRUE(ParseShotStep(TShotStep::Click, QStringLiteral("Box.Yes"), &yes));
+    EXPECT_EQ(RunShotStep(yes), QStringLiteral("no message box is open"));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Transmission"), QStringLiteral("Send?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    QString during;
+    QTimer::singleShot(0, [&] { during = RunShotStep(yes); });
+    EXPECT_EQ(box.exec(), QMessageBox::Yes);
+    EXPECT_EQ(during, QString());
 }

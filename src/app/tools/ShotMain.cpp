@@ -310,12 +310,13 @@ void RunSteps(QObject *context, std::shared_ptr<const QList<TShotStep>> steps, i
     if (index >= steps->size())
         return;
     QTimer::singleShot(stepMs, context, [context, steps, index, stepMs] {
-        const TShotStep &step = steps->at(index);
+        // The next step is timed first: a click may open a modal box that the next one answers.
+        RunSteps(context, steps, index + 1, stepMs);
+        const TShotStep step = steps->at(index);
         const QString failed = RunShotStep(step);
         if (!failed.isEmpty())
             std::fprintf(stderr, "varomek-shot: %s.%s: %s\n", qPrintable(step.form), qPrintable(step.object),
                          qPrintable(failed));
-        RunSteps(context, steps, index + 1, stepMs);
     });
 }
 

@@ -89,7 +89,9 @@ TCMope::TCMope(QWidget *owner) : TVmkForm(owner, QStringLiteral("CMope"))
     SNo_->setCurrentIndex(-1);
 
     StringGrid_ = MakeControl<QTableWidget>(this, "StringGrid", "TStringGrid", 3, 9);
-    StringGrid_->setGeometry(8, 38, 642, 80);
+    StringGrid_->setGeometry(8, 38, 620, 78);
+    StringGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid_->horizontalHeader()->hide();
     StringGrid_->verticalHeader()->hide();
     StringGrid_->setColumnWidth(0, 120);

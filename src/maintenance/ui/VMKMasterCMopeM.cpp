@@ -28,7 +28,7 @@ QPointer<TCMopeM> CMopeM;
 namespace {
 const QString kSection = QStringLiteral("CMopeM");
 constexpr int kEndPollMs = 200;
-const QColor kTicked(0xC3, 0xC3, 0xFF);   // 16761283 as the window has always drawn it: BGR C3C3FF
+const QColor kTicked(0xC3, 0xC1, 0xFF);   // 16761283, the light blue a ticked unit has always had
 }
 
 TCMopeM::TCMopeM(QWidget *owner) : TVmkForm(owner, QStringLiteral("CMopeM"))
