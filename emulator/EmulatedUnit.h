@@ -119,6 +119,9 @@ public:
     // The DC voltage the amplifier reports, in hundredths of a volt (until a DAC take-over).
     void SetAmpVoltage(int hundredths);
     int AmpVoltage();
+    // The shape of the next recorded voltage wave: false a 48 V sine, true an RC discharge that
+    // holds v0 for a lead-in and then falls as v0·e^(−t/τ).
+    void SetVoltageShape(bool discharge, double v0 = 100.0, int tauMs = 1000);
     // The calibration entry channel c (0..3) has in use: 6 words as C000380 holds them.
     std::array<uint16_t, 6> AppliedCalibration(int channel);
 
@@ -307,6 +310,9 @@ private:
     std::array<uint16_t, 6> relayRequest_{};
     bool ampOpen_ = false;
     int ampVolt100_ = 4800;                       // DC voltage reply, 0.01 V
+    bool voltageDischarge_ = false;               // recorded voltage wave: sine or discharge
+    double voltageV0_ = 100.0;
+    int voltageTauMs_ = 1000;
     uint16_t ampIoOperation_ = 0;                 // C000754 as last taken
     std::array<std::array<uint16_t, 2>, 3> ampIo_{{{0x0005, 0x0003}, {0, 0}, {0, 0}}};   // per operation
     // Calibration entries in use, one per channel (6 words each); C000404 takes a live one over.

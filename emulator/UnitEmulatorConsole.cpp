@@ -426,6 +426,44 @@ std::string CommandSensor(UnitEmulator &emu, const std::vector<std::string> &w)
     return "sensor count " + std::to_string(count) + "\n";
 }
 
+// The shape of the voltage wave a unit records next: the sine, or an RC discharge.
+std::string CommandVoltage(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    const char *usage = "usage: voltage UNIT shape=sine|discharge [v0=V] [tau=DURATION]\n";
+    if (w.size() < 3)
+        return usage;
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    bool discharge = false, shapeGiven = false;
+    double v0 = 100.0;
+    int tau = 1000;
+    for (size_t i = 2; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v);
+        if (ok && k == "shape") {
+            ok = v == "sine" || v == "discharge";
+            discharge = v == "discharge";
+            shapeGiven = ok;
+        } else if (ok && k == "v0") {
+            ok = ToDouble(v, v0) && v0 > -30000.0 && v0 < 30000.0;
+        } else if (ok && k == "tau") {
+            ok = ParseDurationMs(v, tau) && tau > 0;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return "bad voltage option \"" + w[i] + "\"\n" + usage;
+    }
+    if (!shapeGiven)
+        return usage;
+    for (int u : units)
+        emu.Unit(u).SetVoltageShape(discharge, v0, tau);
+    return discharge ? "voltage discharge v0 " + std::to_string(v0) + " tau " + std::to_string(tau) + " ms\n"
+                     : std::string("voltage sine\n");
+}
+
 std::string CommandAmp(UnitEmulator &emu, const std::vector<std::string> &w)
 {
     std::vector<int> units;
@@ -720,6 +758,7 @@ std::string Help()
            "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
            "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N]\n"
            "  sensor UNIT COUNT                     tool sensor A/D count; the load monitor follows\n"
+           "  voltage UNIT shape=sine|discharge [v0=V] [tau=DURATION]   the next recorded voltage wave\n"
            "  monitor UNIT [position=P] [current=A] [temperature=C] [thermal=%] [origin=P] [sensor=N]\n"
            "        [status=W,W,W,W] [offset=P] [alarm=N]  what the motor monitors show; position moves the\n"
            "                                        motor, offset is C000340, alarm the driver alarm C000339\n"
@@ -987,6 +1026,8 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandAmp(emu, w);
     if (cmd == "sensor")
         return CommandSensor(emu, w);
+    if (cmd == "voltage")
+        return CommandVoltage(emu, w);
     if (cmd == "monitor")
         return CommandMonitor(emu, w);
     if (cmd == "switch")

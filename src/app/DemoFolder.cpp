@@ -29,13 +29,14 @@ bool CopyTables(const QString &from, const QString &to)
         const QString path = it.next();
         const QString rel = QDir(from).relativeFilePath(path);
         // Text tables, the help page, the menu icons with their list, the program language's
-        // vocabulary, the demo tool table and the demo program.
+        // vocabulary, the demo tool table, the demo program and the sample macros.
         static const QStringList kFiles = {QStringLiteral("IconList.din"), QStringLiteral("code.din"),
                                            QStringLiteral("opcd.din"), QStringLiteral("oplnd1.din"),
                                            QStringLiteral("oplnd2.din"), QStringLiteral("input.din"),
                                            QStringLiteral("ProgramErrorMessage.din")};
         static const QStringList kFolders = {QStringLiteral("Help/"), QStringLiteral("Icons/"),
-                                             QStringLiteral("ToolTable/"), QStringLiteral("Program/")};
+                                             QStringLiteral("ToolTable/"), QStringLiteral("Program/"),
+                                             QStringLiteral("Macro/")};
         bool wanted = rel.endsWith(QStringLiteral(".dls")) || kFiles.contains(rel);
         for (const QString &folder : kFolders)
             wanted = wanted || rel.startsWith(folder);

@@ -2,6 +2,8 @@
 // are hidden (or greyed) in "Monitor only" and usable in "All operations", and a change of level
 // reaches the windows already open.
 #include "DemoFolder.h"
+#include "FormsIni.h"
+#include "IniFile.h"
 #include "LoopbackNet.h"
 #include "MainMenuModel.h"
 #include "OperationAuthorityUi.h"
@@ -153,7 +155,10 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Simple execute", 8030, nullptr,
          {{"Button1", How::Hide}, {"Button2", How::Hide}, {"Button3", How::Hide}, {"Button4", How::Hide},
           {"Button5", How::Hide}, {"Button6", How::Hide}}},
+        // Voltage wave: Start makes the unit record (offered at all only with its Debug key).
+        {"Voltage wave", 8090, nullptr, {{"BitBtn3", How::Hide}}},
     };
+    TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("CWaveV"), QStringLiteral("Debug"), true);
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         SystemData->UserLevel_ = level;
         ApplyOperationAuthorityEverywhere();   // what a change of level does

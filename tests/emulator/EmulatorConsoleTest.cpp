@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -406,4 +407,40 @@ TEST(EmulatorConsole, MotorCommandsAndRunOutcomes)
     tick(10);
     EXPECT_EQ(emu.Unit(1).ReadLong('C', 340), -77);
     EXPECT_EQ(emu.Unit(1).ReadWord('C', 339), 37);
+
+// The voltage line command picks the next recorded wave's shape; the recording's time step
+// follows the unit's interval word R536005, a 0 included.
+TEST(EmulatorConsole, VoltageShapeAndTheRecordingsTimeStep)
+{
+    LoopbackNet net;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {3};
+    cfg.behaviour.voltageWaveDelayMs = 0;
+    cfg.behaviour.voltageWaveSamples = 4000;
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    EmulatedUnit &unit = emu.Unit(3);
+    auto sample = [&unit](int i) { return unit.ReadLong('R', 536008 + 2 * uint32_t(i)) / 65536.0; };
+
+    EXPECT_EQ(ExecuteConsoleLine(emu, "voltage 3 shape=discharge v0=100 tau=500ms", quit).rfind("voltage discharge", 0), 0u);
+    unit.WriteWords('R', 536005, {2});
+    ASSERT_TRUE(unit.WriteWords('D', 8594, {1}, true));
+    EXPECT_EQ(unit.ReadWord('D', 8594), 0);
+    EXPECT_EQ(unit.ReadWord('R', 536000), 2);
+    // 100 samples of lead-in at v0, then e^(−t/τ) with t in steps of 2 ms.
+    EXPECT_NEAR(sample(0), 100.0, 1e-4);
+    EXPECT_NEAR(sample(100), 100.0, 1e-4);
+    EXPECT_NEAR(sample(350), 100.0 * std::exp(-250 * 2 / 500.0), 1e-4);
+
+    unit.WriteWords('R', 536005, {0});
+    ExecuteConsoleLine(emu, "voltage 3 shape=sine", quit);
+    ASSERT_TRUE(unit.WriteWords('D', 8594, {1}, true));
+    EXPECT_EQ(unit.ReadWord('R', 536000), 0);
+    EXPECT_NEAR(sample(25), 49.5, 1e-4);
+
+    for (const char *bad : {"voltage 3", "voltage 3 shape=square", "voltage 3 shape=discharge tau=0",
+                             "voltage 3 shape=discharge v0=lots", "voltage 3 v0=10", "voltage 40 shape=sine"})
+        EXPECT_EQ(ExecuteConsoleLine(emu, bad, quit).rfind("voltage ", 0), std::string::npos) << bad;
 }

@@ -3,6 +3,7 @@
 // a picture of the main window (with the dialogs over it) after a while and then ends the run,
 // boxes open or not. The program itself takes no arguments.
 #include "DBModule.h"
+#include "MainMenuModel.h"
 #include "Program.h"
 #include "ShotSteps.h"
 #include "SystemData.h"
@@ -17,6 +18,7 @@
 #include "VMKMasterCNumeF.h"
 #include "VMKMasterCNumePJ.h"
 #include "VMKMasterCPortSet.h"
+#include "VMKMasterCProg.h"
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
 #include "VMKMasterCTool.h"
@@ -27,13 +29,17 @@
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
 #include "VMKMasterCWaveR.h"
+#include "VMKMasterCWaveV.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -267,6 +273,16 @@ void ShowWaveComment(TMain &main)
     TCWaveDc::CreateWithLists(&comments, &items, flags, w)->exec();
 }
 
+// --voltage-file FILE.dvd: "Voltage wave" (Debug menu) with the file handed to its Open.
+void ShowVoltageFile(TMain &main, const QString &file)
+{
+    VoltageFileDialogSeam() = [file](QWidget *, bool, const QString &) { return file; };
+    if (main.ClickMenuItem(8090) && CWaveV)
+        CWaveV->BitBtnClick(CWAVEV_OPEN);
+    else
+        std::fprintf(stderr, "varomek-shot: the Voltage wave window did not open (Debug menu on?)\n");
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -282,10 +298,23 @@ const TShowCase kShows[] = {
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
 };
 
+// --editor FILE: a new editor as Program > Editor > New makes it, holding that program file.
+void ShowEditor(TMain &main, const QString &file)
+{
+    main.ClickMenuItem(MainMenuModel::TAG_EDITOR);
+    const QList<QAction *> items = main.EditorPopup()->actions();
+    if (items.isEmpty())
+        return;
+    items.first()->trigger();
+    if (CProg && CProg->LoadProgramFile(file))
+        CProg->setWindowTitle(QFileInfo(file).fileName());
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE]"
+                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
+                         " | --editor FILE.dpg | --voltage-file FILE.dvd]"
                          " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
@@ -378,6 +407,12 @@ int main(int argc, char **argv)
                 return Usage();
             options.show = [file, recNo](TMain &main) { ViewWave(main, file, recNo); };
             ++i;
+        } else if (!std::strcmp(flag, "--voltage-file")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowVoltageFile(main, file); };
+        } else if (!std::strcmp(flag, "--editor")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowEditor(main, file); };
         } else if (!std::strcmp(flag, "--view-numerical")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ViewNumerical(main, file); };

@@ -2,6 +2,7 @@
 
 #include "LiveViewHooks.h"
 #include "VMKMasterCWave.h"
+#include "VMKMasterCWaveV.h"
 #include "VMKMasterMain.h"
 #include "WaveMonitorFeed.h"
 #include "WaveViewerService.h"
@@ -90,6 +91,10 @@ void RegisterWavesWindows(TWindowRegistry &registry)
     registry.Register(
         10020, [](QWidget *owner) { return TCWave::CreateWithMode(owner, 1); },
         [] { return static_cast<QWidget *>(CWave[1].data()); });
+    // Debug > Voltage wave.
+    registry.Register(
+        8090, [](QWidget *owner) { return new TCWaveV(owner); },
+        [] { return static_cast<QWidget *>(CWaveV.data()); });
     WaveViewerService::Set(&viewerService);
     LiveViewHooks().WaveMonitor = [](int unit) {
         if (!CWave[0])
