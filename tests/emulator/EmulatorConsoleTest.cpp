@@ -407,6 +407,7 @@ TEST(EmulatorConsole, MotorCommandsAndRunOutcomes)
     tick(10);
     EXPECT_EQ(emu.Unit(1).ReadLong('C', 340), -77);
     EXPECT_EQ(emu.Unit(1).ReadWord('C', 339), 37);
+}
 
 // The voltage line command picks the next recorded wave's shape; the recording's time step
 // follows the unit's interval word R536005, a 0 included.
