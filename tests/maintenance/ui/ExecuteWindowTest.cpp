@@ -8,7 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
+
+#include "Sound.h"
 
 namespace {
 class ExecuteWindow : public ManualRunWindows {
@@ -96,4 +100,39 @@ TEST_F(ExecuteWindow, StartWithoutAUnitIs25AndAFailedStartKeepsStart)
     EXPECT_EQ(boxes_.texts[1], QStringLiteral("実行スタートに失敗しました (0)"));
     EXPECT_EQ(w->StatusText(), QStringLiteral("Start"));
     EXPECT_EQ(rig_->emu.Unit(2).Stats().remoteStarts, 0u);
+}
+
+// "Setting" stores the NG processing and the chosen wave file; the sound dialog loops the file
+// while it is open and stops it when it goes, a missing file included.
+TEST_F(ExecuteWindow, SettingAndSoundDialogs)
+{
+    int ng = 0;
+    QString sound;
+    ExecuteSeams::WaveFileDialog() = [](QWidget *, const QString &) { return QStringLiteral("/nowhere/alarm.wav"); };
+    TCMopeS *s = TCMopeS::CreateWithSettings(&ng, nullptr, &sound);
+    s->Items_[2]->setChecked(true);
+    s->BrowseClick();
+    s->OkClick();
+    EXPECT_EQ(ng, 2);
+    EXPECT_EQ(sound, QStringLiteral("/nowhere/alarm.wav"));
+    ExecuteSeams::WaveFileDialog() = nullptr;
+
+    struct TLoops : ISound {
+        void Beep() override {}
+        bool PlayLoop(const QString &file) override { played << file; return false; }
+        void StopLoop() override { ++stops; }
+        QStringList played;
+        int stops = 0;
+    } loops;
+    SoundSeam::Set(&loops);
+    TCMopeA *a = TCMopeA::CreateWithSound(sound, nullptr);
+    QPointer<TCMopeA> guard(a);
+    EXPECT_EQ(loops.played, QStringList{sound});
+    EXPECT_EQ(loops.stops, 0);
+    QTimer::singleShot(0, a, [a] { a->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click(); });
+    EXPECT_EQ(a->exec(), QDialog::Accepted);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(loops.stops, 1);
+    SoundSeam::Set(nullptr);
 }
