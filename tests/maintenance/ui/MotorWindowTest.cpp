@@ -4,6 +4,8 @@
 #include "ManualRunRig.h"
 #include "VMKMasterCMoto.h"
 
+#include <QStyle>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -23,7 +25,18 @@ protected:
         Forms("CMoto", "Timer1Interval", 30);
         closeWindows = [] { delete CMoto.data(); };
         resetClocks = [] { TCMoto::Clock() = &SystemClock(); };
+        // The Fusion style draws this window's large group box frames on Qt's own pool threads,
+        // which ThreadSanitizer cannot follow into the uninstrumented Qt; these tests are about
+        // what the window sends, so it paints in the plain style here.
+        style_ = QApplication::style()->name();
+        QApplication::setStyle(QStringLiteral("Windows"));
     }
+    void TearDown() override
+    {
+        ManualRunWindows::TearDown();
+        QApplication::setStyle(style_);
+    }
+    QString style_;
     void StartUnits(const std::vector<int> &units)
     {
         Start(units);
