@@ -157,6 +157,8 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
           {"Button5", How::Hide}, {"Button6", How::Hide}}},
         // Voltage wave: Start makes the unit record (offered at all only with its Debug key).
         {"Voltage wave", 8090, nullptr, {{"BitBtn3", How::Hide}}},
+        // Backup: its Transmit.
+        {"Backup", 5030, nullptr, {{"BitBtn3", How::Hide}}},
     };
     TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("CWaveV"), QStringLiteral("Debug"), true);
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {

@@ -1,6 +1,7 @@
 // varomek-maintctl: the unit monitors' logic from the command line, through the same link and
 // settings as the program: a unit's status texts, the connected-unit scan and the serial monitor.
 #include "IniFile.h"
+#include "MaintCtlBackup.h"
 #include "MaintCtlRuns.h"
 #include "ProgramFolder.h"
 #include "SerialMonitor.h"
@@ -36,10 +37,11 @@ int Usage()
                  "                                 watch channel 1 (RS232 1), 2 (RS485) or 3 (RS232 2) for\n"
                  "                                 N seconds (5) and print its frames as the window shows\n"
                  "                                 them (both directions unless --in or --out)\n"
-                 "%s"
-                 "Exit codes: 0 done, 1 failed, 2 bad use.\n"
+                 "%s%s"
+                 "Exit codes: 0 done, 1 failed, 2 bad use, 3 a backup check found differences,\n"
+                 "130 cancelled (Ctrl-C).\n"
                  "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n",
-                 RunVerbsUsage());
+                 RunVerbsUsage(), BackupVerbsUsage());
     return kBadUse;
 }
 
@@ -216,5 +218,10 @@ int main(int argc, char **argv)
         return Usage();
     if (run >= 0)
         return run;
+    // Backup images.
+    if (command == QLatin1String("backup")) {
+        const int rc = RunBackupVerb(comms, host, args);
+        return rc == kBadUse ? Usage() : rc;
+    }
     return Usage();
 }
