@@ -147,6 +147,5 @@ void RegisterMaintenanceWindows(TWindowRegistry &registry)
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);
     RegisterManualRunWindows(registry);
-
     RegisterBackupWindows(registry);
 }
