@@ -422,6 +422,20 @@ QString IoPlaceholderValue(const QString &listText)
     return listText.isEmpty() ? QStringLiteral("#") : QStringLiteral("#") + listText.right(1);
 }
 
+QString WizardListOperand(const QString &item)
+{
+    static const std::pair<const char *, const char *> kNames[] = {
+        {"PosTbl", "ptbl_pos"}, {"LoadTbl", "ptbl_load"}, {"JT", "judge"}};
+    for (const auto &[shown, operand] : kNames) {
+        const QLatin1String prefix(shown);
+        bool ok = false;
+        const int n = item.startsWith(prefix) ? item.mid(prefix.size()).toInt(&ok) : 0;
+        if (ok && n > 0)
+            return QLatin1String(operand) + QString::number(n);
+    }
+    return item;
+}
+
 QString FillPlaceholderCell(const QString &cell, const TWizardControls &controls, QChar decimal)
 {
     const int at = int(cell.indexOf(QLatin1Char('@')));
@@ -439,7 +453,7 @@ QString FillPlaceholderCell(const QString &cell, const TWizardControls &controls
         return v.isNull() ? cell : QStringLiteral("#") + v;
     }
     case TWizardControl::IoList: return IoPlaceholderValue(it->text);
-    case TWizardControl::List: return it->text;
+    case TWizardControl::List: return WizardListOperand(it->text);
     case TWizardControl::CheckBox: return it->ticked ? QString() : QStringLiteral("-32768");
     }
     return cell;

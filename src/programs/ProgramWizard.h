@@ -120,6 +120,9 @@ QString PlaceholderName(const QString &p);
 QString PlaceholderValue(const QString &p, const QString &editText, QChar decimal = QLatin1Char('.'));
 // "#" and the last character of the list's text ("U_OUT3" -> "#3").
 QString IoPlaceholderValue(const QString &listText);
+// The operand a list's item stands for in a program cell: "PosTbl3" -> "ptbl_pos3", "LoadTbl3" ->
+// "ptbl_load3", "JT5" -> "judge5"; any other text as it is.
+QString WizardListOperand(const QString &item);
 // A cell's new text: unchanged unless it holds "@" naming a control.
 QString FillPlaceholderCell(const QString &cell, const TWizardControls &controls, QChar decimal = QLatin1Char('.'));
 // Every cell of columns 1..4 (tag, opcode, operands) of the data rows. Returns the cells changed.

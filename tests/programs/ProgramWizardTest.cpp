@@ -151,6 +151,10 @@ TEST(WizardPlaceholders, ArithmeticKeepsTheEditsDecimals)
     EXPECT_EQ(PlaceholderValue(QStringLiteral("A*2"), QStringLiteral("1,25"), QLatin1Char(',')), QStringLiteral("2.50"))
         << "the cell takes '.' whatever the user's separator";
     EXPECT_EQ(IoPlaceholderValue(QStringLiteral("U_OUT3")), QStringLiteral("#3"));
+    EXPECT_EQ(WizardListOperand(QStringLiteral("LoadTbl23")), QStringLiteral("ptbl_load23"));
+    EXPECT_EQ(WizardListOperand(QStringLiteral("JT32")), QStringLiteral("judge32"));
+    EXPECT_EQ(WizardListOperand(QStringLiteral("----")), QStringLiteral("----"));
+    EXPECT_EQ(WizardListOperand(QStringLiteral("JTx")), QStringLiteral("JTx"));
 }
 
 TEST(WizardPlaceholders, CellsByControlKind)
@@ -173,7 +177,7 @@ TEST(WizardPlaceholders, CellsByControlKind)
     EXPECT_EQ(rows.Cell(1, ProgramGrid::Tag), QStringLiteral("-32768")) << "unticked: the row is a remark";
     EXPECT_EQ(rows.Cell(2, ProgramGrid::Operand1), QStringLiteral("#22.00"));
     EXPECT_EQ(rows.Cell(3, ProgramGrid::Operand2), QStringLiteral("#5"));
-    EXPECT_EQ(rows.Cell(4, ProgramGrid::Operand1), QStringLiteral("PosTbl3"));
+    EXPECT_EQ(rows.Cell(4, ProgramGrid::Operand1), QStringLiteral("ptbl_pos3")) << "the entry's operand";
     EXPECT_EQ(rows.Cell(5, ProgramGrid::Operand1), QStringLiteral("@NoSuchControl"));
     EXPECT_EQ(rows.Cell(6, ProgramGrid::Operand1), QStringLiteral("@SimpleLoad_TargetLoad/0"));
     EXPECT_EQ(rows.Cell(7, ProgramGrid::Comment), QStringLiteral("@SimpleLoad_TargetLoad")) << "comments are not filled";

@@ -26,6 +26,9 @@ int Usage()
                  "  table put UNITS FILE.dpt       write the file's table to units (\"3\", \"3,7\", \"1-4\")\n"
                  "  table check UNIT FILE.dpt      compare: exit 0, or 3 listing the differing entries\n"
                  "  table show FILE.dpt            list a table file's 32 entries\n"
+                 "  generate PAGE [NAME=VALUE...] --out FILE.dpg\n"
+                 "                                 the wizard's program of page 5..16 with its values\n"
+                 "                                 (check boxes 1 or 0); exit 3 when a check fails\n"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 program error, 130 cancelled.\n"
                  "Vocabulary, tool tables and settings come from DIR (default: the folder of this program).\n");
     return ProgCtl::kBadUse;
@@ -47,6 +50,8 @@ int main(int argc, char **argv)
     int rc = RunFileVerbs(args);
     if (rc < 0)
         rc = RunTableFileVerbs(args);
+    if (rc < 0)
+        rc = RunWizardVerbs(args);
     if (rc < 0) {
         TWinComms comms(ReadLinkSettings());
         TTransferHostValues host;

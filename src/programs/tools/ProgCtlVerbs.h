@@ -32,3 +32,5 @@ int RunProgramUnitVerbs(TCliLink &link, const QStringList &args);
 // table get/put/check/show (ProgCtlTables.cpp): show needs no link.
 int RunTableFileVerbs(const QStringList &args);
 int RunTableUnitVerbs(TCliLink &link, const QStringList &args);
+// generate (ProgCtlWizard.cpp): the wizard's generation into a program file.
+int RunWizardVerbs(const QStringList &args);
