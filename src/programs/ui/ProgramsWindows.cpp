@@ -1,6 +1,7 @@
 #include "ProgramsWindows.h"
 
 #include "VMKMasterCProg.h"
+#include "VMKMasterCAPrg.h"
 #include "VMKMasterCTabl.h"
 #include "WindowRegistry.h"
 
@@ -12,4 +13,7 @@ void RegisterProgramsWindows(TWindowRegistry &registry)
     // Program > Table (a backup view of it is closed by the menu before this opens).
     registry.Register(
         3030, [](QWidget *owner) { return new TCTabl(owner); }, [] { return static_cast<QWidget *>(CTabl.data()); });
+    // Program > Wizard: at most one.
+    registry.Register(
+        3060, [](QWidget *owner) { return new TCAPrg(owner); }, [] { return static_cast<QWidget *>(CAPrg.data()); });
 }
