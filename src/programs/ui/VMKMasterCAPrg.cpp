@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -263,7 +264,7 @@ void TCAPrg::BuildValuePage(QWidget *sheet, int page)
     const int perColumn = edits.size() > 7 ? 7 : 8;
     int row = 0;
     for (const TWizardEdit &e : edits) {
-        const int x = 10 + column * 250;
+        const int x = 10 + column * 256;
         auto *l = MakeControl<QLabel>(sheet, "", "TLabel", LabelOf(e.name));
         l->setGeometry(x, y, 140, 20);
         auto *edit = MakeControl<QLineEdit>(sheet, e.name.toLatin1().constData(), "TEdit",
@@ -275,7 +276,7 @@ void TCAPrg::BuildValuePage(QWidget *sheet, int page)
         edits_.insert(e.name, edit);
         const char *unit = UnitOf(e.tag, page);
         auto *u = MakeControl<QLabel>(sheet, "", "TLabel", QString::fromLatin1(unit ? unit : ""));
-        u->setGeometry(x + 212, y, 36, 20);
+        u->setGeometry(x + 212, y, 40, 20);
         if (!unit)
             loadUnitLabels_ << u;
         y += 28;
@@ -357,6 +358,9 @@ void TCAPrg::ShowPage(int page)
         buttons_[3]->setEnabled(false);
     }
     setFixedSize(l.width, l.height);
+    // Inside the main window the frame follows the page's size.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->adjustSize();
     const int buttonY = l.height - 40;
     PageControl_->setGeometry(0, 0, l.width, buttonY - 4);
     int x = l.width - 8;

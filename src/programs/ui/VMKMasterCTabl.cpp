@@ -367,13 +367,19 @@ TTransferJob *TCTabl::BitBtnClick(int tag)
     case 6: close(); break;
     default: break;
     }
-    return Guard(job);
+    return job;
+}
+
+TTransferJob *TCTabl::StartJob(std::function<int(TTransferContext &)> body)
+{
+    return Guard(StartTransferJob(this, nullptr, std::move(body)));
 }
 
 TTransferJob *TCTabl::Guard(TTransferJob *job)
 {
     if (job) {
-        // One transfer at a time: the wait dialog does not hold the window.
+        // One transfer at a time: the wait dialog does not hold the window. Connected first, so the
+        // buttons are back before a message of the job's end is shown.
         SetBusy(true);
         QPointer<TCTabl> self(this);
         connect(job, &TWorkerJob::Finished, this, [self](int) {
@@ -429,7 +435,7 @@ TTransferJob *TCTabl::Transmit()
     if (unit == 0)
         return TransmitToTicked(table);
     auto sent = std::make_shared<STPROGTABLE>(table);
-    TTransferJob *job = StartTransferJob(this, nullptr, [sent, unit](TTransferContext &cx) {
+    TTransferJob *job = StartJob([sent, unit](TTransferContext &cx) {
         return cx.Comms().TransferProgramTables(unit, sent.get(), 1) ? kTransferDone : kTransferFailed;
     });
     if (!job)
@@ -454,7 +460,7 @@ TTransferJob *TCTabl::TransmitToTicked(const STPROGTABLE &table)
     auto flags = std::make_shared<std::array<int32_t, PROGRAM_TABLE_ENTRIES>>();
     std::copy(SelectedUnits_, SelectedUnits_ + PROGRAM_TABLE_ENTRIES, flags->begin());
     auto outcome = std::make_shared<TProgramTableSendOutcome>();
-    TTransferJob *job = StartTransferJob(this, nullptr, [flags, table, outcome](TTransferContext &cx) {
+    TTransferJob *job = StartJob([flags, table, outcome](TTransferContext &cx) {
         TWinComms &comms = cx.Comms();
         *outcome = SendProgramTableToUnits(
             flags->data(), table,
@@ -490,7 +496,7 @@ TTransferJob *TCTabl::ReceiveFromUnit(int unit)
         return nullptr;
     Sp_->setCurrentIndex(unit);
     buttons_[3]->setEnabled(!busy_);
-    return Guard(busy_ ? nullptr : Receive(unit));
+    return busy_ ? nullptr : Receive(unit);
 }
 
 TTransferJob *TCTabl::Receive(int unit)
@@ -498,7 +504,7 @@ TTransferJob *TCTabl::Receive(int unit)
     if (unit == 0)
         return nullptr;
     auto got = std::make_shared<STPROGTABLE>();
-    TTransferJob *job = StartTransferJob(this, nullptr, [got, unit](TTransferContext &cx) {
+    TTransferJob *job = StartJob([got, unit](TTransferContext &cx) {
         return cx.Comms().TransferProgramTables(unit, got.get(), 0) ? kTransferDone : kTransferFailed;
     });
     if (!job)
@@ -530,7 +536,7 @@ TTransferJob *TCTabl::Check()
         return nullptr;
     }
     auto got = std::make_shared<STPROGTABLE>();
-    TTransferJob *job = StartTransferJob(this, nullptr, [got, unit](TTransferContext &cx) {
+    TTransferJob *job = StartJob([got, unit](TTransferContext &cx) {
         return cx.Comms().TransferProgramTables(unit, got.get(), 0) ? kTransferDone : kTransferFailed;
     });
     if (!job)

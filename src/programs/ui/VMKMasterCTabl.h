@@ -15,6 +15,7 @@ class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QTableWidget;
+class TTransferContext;
 class TTransferJob;
 
 // The open and save dialogs of .dpt files (save: with the overwrite prompt): the chosen path or
@@ -88,6 +89,7 @@ private:
     void Print();
     void SetBusy(bool busy);
     TTransferJob *Guard(TTransferJob *job);
+    TTransferJob *StartJob(std::function<int(TTransferContext &)> body);
 
     int Tag_ = 0;
     bool busy_ = false;
