@@ -145,6 +145,8 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Serial monitor", 2060, nullptr, {{"SpeedButton1", How::Hide}}},
         // Voltage wave: Start makes the unit record (offered at all only with its Debug key).
         {"Voltage wave", 8090, nullptr, {{"BitBtn3", How::Hide}}},
+        // Backup: its Transmit.
+        {"Backup", 5030, nullptr, {{"BitBtn3", How::Hide}}},
     };
     TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("CWaveV"), QStringLiteral("Debug"), true);
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {

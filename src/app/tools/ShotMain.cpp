@@ -9,6 +9,8 @@
 #include "VMKMasterAKeyN.h"
 #include "VMKMasterASele.h"
 #include "VMKMasterAWait.h"
+#include "VMKMasterCBack.h"
+#include "VMKMasterCBackV.h"
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCIPAddr.h"
 #include "VMKMasterCJoin.h"
@@ -21,13 +23,19 @@
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
 #include "VMKMasterCTool.h"
+#include "VMKMasterCToolC.h"
+#include "VMKMasterCToolI.h"
 #include "VMKMasterCToolM.h"
+#include "VMKMasterCToolN.h"
 #include "VMKMasterCWave.h"
 #include "VMKMasterCWaveDb.h"
 #include "VMKMasterCWaveDc.h"
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
 #include "VMKMasterCWaveR.h"
+#include "VMKMasterCWPSetting.h"
+#include "VMKMasterCWaveO.h"
+#include "VMKMasterCWaveOs.h"
 #include "VMKMasterCWaveV.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
@@ -44,6 +52,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 
@@ -178,6 +187,32 @@ void ShowToolMotor(TMain &main)
         w->BitBtnClick(7);
 }
 
+// The proofreading windows over the tool window, as its Proofread opens them for unit 1 (the
+// emulated unit's tool): the tool MCU window with its monitor running, the Kelvo tool proofread
+// window and the current tool after its Receive.
+void ShowToolMcu(TMain &main)
+{
+    TCTool *tool = ShowToolReceivedFrom1(main);
+    TCToolC *w = TCToolC::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main, 0, 0);
+    w->show();
+    QTimer::singleShot(1500, w, [w] {
+        w->Monitor_.on->click();
+        w->TimerTimer();
+    });
+}
+void ShowToolProof(TMain &main)
+{
+    TCTool *tool = ShowToolReceivedFrom1(main);
+    TCToolI::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main, 0)->show();
+}
+void ShowToolCurrent(TMain &main)
+{
+    TCTool *tool = ShowToolReceivedFrom1(main);
+    TCToolN *w = TCToolN::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main);
+    w->show();
+    QTimer::singleShot(500, w, [w] { w->BitBtnClick(1); });
+}
+
 // --view-numerical FILE: "Numerical file" with the day file loaded and "Search setting" open.
 void ViewNumerical(TMain &main, const QString &file)
 {
@@ -230,6 +265,32 @@ void ShowJudgeReceived(TMain &main)
         CJudg->BitBtnClick(3);
 }
 
+// The Backup window after a receive from unit 1, then (page >= 0) the others view on that page
+// of its tabs, or (page < -1) a check against the unit of an image with one tool word changed.
+void ShowBackup(TMain &main, int page)
+{
+    if (!main.ClickMenuItem(5030) || !CBack)
+        return;
+    CBack->RSNo_->setCurrentIndex(0);
+    TTransferJob *job = CBack->BitBtnClick(4);
+    if (!job || page == -1)
+        return;
+    QObject::connect(job, &TWorkerJob::Finished, CBack.data(), [page] {
+        if (!CBack)
+            return;
+        if (page >= 0) {
+            CBack->BitBtnClick(11);
+            if (CBackV)
+                CBackV->PageControl_->setCurrentIndex(page);
+            return;
+        }
+        auto image = std::make_unique<STBACKUPIMAGE>(CBack->Image());
+        image->Words[300] ^= 1;
+        CBack->SetImage(*image);
+        CBack->BitBtnClick(0);
+    });
+}
+
 // The waveform monitor with one of its dialogs over it.
 TCWave *WaveMonitor(TMain &main)
 {
@@ -274,6 +335,20 @@ void ShowWaveComment(TMain &main)
     static int32_t flags[WAVE_PRINT_ITEMS] = {};
     std::copy(w->FormSettings().PrintItems, w->FormSettings().PrintItems + WAVE_PRINT_ITEMS, flags);
     TCWaveDc::CreateWithLists(&comments, &items, flags, w)->exec();
+}
+
+// The multi-wave monitor's Setting dialog over the monitor; the work-position names.
+void ShowMultiSetting(TMain &main)
+{
+    if (!main.ClickMenuItem(2090) || !CWaveO)
+        return;
+    CWaveOs = TCWaveOs::CreateWithSettings(CWaveO->Slots().Setting, CWaveO);
+    CWaveOs->exec();
+}
+
+void ShowWorkPositionNames(TMain &main)
+{
+    TCWPSetting::Run(&main);
 }
 
 // --voltage-file FILE.dvd: "Voltage wave" (Debug menu) with the file handed to its Open.
@@ -326,9 +401,20 @@ const TShowCase kShows[] = {
     {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
     {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
+    {"tool-mcu", ShowToolMcu}, {"tool-proof", ShowToolProof}, {"tool-current", ShowToolCurrent},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
+    // Program tables and the program wizard.
     {"table-received", ShowTableReceived}, {"wizard-page7", ShowWizardPage7},
+    // The multi-wave monitor's dialogs.
+    {"multi-setting", ShowMultiSetting}, {"wp-names", ShowWorkPositionNames},
+    // Backup.
+    {"backup-received", [](TMain &m) { ShowBackup(m, -1); }},
+    {"backup-others", [](TMain &m) { ShowBackup(m, 0); }},
+    {"backup-others-anybus", [](TMain &m) { ShowBackup(m, 1); }},
+    {"backup-others-options", [](TMain &m) { ShowBackup(m, 5); }},
+    {"backup-others-static", [](TMain &m) { ShowBackup(m, 7); }},
+    {"backup-list", [](TMain &m) { ShowBackup(m, -2); }},
 };
 
 // --editor FILE: a new editor as Program > Editor > New makes it, holding that program file.
