@@ -265,7 +265,8 @@ void TCAPrg::BuildValuePage(QWidget *sheet, int page)
     int row = 0;
     for (const TWizardEdit &e : edits) {
         const int x = 10 + column * 256;
-        auto *l = MakeControl<QLabel>(sheet, "", "TLabel", LabelOf(e.name));
+        // Named after its edit, so the language file can rename it.
+        auto *l = MakeControl<QLabel>(sheet, ("Label_" + e.name).toLatin1().constData(), "TLabel", LabelOf(e.name));
         l->setGeometry(x, y, 140, 20);
         auto *edit = MakeControl<QLineEdit>(sheet, e.name.toLatin1().constData(), "TEdit",
                                             e.tag == WizardTag::Time ? QStringLiteral("0") : QStringLiteral("0.00"));
@@ -302,7 +303,7 @@ void TCAPrg::BuildValuePage(QWidget *sheet, int page)
         y += 26;
     }
     for (const QString &name : WizardPageIoLists(page)) {
-        auto *l = MakeControl<QLabel>(sheet, "", "TLabel", LabelOf(name));
+        auto *l = MakeControl<QLabel>(sheet, ("Label_" + name).toLatin1().constData(), "TLabel", LabelOf(name));
         l->setGeometry(x, y, 120, 20);
         auto *c = MakeControl<QComboBox>(sheet, name.toLatin1().constData(), "TComboBox");
         c->addItems(WizardIoItems(name));
@@ -314,7 +315,8 @@ void TCAPrg::BuildValuePage(QWidget *sheet, int page)
     for (int group = 0; group < 2; ++group)
         for (int box = 1; box <= WizardTableBoxCount(page); ++box) {
             const QString name = WizardTableBoxName(page, group, box);
-            auto *l = MakeControl<QLabel>(sheet, "", "TLabel", LabelOf(WizardTableBoxHint(page, group, box)));
+            auto *l = MakeControl<QLabel>(sheet, ("Label_" + name).toLatin1().constData(), "TLabel",
+                                          LabelOf(WizardTableBoxHint(page, group, box)));
             l->setGeometry(x, y, 120, 20);
             auto *c = MakeControl<QComboBox>(sheet, name.toLatin1().constData(), "TComboBox");
             c->addItems(WizardTableItems(group));
