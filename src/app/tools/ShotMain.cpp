@@ -47,6 +47,10 @@
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
+// Program tables and the program wizard.
+#include "VMKMasterCAPrg.h"
+#include "VMKMasterCTabl.h"
+#include "ToolTable.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -434,6 +438,35 @@ void ShowVoltageFile(TMain &main, const QString &file)
         std::fprintf(stderr, "varomek-shot: the Voltage wave window did not open (Debug menu on?)\n");
 }
 
+// "Table setting" with the table received from the unit its SP box starts on (Forms.din).
+void ShowTableReceived(TMain &main)
+{
+    if (main.ClickMenuItem(3030) && CTabl && CTabl->Sp_->currentIndex() > 0)
+        CTabl->BitBtnClick(3);
+}
+
+// "Automatic generation" on page 7 (General - Load target) with the demo tool and an entry
+// chosen in the position table box.
+void ShowWizardPage7(TMain &main)
+{
+    if (!main.ClickMenuItem(3060) || !CAPrg)
+        return;
+    WizardSeams().selectTool = [](QString *name, STTOOLDATA *tool) {
+        *name = QStringLiteral("TOOL-A");
+        return LoadToolTable(*name, *tool) ? 0 : 2;
+    };
+    CAPrg->BitBtnClick(5);
+    CAPrg->BitBtnClick(1);
+    CAPrg->SpeedButton(QStringLiteral("Course_General"))->click();
+    CAPrg->BitBtnClick(1);
+    CAPrg->SpeedButton(QStringLiteral("GeneralMenu_Load"))->click();
+    CAPrg->BitBtnClick(1);
+    if (QComboBox *box = CAPrg->Combo(QStringLiteral("GeneralLoad_PositionTable1"))) {
+        box->setCurrentIndex(3);
+        CAPrg->ComboBoxChange(box);
+    }
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -449,6 +482,8 @@ const TShowCase kShows[] = {
     {"amp-cal", ShowAmpCal}, {"quad", ShowQuad},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
+    // Program tables and the program wizard.
+    {"table-received", ShowTableReceived}, {"wizard-page7", ShowWizardPage7},
     // The multi-wave monitor's dialogs.
     {"multi-setting", ShowMultiSetting}, {"wp-names", ShowWorkPositionNames},
     // Backup.
