@@ -37,6 +37,7 @@ QFont MarkerFont(int points)
     QFont f(QStringLiteral("Arial"));
     f.setBold(true);
     f.setPointSize(points);
+    f.setStyleStrategy(QFont::NoAntialias);     // crisp, as the markers have always been drawn
     return f;
 }
 }
