@@ -37,6 +37,7 @@
 #include "VMKMasterCWaveO.h"
 #include "VMKMasterCWaveOs.h"
 #include "VMKMasterCWaveV.h"
+#include "VMKMasterCWork.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
@@ -357,6 +358,14 @@ void ShowVoltageFile(TMain &main, const QString &file)
         std::fprintf(stderr, "varomek-shot: the Voltage wave window did not open (Debug menu on?)\n");
 }
 
+// The work monitor's Setting: its layout editor over the monitor, on the monitor's file.
+void ShowWorkSetting(TMain &main)
+{
+    if (!main.ClickMenuItem(2100) || !CWork)
+        return;
+    CWork->BitBtnClick(2);
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -373,6 +382,8 @@ const TShowCase kShows[] = {
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
     // The multi-wave monitor's dialogs.
     {"multi-setting", ShowMultiSetting}, {"wp-names", ShowWorkPositionNames},
+    // The work monitor's layout editor.
+    {"work-setting", ShowWorkSetting},
     // Backup.
     {"backup-received", [](TMain &m) { ShowBackup(m, -1); }},
     {"backup-others", [](TMain &m) { ShowBackup(m, 0); }},

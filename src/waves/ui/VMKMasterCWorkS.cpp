@@ -63,8 +63,10 @@ TCWorkS::TCWorkS(QWidget *owner) : TVmkDialog(owner, QStringLiteral("CWorkS"))
         w->setGeometry(b.left, b.top, 80, 28);
         const int tag = b.tag;
         connect(w, &QPushButton::clicked, this, [this, tag] { BitBtnClick(tag); });
+        w->setAutoDefault(false);
         Buttons_[tag] = w;
     }
+    Buttons_[9]->setDefault(true);     // Enter ends with OK, never opens a dialog
 
     for (int i = 0; i < WORK_MARKERS; ++i) {
         TSpdl *m = new TSpdl(Panel_Back_, true);

@@ -53,11 +53,13 @@ TCWorkSSpdl::TCWorkSSpdl(QWidget *owner) : TVmkDialog(owner, QStringLiteral("CWo
         b->setProperty("tag", tag);
         b->setGeometry(left, 68, 68, 25);
         connect(b, &QPushButton::clicked, this, [this, tag] { BitBtnClick(tag); });
+        b->setAutoDefault(false);
         return b;
     };
     BitBtn_Del_ = button("BitBtn_Del", QStringLiteral("DEL"), 1, 6);
     BitBtn_Ok_ = button("BitBtn_Ok", QStringLiteral("OK"), 2, 80);
     BitBtn_Cancel_ = button("BitBtn_Cancel", QStringLiteral("Cancel"), 3, 154);
+    BitBtn_Ok_->setDefault(true);
     FormCreated();
 }
 
