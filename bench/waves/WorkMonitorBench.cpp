@@ -149,12 +149,22 @@ int main(int argc, char **argv)
             t.start();
             w->UpdateMarkers(r);
             const double update = t.nsecsElapsed() / 1e6;
-            w->repaint();      // the paint pass, at once
+            QApplication::processEvents();     // the paint pass: the markers' dirty regions only
             withPaint.push_back(t.nsecsElapsed() / 1e6);
             alone.push_back(update);
         }
         std::printf("work monitor, per result with all 32 markers changing colour, median of %d\n", rounds);
         std::printf("  UpdateMarkers + paint: %7.3f ms (target < 1)\n", Median(withPaint));
+        std::vector<double> whole;
+        for (int i = 0; i < std::min(rounds, 200); ++i) {
+            r.Judge = i % 2 ? JUDGE_FLAG_NG : JUDGE_FLAG_OK;
+            QElapsedTimer t;
+            t.start();
+            w->UpdateMarkers(r);
+            w->repaint();
+            whole.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("  with the whole window repainted: %7.3f ms\n", Median(whole));
         std::printf("  UpdateMarkers alone:   %7.3f ms, ratio %.1f\n", Median(alone), Median(withPaint) / Median(alone));
         std::printf("opening a layout with a 673 x 361 BMP and 32 markers, median of 50\n");
         std::printf("  load + apply + paint:  %7.3f ms (target < 50)\n", Median(open));

@@ -68,6 +68,8 @@ void TSpdl::SetKey(int sno, int prgNo, const QString &name)
     SNo = k.SNo;
     PrgNo = k.PrgNo;
     std::memcpy(PosName, k.PosName, sizeof PosName);
+    for (QImage &look : looks_)
+        look = QImage();
 }
 
 void TSpdl::MoveTo(int x, int y)
@@ -77,6 +79,9 @@ void TSpdl::MoveTo(int x, int y)
 
 void TSpdl::SetDisplayType(int style)
 {
+    if (Style != style)
+        for (QImage &look : looks_)
+            look = QImage();
     Style = style;
     SetState(WORK_STATE_NONE);
     show();
@@ -103,11 +108,19 @@ TWorkMarkerKey TSpdl::Key() const
 
 void TSpdl::paintEvent(QPaintEvent *)
 {
+    const int s = state_ >= 0 && state_ < 4 ? state_ : 0;
+    QImage &look = looks_[s];
+    if (look.size() != size()) {
+        look = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        look.fill(Qt::transparent);
+        QPainter draw(&look);
+        if (Style == 0)
+            DrawSpindleStyle(draw);
+        else
+            DrawWorkPositionStyle(draw);
+    }
     QPainter p(this);
-    if (Style == 0)
-        DrawSpindleStyle(p);
-    else
-        DrawWorkPositionStyle(p);
+    p.drawImage(0, 0, look);
 }
 
 void TSpdl::DrawSpindleStyle(QPainter &p)

@@ -5,6 +5,7 @@
 #include "VmkForm.h"
 #include "WorkLayout.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
@@ -51,6 +52,8 @@ private:
     void DrawSpindleStyle(QPainter &p);
     void DrawWorkPositionStyle(QPainter &p);
     int state_ = WORK_STATE_NONE;
+    // Each state's picture, drawn once per key and style: a new result only blits.
+    QImage looks_[4];
 };
 
 // The file dialogs of the monitor and its editor: kind 0 opens a layout for the monitor, 1 for
