@@ -189,7 +189,8 @@ int main(int argc, char **argv)
     host.StartCollection();
     for (int u = 1; u <= 32; ++u)
         emu.Unit(u).AutoPress(300, 0, unitemu::JudgeMix {}, 0);
-    std::printf("collection of 32 units pressing every 300 ms, tick every 400 ms\n");
+    std::printf("collection of 32 units pressing every 300 ms, tick every 400 ms (after 5 s of warm-up)\n");
+    const Stretch warm = Run(host, tick, 5000);     // the units' first visits, not the monitor's cost
     const Stretch closed = Run(host, tick, seconds * 1000);
     auto *w = new TCWork(nullptr);
     w->show();
@@ -203,7 +204,7 @@ int main(int argc, char **argv)
     uint64_t pressed = 0;
     for (int u = 1; u <= 32; ++u)
         pressed += emu.Unit(u).Stats().pressings;
-    int stored = closed.stored + open.stored;
+    int stored = warm.stored + closed.stored + open.stored;
     QElapsedTimer drain;
     drain.start();
     while (uint64_t(stored) < pressed && drain.elapsed() < 10000) {
