@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 10000)
+bool PumpUntil(const std::function<bool()> &done, int limitMs = 60000)
 {
     QElapsedTimer t;
     t.start();

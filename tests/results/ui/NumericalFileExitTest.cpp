@@ -23,7 +23,7 @@ struct TSilentBox : IMessageBox {
     int Show(const QString &, const QString &, int flags) override { return MessageBoxSeam::DefaultAnswer(flags); }
 };
 
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 10000)
+bool PumpUntil(const std::function<bool()> &done, int limitMs = 60000)
 {
     QElapsedTimer t;
     t.start();

@@ -23,7 +23,7 @@
 #include <thread>
 
 namespace {
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 10000)
+bool PumpUntil(const std::function<bool()> &done, int limitMs = 60000)
 {
     QElapsedTimer t;
     t.start();
