@@ -107,8 +107,31 @@ void RegisterBackupWindows(TWindowRegistry &registry)
 }
 } // namespace
 
+// Service records.
+#include "VMKMasterCAlar.h"
+#include "VMKMasterCM3ja.h"
+#include "VMKMasterCOLog.h"
+
+namespace {
+void RegisterServiceRecordWindows(TWindowRegistry &registry)
+{
+    // Maintenance > Alarm history, MR-J3A alarm history (its menu item is hidden; the window is
+    // reached through the registry all the same), Operation history.
+    registry.Register(
+        5040, [](QWidget *owner) -> QWidget * { return new TCAlar(owner); },
+        [] { return static_cast<QWidget *>(CAlar.data()); });
+    registry.Register(
+        5070, [](QWidget *owner) -> QWidget * { return new TCM3ja(owner); },
+        [] { return static_cast<QWidget *>(CM3ja.data()); });
+    registry.Register(
+        5050, [](QWidget *owner) -> QWidget * { return new TCOLog(owner); },
+        [] { return static_cast<QWidget *>(COLog.data()); });
+}
+} // namespace
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
+    RegisterServiceRecordWindows(registry);
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);
     RegisterBackupWindows(registry);
