@@ -7,6 +7,7 @@
 // EmulatedUnitPeripherals.cpp (monitors, tool record and relay, amplifier, serial
 // diagnostics). The memory map is UnitAddresses.h.
 #include "Clock.h"
+#include "ToolMcuModel.h"
 #include "UnitAddresses.h"
 #include "UnitFrame.h"
 #include "UnitMemory.h"
@@ -133,6 +134,12 @@ public:
     // change), R000200.. then R000660.. (160 words).
     std::array<uint16_t, 160> ActiveTool();
     bool ProofreadOn();   // commands 10 (on) and 11 (off)
+    // The tool's own microcontroller behind the relay (EmulatedUnitToolMcu.cpp): its committed
+    // items 'A'..'P' (set at once by a line command), CAL switch and statistics.
+    std::string McuItem(char item);
+    bool SetMcuItem(char item, const std::string &payload);
+    bool McuCalOn();
+    ToolMcuModel::Stats McuStats();
 
     // --- Motor, monitors and manual operation (EmulatedUnitMotion.cpp) ---
     // What the monitors show beside the moving motor; the motor's position and speed come from
@@ -230,6 +237,7 @@ private:
     void ReadHookCalibration(char, uint32_t, uint32_t);
     void RunReadHooks(char device, uint32_t first, uint32_t last);
     void PostRelayReply(bool mismatch);
+    void AnswerToolMcu(uint16_t mode);
     void HookSerialLoop(char, uint32_t, uint32_t);
     void HookSerialMonitor(char, uint32_t, uint32_t);
     void SerialStep();
@@ -303,6 +311,8 @@ private:
     uint32_t writeFirst_ = 0, writeLast_ = 0;   // the words the frame being handled wrote
     int relayBusyLeft_ = 0;
     std::array<uint16_t, 6> relayRequest_{};
+    std::array<uint16_t, 6> relayAnswer_{};      // the tool's answer to relayRequest_
+    ToolMcuModel mcu_;
     bool ampOpen_ = false;
     int ampVolt100_ = 4800;                       // DC voltage reply, 0.01 V
     bool voltageDischarge_ = false;               // recorded voltage wave: sine or discharge

@@ -77,6 +77,7 @@ void EmulatedUnit::HookToolRelay(char, uint32_t, uint32_t)
     }
     ++stats_.relayRequests;
     mem_.Read(kRelayRequest, relayRequest_.data(), 6);
+    AnswerToolMcu(code);
     if (faults_.relayBusyForever)
         return;
     relayPending_ = true;
@@ -101,9 +102,8 @@ void EmulatedUnit::ReadHookToolRelay(char, uint32_t, uint32_t)
 void EmulatedUnit::PostRelayReply(bool mismatch)
 {
     relayPending_ = false;
-    // The tool's own protocol is not modelled: echo the message's first word and answer
-    // "OK" (PC byte order: first byte low).
-    uint16_t reply[6] = {relayRequest_[0], 0x4B4F, 0, 0, 0, 0};
+    uint16_t reply[6];
+    std::copy(relayAnswer_.begin(), relayAnswer_.end(), reply);
     if (mismatch)
         reply[0] = static_cast<uint16_t>(reply[0] ^ 0xFF00);
     mem_.Write(kRelayReply, reply, 6);

@@ -368,6 +368,7 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
                "  offline, cmd-busy, mbx-busy, strict-area = on|off; cmd-refuse = CODE|all|off;\n"
                "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; relay-busy = READS;\n"
                "  relay-mismatch = probability or nextK; relay-stuck, amp-busy, amp-refuse = on|off;\n"
+               "  mcu-refuse = ITEM|all|off (the tool MCU answers \"N\" for item A..P, or to everything);\n"
                "  amp-fail-from = K|off (amplifier messages fail from the K-th on);\n"
                "  started-hidden = READS (after a start the outputs show \"started\" only later);\n"
                "  nak-from = K|off (writes are refused from the K-th on); clear)\n";
@@ -401,6 +402,11 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
             else if (k == "relay-busy") ok = ToInt(v, 0, 1000, f.relayBusyReads);
             else if (k == "relay-stuck") ok = ToBool(v, f.relayBusyForever);
             else if (k == "relay-mismatch") ok = ToChance(v, f.relayMismatch);
+            else if (k == "mcu-refuse") {
+                if (v == "off") f.mcuRefuse = 0;
+                else if (v == "all") f.mcuRefuse = '*';
+                else if ((ok = v.size() == 1 && ToolMcuModel::IsItem(v[0]))) f.mcuRefuse = v[0];
+            }
             else if (k == "amp-busy") ok = ToBool(v, f.ampBusyForever);
             else if (k == "amp-refuse") ok = ToBool(v, f.ampRefuse);
             else if (k == "amp-fail-from") {
@@ -461,6 +467,37 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
         emu.Unit(u).SetFaults(f);
     }
     return "faults set\n";
+}
+
+// The tool's own microcontroller: its committed items (item=value sets one at once), CAL switch
+// and statistics.
+std::string CommandMcu(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 2)
+        return "usage: mcu UNIT [ITEM=VALUE...]   (tool MCU items A..P, at most 6 characters; _ for a blank)\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    std::string out;
+    for (int u : units) {
+        EmulatedUnit &unit = emu.Unit(u);
+        for (size_t i = 2; i < w.size(); ++i) {
+            std::string k, v;
+            if (!SplitKeyValue(w[i], k, v) || k.size() != 1)
+                return "bad item \"" + w[i] + "\"\n";
+            std::replace(v.begin(), v.end(), '_', ' ');
+            if (!unit.SetMcuItem(k[0], v))
+                return "bad item \"" + w[i] + "\"\n";
+        }
+        out += "unit " + std::to_string(u) + " tool MCU:";
+        for (char item = 'A'; item <= 'P'; ++item)
+            out += std::string(" ") + item + "=\"" + unit.McuItem(item) + "\"";
+        const ToolMcuModel::Stats st = unit.McuStats();
+        out += std::string(unit.McuCalOn() ? " CAL on" : " CAL off") + "; commands " + std::to_string(st.commands) +
+               ", commits " + std::to_string(st.commits) + ", refusals " + std::to_string(st.refusals) + "\n";
+    }
+    return out;
 }
 
 // The servo amplifier behind a unit: its alarm list (hex, newest first), the DC voltage it
@@ -771,6 +808,7 @@ std::string Help()
            "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
            "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N]\n"
            "  sensor UNIT COUNT                     tool sensor A/D count; the load monitor follows\n"
+           "  mcu UNIT [ITEM=VALUE...]              the tool MCU's items A..P (set at once), CAL, statistics\n"
            "  voltage UNIT shape=sine|discharge [v0=V] [tau=DURATION]   the next recorded voltage wave\n"
            "  monitor UNIT [position=P] [current=A] [temperature=C] [thermal=%] [origin=P] [sensor=N]\n"
            "        [status=W,W,W,W]                 what the motor monitors show; position moves the motor\n"
@@ -1034,6 +1072,8 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandAmp(emu, w);
     if (cmd == "sensor")
         return CommandSensor(emu, w);
+    if (cmd == "mcu")
+        return CommandMcu(emu, w);
     if (cmd == "voltage")
         return CommandVoltage(emu, w);
     if (cmd == "monitor")

@@ -59,6 +59,18 @@ TEST(EmulatorConsole, LineCommandsActOnTheUnits)
     ASSERT_TRUE(emu.Start(cfg));
     bool quit = false;
     EXPECT_NE(ExecuteConsoleLine(emu, "press 5 prog=3 judge=NG", quit).find("index 1"), std::string::npos);
+    // The tool microcontroller's items, set at once, and its refusal fault.
+    EXPECT_NE(ExecuteConsoleLine(emu, "mcu 5 F=991231 I=__AB__", quit).find("F=\"991231\" G="), std::string::npos);
+    EXPECT_EQ(emu.Unit(5).McuItem('I'), "  AB  ");
+    EXPECT_NE(ExecuteConsoleLine(emu, "mcu 5 Q=1", quit).find("bad item"), std::string::npos);
+    EXPECT_NE(ExecuteConsoleLine(emu, "mcu 5 A=1234567", quit).find("bad item"), std::string::npos);
+    ExecuteConsoleLine(emu, "fault 5 mcu-refuse=F", quit);
+    EXPECT_EQ(emu.Unit(5).Faults().mcuRefuse, 'F');
+    ExecuteConsoleLine(emu, "fault 5 mcu-refuse=all", quit);
+    EXPECT_EQ(emu.Unit(5).Faults().mcuRefuse, '*');
+    EXPECT_NE(ExecuteConsoleLine(emu, "fault 5 mcu-refuse=Z", quit).find("bad fault option"), std::string::npos);
+    ExecuteConsoleLine(emu, "fault 5 mcu-refuse=off", quit);
+    EXPECT_EQ(emu.Unit(5).Faults().mcuRefuse, 0);
     EXPECT_EQ(emu.Unit(5).ReadWords('R', 47210, 1)[0], 1);
     EXPECT_EQ(emu.Unit(5).ReadWord('R', 47193), 1);              // NG ring
     EXPECT_EQ(emu.Unit(5).ReadWord('D', 140) >> 8, 3);           // program in area word 10

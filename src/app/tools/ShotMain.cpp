@@ -23,7 +23,10 @@
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
 #include "VMKMasterCTool.h"
+#include "VMKMasterCToolC.h"
+#include "VMKMasterCToolI.h"
 #include "VMKMasterCToolM.h"
+#include "VMKMasterCToolN.h"
 #include "VMKMasterCWave.h"
 #include "VMKMasterCWaveDb.h"
 #include "VMKMasterCWaveDc.h"
@@ -42,6 +45,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 
@@ -174,6 +178,32 @@ void ShowToolMotor(TMain &main)
 {
     if (TCTool *w = ShowToolReceivedFrom1(main))
         w->BitBtnClick(7);
+}
+
+// The proofreading windows over the tool window, as its Proofread opens them for unit 1 (the
+// emulated unit's tool): the tool MCU window with its monitor running, the Kelvo tool proofread
+// window and the current tool after its Receive.
+void ShowToolMcu(TMain &main)
+{
+    TCTool *tool = ShowToolReceivedFrom1(main);
+    TCToolC *w = TCToolC::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main, 0, 0);
+    w->show();
+    QTimer::singleShot(1500, w, [w] {
+        w->Monitor_.on->click();
+        w->TimerTimer();
+    });
+}
+void ShowToolProof(TMain &main)
+{
+    TCTool *tool = ShowToolReceivedFrom1(main);
+    TCToolI::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main, 0)->show();
+}
+void ShowToolCurrent(TMain &main)
+{
+    TCTool *tool = ShowToolReceivedFrom1(main);
+    TCToolN *w = TCToolN::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main);
+    w->show();
+    QTimer::singleShot(500, w, [w] { w->BitBtnClick(1); });
 }
 
 // --view-numerical FILE: "Numerical file" with the day file loaded and "Search setting" open.
@@ -321,6 +351,7 @@ const TShowCase kShows[] = {
     {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
     {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
+    {"tool-mcu", ShowToolMcu}, {"tool-proof", ShowToolProof}, {"tool-current", ShowToolCurrent},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
     // Backup.

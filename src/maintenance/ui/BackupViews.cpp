@@ -1,6 +1,7 @@
 #include "BackupViews.h"
 
 #include "BackupFile.h"
+#include "ToolBackupView.h"
 #include "VMKMasterCBack.h"
 #include "VMKMasterCJudg.h"
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 namespace {
+constexpr int kToolView = 6;
 constexpr int kJudgeView = 9;
 
 // Closes the window of that kind first; false while it cannot close (it runs a transfer).
@@ -26,6 +28,13 @@ bool CloseFirst(QPointer<W> &window)
 
 void RegisterBackupViews()
 {
+    // The tool windows are registered before the maintenance windows; without them the Tool
+    // button stays disabled like that of any view whose window is not built in.
+    if (ToolBackupView::Available()) {
+        BackupViewOpener(kToolView) = [](const STBACKUPIMAGE &image, QWidget *owner) -> QWidget * {
+            return ToolBackupView::Open(owner, image);
+        };
+    }
     BackupViewOpener(kJudgeView) = [](const STBACKUPIMAGE &image, QWidget *) -> QWidget * {
         if (!CloseFirst(CJudg))
             return nullptr;

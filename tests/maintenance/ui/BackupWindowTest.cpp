@@ -10,12 +10,15 @@
 #include "SystemData.h"
 #include "TransferHost.h"
 #include "TransferJob.h"
+#include "ToolBackupView.h"
+#include "ToolsWindows.h"
 #include "TransferRig.h"
 #include "UnitEmulatorConsole.h"
 #include "VMKMasterCBack.h"
 #include "VMKMasterCBackL.h"
 #include "VMKMasterCBackV.h"
 #include "VMKMasterCJudg.h"
+#include "VMKMasterCTool.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
@@ -385,6 +388,35 @@ TEST(BackupWindow, ViewsBelongToTheWindow)
     EXPECT_FALSE(second);
     EXPECT_FALSE(judge);
     EXPECT_FALSE(list);
+}
+
+// With the tool windows built in, Tool opens the tool window as a backup view on the received
+// image's tool record; it reads no unit and goes with the backup window.
+TEST(BackupWindow, ToolViewShowsTheImagesToolRecord)
+{
+    BackupRig r({5});
+    TWindowRegistry registry;
+    RegisterToolsWindows(registry);
+    RegisterBackupViews();
+    TCBack *w = r.Open();
+    EXPECT_TRUE(Enabled(w, kTool));
+    r.Receive(w, 5);
+    w->BitBtnClick(kTool);
+    QApplication::processEvents();
+    QPointer<TCTool> tool = CTool;
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->Tag(), 1000);
+    const STTOOLDATA want = ToolBackupView::ToolRecordOf(w->Image());
+    EXPECT_EQ(std::memcmp(&tool->Record(), &want, sizeof want), 0);
+    ASSERT_TRUE(ToolBackupView::Image());
+    EXPECT_EQ(std::memcmp(ToolBackupView::Image().get(), &w->Image(), sizeof(STBACKUPIMAGE)), 0);
+
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(tool) << "the view goes with the backup window";
+    BackupViewOpener(kTool) = nullptr;
+    ToolBackupView::OpenerSeam() = nullptr;
 }
 
 TEST(BackupWindow, OthersViewShowsAZeroImage)
