@@ -1,6 +1,7 @@
 #include "ServiceRecords.h"
 
 #include "SystemData.h"
+#include "ToolMcuCom.h"
 #include "Utils.h"
 #include "WinComms.h"
 
@@ -137,6 +138,32 @@ QString MemoTextForUnit(const QStringList &lines)
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
     return text.left(TWinComms::MemoCharacters);
+}
+
+namespace {
+class TToolMcuCounters : public IToolMcuCounters {
+public:
+    explicit TToolMcuCounters(TWinComms &comms) : line_(comms), mcu_(line_) {}
+    void SetUnitNo(int unit) override { mcu_.SetUnitNo(unit); }
+    bool TransferOperationCount(int32_t *value, int direction) override
+    {
+        return mcu_.TransferOperationCount(value, direction);
+    }
+    bool TransferRunningDistance(float *metres, int direction) override
+    {
+        return mcu_.TransferRunningDistance(metres, direction);
+    }
+    bool Commit() override { return mcu_.Commit(); }
+
+private:
+    TToolMcuCommsLine line_;
+    TToolMCUCom mcu_;
+};
+} // namespace
+
+std::unique_ptr<IToolMcuCounters> MakeToolMcuCounters(TWinComms &comms)
+{
+    return std::make_unique<TToolMcuCounters>(comms);
 }
 
 bool WriteToolMcuCounters(TWinComms &comms, IToolMcuCounters &mcu, int unit, int32_t operations, float distance)

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class TSystemData;
 class TWinComms;
@@ -66,6 +67,9 @@ public:
     virtual bool TransferRunningDistance(float *metres, int direction) = 0;
     virtual bool Commit() = 0;
 };
+// The tool link itself: relay messages through the unit's line.
+std::unique_ptr<IToolMcuCounters> MakeToolMcuCounters(TWinComms &comms);
+
 // Reads the unit's tool kind (R000249; a failed read counts as kind 1). For kind 0 or 3 the
 // tool has its own microcontroller: link on (mode 2, flag 1), the operation count and the moved
 // distance, a commit, link off (mode 0, flag 0). The outcomes are not checked: true when the

@@ -111,10 +111,17 @@ void RegisterBackupWindows(TWindowRegistry &registry)
 #include "VMKMasterCAlar.h"
 #include "VMKMasterCM3ja.h"
 #include "VMKMasterCOLog.h"
+#include "VMKMasterCMainI.h"
+#include "VMKMasterMain.h"
 
 namespace {
 void RegisterServiceRecordWindows(TWindowRegistry &registry)
 {
+    // Maintenance > Maintenance information: the factory fields are open while the Debug menu is.
+    registry.Register(
+        5010,
+        [](QWidget *owner) -> QWidget * { return TCMainI::CreateWithDebug(owner, Main && Main->DebugMenuVisible()); },
+        [] { return static_cast<QWidget *>(CMainI.data()); });
     // Maintenance > Alarm history, MR-J3A alarm history (its menu item is hidden; the window is
     // reached through the registry all the same), Operation history.
     registry.Register(
