@@ -112,11 +112,16 @@ void RegisterBackupWindows(TWindowRegistry &registry)
 #include "VMKMasterCM3ja.h"
 #include "VMKMasterCOLog.h"
 #include "VMKMasterCMainI.h"
+#include "VMKMasterCFMana.h"
 #include "VMKMasterMain.h"
 
 namespace {
 void RegisterServiceRecordWindows(TWindowRegistry &registry)
 {
+    // File > File manager.
+    registry.Register(
+        1010, [](QWidget *owner) -> QWidget * { return new TCFMana(owner); },
+        [] { return static_cast<QWidget *>(CFMana.data()); });
     // Maintenance > Maintenance information: the factory fields are open while the Debug menu is.
     registry.Register(
         5010,

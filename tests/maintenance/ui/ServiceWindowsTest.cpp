@@ -11,7 +11,9 @@
 #include "TransferJob.h"
 #include "TransferRig.h"
 #include "UnitSettingUi.h"
+#include "CollectionDayFiles.h"
 #include "VMKMasterCAlar.h"
+#include "VMKMasterCFMana.h"
 #include "VMKMasterCM3ja.h"
 #include "VMKMasterCMainI.h"
 #include "VMKMasterCOLog.h"
@@ -19,6 +21,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,7 +70,8 @@ struct ServiceRig {
     ~ServiceRig()
     {
         for (QWidget *w : {static_cast<QWidget *>(CMainI.data()), static_cast<QWidget *>(CAlar.data()),
-                           static_cast<QWidget *>(CM3ja.data()), static_cast<QWidget *>(COLog.data())})
+                           static_cast<QWidget *>(CM3ja.data()), static_cast<QWidget *>(COLog.data()),
+                           static_cast<QWidget *>(CFMana.data())})
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WinComms = nullptr;
@@ -136,7 +141,7 @@ TEST(ServiceWindows, RegisteredUnderTheirMenuTags)
 {
     TWindowRegistry registry;
     RegisterMaintenanceWindows(registry);
-    for (int tag : {5010, 5040, 5050, 5070})
+    for (int tag : {1010, 5010, 5040, 5050, 5070})
         EXPECT_TRUE(registry.Has(tag)) << tag;
 }
 
@@ -387,4 +392,119 @@ TEST(OperationHistoryWindow, NewestFirstAndAMissingFileQuietly)
     EXPECT_EQ(Column(w->ListView_, 0), (QStringList{"2024/01/03 10:00:00", "2024/01/02 10:00:00", "2024/01/01 10:00:00"}));
     EXPECT_EQ(w->ListView_->topLevelItem(1)->text(1), "Tool, setting");
     EXPECT_EQ(w->ListView_->topLevelItem(1)->text(2), "--");
+}
+
+namespace {
+void MakeFile(const QString &path, int size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'x'));
+}
+struct DayFileInUse : ICollectionDayFiles {
+    QStringList files;
+    QStringList CollectionDayFiles() override { return files; }
+};
+} // namespace
+
+TEST(FileManagerWindow, ProgramsHiddenRenamedSortedAndTheCollectionsFileLeftAlone)
+{
+    ServiceRig r({1});
+    const QString program = ProgramFolder::File(QStringLiteral("Program/"));
+    MakeFile(program + "P1.dpg", 30);
+    MakeFile(program + "P1.dpc", 1);
+    MakeFile(program + "P2.dpg", 10);
+    MakeFile(program + "P2.dpc", 1);
+    MakeFile(program + "ToolA/T.dpg", 5);
+    QString answer;
+    FileManagerSeams::InputSeam() = [&answer](QWidget *, const QString &, QString *result) {
+        *result = answer;
+        return true;
+    };
+
+    TCFMana *w = ServiceRig::Show(new TCFMana(nullptr));
+    EXPECT_EQ(w->KindIndex(), -1);
+    EXPECT_FALSE(w->Sub_->isEnabled());
+    w->Syu_->setCurrentIndex(1);
+    w->ComboBoxChange();
+    EXPECT_TRUE(w->Sub_->isEnabled());
+    EXPECT_EQ(Column(w->ListView_, 0), (QStringList{"P1.dpg", "P2.dpg"}));
+    EXPECT_EQ(w->Panel0_->text(), "2");
+    w->Sub_->setCurrentIndex(w->Sub_->findText(QStringLiteral("ToolA")));
+    w->RefreshList();
+    EXPECT_EQ(Column(w->ListView_, 0), QStringList{"T.dpg"});
+    w->Sub_->setCurrentIndex(0);
+    w->RefreshList();
+
+    // Memo, then hide: the row turns red and keeps its memo.
+    w->ListView_->topLevelItem(0)->setSelected(true);
+    answer = QStringLiteral("main press");
+    w->BitBtnClick(4);
+    w->ListView_->topLevelItem(0)->setSelected(true);
+    w->BitBtnClick(2);
+    EXPECT_EQ(Column(w->ListView_, 0), (QStringList{"P1.dpg_", "P2.dpg"}));
+    EXPECT_EQ(w->ListView_->topLevelItem(0)->foreground(0).color(), QColor(Qt::red));
+    EXPECT_EQ(w->ListView_->topLevelItem(0)->text(3), "main press");
+    EXPECT_TRUE(QFileInfo::exists(program + "P1.dpc_"));
+
+    // A typed name that would leave the folder is refused with a message; the file stays.
+    for (const char *bad : {"../x", "a/b"}) {
+        r.messages.Clear();
+        w->ListView_->topLevelItem(1)->setSelected(true);
+        answer = QLatin1String(bad);
+        w->BitBtnClick(0);
+        EXPECT_EQ(r.messages.Shown(), std::vector<int>{99}) << bad;
+        EXPECT_TRUE(QFileInfo::exists(program + "P2.dpg")) << bad;
+    }
+    EXPECT_FALSE(QFileInfo::exists(ProgramFolder::File(QStringLiteral("x.dpg"))));
+    w->ListView_->topLevelItem(1)->setSelected(true);
+    answer = QStringLiteral("P3");
+    w->BitBtnClick(0);
+    EXPECT_EQ(Column(w->ListView_, 0), (QStringList{"P1.dpg_", "P3.dpg"}));
+    EXPECT_TRUE(QFileInfo::exists(program + "P3.dpc"));
+
+    // Sizes: the largest first, then the smallest; the direction outlives the window.
+    FileManager::SortDirections() = {};
+    w->ListViewColumnClick(1);
+    EXPECT_EQ(Column(w->ListView_, 0), (QStringList{"P1.dpg_", "P3.dpg"}));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The memo went to its list when the window closed.
+    QFile list(ProgramFolder::File(QStringLiteral("FileManage/dpg.dls")));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("P1.dpg_\",\"main press\""));
+    w = ServiceRig::Show(new TCFMana(nullptr));
+    w->Syu_->setCurrentIndex(1);
+    w->ComboBoxChange();
+    w->ListViewColumnClick(1);
+    EXPECT_EQ(Column(w->ListView_, 0), (QStringList{"P3.dpg", "P1.dpg_"}));
+    FileManager::SortDirections() = {};
+
+    // The day file the collection writes: neither hidden nor deleted.
+    const QString day = ProgramFolder::File(QStringLiteral("Data/2024-01-01-SP.db"));
+    MakeFile(day, 100);
+    MakeFile(day + "-wal", 10);
+    DayFileInUse inUse;
+    inUse.files = {day};
+    CollectionDayFiles::Set(&inUse);
+    w->Syu_->setCurrentIndex(0);
+    w->ComboBoxChange();
+    ASSERT_EQ(Column(w->ListView_, 0), QStringList{"2024-01-01-SP.db"});
+    r.messages.Clear();
+    w->ListView_->topLevelItem(0)->setSelected(true);
+    w->BitBtnClick(2);
+    w->ListView_->topLevelItem(0)->setSelected(true);
+    w->BitBtnClick(3);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int>{99, 5, 9}));
+    EXPECT_TRUE(QFileInfo::exists(day) && QFileInfo::exists(day + "-wal"));
+    // Once collection has moved on, delete takes its log too.
+    CollectionDayFiles::Set(nullptr);
+    w->ListView_->topLevelItem(0)->setSelected(true);
+    w->BitBtnClick(3);
+    EXPECT_FALSE(QFileInfo::exists(day) || QFileInfo::exists(day + "-wal"));
+    EXPECT_EQ(w->ListView_->topLevelItemCount(), 0);
+    FileManagerSeams::InputSeam() = [](QWidget *owner, const QString &text, QString *result) {
+        return TCFManaI::CreateWithText(text, owner, result);
+    };
 }
