@@ -2,6 +2,7 @@
 // settings as the program: a unit's status texts, the connected-unit scan and the serial monitor.
 #include "IniFile.h"
 #include "MaintCtlBackup.h"
+#include "MaintCtlService.h"
 #include "ProgramFolder.h"
 #include "SerialMonitor.h"
 #include "StatusMonitor.h"
@@ -37,10 +38,11 @@ int Usage()
                  "                                 N seconds (5) and print its frames as the window shows\n"
                  "                                 them (both directions unless --in or --out)\n"
                  "%s"
+                 "%s"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 a backup check found differences,\n"
                  "130 cancelled (Ctrl-C).\n"
                  "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n",
-                 BackupVerbsUsage());
+                 BackupVerbsUsage(), ServiceVerbsUsage());
     return kBadUse;
 }
 
@@ -215,6 +217,12 @@ int main(int argc, char **argv)
     if (command == QLatin1String("backup")) {
         const int rc = RunBackupVerb(comms, host, args);
         return rc == kBadUse ? Usage() : rc;
+    }
+    // Service records.
+    {
+        const int rc = RunServiceVerb(comms, [&comms] { return OpenLink(comms); }, command, args);
+        if (rc >= 0)
+            return rc == kBadUse ? Usage() : rc;
     }
     return Usage();
 }
