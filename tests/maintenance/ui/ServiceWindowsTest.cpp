@@ -508,3 +508,33 @@ TEST(FileManagerWindow, ProgramsHiddenRenamedSortedAndTheCollectionsFileLeftAlon
         return TCFManaI::CreateWithText(text, owner, result);
     };
 }
+
+TEST(MaintenanceInfoWindow, KeypadRangesByFieldTitledByTheirLabels)
+{
+    ServiceRig r({1});
+    TCMainI *w = ServiceRig::Show(TCMainI::CreateWithDebug(nullptr, true));
+    struct Asked { double max; int decimals; QString title, initial; };
+    std::vector<Asked> asked;
+    UnitSettingUi::SettingKeypadSeam() = [&asked](QWidget *, const STKEYRANGE &range, const QString &initial) {
+        asked.push_back({range.Max, range.decimals, QString::fromUtf8(range.title), initial});
+        return asked.size() == 1 ? QStringLiteral("12.5") : QString();
+    };
+    w->Mstr_->setText(QStringLiteral("1.000"));
+    w->OpenKeypad(w->Mstr_);
+    EXPECT_EQ(w->Mstr_->text(), "12.5");
+    w->Clok1_->setText(QStringLiteral("4"));
+    w->OpenKeypad(w->Clok1_);                  // cancelled: the text stays
+    w->OpenKeypad(w->Ruub1_);
+    w->OpenKeypad(w->HVer2_);
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0].max, 999999);
+    EXPECT_EQ(asked[0].decimals, 3);
+    EXPECT_EQ(asked[0].title, "Moved distance total");
+    EXPECT_EQ(asked[0].initial, "1.000");
+    EXPECT_EQ(asked[1].max, 99999);
+    EXPECT_EQ(asked[1].title, "Backup time");
+    EXPECT_EQ(asked[2].max, 9999999);
+    EXPECT_EQ(asked[3].max, 99);
+    EXPECT_EQ(asked[3].title, "Hardware version");
+    EXPECT_EQ(w->Clok1_->text(), "4");
+}
