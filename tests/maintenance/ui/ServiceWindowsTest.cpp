@@ -20,6 +20,7 @@
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -537,4 +538,48 @@ TEST(MaintenanceInfoWindow, KeypadRangesByFieldTitledByTheirLabels)
     EXPECT_EQ(asked[3].max, 99);
     EXPECT_EQ(asked[3].title, "Hardware version");
     EXPECT_EQ(w->Clok1_->text(), "4");
+}
+
+TEST(FileManagerWindow, AutoDeleteAndOptimizationDialogs)
+{
+    ServiceRig r({1});
+    r.sd->Maintenance_.SpecifiedDays = 30;
+    r.sd->Maintenance_.OptimizationFileType = FILETYPE_BACKUP;
+    TCFMana *w = ServiceRig::Show(new TCFMana(nullptr));
+    {
+        TCFManaM m(w);
+        EXPECT_EQ(m.Edit1_->text(), "30");
+        m.CheckBox2_->setChecked(true);
+        m.Reg_->setChecked(true);
+        m.Edit2_->setText(QStringLiteral("2500"));
+        m.Store();
+    }
+    EXPECT_EQ(r.sd->Maintenance_.Flg2, 1);
+    EXPECT_EQ(r.sd->Maintenance_.RegularTime, 1);
+    EXPECT_EQ(r.sd->Maintenance_.TotalFileSize, 2500);
+    EXPECT_EQ(r.sd->Maintenance_.SpecifiedDays, 30);
+
+    // Optimization of programs: lines of missing files and empty memos go, the memo of an
+    // existing file stays, in memory too.
+    const QString program = ProgramFolder::File(QStringLiteral("Program/"));
+    MakeFile(program + "Kept.dpg", 1);
+    const int kind = FileManager::KindIndex(FILETYPE_PROGRAM);
+    w->Manager().MemoListOp(3, kind, program + "Kept.dpg", nullptr, QStringLiteral("kept"));
+    w->Manager().MemoListOp(3, kind, program + "Gone.dpg", nullptr, QStringLiteral("gone"));
+    {
+        TCFManaO o(w, w);
+        EXPECT_EQ(o.Syu_->currentIndex(), FileManager::KindIndex(FILETYPE_BACKUP));
+        o.Syu_->setCurrentIndex(kind);
+        r.messages.Clear();
+        o.Start();
+        EXPECT_EQ(r.messages.Shown(), (std::vector<int>{98, 8}));
+        o.Ows_->setChecked(true);
+        o.CloseDialog();
+    }
+    EXPECT_EQ(w->Manager().MemoList(kind).Count(), 1);
+    QString memo;
+    w->Manager().MemoListOp(2, kind, program + "Kept.dpg", &memo);
+    EXPECT_EQ(memo, "kept");
+    EXPECT_EQ(r.sd->Maintenance_.OptimizationStarting, 1);
+    EXPECT_EQ(r.sd->Maintenance_.OptimizationFileType, FILETYPE_PROGRAM);
 }
