@@ -77,6 +77,14 @@ public:
     void SetOrigin(bool on);
     void SetBattery(bool on);
     void SetProgram(int program);
+    // What the automatic pressings carry from now on: the work position (empty: "POS<n>") and the
+    // serial number (empty: "SN<index>", new with every pressing), so a demo can start a new
+    // workpiece on every unit at once.
+    void SetStandingWork(const std::string &workPos, const std::string &serialNo);
+    struct StandingWork {
+        std::string workPos, serialNo;
+    };
+    StandingWork StandingWorkNow();
     // error 0 clears the alarm. sub: area word 8 (C000339 for 16, C000760 for 38);
     // step: 1-based step of error 14 (D008550 holds step - 1). Appends to the alarm history.
     void SetAlarm(int error, int sub = 0, int step = 0);
@@ -303,6 +311,7 @@ private:
     int autoPeriodMs_ = 0, autoJitterMs_ = 0, autoPostJudge_ = 0;
     JudgeMix autoMix_;
     int64_t autoDue_ = 0;
+    std::string standingWorkPos_, standingSerial_;
 
     std::array<std::array<uint16_t, 8>, kMailboxItems> items_{};
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace unitemu {
@@ -794,6 +795,39 @@ std::string CommandIo(UnitEmulator &emu, const std::vector<std::string> &w)
     return "io done\n";
 }
 
+// unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]: what the unit's automatic pressings carry from
+// now on; an empty TEXT returns to the default ("POS<n>", "SN<index>").
+std::string CommandUnit(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 3)
+        return "usage: unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    std::optional<std::string> wp, serial;
+    int program = 0;
+    for (size_t i = 2; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v);
+        // The unit's text fields hold 8 and 16 characters.
+        if (ok && k == "wp") { ok = v.size() <= 8; wp = v; }
+        else if (ok && k == "serial") { ok = v.size() <= 16; serial = v; }
+        else if (ok && k == "prog") ok = ToInt(v, 1, 31, program);
+        else ok = false;
+        if (!ok)
+            return "bad unit option \"" + w[i] + "\"\n";
+    }
+    for (int u : units) {
+        EmulatedUnit &unit = emu.Unit(u);
+        const EmulatedUnit::StandingWork now = unit.StandingWorkNow();
+        unit.SetStandingWork(wp ? *wp : now.workPos, serial ? *serial : now.serialNo);
+        if (program)
+            unit.SetProgram(program);
+    }
+    return "unit done\n";
+}
+
 std::string Help()
 {
     return "commands:\n"
@@ -816,6 +850,8 @@ std::string Help()
            "  serial UNIT [in=02,41,0A] [out=...] [traffic=count|frames|off]\n"
            "                                        bytes into the serial monitor's rings; its own traffic\n"
            "  io UNIT [in=HEX] [out=HEX]            the unit's own remote input and output words\n"
+           "  unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]\n"
+           "                                        what its automatic pressings carry from now on\n"
            "  stats [UNIT]   sockets   help   quit\n"
            "UNIT is a number, a list such as 1-4,7, or all.\n";
 }
@@ -1082,6 +1118,8 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandSwitch(emu, w);
     if (cmd == "serial")
         return CommandSerial(emu, w);
+    if (cmd == "unit")
+        return CommandUnit(emu, w);
     if (cmd == "io")
         return CommandIo(emu, w);
     if (cmd == "sockets") {

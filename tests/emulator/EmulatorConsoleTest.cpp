@@ -338,6 +338,58 @@ TEST(EmulatorConsole, SerialAndIoCommandsFillTheRingsAndTheRemoteWords)
     EXPECT_NE(ExecuteConsoleLine(emu, "io 1 in=xyz", quit), "io done\n");
 }
 
+// "unit": what the automatic pressings carry from now on, on one unit or all at once.
+TEST(EmulatorConsole, UnitCommandSetsTheStandingWorkOfAutomaticPressings)
+{
+    LoopbackNet net;
+    FakeClock clock;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2};
+    cfg.clock = &clock;
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    // Entry e of unit u's 80-word numerical ring from R050000: serial at word 60, work position at 68.
+    const auto text = [&emu](int unit, int entry, int word, int words) {
+        std::string s;
+        for (uint16_t w : emu.Unit(unit).ReadWords('R', 50000 + 80 * entry + word, words)) {
+            s += char(w >> 8);
+            s += char(w & 0xFF);
+        }
+        return s.substr(0, s.find_last_not_of(std::string("\0 ", 2)) + 1);
+    };
+    const auto pressOnce = [&] {
+        clock.Advance(100);
+        emu.Tick();
+    };
+    ExecuteConsoleLine(emu, "auto all 100ms", quit);
+    pressOnce();
+    EXPECT_EQ(text(1, 0, 68, 4), "POS1");
+    EXPECT_EQ(text(2, 0, 68, 4), "POS2");
+    EXPECT_EQ(text(2, 0, 60, 8), "SN1");
+    pressOnce();
+    EXPECT_EQ(text(2, 1, 60, 8), "SN2");       // a new serial with every pressing
+
+    EXPECT_EQ(ExecuteConsoleLine(emu, "unit all serial=W0002 prog=4", quit), "unit done\n");
+    EXPECT_EQ(ExecuteConsoleLine(emu, "unit 2 wp=ST9", quit), "unit done\n");
+    pressOnce();
+    for (int u : {1, 2}) {
+        EXPECT_EQ(text(u, 2, 60, 8), "W0002") << u;
+        EXPECT_EQ(emu.Unit(u).ReadWords('R', 50000 + 80 * 2, 1)[0] & 0xFF, 4) << u;   // the program
+    }
+    EXPECT_EQ(text(1, 2, 68, 4), "POS1");
+    EXPECT_EQ(text(2, 2, 68, 4), "ST9");
+    // Empty values return to the defaults.
+    ExecuteConsoleLine(emu, "unit all serial= wp=", quit);
+    pressOnce();
+    EXPECT_EQ(text(2, 3, 60, 8), "SN4");
+    EXPECT_EQ(text(2, 3, 68, 4), "POS2");
+    for (const char *line : {"unit", "unit 3 wp=A", "unit 1 wp=123456789", "unit 1 prog=0", "unit 1 colour=red",
+                             "unit 1 serial=ABCDEFGHIJKLMNOPQ"})
+        EXPECT_NE(ExecuteConsoleLine(emu, line, quit), "unit done\n") << line;
+}
+
 // The voltage line command picks the next recorded wave's shape; the recording's time step
 // follows the unit's interval word R536005, a 0 included.
 TEST(EmulatorConsole, VoltageShapeAndTheRecordingsTimeStep)

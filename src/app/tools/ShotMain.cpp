@@ -33,6 +33,9 @@
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
 #include "VMKMasterCWaveR.h"
+#include "VMKMasterCWPSetting.h"
+#include "VMKMasterCWaveO.h"
+#include "VMKMasterCWaveOs.h"
 #include "VMKMasterCWaveV.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
@@ -334,6 +337,20 @@ void ShowWaveComment(TMain &main)
     TCWaveDc::CreateWithLists(&comments, &items, flags, w)->exec();
 }
 
+// The multi-wave monitor's Setting dialog over the monitor; the work-position names.
+void ShowMultiSetting(TMain &main)
+{
+    if (!main.ClickMenuItem(2090) || !CWaveO)
+        return;
+    CWaveOs = TCWaveOs::CreateWithSettings(CWaveO->Slots().Setting, CWaveO);
+    CWaveOs->exec();
+}
+
+void ShowWorkPositionNames(TMain &main)
+{
+    TCWPSetting::Run(&main);
+}
+
 // --voltage-file FILE.dvd: "Voltage wave" (Debug menu) with the file handed to its Open.
 void ShowVoltageFile(TMain &main, const QString &file)
 {
@@ -380,6 +397,8 @@ const TShowCase kShows[] = {
     {"tool-mcu", ShowToolMcu}, {"tool-proof", ShowToolProof}, {"tool-current", ShowToolCurrent},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
+    // The multi-wave monitor's dialogs.
+    {"multi-setting", ShowMultiSetting}, {"wp-names", ShowWorkPositionNames},
     // Backup.
     {"backup-received", [](TMain &m) { ShowBackup(m, -1); }},
     {"backup-others", [](TMain &m) { ShowBackup(m, 0); }},

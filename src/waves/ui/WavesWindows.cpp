@@ -2,8 +2,11 @@
 
 #include "LiveViewHooks.h"
 #include "VMKMasterCWave.h"
+#include "VMKMasterCWPSetting.h"
+#include "VMKMasterCWaveO.h"
 #include "VMKMasterCWaveV.h"
 #include "VMKMasterMain.h"
+#include "ResultWindowHooks.h"
 #include "WaveMonitorFeed.h"
 #include "WaveViewerService.h"
 #include "WindowRegistry.h"
@@ -106,4 +109,15 @@ void RegisterWavesWindows(TWindowRegistry &registry)
                     CWave[0]->LoadCollectedWaves(last);
             });
     };
+
+    // Monitor > Wave(Multi): the collection hands it every wave; it fills its slots at once and
+    // draws once after the tick. Its work-position names also serve the live numerical view.
+    registry.Register(
+        2090, [](QWidget *owner) { return static_cast<QWidget *>(new TCWaveO(owner)); },
+        [] { return static_cast<QWidget *>(CWaveO.data()); });
+    LiveViewHooks().MultiWave = [](int unit) {
+        if (CWaveO)
+            CWaveO->UpdateSlots(unit);
+    };
+    ResultWindowHooks().workPositionSetting = [](QWidget *owner) { return TCWPSetting::Run(owner); };
 }
