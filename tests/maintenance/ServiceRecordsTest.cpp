@@ -299,3 +299,15 @@ TEST(OperationHistoryRows, NewestFirstFourColumns)
     EXPECT_EQ(rows[2], (QStringList{"2024/01/01 10:00:00", "Program", "01", "Transmit"}));
     EXPECT_TRUE(OperationHistoryRows({}).isEmpty());
 }
+
+TEST(MaintenanceToolMcu, CountersReachTheToolThroughTheRealLink)
+{
+    CollectionRig rig(TRigOptions().Patient().Units({3}));
+    ASSERT_TRUE(rig.started);
+    rig.emu.Unit(3).WriteWords('R', 249, {3});
+    auto mcu = MakeToolMcuCounters(*rig.comms);
+    EXPECT_TRUE(WriteToolMcuCounters(*rig.comms, *mcu, 3, 4711, 12.5f));
+    EXPECT_EQ(rig.emu.Unit(3).McuItem('J') + rig.emu.Unit(3).McuItem('K'), "000000004711");
+    EXPECT_EQ(rig.emu.Unit(3).McuItem('L') + rig.emu.Unit(3).McuItem('M'), "000000012500");
+    EXPECT_EQ(rig.emu.Unit(3).ReadWord('C', 425), 0) << "the link is off again";
+}
