@@ -2,6 +2,7 @@
 // information (both pages, the debug flag, the controller check, the tool relay), the alarm
 // histories with Clear and CSV, and the operation history.
 #include "FormsIni.h"
+#include "IniFile.h"
 #include "MaintenanceWindows.h"
 #include "OperationAuthorityUi.h"
 #include "OperationHistory.h"
@@ -582,4 +583,22 @@ TEST(FileManagerWindow, AutoDeleteAndOptimizationDialogs)
     EXPECT_EQ(memo, "kept");
     EXPECT_EQ(r.sd->Maintenance_.OptimizationStarting, 1);
     EXPECT_EQ(r.sd->Maintenance_.OptimizationFileType, FILETYPE_PROGRAM);
+}
+
+TEST(AlarmHistoryWindow, UnitAndColumnWidthsKeptInTheirSection)
+{
+    ServiceRig r({1});
+    TCAlar *w = ServiceRig::Show(new TCAlar(nullptr));
+    w->Sp_->setCurrentIndex(4);
+    w->ListView_->setColumnWidth(2, 301);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(CAlar.isNull());
+    const TIniFile ini(FormsIni::Path());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("CAlar"), QStringLiteral("SpindleIndex"), -1), 4);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("CAlar"), QStringLiteral("ListViewColumnWidth2"), -1), 301);
+    w = ServiceRig::Show(new TCAlar(nullptr));
+    EXPECT_EQ(w->Sp_->currentIndex(), 4);
+    EXPECT_EQ(w->ListView_->columnWidth(2), 301);
+    EXPECT_EQ(w->ListView_->columnWidth(0), 112);
 }
