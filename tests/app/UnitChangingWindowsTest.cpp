@@ -160,6 +160,18 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Voltage wave", 8090, nullptr, {{"BitBtn3", How::Hide}}},
         // Backup: its Transmit.
         {"Backup", 5030, nullptr, {{"BitBtn3", How::Hide}}},
+        // Service records: the maintenance record's Transmit, the alarm histories' Clear.
+        {"Maintenance information", 5010, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Alarm history", 5040, nullptr, {{"BitBtn3", How::Hide}}},
+        // Its menu item is hidden: opened through the registry.
+        {"MR-J3A alarm history", 0,
+         [](TMain &m) -> QWidget * {
+             QWidget *w = WindowRegistry().Obtain(5070, &m);
+             if (w)
+                 w->show();
+             return w;
+         },
+         {{"BitBtn3", How::Hide}}},
         // Amplifier calibration: Write, Preset, and every value (each writes through at once);
         // the fit window's Transmit.
         {"Proofreading of I/V amp.", 5020, nullptr,
@@ -184,7 +196,8 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
                 ASSERT_NE(o, nullptr) << w.what << " " << c.name;
                 // IP Address's Update is greyed until an address is edited.
                 if (w.tag == 0 && QByteArray(c.name) == "BitBtn3")
-                    window->findChild<QLineEdit *>(QStringLiteral("Edit_Pc_Addr1"))->setText(QStringLiteral("7"));
+                    if (auto *edit = window->findChild<QLineEdit *>(QStringLiteral("Edit_Pc_Addr1")))
+                        edit->setText(QStringLiteral("7"));
                 EXPECT_EQ(Usable(o, c.how), level == LEVEL_ALL_OPERATIONS) << w.what << " " << c.name << " level " << level;
             }
             EXPECT_EQ(Marked(window, w.tag < 0), want) << w.what;

@@ -126,6 +126,44 @@ TEST(MaintCtl, BackupReceiveCheckTransmitAndShow)
     EXPECT_EQ(rig.Run({"backup", "receive", "9", file}), 1) << "a unit that does not answer";
 }
 
+// Service records: the alarm history as the window explains it with its CSV file, and the
+// operation history newest first.
+TEST(MaintCtl, AlarmsAndOperationHistory)
+{
+    MaintCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    rig.emu.Unit(2).SetAlarm(38, 31, 0);
+    const QString csv = rig.folder.filePath("a.csv");
+    ASSERT_EQ(rig.Run({"alarms", "2", "--csv", csv}), 0) << rig.err.toStdString();
+    const QStringList rows = rig.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(rows.isEmpty());
+    const QStringList newest = rows[0].split(QLatin1Char('\t'));
+    ASSERT_EQ(newest.size(), 5) << rows[0].toStdString();
+    EXPECT_EQ(newest[1], "038");
+    EXPECT_EQ(newest[3], "1F");
+    EXPECT_FALSE(newest[4].isEmpty()) << "the amplifier alarm's text";
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("\"Date\",\"Code\",\"Application alarm message\",\"Code\",\"Driver alarm message\"\r\n"));
+    const QByteArray quotedRow = ("\"" + newest.join(QStringLiteral("\",\"")) + "\"\r\n").toUtf8();
+    EXPECT_TRUE(text.contains(quotedRow)) << text.toStdString();
+
+    EXPECT_EQ(rig.Run({"alarms", "0"}), 2);
+    EXPECT_EQ(rig.Run({"alarms", "9"}), 1) << "a unit that does not answer";
+
+    QFile history(rig.folder.filePath("OperationHistory.txt"));
+    ASSERT_TRUE(history.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 7; ++i)
+        history.write(QStringLiteral("\"2024/01/0%1 10:00:00\",\"Window, %1\",\"0%1\",\"Transmit\"\r\n").arg(i).toUtf8());
+    history.close();
+    ASSERT_EQ(rig.Run({"oplog", "5"}), 0) << rig.err.toStdString();
+    const QStringList lines = rig.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "2024/01/07 10:00:00\tWindow, 7\t07\tTransmit");
+    EXPECT_EQ(lines[4], "2024/01/03 10:00:00\tWindow, 3\t03\tTransmit");
+}
+
 // A sequence of two programs for two cycles: each status change printed, four starts through
 // the remote inputs, each run's result stored; then two program sets by broadcast.
 TEST(MaintCtl, ExecuteRunsTheSequenceAndTheSets)

@@ -48,6 +48,10 @@
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
+// Service records.
+#include "VMKMasterCAlar.h"
+#include "VMKMasterCFMana.h"
+#include "VMKMasterCMainI.h"
 // Program tables and the program wizard.
 #include "VMKMasterCAPrg.h"
 #include "VMKMasterCTabl.h"
@@ -439,6 +443,28 @@ void ShowVoltageFile(TMain &main, const QString &file)
         std::fprintf(stderr, "varomek-shot: the Voltage wave window did not open (Debug menu on?)\n");
 }
 
+// Service records: Maintenance information and Alarm history after a receive from the unit their
+// SP box starts on, the File manager on the Program kind.
+void ShowMaintenanceInfoReceived(TMain &main)
+{
+    if (main.ClickMenuItem(5010) && CMainI)
+        CMainI->BitBtnClick(1);
+}
+
+void ShowAlarmsReceived(TMain &main)
+{
+    if (main.ClickMenuItem(5040) && CAlar)
+        CAlar->BitBtnClick(1);
+}
+
+void ShowFileManagerPrograms(TMain &main)
+{
+    if (!main.ClickMenuItem(1010) || !CFMana)
+        return;
+    CFMana->Syu_->setCurrentIndex(FileManager::KindIndex(FILETYPE_PROGRAM));
+    CFMana->ComboBoxChange();
+}
+
 // "Table setting" with the table received from the unit its SP box starts on (Forms.din).
 void ShowTableReceived(TMain &main)
 {
@@ -504,6 +530,9 @@ const TShowCase kShows[] = {
     {"backup-others-options", [](TMain &m) { ShowBackup(m, 5); }},
     {"backup-others-static", [](TMain &m) { ShowBackup(m, 7); }},
     {"backup-list", [](TMain &m) { ShowBackup(m, -2); }},
+    // Service records.
+    {"maint-info-received", ShowMaintenanceInfoReceived}, {"alarms-received", ShowAlarmsReceived},
+    {"file-manager-programs", ShowFileManagerPrograms},
 };
 
 // --editor FILE: a new editor as Program > Editor > New makes it, holding that program file.

@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "MaintCtlBackup.h"
 #include "MaintCtlRuns.h"
+#include "MaintCtlService.h"
 #include "ProgramFolder.h"
 #include "SerialMonitor.h"
 #include "StatusMonitor.h"
@@ -37,11 +38,11 @@ int Usage()
                  "                                 watch channel 1 (RS232 1), 2 (RS485) or 3 (RS232 2) for\n"
                  "                                 N seconds (5) and print its frames as the window shows\n"
                  "                                 them (both directions unless --in or --out)\n"
-                 "%s%s"
+                 "%s%s%s"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 a backup check found differences,\n"
                  "130 cancelled (Ctrl-C).\n"
                  "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n",
-                 RunVerbsUsage(), BackupVerbsUsage());
+                 RunVerbsUsage(), BackupVerbsUsage(), ServiceVerbsUsage());
     return kBadUse;
 }
 
@@ -222,6 +223,12 @@ int main(int argc, char **argv)
     if (command == QLatin1String("backup")) {
         const int rc = RunBackupVerb(comms, host, args);
         return rc == kBadUse ? Usage() : rc;
+    }
+    // Service records.
+    {
+        const int rc = RunServiceVerb(comms, [&comms] { return OpenLink(comms); }, command, args);
+        if (rc >= 0)
+            return rc == kBadUse ? Usage() : rc;
     }
     return Usage();
 }

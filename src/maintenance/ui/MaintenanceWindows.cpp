@@ -142,8 +142,43 @@ void RegisterBackupWindows(TWindowRegistry &registry)
 }
 } // namespace
 
+// Service records.
+#include "VMKMasterCAlar.h"
+#include "VMKMasterCM3ja.h"
+#include "VMKMasterCOLog.h"
+#include "VMKMasterCMainI.h"
+#include "VMKMasterCFMana.h"
+#include "VMKMasterMain.h"
+
+namespace {
+void RegisterServiceRecordWindows(TWindowRegistry &registry)
+{
+    // File > File manager.
+    registry.Register(
+        1010, [](QWidget *owner) -> QWidget * { return new TCFMana(owner); },
+        [] { return static_cast<QWidget *>(CFMana.data()); });
+    // Maintenance > Maintenance information: the factory fields are open while the Debug menu is.
+    registry.Register(
+        5010,
+        [](QWidget *owner) -> QWidget * { return TCMainI::CreateWithDebug(owner, Main && Main->DebugMenuVisible()); },
+        [] { return static_cast<QWidget *>(CMainI.data()); });
+    // Maintenance > Alarm history, MR-J3A alarm history (its menu item is hidden; the window is
+    // reached through the registry all the same), Operation history.
+    registry.Register(
+        5040, [](QWidget *owner) -> QWidget * { return new TCAlar(owner); },
+        [] { return static_cast<QWidget *>(CAlar.data()); });
+    registry.Register(
+        5070, [](QWidget *owner) -> QWidget * { return new TCM3ja(owner); },
+        [] { return static_cast<QWidget *>(CM3ja.data()); });
+    registry.Register(
+        5050, [](QWidget *owner) -> QWidget * { return new TCOLog(owner); },
+        [] { return static_cast<QWidget *>(COLog.data()); });
+}
+} // namespace
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
+    RegisterServiceRecordWindows(registry);
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);
     RegisterManualRunWindows(registry);

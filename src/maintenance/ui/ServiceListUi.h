@@ -1,0 +1,31 @@
+#pragma once
+// What the service list windows share: the report list, its column widths in the window's
+// Forms.din section, filling it from rows, and the CSV save dialog behind a seam tests answer.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class QTreeWidget;
+class QWidget;
+
+namespace ServiceListUi {
+
+struct TColumn {
+    const char *caption;
+    int width;
+    bool centred;
+};
+QTreeWidget *MakeReportList(QWidget *parent, const char *name, const QVector<TColumn> &columns);
+// keyFormat: "ListViewColumnWidth%1" or "ListViewColumns%1". mode 0 reads, 1 writes.
+void ColumnWidths(QTreeWidget *list, const QString &section, const QString &keyFormat, int mode);
+void Fill(QTreeWidget *list, const QVector<QStringList> &rows);
+QVector<QStringList> Rows(const QTreeWidget *list);
+QStringList Captions(const QTreeWidget *list);
+
+// The save dialog of a CSV file: the chosen path, empty when cancelled.
+using TCsvSaveDialog = std::function<QString(QWidget *owner)>;
+TCsvSaveDialog &CsvSaveDialogSeam();
+
+} // namespace ServiceListUi
