@@ -119,6 +119,11 @@ public:
     // The DC voltage the amplifier reports, in hundredths of a volt (until a DAC take-over).
     void SetAmpVoltage(int hundredths);
     int AmpVoltage();
+    // The amplifier's own input and output bits: what C000755/C000756 show while no I/O
+    // operation forces them (operation 0).
+    void SetAmpOwnIo(const uint16_t *input, const uint16_t *output);
+    // Fieldbus monitor area words (area 0 input C000026.., 1 output C000070..; word 0..31).
+    bool SetFieldbusWord(int area, int word, uint16_t value);
     // The calibration entry channel c (0..3) has in use: 6 words as C000380 holds them.
     std::array<uint16_t, 6> AppliedCalibration(int channel);
 

@@ -164,6 +164,27 @@ TEST(AnybusStaticItems, DataWordsPerBank)
         EXPECT_EQ(AnybusDataWords(c.kind, c.mode), c.words) << c.kind << "/" << c.mode;
 }
 
+TEST(AnybusStaticItems, BankRowsAndAddedValues)
+{
+    // Profibus DP, Static quadruple: the 14 rows of the chosen bank; CC-Link, Static normal:
+    // 8 banks of 2 rows.
+    const auto quad = AnybusBankRows(FIELDBUS_PROFIBUS_DP, 1, 5);
+    ASSERT_EQ(quad.size(), 14u);
+    EXPECT_EQ(quad.front().Bank, 5);
+    EXPECT_EQ(quad.back().Data, 13);
+    const auto normal = AnybusBankRows(FIELDBUS_CC_LINK, 0, 5);
+    ASSERT_EQ(normal.size(), 16u);
+    EXPECT_EQ(normal[3].Bank, 1);
+    EXPECT_EQ(normal[3].Data, 1);
+    EXPECT_EQ(AnybusBankRows(FIELDBUS_CC_LINK, -1, 2).size(), 8u) << "no choice: one bank as quadruple";
+
+    EXPECT_EQ(AnybusAddValue(QStringLiteral("150"), true, 5), 0x0596);
+    EXPECT_EQ(AnybusAddValue(QStringLiteral("150"), false, 5), 150);
+    EXPECT_EQ(AnybusAddValue(QString(), true, 5), kAnybusEmptySlot);
+    EXPECT_EQ(AnybusCodeText(0x0596), QStringLiteral("0596"));
+    EXPECT_EQ(AnybusCodeText(kAnybusEmptySlot), QString());
+}
+
 TEST(AnybusStaticItems, ItemFileRoundTripAndBadFields)
 {
     TempProgramFolder folder;

@@ -92,8 +92,22 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 }
 }
 
+// Fieldbus static items and monitor, servo-amplifier screens.
+#include "VMKMasterCAnybusMonitorSetting.h"
+
+namespace {
+void RegisterFieldbusAndAmpWindows(TWindowRegistry &registry)
+{
+    // Setting > Anybus item setting.
+    registry.Register(
+        6110, [](QWidget *owner) -> QWidget * { return TCAnybusMonitorSetting::Create(owner); },
+        [] { return static_cast<QWidget *>(CAnybusMonitorSetting.data()); });
+}
+} // namespace
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);
+    RegisterFieldbusAndAmpWindows(registry);
 }
