@@ -477,6 +477,7 @@ void TCAnybusMonitorSetting::Print()
         print.SetFontSize(8);
         print.SetColumns(16);
         print.PrintHeading(windowTitle(), 14, 1, true);
+        print.AdvanceLines(1);   // the heading is taller than a line
         print.PrintLine(QStringLiteral("The printing date : ") + date);
         print.AdvanceLines(1);
         print.PrintColumn(0, QStringLiteral("SP No."), 0);
@@ -490,9 +491,10 @@ void TCAnybusMonitorSetting::Print()
         print.PrintColumn(0, QString::fromLatin1(kPageNames[page]), 0);
         print.PrintColumn(0, QString(), 3);
         print.AdvanceLines(1);
+        // Rules on a line of their own, so they never cross a text.
         const auto rules = [&print] {
             print.DrawRule(0, 6, false);
-            print.DrawRule(8, 14, false);
+            print.DrawRule(8, 14, true);
         };
         rules();
         const QStringList header = SetListHeader(page);

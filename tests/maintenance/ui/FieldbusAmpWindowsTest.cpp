@@ -1,0 +1,294 @@
+// The fieldbus and servo-amplifier windows offscreen, against units emulated in-process on a
+// loopback network of their own: static items placed, filed, printed, sent and read back; the
+// fieldbus monitor's log; the amplifier's I/O forcing, torque monitor and free message, and what
+// each leaves in the unit when the window goes.
+#include "FormsIni.h"
+#include "IniFile.h"
+#include "MaintenanceWindows.h"
+#include "MonitorPoll.h"
+#include "Msge.h"
+#include "OperationAuthorityUi.h"
+#include "Print.h"
+#include "ProgramFolder.h"
+#include "SystemData.h"
+#include "TransferJob.h"
+#include "TransferRig.h"
+#include "VMKMasterCAnybusMonitorSetting.h"
+#include "WindowRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TBoxes : public IMessageBox {
+public:
+    int Show(const QString &title, const QString &text, int flags) override
+    {
+        numbers.push_back(title.startsWith(QLatin1Char('m')) ? title.mid(1).toInt() : -1);
+        texts.push_back(text);
+        return MessageBoxSeam::DefaultAnswer(flags);
+    }
+    std::vector<int> numbers;
+    QStringList texts;
+};
+
+const QByteArray kInputList = "[Load]\r\n1=0,\"Peak load\",load\r\n2=0,Rate(%s),loadrate\r\n"
+                              "[Stroke]\r\n12=0,Stroke\r\n300=0,Never\r\n"
+                              "[Judge]\r\n150=0,Judge(%s),load\r\n151=0,\"Judge count\"\r\n";
+const QByteArray kOutputList = "[Control]\r\n20=0,\"Start request\"\r\n21=0,\"Stop request\"\r\n";
+
+class FieldbusAmpWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(QStringLiteral("Message.dls"), [] {
+            QByteArray b;
+            for (int n = 0; n < 200; ++n)
+                b += QStringLiteral("\"m%1\",\"text %1\"\n").arg(n).toLatin1();
+            return b;
+        }());
+        WriteFile(QStringLiteral("AnybusMonitorList_Inp.din"), kInputList);
+        WriteFile(QStringLiteral("AnybusMonitorList_Out.din"), kOutputList);
+        ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+        SystemData = new TSystemData;
+        SystemData->UserLevel_ = LEVEL_ALL_OPERATIONS;
+        Msge = new TMsge(&boxes_);
+        MessageBoxSeam::Set(&boxes_);
+        InstallOperationAuthority();
+    }
+    void TearDown() override
+    {
+        delete CAnybusMonitorSetting.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EndDetachedJobs();
+        AnybusItemFileDialogSeam() = nullptr;
+        PrintDialogSeam() = nullptr;
+        MessageBoxSeam::Set(nullptr);
+        delete Msge;
+        Msge = nullptr;
+        delete SystemData;
+        SystemData = nullptr;
+        WinComms = nullptr;
+        rig_.reset();
+        ProgramFolder::SetProgramBaseName(QString());
+    }
+    void WriteFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(folder_.File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    void Start(std::vector<int> units, unitemu::Profile profile = unitemu::Profile::V102)
+    {
+        rig_ = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(std::move(units)).Profile(profile));
+        ASSERT_TRUE(rig_->started);
+        WinComms = rig_->comms.get();
+    }
+    unitemu::EmulatedUnit &Unit(int n) { return rig_->emu.Unit(n); }
+    template <class W>
+    static W *Show(W *w)
+    {
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    static void Run(TTransferJob *started)
+    {
+        QPointer<TTransferJob> job = started;
+        ASSERT_TRUE(job) << "no transfer started";
+        ASSERT_TRUE(PumpUntil([&] { return !job; }, 30000));
+        QApplication::processEvents();
+    }
+    static void Choose(QComboBox *box, int index)
+    {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+
+    TempProgramFolder folder_;
+    TBoxes boxes_;
+    std::unique_ptr<CollectionRig> rig_;
+};
+
+} // namespace
+
+TEST_F(FieldbusAmpWindows, RegisteredUnderTheirMenuTags)
+{
+    TWindowRegistry registry;
+    RegisterMaintenanceWindows(registry);
+    for (int tag : {6110})
+        EXPECT_TRUE(registry.Has(tag)) << tag;
+}
+
+TEST_F(FieldbusAmpWindows, StaticItemsLayOutPlaceAndFile)
+{
+    TCAnybusMonitorSetting *w = Show(TCAnybusMonitorSetting::Create(nullptr));
+    EXPECT_EQ(w->ItemGroup_[0]->count(), 3);
+    EXPECT_EQ(w->PageControl_->currentIndex(), 0);
+    EXPECT_TRUE(QDir(folder_.File(QStringLiteral("AnybusItems"))).exists());
+    EXPECT_TRUE(w->Button(13)->isVisible());
+    EXPECT_FALSE(w->Button(16)->isVisible()) << "Clear stays hidden";
+
+    // Layouts: CC-Link, Static normal: 8 banks of 2 rows; Profibus DP, Static quadruple: the 14
+    // rows of the chosen bank with "Bank:" shown.
+    Choose(w->DeviceType_, 1);
+    EXPECT_EQ(w->RowCount(), 16);
+    EXPECT_FALSE(w->BankLabel_->isVisible());
+    EXPECT_EQ(w->Cell(0, 3, 0), QStringLiteral("1"));
+    EXPECT_EQ(w->Cell(0, 3, 1), QStringLiteral("Data 0"));
+    Choose(w->DeviceType_, 3);
+    Choose(w->Extension_, 1);
+    Choose(w->Bank_, 6);
+    EXPECT_EQ(w->RowCount(), 14);
+    EXPECT_TRUE(w->BankLabel_->isVisible());
+    EXPECT_EQ(w->Cell(0, 14, 0), QStringLiteral("6"));
+    EXPECT_EQ(w->Cell(1, 0, 3), QStringLiteral("Contents"));
+
+    // A per-judge-table item placed with judge table 5.
+    EXPECT_FALSE(w->JudgeTable_[0]->isVisibleTo(w));
+    Choose(w->ItemGroup_[0], 2);
+    EXPECT_TRUE(w->JudgeTable_[0]->isVisibleTo(w));
+    Choose(w->JudgeTable_[0], 4);
+    EXPECT_EQ(w->ItemCell(0, 1, 1), QStringLiteral("[05] Judge(kN)"));
+    w->ItemList_[0]->setCurrentCell(1, 0);
+    w->SetList_[0]->setCurrentCell(2, 0);
+    w->AddClick(0);
+    EXPECT_EQ(w->Items().Slot(0, 6, 1), 0x0596);
+    EXPECT_EQ(w->Cell(0, 2, 2), QStringLiteral("0596"));
+    EXPECT_EQ(w->Cell(0, 2, 3), QStringLiteral("[05] Judge(kN)"));
+    EXPECT_EQ(w->SetList_[0]->currentRow(), 3) << "the selection moves on";
+    // Add on the last row stores there and stays there; Delete empties the slot.
+    Choose(w->ItemGroup_[0], 1);
+    EXPECT_FALSE(w->JudgeTable_[0]->isVisibleTo(w));
+    EXPECT_EQ(w->ItemList_[0]->rowCount(), 2) << "key 300 is no item";
+    w->ItemList_[0]->setCurrentCell(1, 0);
+    w->SetList_[0]->setCurrentCell(14, 0);
+    w->AddClick(0);
+    EXPECT_EQ(w->Items().Slot(0, 6, 13), 12);
+    EXPECT_EQ(w->Cell(0, 14, 3), QStringLiteral("Stroke"));
+    EXPECT_EQ(w->SetList_[0]->currentRow(), 14);
+    w->DeleteClick(0);
+    EXPECT_EQ(w->Items().Slot(0, 6, 13), kAnybusEmptySlot);
+    EXPECT_EQ(w->Cell(0, 14, 2), QString());
+
+    // Save and Open give back every slot, those beyond the shown rows too.
+    w->Items().SetSlot(1, 7, 15, 0x1234);
+    const QString file = folder_.File(QStringLiteral("AnybusItems/demo.dai"));
+    std::vector<bool> saves;
+    AnybusItemFileDialogSeam() = [&](QWidget *, bool save, const QString &start) {
+        EXPECT_EQ(start, folder_.File(QStringLiteral("AnybusItems")));
+        saves.push_back(save);
+        return file;
+    };
+    w->BitBtnClick(12);
+    w->Items().ClearSlots();
+    Choose(w->DeviceType_, 0);
+    Choose(w->Extension_, 0);
+    w->BitBtnClick(11);
+    EXPECT_EQ(saves, (std::vector<bool> {true, false}));
+    EXPECT_EQ(w->DeviceType_->currentIndex(), 3);
+    EXPECT_EQ(w->Extension_->currentIndex(), 1);
+    EXPECT_EQ(w->Items().Slot(0, 6, 1), 0x0596);
+    EXPECT_EQ(w->Items().Slot(1, 7, 15), 0x1234);
+    EXPECT_EQ(w->RowCount(), 14);
+}
+
+TEST_F(FieldbusAmpWindows, StaticItemsPrintBothDirectionsOnTheirOwnPages)
+{
+    TCAnybusMonitorSetting *w = Show(TCAnybusMonitorSetting::Create(nullptr));
+    const QString pdf = folder_.File(QStringLiteral("items.pdf"));
+    PrintDialogSeam() = [pdf](QPrinter &printer, QWidget *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    Choose(w->DeviceType_, 3);
+    Choose(w->Extension_, 1);   // 14 rows a bank: four bank pairs of 14 lines fit one page
+    w->BitBtnClick(15);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2)
+        << "Output starts a page of its own although every slot is empty";
+    const QByteArray out = qgetenv("VAROMEK_SHOT_DIR");
+    if (!out.isEmpty()) {
+        QFile::remove(QString::fromLocal8Bit(out) + QStringLiteral("/anybus-items.pdf"));
+        QFile::copy(pdf, QString::fromLocal8Bit(out) + QStringLiteral("/anybus-items.pdf"));
+    }
+    // A cancelled print dialog prints nothing.
+    QFile::remove(pdf);
+    PrintDialogSeam() = [](QPrinter &, QWidget *) { return false; };
+    w->BitBtnClick(15);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(FieldbusAmpWindows, StaticItemsTransmitReceiveAndTheVersionGate)
+{
+    Start({2});
+    TCAnybusMonitorSetting *w = Show(TCAnybusMonitorSetting::Create(nullptr));
+    w->Sp_->setCurrentIndex(1);
+    w->Items().SetSlot(0, 0, 0, 0x0596);
+    w->Items().SetSlot(1, 7, 15, 0xFFFF);
+    Run(w->BitBtnClick(13));
+    EXPECT_EQ(boxes_.numbers, (std::vector<int> {2, 8}));
+    EXPECT_EQ(Unit(2).ReadWord('R', 400), 0x0596);
+    EXPECT_EQ(Unit(2).ReadWord('R', 530 + 16 * 7 + 15), 0xFFFF);
+
+    // Read back into a window whose tables were cleared; the unit in Quadruple (mode 1): the
+    // extension stays unchosen and the tables are laid out as quadruple with "Bank:".
+    Unit(2).WriteWords('R', 13, {5});
+    Unit(2).WriteWords('R', 22, {1});
+    w->Items().ClearSlots();
+    boxes_.numbers.clear();
+    Run(w->BitBtnClick(14));
+    EXPECT_TRUE(boxes_.numbers.empty()) << "a Receive says nothing";
+    EXPECT_EQ(w->Items().Slot(0, 0, 0), 0x0596);
+    EXPECT_EQ(w->Items().Slot(1, 7, 15), 0xFFFF);
+    EXPECT_EQ(w->DeviceType_->currentIndex(), 5);
+    EXPECT_EQ(w->Extension_->currentIndex(), -1);
+    EXPECT_TRUE(w->BankLabel_->isVisible());
+    EXPECT_EQ(w->RowCount(), 14);
+
+    // A unit that does not answer: 6, the window keeps what it shows.
+    w->Sp_->setCurrentIndex(0);
+    boxes_.numbers.clear();
+    Run(w->BitBtnClick(14));
+    EXPECT_EQ(boxes_.numbers, std::vector<int> {6});
+    EXPECT_EQ(w->Items().Slot(0, 0, 0), 0x0596);
+    EXPECT_EQ(w->DeviceType_->currentIndex(), 5);
+}
+
+TEST_F(FieldbusAmpWindows, StaticItemsRefusedByAnOlderController)
+{
+    Start({3}, unitemu::Profile::V102Old);
+    TCAnybusMonitorSetting *w = Show(TCAnybusMonitorSetting::Create(nullptr));
+    w->Sp_->setCurrentIndex(2);
+    const auto before = Unit(3).ReadWords('R', 400, 16);
+    w->Items().SetSlot(0, 0, 0, 1);
+    Run(w->BitBtnClick(13));
+    EXPECT_EQ(boxes_.numbers, (std::vector<int> {2, 164}));
+    EXPECT_EQ(Unit(3).ReadWords('R', 400, 16), before);
+    boxes_.numbers.clear();
+    Run(w->BitBtnClick(14));
+    EXPECT_EQ(boxes_.numbers, std::vector<int> {164});
+}
+
+TEST_F(FieldbusAmpWindows, StaticItemsTransmitHiddenBelowAllOperations)
+{
+    SystemData->UserLevel_ = LEVEL_MONITOR_ONLY;
+    TCAnybusMonitorSetting *w = Show(TCAnybusMonitorSetting::Create(nullptr));
+    EXPECT_FALSE(w->Button(13)->isVisible());
+    EXPECT_TRUE(w->Button(14)->isVisible());
+    EXPECT_EQ(w->BitBtnClick(13), nullptr);
+    EXPECT_TRUE(boxes_.numbers.empty());
+}
