@@ -93,6 +93,8 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 }
 
 // Fieldbus static items and monitor, servo-amplifier screens.
+#include "VMKMasterCAnybusMoni.h"
+#include "VMKMasterCAnybusMonitorInterval.h"
 #include "VMKMasterCAnybusMonitorSetting.h"
 
 namespace {
@@ -102,6 +104,13 @@ void RegisterFieldbusAndAmpWindows(TWindowRegistry &registry)
     registry.Register(
         6110, [](QWidget *owner) -> QWidget * { return TCAnybusMonitorSetting::Create(owner); },
         [] { return static_cast<QWidget *>(CAnybusMonitorSetting.data()); });
+    // Monitor > Anybus; Debug > Anybus Monitor Interval.
+    registry.Register(
+        2120, [](QWidget *owner) -> QWidget * { return new TCAnybusMoni(owner); },
+        [] { return static_cast<QWidget *>(CAnybusMoni.data()); });
+    registry.Register(
+        8170, [](QWidget *owner) -> QWidget * { return new TCAnybusMonitorInterval(owner); },
+        [] { return static_cast<QWidget *>(CAnybusMonitorInterval.data()); });
 }
 } // namespace
 

@@ -13,6 +13,8 @@
 #include "SystemData.h"
 #include "TransferJob.h"
 #include "TransferRig.h"
+#include "VMKMasterCAnybusMoni.h"
+#include "VMKMasterCAnybusMonitorInterval.h"
 #include "VMKMasterCAnybusMonitorSetting.h"
 #include "WindowRegistry.h"
 
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -68,6 +71,8 @@ protected:
     void TearDown() override
     {
         delete CAnybusMonitorSetting.data();
+        delete CAnybusMoni.data();
+        delete CAnybusMonitorInterval.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EndDetachedJobs();
         AnybusItemFileDialogSeam() = nullptr;
@@ -89,7 +94,8 @@ protected:
     }
     void Start(std::vector<int> units, unitemu::Profile profile = unitemu::Profile::V102)
     {
-        rig_ = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(std::move(units)).Profile(profile));
+        rig_ = std::make_unique<CollectionRig>(
+            TRigOptions().Patient().Units(std::move(units)).Profile(profile).FrameLog(1 << 16));
         ASSERT_TRUE(rig_->started);
         WinComms = rig_->comms.get();
     }
@@ -119,13 +125,21 @@ protected:
     std::unique_ptr<CollectionRig> rig_;
 };
 
+int Frames(const unitemu::UnitEmulator &emu, const std::string &text)
+{
+    int n = 0;
+    for (const TSentFrame &f : SentFrames(emu))
+        n += f.text == text;
+    return n;
+}
+
 } // namespace
 
 TEST_F(FieldbusAmpWindows, RegisteredUnderTheirMenuTags)
 {
     TWindowRegistry registry;
     RegisterMaintenanceWindows(registry);
-    for (int tag : {6110})
+    for (int tag : {6110, 2120, 8170})
         EXPECT_TRUE(registry.Has(tag)) << tag;
 }
 
@@ -291,4 +305,110 @@ TEST_F(FieldbusAmpWindows, StaticItemsTransmitHiddenBelowAllOperations)
     EXPECT_TRUE(w->Button(14)->isVisible());
     EXPECT_EQ(w->BitBtnClick(13), nullptr);
     EXPECT_TRUE(boxes_.numbers.empty());
+}
+
+TEST_F(FieldbusAmpWindows, MonitorLogsChangesOfTheWatchedWordsOnly)
+{
+    Start({2});
+    TCAnybusMoni *w = Show(new TCAnybusMoni(nullptr));
+    w->SNo_->setCurrentIndex(1);
+    EXPECT_EQ(w->Cell(0, 0, 1, 0), QStringLiteral("WORD"));
+    w->SpeedButton1Click(true);
+    EXPECT_FALSE(w->SNo_->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return w->Redraws() == 1; }));
+    EXPECT_EQ(w->GridRows(0, 0), 4);
+    EXPECT_FALSE(w->GridShown(0, 3));
+    EXPECT_EQ(w->Log().Logged(0), 0) << "an unchanged first poll is shown, not logged";
+
+    // The line controller writes "AB" into input word 4: mode 0 exchanges the pair (4, 5).
+    Unit(2).SetFieldbusWord(0, 4, 0x4142);
+    ASSERT_TRUE(PumpUntil([&] { return w->Log().Logged(0) == 1; }));
+    EXPECT_EQ(w->Log().Logged(1), 0);
+    w->SetValueType(0, AnybusMonitor::Ascii);
+    EXPECT_EQ(w->Cell(0, 2, 4, 2), QStringLiteral("AB")) << "word 5, the data part's second word";
+    EXPECT_EQ(w->Cell(0, 2, 4, 3), QStringLiteral("B"));
+    EXPECT_TRUE(w->Highlighted(0, 2, 4, 2));
+    EXPECT_EQ(w->Cell(0, 0, 2, 2), QStringLiteral("0")) << "outside the data part: hexadecimal";
+    EXPECT_FALSE(w->Highlighted(0, 0, 2, 2));
+
+    // Polls without a change, and a change of the I/O information words only: no redraw.
+    const int redraws = w->Redraws();
+    Unit(2).SetFieldbusWord(0, 0, 0x7777);
+    const int polls = Frames(rig_->emu, "R C000026 32");
+    ASSERT_TRUE(PumpUntil([&] { return Frames(rig_->emu, "R C000026 32") >= polls + 3; }));
+    QApplication::processEvents();
+    EXPECT_EQ(w->Redraws(), redraws);
+    EXPECT_EQ(w->Log().Logged(0), 1);
+
+    // Quadruple: the large layout, words 18..19 shown in hexadecimal and not highlighted.
+    Unit(2).WriteWords('R', 22, {1});
+    Unit(2).SetFieldbusWord(1, 8, 0x3132);
+    ASSERT_TRUE(PumpUntil([&] { return w->Log().Logged(1) == 1; }));
+    EXPECT_EQ(w->GridRows(0, 2), 24);
+    EXPECT_FALSE(w->GridShown(0, 3));
+    w->SetValueType(1, AnybusMonitor::Ascii);
+    EXPECT_EQ(w->Cell(1, 2, 2 + 2 * (9 - 8), 2), QStringLiteral("12")) << "word 8 moved to 9";
+    EXPECT_TRUE(w->Highlighted(1, 2, 2 + 2 * (17 - 8), 2));
+    EXPECT_FALSE(w->Highlighted(1, 2, 2 + 2 * (18 - 8), 2));
+    // Static quadruple: the fourth grid shows words 20..31 in hexadecimal only.
+    // (The words first: a poll between the mode and the words would log the mode alone.)
+    Unit(2).SetFieldbusWord(0, 20, 0x4142);
+    Unit(2).SetFieldbusWord(0, 10, 1);
+    Unit(2).WriteWords('R', 22, {3});
+    ASSERT_TRUE(PumpUntil([&] { return w->Log().Mode() == 3; }));
+    EXPECT_TRUE(w->GridShown(0, 3));
+    EXPECT_EQ(w->Cell(0, 3, 2 + 2 * (21 - 20), 2), QStringLiteral("4142"));
+    EXPECT_FALSE(w->Highlighted(0, 3, 2, 2));
+
+    // Paging back to the older record, shown in today's layout.
+    w->PageClick(3);
+    EXPECT_EQ(w->PanelLogging_->text(), QStringLiteral("1 Page"));
+    for (int word = 4; word <= 7; ++word)
+        EXPECT_EQ(w->Cell(0, 1, 2 + 2 * (word - 4), 2),
+                  AnybusMonitor::WordText(w->Log().LogPage(0, 1), word, false, AnybusMonitor::Hex)) << word;
+    w->PageClick(2);
+    w->PageClick(2);
+    EXPECT_EQ(w->PanelLogging_->text(), QStringLiteral("Monitor"));
+
+    // Released: polling stops and the unit list is usable again; a close meanwhile is safe.
+    w->SpeedButton1Click(false);
+    EXPECT_TRUE(w->SNo_->isEnabled());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(CAnybusMoni.isNull());
+}
+
+TEST_F(FieldbusAmpWindows, IntervalWindowReadsAndSetsOnlyKnownIntervals)
+{
+    Start({2});
+    TCAnybusMonitorInterval *w = Show(new TCAnybusMonitorInterval(nullptr));
+    w->Sp_->setCurrentIndex(1);
+    EXPECT_EQ(w->Chosen(), -1);
+    // Transmit without a choice: refused with a message, nothing written.
+    EXPECT_EQ(w->BitBtnClick(1), nullptr);
+    EXPECT_EQ(boxes_.numbers, std::vector<int> {185});
+    EXPECT_EQ(Frames(rig_->emu, "W R047127 1"), 0);
+
+    Unit(2).WriteWords('R', 47127, {16});
+    boxes_.numbers.clear();
+    Run(w->BitBtnClick(2));
+    EXPECT_EQ(w->Chosen(), 2) << "16 is 8 ms";
+    EXPECT_EQ(boxes_.numbers, std::vector<int> {8});
+    Unit(2).WriteWords('R', 47127, {12});
+    boxes_.numbers.clear();
+    Run(w->BitBtnClick(2));
+    EXPECT_EQ(w->Chosen(), 2) << "the selection stays";
+    EXPECT_EQ(boxes_.numbers, std::vector<int> {6});
+
+    w->Choose(0);
+    boxes_.numbers.clear();
+    Run(w->BitBtnClick(1));
+    EXPECT_EQ(Unit(2).ReadWord('R', 47127), 4);
+    EXPECT_EQ(boxes_.numbers, std::vector<int> {8});
+
+    SystemData->UserLevel_ = LEVEL_MONITOR_ONLY;
+    TCAnybusMonitorInterval *low = Show(new TCAnybusMonitorInterval(nullptr));
+    EXPECT_FALSE(low->Button(1)->isVisible());
+    EXPECT_TRUE(low->Button(2)->isVisible());
+    delete low;
 }
