@@ -96,6 +96,11 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 #include "VMKMasterCAnybusMoni.h"
 #include "VMKMasterCAnybusMonitorInterval.h"
 #include "VMKMasterCAnybusMonitorSetting.h"
+#include "VMKMasterCM3jaDebug.h"
+#include "VMKMasterCM3jaI.h"
+#include "VMKMasterCM3jaPr.h"
+#include "VMKMasterCM3jaT.h"
+#include "VMKMasterMain.h"
 
 namespace {
 void RegisterFieldbusAndAmpWindows(TWindowRegistry &registry)
@@ -111,6 +116,20 @@ void RegisterFieldbusAndAmpWindows(TWindowRegistry &registry)
     registry.Register(
         8170, [](QWidget *owner) -> QWidget * { return new TCAnybusMonitorInterval(owner); },
         [] { return static_cast<QWidget *>(CAnybusMonitorInterval.data()); });
+    // The servo-amplifier windows: their menu items stay hidden, the tags still open them.
+    registry.Register(
+        2110, [](QWidget *owner) -> QWidget * { return new TCM3jaI(owner); },
+        [] { return static_cast<QWidget *>(CM3jaI.data()); });
+    registry.Register(
+        5080,
+        [](QWidget *owner) -> QWidget * { return TCM3jaT::CreateWithDebug(owner, Main && Main->DebugMenuVisible()); },
+        [] { return static_cast<QWidget *>(CM3jaT.data()); });
+    registry.Register(
+        8130, [](QWidget *owner) -> QWidget * { return new TCM3jaPr(owner); },
+        [] { return static_cast<QWidget *>(CM3jaPr.data()); });
+    registry.Register(
+        8120, [](QWidget *owner) -> QWidget * { return new TCM3jaDebug(owner); },
+        [] { return static_cast<QWidget *>(CM3jaDebug.data()); });
 }
 } // namespace
 
