@@ -16,10 +16,18 @@
 #include "VMKMasterCAnybusMoni.h"
 #include "VMKMasterCAnybusMonitorInterval.h"
 #include "VMKMasterCAnybusMonitorSetting.h"
+#include "VMKMasterCM3jaDebug.h"
+#include "VMKMasterCM3jaI.h"
+#include "VMKMasterCM3jaPr.h"
+#include "VMKMasterCM3jaT.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -73,6 +81,10 @@ protected:
         delete CAnybusMonitorSetting.data();
         delete CAnybusMoni.data();
         delete CAnybusMonitorInterval.data();
+        delete CM3jaI.data();
+        delete CM3jaT.data();
+        delete CM3jaPr.data();
+        delete CM3jaDebug.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EndDetachedJobs();
         AnybusItemFileDialogSeam() = nullptr;
@@ -133,13 +145,23 @@ int Frames(const unitemu::UnitEmulator &emu, const std::string &text)
     return n;
 }
 
+// The words of the last write of that request, empty when there was none.
+std::vector<uint16_t> LastWrite(const unitemu::UnitEmulator &emu, const std::string &text)
+{
+    std::vector<uint16_t> words;
+    for (const TSentFrame &f : SentFrames(emu))
+        if (f.text == text)
+            words = f.words;
+    return words;
+}
+
 } // namespace
 
 TEST_F(FieldbusAmpWindows, RegisteredUnderTheirMenuTags)
 {
     TWindowRegistry registry;
     RegisterMaintenanceWindows(registry);
-    for (int tag : {6110, 2120, 8170})
+    for (int tag : {6110, 2120, 8170, 2110, 5080, 8130, 8120})
         EXPECT_TRUE(registry.Has(tag)) << tag;
 }
 
@@ -411,4 +433,234 @@ TEST_F(FieldbusAmpWindows, IntervalWindowReadsAndSetsOnlyKnownIntervals)
     EXPECT_FALSE(low->Button(1)->isVisible());
     EXPECT_TRUE(low->Button(2)->isVisible());
     delete low;
+}
+
+TEST_F(FieldbusAmpWindows, AmpIoForcesFromClicksAndReleasesHoweverTheWindowGoes)
+{
+    Start({2, 3});
+    // Bits 0..6 each in a group of their own; bit 7 of the inputs shares group 1 with bit 0.
+    QByteArray list = "[Input]\n";
+    for (int n = 1; n <= 8; ++n)
+        list += QStringLiteral("%1=%2,In%1\n").arg(n, 2, 10, QLatin1Char('0')).arg(n == 8 ? 1 : n).toLatin1();
+    list += "[Output]\n05=5,\"Alarm reset\"\n";
+    WriteFile(QStringLiteral("M3jaIOlist.dls"), list);
+    TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("CM3jaI"), QStringLiteral("I/OoperationShow"), true);
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CM3jaI"), QStringLiteral("TimerInterval"), 20);
+    TIniFile(FormsIni::Path()).WriteString(QStringLiteral("CM3jaI"), QStringLiteral("SpindleIndex"), QStringLiteral("1"));
+    Unit(2).SetAmpOwnIo(nullptr, nullptr);
+    const uint16_t own = 0x0005;
+    Unit(2).SetAmpOwnIo(&own, nullptr);
+
+    TCM3jaI *w = Show(new TCM3jaI(nullptr));
+    EXPECT_EQ(w->Bits_[1][4]->text(), QStringLiteral("Alarm reset"));
+    EXPECT_EQ(w->Bits_[1][0]->text(), QStringLiteral("00")) << "a missing key: group 0, its number";
+    EXPECT_EQ(w->Bit(1, 0).Group, 0);
+    // The amplifier's own bits while nothing is forced.
+    ASSERT_TRUE(PumpUntil([&] { return w->Mode() == 0 && w->Down(0, 0) && w->Down(0, 2); }));
+    EXPECT_FALSE(w->Down(0, 1));
+    EXPECT_FALSE(w->GroupBox_[0]->isEnabled());
+
+    // Input forcing: a click sets the unit's input word.
+    w->RadioGroupClick(1);
+    EXPECT_TRUE(w->GroupBox_[0]->isEnabled());
+    EXPECT_FALSE(w->GroupBox_[1]->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return Unit(2).ReadWord('C', 754) == 1; }));
+    for (int n = 0; n < 8; ++n)
+        if (w->Down(0, n))
+            w->Bits_[0][n]->click();
+    w->Bits_[0][3]->click();
+    w->Bits_[0][0]->click();
+    w->Bits_[0][7]->click();   // the same group as bit 0: bit 0 goes up
+    EXPECT_FALSE(w->Down(0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return Unit(2).ReadWord('C', 755) == 0x88; }));
+
+    // A change of unit releases the forced unit first.
+    w->Sp_->setCurrentIndex(2);
+    w->ComboBoxChange();
+    ASSERT_TRUE(PumpUntil([&] { return Unit(2).ReadWord('C', 754) == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return w->Mode() == 0 && !w->Busy(); }));
+    // While "No" a change of unit writes nothing.
+    const int modeWrites = Frames(rig_->emu, "W C000754 1");
+    w->Sp_->setCurrentIndex(1);
+    w->ComboBoxChange();
+    QApplication::processEvents();
+    EXPECT_EQ(Frames(rig_->emu, "W C000754 1"), modeWrites);
+
+    // Output forcing, then the window destroyed without its close query (All close).
+    w->RadioGroupClick(2);
+    ASSERT_TRUE(PumpUntil([&] { return Unit(2).ReadWord('C', 754) == 2; }));
+    delete w;
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(Unit(2).ReadWord('C', 754), 0);
+    EXPECT_EQ(LastWrite(rig_->emu, "W C000754 1"), std::vector<uint16_t> {0});
+}
+
+TEST_F(FieldbusAmpWindows, AmpIoWithoutItsListAndBelowAllOperations)
+{
+    Start({2});
+    SystemData->UserLevel_ = LEVEL_MONITOR_ONLY;
+    TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("CM3jaI"), QStringLiteral("I/OoperationShow"), true);
+    TIniFile(FormsIni::Path()).WriteString(QStringLiteral("CM3jaI"), QStringLiteral("SpindleIndex"), QStringLiteral("1"));
+    TCM3jaI *w = Show(new TCM3jaI(nullptr));
+    for (int side = 0; side < 2; ++side)
+        for (int n = 0; n < 8; ++n) {
+            EXPECT_EQ(w->Bits_[side][n]->text(), QString::asprintf("%2.2d", n));
+            EXPECT_EQ(w->Bit(side, n).Group, 0);
+        }
+    EXPECT_FALSE(w->RadioGroup_->isVisible()) << "forcing is hidden in Monitor only";
+    ASSERT_TRUE(PumpUntil([&] { return w->Mode() == 0; }));
+    EXPECT_FALSE(w->Down(0, 0)) << "group 0 buttons never show a bit (the unit's own input is 5)";
+    w->Bits_[0][0]->click();
+    EXPECT_FALSE(w->Down(0, 0));
+    EXPECT_EQ(Frames(rig_->emu, "W C000754 1") + Frames(rig_->emu, "W C000755 1"), 0);
+}
+
+TEST_F(FieldbusAmpWindows, TorqueMonitorDacAndRestore)
+{
+    Start({2});
+    Unit(2).WriteWords('D', 8617, {700, 100});
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CM3jaT"), QStringLiteral("SpindleIndex"), 1);
+    TCM3jaT *w = Show(TCM3jaT::CreateWithDebug(nullptr, true));
+    EXPECT_TRUE(w->BitBtn1_->isVisible());
+    EXPECT_FALSE(w->CSpinEdit2_->isEnabled());
+    w->SpeedButton1Click(true);
+    ASSERT_TRUE(PumpUntil([&] { return w->Monitoring() && !w->VolM_->text().isEmpty(); }));
+    EXPECT_FALSE(w->Sp_->isEnabled());
+    EXPECT_TRUE(w->CSpinEdit1_->isEnabled());
+    EXPECT_EQ(w->CSpinEdit2_->value(), 700);
+    EXPECT_EQ(w->CSpinEdit3_->value(), 100);
+    EXPECT_EQ(Unit(2).ReadWord('C', 772), 2) << "the pass-through is open";
+    // The start's spin values sent 100 + 700 x 0.1 x 10 = 800; the voltage read after it.
+    ASSERT_TRUE(PumpUntil([&] { return Unit(2).ReadWord('D', 8619) == 800 && !w->Busy(); }));
+    EXPECT_EQ(w->VolM_->text(), AmpScreens::VoltageText(Unit(2).AmpVoltage()));
+
+    struct Case {
+        int target, gain, offset;
+        const char *shown;
+        bool red;
+    };
+    const Case cases[] = {{10, 800, 500, "1300", true}, {5, 800, -1024, "-624", true}, {3, 777, 0, "233", false}};
+    for (const Case &c : cases) {
+        w->CSpinEdit1_->setValue(c.target);
+        w->CSpinEdit2_->setValue(c.gain);
+        w->CSpinEdit3_->setValue(c.offset);
+        EXPECT_EQ(w->DacM_->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(w->DacRed(), c.red) << c.shown;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }));
+    EXPECT_EQ(Unit(2).ReadWord('D', 8619), 233) << "red values were never sent";
+    for (const TSentFrame &f : SentFrames(rig_->emu)) {
+        if (f.text == "W D008619 1") {
+            EXPECT_LE(f.words[0], 1023);
+        }
+    }
+
+    // Released after a spin change: the setting read at the start is written back, then the
+    // pass-through is closed.
+    w->SpeedButton1Click(false);
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(LastWrite(rig_->emu, "W D008617 2"), (std::vector<uint16_t> {700, 100}));
+    EXPECT_EQ(Unit(2).ReadWord('C', 772), 0);
+    EXPECT_TRUE(w->Sp_->isEnabled());
+
+    // After a Transmit nothing is written back on release.
+    w->SpeedButton1Click(true);
+    ASSERT_TRUE(PumpUntil([&] { return w->Monitoring() && !w->Busy(); }));
+    w->CSpinEdit2_->setValue(600);
+    w->BitBtnClick(0);
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy() && w->Session().RestoreAtEnd() == false; }));
+    EXPECT_EQ(Unit(2).ReadWords('D', 8617, 2), (std::vector<uint16_t> {600, 100}));
+    const int restores = Frames(rig_->emu, "W D008617 2");
+    w->SpeedButton1Click(false);
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(Frames(rig_->emu, "W D008617 2"), restores);
+    EXPECT_EQ(Unit(2).ReadWord('C', 772), 0);
+
+    // All close while monitoring with a trial DAC: the window goes without its close query and
+    // still restores the setting and closes the pass-through.
+    w->SpeedButton1Click(true);
+    ASSERT_TRUE(PumpUntil([&] { return w->Monitoring() && !w->Busy(); }));
+    w->CSpinEdit1_->setValue(1);
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }));
+    const int before = Frames(rig_->emu, "W D008617 2");
+    delete w;
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(Frames(rig_->emu, "W D008617 2"), before + 1);
+    EXPECT_EQ(LastWrite(rig_->emu, "W D008617 2"), (std::vector<uint16_t> {600, 100}));
+    EXPECT_EQ(Unit(2).ReadWord('C', 772), 0);
+    EXPECT_EQ(LastWrite(rig_->emu, "W C000772 1"), std::vector<uint16_t> {0});
+}
+
+TEST_F(FieldbusAmpWindows, TorqueEarlyInterfaceAndAFailedStart)
+{
+    Start({2}, unitemu::Profile::V101);
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CM3jaT"), QStringLiteral("SpindleIndex"), 1);
+    TCM3jaT *w = Show(TCM3jaT::CreateWithDebug(nullptr, false));
+    EXPECT_FALSE(w->BitBtn1_->isVisible()) << "Transmit needs the debug menu";
+    w->SpeedButton1Click(true);
+    ASSERT_TRUE(PumpUntil([&] { return w->Monitoring() && !w->Busy(); }));
+    EXPECT_TRUE(w->Session().Early());
+    EXPECT_TRUE(w->CSpinEdit2_->isEnabled());
+    EXPECT_FALSE(w->CSpinEdit1_->isEnabled());
+    EXPECT_FALSE(w->CSpinEdit3_->isEnabled());
+    w->CSpinEdit2_->setValue(1024);
+    EXPECT_EQ(w->DacM_->text(), QStringLiteral("1024"));
+    EXPECT_TRUE(w->DacRed());
+    w->CSpinEdit2_->setValue(900);
+    EXPECT_EQ(w->DacM_->text(), QStringLiteral("900"));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }));
+    EXPECT_EQ(Unit(2).ReadLong('D', 8542), 900);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(Unit(2).ReadWord('C', 772), 0);
+
+    // A unit that does not answer: message 6 and the button up again.
+    TCM3jaT *again = Show(TCM3jaT::CreateWithDebug(nullptr, false));
+    again->Sp_->setCurrentIndex(4);
+    boxes_.numbers.clear();
+    again->SpeedButton1Click(true);
+    ASSERT_TRUE(PumpUntil([&] { return !again->Busy(); }, 60000));
+    EXPECT_EQ(boxes_.numbers, std::vector<int> {6});
+    EXPECT_FALSE(again->SpeedButton1_->isChecked());
+    EXPECT_FALSE(again->Monitoring());
+}
+
+TEST_F(FieldbusAmpWindows, PulseResetAndFreeMessages)
+{
+    Start({2});
+    TCM3jaPr *pr = Show(new TCM3jaPr(nullptr));
+    pr->Sp_->setCurrentIndex(1);
+    Run(pr->BitBtnClick(0));
+    EXPECT_EQ(LastWrite(rig_->emu, "W C000324 1"), std::vector<uint16_t> {20});
+    EXPECT_TRUE(boxes_.numbers.empty()) << "success shows nothing";
+
+    TCM3jaDebug *d = Show(new TCM3jaDebug(nullptr));
+    d->SNo_->setText(QStringLiteral("2"));
+    d->ENo_->setText(QStringLiteral("0"));
+    d->Cmd_->setText(QStringLiteral("01"));
+    d->DNo_->setText(QStringLiteral("86"));
+    Run(d->BitBtn1Click());
+    EXPECT_EQ(d->Memo_->toPlainText(), QStringLiteral("0000000012C0"));
+    // A reply without text: the text sent, or "No data OK" when none was sent.
+    d->Cmd_->setText(QStringLiteral("82"));
+    d->DNo_->setText(QStringLiteral("20"));
+    d->Dat_->setText(QStringLiteral("1EA5"));
+    Run(d->BitBtn1Click());
+    d->Dat_->clear();
+    Run(d->BitBtn1Click());
+    EXPECT_EQ(d->Memo_->toPlainText().split(QLatin1Char('\n')),
+              (QStringList {"0000000012C0", "1EA5", "No data OK"}));
+    // A data text the mailbox cannot hold is refused unsent.
+    const int messages = Frames(rig_->emu, "W C000773 1");
+    d->Dat_->setText(QString(18, QLatin1Char('A')));
+    EXPECT_EQ(d->BitBtn1Click(), nullptr);
+    EXPECT_EQ(boxes_.numbers, std::vector<int> {186});
+    EXPECT_EQ(Frames(rig_->emu, "W C000773 1"), messages);
+    // A unit that does not answer: 6.
+    d->Dat_->clear();
+    d->SNo_->setText(QStringLiteral("x"));
+    boxes_.numbers.clear();
+    Run(d->BitBtn1Click());
+    EXPECT_EQ(boxes_.numbers, std::vector<int> {6});
 }
