@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -134,4 +135,18 @@ TEST(AmpScreens, FreeMessageFields)
     EXPECT_FALSE(ParseAmpMessage("3", "0", "1", "1", QStringLiteral("\u00e9"), &m, &refusal));
     EXPECT_EQ(ReplyLine(QByteArray()), QStringLiteral("No data OK"));
     EXPECT_EQ(ReplyLine("0123"), QStringLiteral("0123"));
+}
+
+TEST(AmpScreens, ShippedBitNamesAreFreeToggles)
+{
+    TAmpBit in[kBits], out[kBits];
+    ReadAmpIoList(QStringLiteral(VAROMEK_SOURCE_DIR "/data/M3jaIOlist.dls"), in, out);
+    QSet<int> groups;
+    for (int b = 0; b < kBits; ++b) {
+        EXPECT_EQ(in[b].Caption, QString::asprintf("bit %2.2d", b));
+        EXPECT_EQ(out[b].Caption, QString::asprintf("bit %2.2d", b));
+        groups << in[b].Group << out[b].Group;
+    }
+    EXPECT_EQ(groups.size(), 2 * kBits);
+    EXPECT_FALSE(groups.contains(0));
 }

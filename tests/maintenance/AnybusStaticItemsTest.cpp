@@ -278,3 +278,27 @@ TEST(AnybusStaticItems, UnitAndBackupImages)
     EXPECT_EQ(back.Slot(0, 0, 0), 0);
     EXPECT_EQ(back.Slot(1, 0, 0), 0);
 }
+
+TEST(AnybusStaticItems, ShippedListsAndBitNamesRead)
+{
+    TAnybusStaticItems items(QStringLiteral(VAROMEK_SOURCE_DIR "/data"));
+    items.SetLoadUnit(QStringLiteral("kN"));
+    QStringList in, out;
+    items.LoadItemLists(&in, &out);
+    ASSERT_FALSE(in.isEmpty());
+    ASSERT_FALSE(out.isEmpty());
+    QString text;
+    EXPECT_TRUE(items.GetItemText(0, 0x0000, 0, &text));
+    EXPECT_EQ(text, QStringLiteral("Peak load (kN)"));
+    EXPECT_TRUE(items.GetItemText(0, 0x0004, 0, &text));
+    EXPECT_EQ(text, QStringLiteral("Load rate 1 (kN/mm)"));
+    bool judgeGroup = false;
+    for (const auto &g : items.Groups(0))
+        judgeGroup = judgeGroup || g.FirstKey == kAnybusJudgeItemFirst;
+    EXPECT_TRUE(judgeGroup);
+    EXPECT_TRUE(items.GetItemText(0, 0x0592, 0, &text));
+    EXPECT_EQ(text, QStringLiteral("[05] Peak load upper (kN)"));
+    for (int d = 0; d < 2; ++d)
+        for (const auto &item : items.Items(d))
+            EXPECT_FALSE(item.Text.isEmpty()) << d << "/" << item.Value;
+}
