@@ -151,7 +151,7 @@ TPollOutcome TMonitorLog::Poll(bool ok, const STANYBUSMONITOR &record)
         pages_[a][0] = now;
         if (logged_[a] < kLogPages)
             ++logged_[a];
-        logged = true;
+        logged = out.Logged[a] = true;
     }
     if (logged) {
         mode_ = mode;

@@ -53,6 +53,7 @@ struct TPollOutcome {
     bool Redraw = false;        // show the chosen page (or the new record) and repaint
     bool Relayout = false;      // lay the grids out for Mode() first
     bool EmptyCells = false;    // empty every value cell (a failed first poll)
+    bool Logged[2] = {};        // the area's change went into its log
 };
 
 // The log of one monitoring run: the previous record, 11 pages per area and what is shown.

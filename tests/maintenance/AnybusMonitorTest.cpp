@@ -110,6 +110,8 @@ TEST(AnybusMonitor, LogsOnlyChangesOfTheWatchedRegion)
     r = Record(0, 2, 0x0001);
     o = log.Poll(true, r);
     EXPECT_TRUE(o.Redraw);
+    EXPECT_TRUE(o.Logged[0]);
+    EXPECT_FALSE(o.Logged[1]);
     EXPECT_EQ(log.Logged(0), 1);
     EXPECT_EQ(log.Logged(1), 0);
     EXPECT_EQ(AreaWord(log.Shown(0), 2), 1);
@@ -126,6 +128,7 @@ TEST(AnybusMonitor, LogsOnlyChangesOfTheWatchedRegion)
     EXPECT_FALSE(log.Poll(true, Record(1, 2, 0x0002)).Redraw);
     o = log.Poll(true, Record(1, 19, 0x0003, 0x0004));
     EXPECT_TRUE(o.Redraw);
+    EXPECT_TRUE(o.Logged[0] && o.Logged[1]);
     EXPECT_EQ(log.Mode(), 1);
     EXPECT_EQ(log.Logged(1), 1);
     EXPECT_EQ(AreaWord(log.LogPage(1, 0), 19), 4);
