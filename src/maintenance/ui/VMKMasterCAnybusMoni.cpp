@@ -85,11 +85,11 @@ TCAnybusMoni::TCAnybusMoni(QWidget *owner) : TVmkForm(owner, kSection)
 
     PageControl_ = MakeControl<QTabWidget>(this, "PageControl", "TPageControl");
     PageControl_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 150px; }"));
-    PageControl_->setGeometry(8, 44, 640, 610);
+    PageControl_->setGeometry(8, 44, 762, 520);
     PageControl_->addTab(BuildArea(0), QStringLiteral("Input"));
     PageControl_->addTab(BuildArea(1), QStringLiteral("Output"));
     BitBtn1_ = MakeControl<QPushButton>(this, "BitBtn1", "TBitBtn", QStringLiteral("Close"));
-    BitBtn1_->setGeometry(556, 662, 92, 28);
+    BitBtn1_->setGeometry(678, 572, 92, 28);
     connect(BitBtn1_, &QPushButton::clicked, this, &QWidget::close);
 
     Timer_ = new QTimer(this);
@@ -99,7 +99,7 @@ TCAnybusMoni::TCAnybusMoni(QWidget *owner) : TVmkForm(owner, kSection)
     LayOut(0);
     setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(656, 698);
+    setFixedSize(778, 608);
     CAnybusMoni = this;
     FormCreated();
 }
@@ -133,19 +133,20 @@ QWidget *TCAnybusMoni::BuildArea(int area)
             SetCell(grid, 0, c, top[c]);
             SetCell(grid, 1, c, second[c]);
         }
-        grid->setEnabled(false);   // display only
-        const int x = g < 3 ? 6 : 6 + gridWidth + 12;
-        grid->move(x, 26);
+        // Display only: no focus, no clicks, but drawn in the grid's normal colours.
+        grid->setFocusPolicy(Qt::NoFocus);
+        grid->setAttribute(Qt::WA_TransparentForMouseEvents);
+        grid->setGeometry(6 + (g < 2 ? 0 : g - 1) * (gridWidth + 12), 26, gridWidth, 100);
         grids_[area][g] = grid;
     }
     for (int p = 0; p < 3; ++p) {
         const QByteArray name = QStringLiteral("Label%1_%2").arg(area + 1).arg(p + 1).toLatin1();
         MakeControl<QLabel>(sheet, name.constData(), "TLabel", QString::fromLatin1(kPartCaptions[p]))
-            ->setGeometry(6, 6, 200, 18);
+            ->setGeometry(6 + (p < 2 ? 0 : gridWidth + 12), 6, 200, 18);
     }
     const QByteArray name = QStringLiteral("RadioGroup%1_ValueType").arg(area + 1).toLatin1();
     auto *box = MakeControl<QGroupBox>(sheet, name.constData(), "TRadioGroup", QStringLiteral("Data part value type"));
-    box->setGeometry(6 + 2 * (gridWidth + 12), 26, 200, 76);
+    box->setGeometry(6, 392, gridWidth, 76);
     valueType_[area] = new QButtonGroup(box);
     const QStringList types = {"DEC(U)", "DEC", "HEX", "ASCII"};
     for (int i = 0; i < types.size(); ++i) {
@@ -189,7 +190,7 @@ bool TCAnybusMoni::FormCloseQuery()
 void TCAnybusMoni::LayOut(int mode)
 {
     layout_ = LayoutFor(mode);
-    int y[2] = {26, 26};
+    int y[2] = {26, 26};   // the next free place of the first column
     for (int area = 0; area < kAreas; ++area)
         for (int g = 0; g < kGrids; ++g) {
             QTableWidget *grid = grids_[area][g];
@@ -211,13 +212,15 @@ void TCAnybusMoni::LayOut(int mode)
             const int shownRows = kHeaderRows + rows;
             grid->resize(grid->width(), shownRows * kRowHeight + 2);
             grid->setVisible(g < 3 || layout_.Rows[3] > 0);
-            if (g < 3) {
-                grid->move(grid->x(), y[area] + (g == 0 ? 0 : 20));
+            // I/O information and control part one under the other, the data part beside them.
+            if (g < 2) {
+                grid->move(grid->x(), y[area] + (g == 0 ? 0 : 22));
+                y[area] = grid->y() + grid->height() + 4;
+            }
+            if (g < 3)
                 if (QLabel *label = grid->parentWidget()->findChild<QLabel *>(
                         QStringLiteral("Label%1_%2").arg(area + 1).arg(g + 1)))
                     label->move(grid->x(), grid->y() - 19);
-                y[area] = grid->y() + grid->height() + 4;
-            }
         }
 }
 

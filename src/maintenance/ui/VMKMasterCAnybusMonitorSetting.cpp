@@ -311,6 +311,11 @@ void TCAnybusMonitorSetting::ChooseGroup(int page, int group)
         g->item(i + 1, 0)->setData(Qt::UserRole, QString::number(value));
         SetCell(g, i + 1, 1, QString());
     }
+    // The item column is drawn left, two pixels in.
+    QList<TJoinBlock> blocks;
+    for (int r = 1; r <= count; ++r)
+        blocks << TJoinBlock {TJoinBlock::Cells, r, r, 1, 1, 8};
+    static_cast<TJointGridDelegate *>(g->itemDelegate())->SetBlocks(blocks);
     const bool judge = valid && IsAnybusJudgeItem(groups[size_t(group)].FirstKey);
     JudgeLabel_[page]->setVisible(judge);
     JudgeTable_[page]->setVisible(judge);
