@@ -664,3 +664,32 @@ TEST_F(FieldbusAmpWindows, PulseResetAndFreeMessages)
     Run(d->BitBtn1Click());
     EXPECT_EQ(boxes_.numbers, std::vector<int> {6});
 }
+
+TEST_F(FieldbusAmpWindows, AmpWindowsWriteNothingBelowAllOperations)
+{
+    Start({2});
+    SystemData->UserLevel_ = LEVEL_MONITOR_ONLY;
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CM3jaT"), QStringLiteral("SpindleIndex"), 1);
+    TCM3jaT *t = Show(TCM3jaT::CreateWithDebug(nullptr, true));
+    EXPECT_FALSE(t->BitBtn1_->isVisible()) << "Transmit needs All operations besides the debug menu";
+    t->SpeedButton1Click(true);
+    ASSERT_TRUE(PumpUntil([&] { return t->Monitoring() && !t->Busy(); }));
+    EXPECT_FALSE(t->CSpinEdit2_->isEnabled()) << "the spins send DAC values";
+    t->CSpinEdit2_->setValue(600);
+    ASSERT_TRUE(PumpUntil([&] { return !t->Busy(); }));
+    EXPECT_EQ(Frames(rig_->emu, "W D008619 1"), 0);
+
+    TCM3jaPr *pr = Show(new TCM3jaPr(nullptr));
+    EXPECT_FALSE(pr->BitBtn1_->isVisible());
+    EXPECT_EQ(pr->BitBtnClick(0), nullptr);
+    TCM3jaDebug *d = Show(new TCM3jaDebug(nullptr));
+    EXPECT_FALSE(d->BitBtn1_->isVisible());
+    EXPECT_EQ(d->BitBtn1Click(), nullptr);
+
+    SystemData->UserLevel_ = LEVEL_ALL_OPERATIONS;
+    ApplyOperationAuthorityEverywhere();
+    EXPECT_TRUE(t->BitBtn1_->isVisible());
+    EXPECT_TRUE(t->CSpinEdit2_->isEnabled());
+    EXPECT_TRUE(pr->BitBtn1_->isVisible());
+    EXPECT_TRUE(d->BitBtn1_->isVisible());
+}
