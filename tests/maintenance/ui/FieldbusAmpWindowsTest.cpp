@@ -428,6 +428,7 @@ TEST_F(FieldbusAmpWindows, IntervalWindowReadsAndSetsOnlyKnownIntervals)
     EXPECT_EQ(Unit(2).ReadWord('R', 47127), 4);
     EXPECT_EQ(boxes_.numbers, std::vector<int> {8});
 
+    delete w;   // the window exists at most once
     SystemData->UserLevel_ = LEVEL_MONITOR_ONLY;
     TCAnybusMonitorInterval *low = Show(new TCAnybusMonitorInterval(nullptr));
     EXPECT_FALSE(low->Button(1)->isVisible());
