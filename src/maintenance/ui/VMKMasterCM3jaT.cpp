@@ -110,6 +110,14 @@ TCM3jaT::~TCM3jaT()
     // Destroyed while monitoring without its close query (All close, program end): the DAC and
     // the pass-through must not stay as the trial left them.
     writes_.Drop(kReleaseWaitMs);
+    if (starting_ && !monitoring_) {
+        // A start still on its way may have opened the pass-through.
+        const int unit = TSystemData::SelectedUnit(Sp_);
+        StartDetachedWrite([unit](TWinComms &comms) {
+            int32_t none = 0;
+            comms.TransferAmpTorque(unit, &none, 2);
+        });
+    }
     if (monitoring_) {
         const int unit = unit_;
         const bool restore = session_.RestoreAtEnd();
@@ -182,16 +190,16 @@ void TCM3jaT::SpeedButton1Click(bool down)
             if (!self)
                 return;
             self->starting_ = false;
-            if (code != 0 || !start->ok) {
-                // Mode 0 may have opened the pass-through before mode 6 failed.
-                if (code != TWorkerJob::CancelledCode) {
-                    StartDetachedWrite([unit](TWinComms &comms) {
-                        int32_t none = 0;
-                        comms.TransferAmpTorque(unit, &none, 2);
-                    });
-                    if (Msge)
-                        Msge->Warning(6);
-                }
+            const bool released = !self->SpeedButton1_->isChecked();
+            if (code != 0 || !start->ok || released) {
+                // Mode 0 may have opened the pass-through before mode 6 failed, before a cancel
+                // or before the button was released again: it does not stay open.
+                StartDetachedWrite([unit](TWinComms &comms) {
+                    int32_t none = 0;
+                    comms.TransferAmpTorque(unit, &none, 2);
+                });
+                if (code != TWorkerJob::CancelledCode && !released && Msge)
+                    Msge->Warning(6);
                 self->SpeedButton1_->setChecked(false);
                 return;
             }

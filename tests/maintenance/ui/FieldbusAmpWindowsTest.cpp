@@ -694,3 +694,24 @@ TEST_F(FieldbusAmpWindows, AmpWindowsWriteNothingBelowAllOperations)
     EXPECT_TRUE(pr->BitBtn1_->isVisible());
     EXPECT_TRUE(d->BitBtn1_->isVisible());
 }
+
+TEST_F(FieldbusAmpWindows, TorqueReleasedOrDestroyedWhileStartingLeavesThePassThroughShut)
+{
+    Start({2});
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CM3jaT"), QStringLiteral("SpindleIndex"), 1);
+    TCM3jaT *w = Show(TCM3jaT::CreateWithDebug(nullptr, true));
+    w->SpeedButton1Click(true);
+    w->SpeedButton1Click(false);   // before the start has come back
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }));
+    WaitForDetachedWrites(30000);
+    EXPECT_FALSE(w->Monitoring());
+    EXPECT_TRUE(w->Sp_->isEnabled()) << "the unit list stays usable";
+    EXPECT_EQ(Unit(2).ReadWord('C', 772), 0);
+    EXPECT_TRUE(boxes_.numbers.empty());
+
+    w->SpeedButton1Click(true);
+    delete w;
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(Unit(2).ReadWord('C', 772), 0);
+    EXPECT_EQ(LastWrite(rig_->emu, "W C000772 1"), std::vector<uint16_t> {0});
+}
