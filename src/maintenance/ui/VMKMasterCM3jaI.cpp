@@ -129,6 +129,8 @@ void TCM3jaI::FormClose()
 {
     closing_ = true;
     Timer_->stop();
+    // A forcing write still on its way must not land after the release.
+    writes_.Drop(kReleaseWaitMs);
     if (Mode() != 0)
         Release(TSystemData::SelectedUnit(Sp_));
 }
@@ -166,6 +168,7 @@ void TCM3jaI::WriteMode(int unit, int mode)
 {
     if (mode != 0)
         released_ = false;
+    ++writesAsked_;
     writes_.Push([unit, mode](TTransferContext &cx) {
         int32_t v[2] = {mode, 0};
         return cx.Comms().TransferAmpIo(unit, v, 1, mode) ? 0 : 1;
@@ -209,6 +212,7 @@ void TCM3jaI::BitClick(int side, int bit)
         return;   // nothing is written without the forcing of this side
     const int unit = TSystemData::SelectedUnit(Sp_);
     const int type = side == 0 ? 5 : 6;
+    ++writesAsked_;
     writes_.Push([unit, type, down](TTransferContext &cx) {
         int32_t v[2] = {down, 0};
         return cx.Comms().TransferAmpIo(unit, v, 1, type) ? 0 : 1;
@@ -219,8 +223,15 @@ void TCM3jaI::ComboBoxChange()
 {
     const int chosen = TSystemData::SelectedUnit(Sp_);
     if (Mode() != 0) {
-        // Forced (or unknown): the unit left is released before the new one is shown.
-        Release(unit_);
+        // Forced (or unknown): the unit left is released, after any forcing write still queued
+        // for it, before the new one is shown.
+        const int left = unit_;
+        ++writesAsked_;
+        writes_.Push([left](TTransferContext &cx) {
+            int32_t v[2] = {0, 0};
+            return cx.Comms().TransferAmpIo(left, v, 1, 0) ? 0 : 1;
+        });
+        released_ = true;
         unit_ = chosen;
         TimerTimer();
         return;
@@ -234,6 +245,7 @@ void TCM3jaI::TimerTimer()
     if (poll_ || closing_)
         return;
     const int unit = TSystemData::SelectedUnit(Sp_);
+    const unsigned asked = writesAsked_;
     QPointer<TCM3jaI> self(this);
     poll_ = StartMonitorRead<TIoRead>(
         this,
@@ -247,12 +259,17 @@ void TCM3jaI::TimerTimer()
             }
             return r;
         },
-        [self](const TIoRead &r, bool cancelled) {
+        [self, asked, unit](const TIoRead &r, bool cancelled) {
             if (!self)
                 return;
             self->poll_ = nullptr;
             if (cancelled || self->closing_)
                 return;
+            // A read from before the user's last choice, or of another unit, would undo it.
+            if (asked != self->writesAsked_ || self->writes_.Busy() || unit != TSystemData::SelectedUnit(self->Sp_)) {
+                self->Timer_->start();
+                return;
+            }
             const int shownBefore = self->Mode();
             const int mode = r.modeOk ? r.mode : -1;
             if (mode != shownBefore) {

@@ -55,6 +55,7 @@ private:
     bool released_ = true;      // no forcing of this window's left in unit_
     bool closing_ = false;
     bool operationShow_ = false;
+    unsigned writesAsked_ = 0;  // the user's writes so far: a poll from before them is dropped
     QPointer<class TTransferJob> poll_;
     TOrderedJobs writes_;
 };

@@ -466,12 +466,18 @@ TEST_F(FieldbusAmpWindows, AmpIoForcesFromClicksAndReleasesHoweverTheWindowGoes)
     EXPECT_TRUE(w->GroupBox_[0]->isEnabled());
     EXPECT_FALSE(w->GroupBox_[1]->isEnabled());
     ASSERT_TRUE(PumpUntil([&] { return Unit(2).ReadWord('C', 754) == 1; }));
+    // (A click reaches a button only while its group box is enabled: a read that failed on a
+    // busy machine disables it until the next poll.)
+    const auto click = [&](int n) {
+        ASSERT_TRUE(PumpUntil([&] { return w->GroupBox_[0]->isEnabled() && !w->Busy(); }));
+        w->Bits_[0][n]->click();
+    };
     for (int n = 0; n < 8; ++n)
         if (w->Down(0, n))
-            w->Bits_[0][n]->click();
-    w->Bits_[0][3]->click();
-    w->Bits_[0][0]->click();
-    w->Bits_[0][7]->click();   // the same group as bit 0: bit 0 goes up
+            click(n);
+    click(3);
+    click(0);
+    click(7);   // the same group as bit 0: bit 0 goes up
     EXPECT_FALSE(w->Down(0, 0));
     ASSERT_TRUE(PumpUntil([&] { return Unit(2).ReadWord('C', 755) == 0x88; }));
 
