@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 TDBModule *DBModule = nullptr;
 
@@ -158,7 +159,31 @@ QString TDBModule::DayFileName(const VMKNUME &result) const
 
 QString TDBModule::TimestampText(double date)
 {
-    return DateText::Format(QStringLiteral("yyyy/mm/dd hh:nn:ss"), date);
+    // "yyyy/mm/dd hh:nn:ss" by hand: every store and every key lookup makes one, and the
+    // general pattern formatter was a noticeable part of a batched store's time.
+    QDate d;
+    QTime t;
+    if (!DateText::Decode(date, &d, &t)) {
+        d = DateText::Epoch();
+        t = QTime(0, 0);
+    }
+    char text[20];
+    auto put = [&text](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    text[4] = '/';
+    put(5, d.month(), 2);
+    text[7] = '/';
+    put(8, d.day(), 2);
+    text[10] = ' ';
+    put(11, t.hour(), 2);
+    text[13] = ':';
+    put(14, t.minute(), 2);
+    text[16] = ':';
+    put(17, t.second(), 2);
+    return QString::fromLatin1(text, int(sizeof text) - 1);
 }
 
 TSqlStatement TDBModule::KeyClause(const VMKNUME &result) const
@@ -419,22 +444,45 @@ bool TDBModule::StoreNumerical(const QString &path, const VMKNUME &result)
 
 bool TDBModule::StoreWave(const QString &path, const VMKWAVE &wave)
 {
-    const QString file = PathFor(path, wave.Nume);
-    if (!StoreNumerical(file, wave.Nume))
-        return false;
-    Busy(true);
     ConvertWaveBlob(const_cast<VMKWAVE &>(wave), waveBlob_, true);
     const int packed = zip_.Compress(waveBlob_, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed_);
-    bool ok = false;
-    if (packed >= 0) {
-        TSqlStatement update(QStringLiteral("update Data set WaveCnt = ?, Wave = ?"),
-                             {TSqlValue::Int(ClampedSampleCount(wave)),
-                              TSqlValue::Bytes(QByteArray::fromRawData(
-                                  reinterpret_cast<const char *>(packed_), packed))});
-        ok = Execute(file, update.Append(KeyClause(wave.Nume)));
+    if (packed < 0)
+        return false;
+    return StorePackedWave(path, wave, QByteArray::fromRawData(reinterpret_cast<const char *>(packed_), packed));
+}
+
+QByteArray TDBModule::PackWave(const VMKWAVE &wave, TCompress &zip)
+{
+    std::vector<uint8_t> blob(static_cast<size_t>(WAVE_BLOB_SIZE));
+    ConvertWaveBlob(const_cast<VMKWAVE &>(wave), blob.data(), true);
+    QByteArray packed(DB_WORK_BUFFER_SIZE, Qt::Uninitialized);
+    const int n = zip.Compress(blob.data(), WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed.data());
+    if (n < 0)
+        return QByteArray();
+    packed.truncate(n);
+    return packed;
+}
+
+bool TDBModule::StorePackedWave(const QString &path, const VMKWAVE &wave, const QByteArray &packed)
+{
+    if (packed.isEmpty())
+        return false;
+    const QString file = PathFor(path, wave.Nume);
+    // False only says the file was made just now; a file that cannot be made fails the update.
+    OpenOrCreate(file);
+    Busy(true);
+    TSqlStatement update(QStringLiteral("update Data set WaveCnt = ?, Wave = ?"),
+                         {TSqlValue::Int(ClampedSampleCount(wave)), TSqlValue::Bytes(packed)});
+    update.Append(KeyClause(wave.Nume));
+    // The row is nearly always there already (its numerical part came first): one update finds
+    // and fills it.
+    int updated = ExecuteCount(file, update);
+    if (updated == 0) {
+        // No row of the key yet: the numerical part is stored first, then the wave.
+        updated = StoreNumerical(file, wave.Nume) ? ExecuteCount(file, update) : -1;
     }
     Busy(false);
-    return ok;
+    return updated > 0;
 }
 
 bool TDBModule::StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone)

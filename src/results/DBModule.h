@@ -74,6 +74,11 @@ public:
     TStoreOutcome StoreCollected(const QString &path, const VMKWAVE &wave);
     bool StoreNumerical(const QString &path, const VMKNUME &result);
     bool StoreWave(const QString &path, const VMKWAVE &wave);
+    // StoreWave in two halves, so that many waves can be packed on other threads while one
+    // thread stores: PackWave gives the bytes StoreWave would store (empty when they cannot be
+    // made) and needs nothing of a module; StorePackedWave stores them as StoreWave does.
+    static QByteArray PackWave(const VMKWAVE &wave, TCompress &zip);
+    bool StorePackedWave(const QString &path, const VMKWAVE &wave, const QByteArray &packed);
     bool StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone);
     // The insert of a result with its values, for TMdb::ExecuteOn; empty when the wave cannot
     // be compressed. The statement owns its values.
@@ -119,7 +124,7 @@ public:
     int ConvertNumericalBlob(VMKNUME &result, uint8_t *buffer, bool encode, int capacity);
     // Wave: WAVE_BLOB_SIZE bytes either way; encode returns WAVE_BLOB_SIZE, decode the record
     // size, or -1 for a head whose sample count is outside 0..1000.
-    int ConvertWaveBlob(VMKWAVE &wave, uint8_t *buffer, bool encode);
+    static int ConvertWaveBlob(VMKWAVE &wave, uint8_t *buffer, bool encode);
 
 private:
     QString PathFor(const QString &path, const VMKNUME &result) const;

@@ -4,8 +4,15 @@
 #include "Progress.h"
 #include "SystemData.h"
 
+#include "Compress.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 TOldDataConversion::TOldDataConversion(TDBModule &db, const QString &oldPath, const QString &target)
     : db_(db), oldPath_(oldPath), target_(target), wave_(std::make_unique<VMKWAVE>())
@@ -16,6 +23,7 @@ TOldDataConversion::TOldDataConversion(TDBModule &db, const QString &oldPath, co
                          / OLD_INDEX_SIZE);
     VMKNUME unused {};
     files_.ReadOldNumerical(numerical, RECORD_OPEN, unused);
+    files_.KeepWaveFilesOpen(true);
 }
 
 TOldDataConversion::~TOldDataConversion()
@@ -56,12 +64,16 @@ bool TOldDataConversion::Step()
         }
         EndNumericalPass();
     }
-    while (phase_ == Phase::Waves && nextWave_ < summary_.Waves) {
-        TOldWaveRead why = OLDWAVE_READ;
-        const int i = nextWave_++;
-        if (files_.ReadOldWave(oldPath_, i, *wave_, &why)) {
+    while (phase_ == Phase::Waves) {
+        if (ahead_.empty())
+            ReadAhead();
+        if (ahead_.empty())
+            break;
+        TAheadWave a = std::move(ahead_.front());
+        ahead_.pop_front();
+        if (a.Wave) {
             OpenBatch();
-            if (db_.StoreWave(target_, *wave_)) {
+            if (db_.StorePackedWave(target_, *a.Wave, a.Packed)) {
                 ++summary_.WavesStored;
                 ++batchWaves_;
             }
@@ -69,21 +81,68 @@ bool TOldDataConversion::Step()
                 ++summary_.WavesFailed;
             return true;
         }
-        if (why == OLDWAVE_INVALID) {
+        if (a.Why == OLDWAVE_INVALID) {
             ++summary_.WavesFailed;
             return true;
         }
-        if (why == OLDWAVE_REFUSED) {
+        if (a.Why == OLDWAVE_REFUSED) {
             // Skipped and counted; the pass goes on with the next wave.
             ++summary_.WavesSkipped;
             return true;
         }
         // No index record or no wave data: none of the rest can be read either.
-        summary_.WavesFailed += summary_.Waves - i;
-        nextWave_ = summary_.Waves;
+        summary_.WavesFailed += summary_.Waves - a.Index;
+        ahead_.clear();
     }
     phase_ = Phase::Done;
+    files_.KeepWaveFilesOpen(false);
     return false;
+}
+
+void TOldDataConversion::ReadAhead()
+{
+    // Packing (deflate) is most of a wave's cost; the stores themselves go one by one on this
+    // thread, in the file's order, so the target gets the same rows in the same order.
+    constexpr int kAhead = 128;
+    while (int(ahead_.size()) < kAhead && nextWave_ < summary_.Waves) {
+        TAheadWave a;
+        a.Index = nextWave_++;
+        a.Wave = std::make_unique<VMKWAVE>();
+        const bool read = files_.ReadOldWave(oldPath_, a.Index, *a.Wave, &a.Why);
+        if (!read)
+            a.Wave.reset();
+        const bool end = !read && a.Why != OLDWAVE_INVALID && a.Why != OLDWAVE_REFUSED;
+        ahead_.push_back(std::move(a));
+        if (end) {
+            nextWave_ = summary_.Waves;
+            break;
+        }
+    }
+    std::vector<TAheadWave *> todo;
+    for (TAheadWave &a : ahead_)
+        if (a.Wave)
+            todo.push_back(&a);
+    if (todo.empty())
+        return;
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    while (int(packers_.size()) < threads)
+        packers_.push_back(std::make_unique<TCompress>());
+    std::atomic<size_t> next {0};
+    auto work = [&todo, &next](TCompress *zip) {
+        for (size_t i = next++; i < todo.size(); i = next++)
+            todo[i]->Packed = TDBModule::PackWave(*todo[i]->Wave, *zip);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads && size_t(t) < todo.size(); ++t) {
+        try {
+            pool.emplace_back(work, packers_[size_t(t)].get());
+        } catch (const std::system_error &) {
+            break;   // fewer threads, or this one alone: the waves are packed all the same
+        }
+    }
+    work(packers_[0].get());
+    for (std::thread &t : pool)
+        t.join();
 }
 
 void TOldDataConversion::Cancel()
@@ -93,6 +152,8 @@ void TOldDataConversion::Cancel()
         VMKNUME unused {};
         files_.ReadOldNumerical(QString(), RECORD_CLOSE, unused);
     }
+    files_.KeepWaveFilesOpen(false);
+    ahead_.clear();
     phase_ = Phase::Done;
 }
 

@@ -7,10 +7,15 @@
 
 #include <QString>
 
+#include <QByteArray>
+
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IProgress;
+class TCompress;
 class TDBModule;
 
 struct TConversionSummary {
@@ -50,6 +55,15 @@ public:
 private:
     void EndNumericalPass();
     void OpenBatch();
+    void ReadAhead();
+
+    // A wave read ahead of its store, packed on the packing threads meanwhile.
+    struct TAheadWave {
+        int Index = 0;
+        TOldWaveRead Why = OLDWAVE_READ;
+        std::unique_ptr<VMKWAVE> Wave;
+        QByteArray Packed;
+    };
 
     enum class Phase { Numerical, Waves, Done };
     TDBModule &db_;
@@ -60,6 +74,8 @@ private:
     Phase phase_ = Phase::Numerical;
     int recordsRead_ = 0;
     int nextWave_ = 0;
+    std::deque<TAheadWave> ahead_;
+    std::vector<std::unique_ptr<TCompress>> packers_;
     bool batchWanted_ = false;
     bool batchOpen_ = false;
     int batchRecords_ = 0;      // stored in the open batch

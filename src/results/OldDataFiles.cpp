@@ -105,15 +105,53 @@ bool TOldDataFiles::ReadOldNumerical(const QString &path, int mode, VMKNUME &out
     return ConvertOldNumerical(out, record);
 }
 
+TOldDataFiles::TOldDataFiles() = default;
+
+TOldDataFiles::~TOldDataFiles() = default;
+
+void TOldDataFiles::KeepWaveFilesOpen(bool keep)
+{
+    keepWaveFiles_ = keep;
+    if (!keep)
+        CloseWaveFiles();
+}
+
+void TOldDataFiles::CloseWaveFiles()
+{
+    index_.reset();
+    data_.reset();
+    wavePath_.clear();
+}
+
 bool TOldDataFiles::ReadOldWave(const QString &path, int i, VMKWAVE &out, TOldWaveRead *why)
 {
+    struct CloseUnlessKept {
+        TOldDataFiles &files;
+        ~CloseUnlessKept()
+        {
+            if (!files.keepWaveFiles_)
+                files.CloseWaveFiles();
+        }
+    } closeUnlessKept {*this};
     auto fail = [why](TOldWaveRead reason) {
         if (why)
             *why = reason;
         return false;
     };
+    if (path != wavePath_ || !index_ || !data_) {
+        CloseWaveFiles();
+        index_ = std::make_unique<QFile>();
+        data_ = std::make_unique<QFile>();
+        wavePath_ = path;
+        // A file that cannot be opened is tried again on the next wave.
+        if (!OpenForReading(*index_, SiblingPath(path, QStringLiteral("dgi"))))
+            index_.reset();
+        if (!OpenForReading(*data_, SiblingPath(path, QStringLiteral("dgd"))))
+            data_.reset();
+    }
     uint8_t index[OLD_INDEX_SIZE];
-    if (i < 0 || !TSystemData::ReadFileBlock(SiblingPath(path, QStringLiteral("dgi")), index, OLD_INDEX_SIZE, i))
+    if (i < 0 || !index_ || !index_->seek(qint64(i) * OLD_INDEX_SIZE)
+        || ReadUpTo(*index_, index, OLD_INDEX_SIZE) != OLD_INDEX_SIZE)
         return fail(OLDWAVE_NO_INDEX);
     const int32_t n = Get<int32_t>(index, OldIndex::SampleCount);
     const int32_t offset = Get<int32_t>(index, OldIndex::Offset);
@@ -121,31 +159,30 @@ bool TOldDataFiles::ReadOldWave(const QString &path, int i, VMKWAVE &out, TOldWa
     // The record holds 1,000 samples per channel; a larger wave is refused before it is read.
     if (n < 0 || n > WAVE_SAMPLE_MAX)
         return fail(OLDWAVE_REFUSED);
-    QFile data;
-    if (!OpenForReading(data, SiblingPath(path, QStringLiteral("dgd"))))
+    if (!data_)
         return fail(OLDWAVE_NO_DATA);
-    std::vector<uint8_t> block(size_t(OLD_BLOCK_BUFFER_SIZE), 0);
+    block_.assign(size_t(OLD_BLOCK_BUFFER_SIZE), 0);
+    uint8_t *block = block_.data();
     // A block that is not in the file (an empty or cut "dgd") is missing, not refused.
-    if (offset < 0 || !data.seek(offset) || ReadUpTo(data, block.data(), OLD_BLOCK_HEAD_SIZE) != OLD_BLOCK_HEAD_SIZE)
+    if (offset < 0 || !data_->seek(offset) || ReadUpTo(*data_, block, OLD_BLOCK_HEAD_SIZE) != OLD_BLOCK_HEAD_SIZE)
         return fail(OLDWAVE_NO_DATA);
-    if (!IsValidOldRecord(block.data()))
+    if (!IsValidOldRecord(block))
         return fail(OLDWAVE_INVALID);
     // Samples missing at the end of the file stay 0.
     for (int c = 0; c < channels; ++c)
-        ReadUpTo(data, block.data() + OldBlock::Samples + c * OLD_CHANNEL_BYTES, qint64(n) * 4);
-    data.close();
-    const int count = Get<uint16_t>(block.data(), OldBlock::SampleCount);
+        ReadUpTo(*data_, block + OldBlock::Samples + c * OLD_CHANNEL_BYTES, qint64(n) * 4);
+    const int count = Get<uint16_t>(block, OldBlock::SampleCount);
     if (count > WAVE_SAMPLE_MAX)
         return fail(OLDWAVE_REFUSED);
 
     std::memset(static_cast<void *>(&out), 0, sizeof out);
-    ConvertOldNumerical(out.Nume, block.data());
-    std::memcpy(out.JudgeItem, block.data() + OldBlock::JudgeItems, sizeof out.JudgeItem);
-    std::memcpy(&out.HeadWord0, block.data() + OldBlock::HeadWords, 6 * sizeof(uint16_t));
-    std::memcpy(&out.BoxLoadLower, block.data() + OldBlock::Box, 4 * sizeof(float));
+    ConvertOldNumerical(out.Nume, block);
+    std::memcpy(out.JudgeItem, block + OldBlock::JudgeItems, sizeof out.JudgeItem);
+    std::memcpy(&out.HeadWord0, block + OldBlock::HeadWords, 6 * sizeof(uint16_t));
+    std::memcpy(&out.BoxLoadLower, block + OldBlock::Box, 4 * sizeof(float));
     float *to[4] = {out.Load, out.Stroke, out.Exp1, out.Exp2};
     for (int c = 0; c < 4; ++c)
-        std::memcpy(to[c], block.data() + OldBlock::Samples + c * OLD_CHANNEL_BYTES, size_t(count) * sizeof(float));
+        std::memcpy(to[c], block + OldBlock::Samples + c * OLD_CHANNEL_BYTES, size_t(count) * sizeof(float));
     if (why)
         *why = OLDWAVE_READ;
     return true;

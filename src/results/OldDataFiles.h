@@ -8,6 +8,11 @@
 
 #include <QString>
 
+class QFile;
+
+#include <memory>
+#include <vector>
+
 #include <cstdint>
 
 constexpr int OLD_NUMERICAL_SIZE = 120;
@@ -78,12 +83,29 @@ public:
     // its "dgd" file, converted. A wave with more than 1,000 samples per channel is refused
     // without reading its samples. why (optional) tells what failed.
     bool ReadOldWave(const QString &path, int i, VMKWAVE &out, TOldWaveRead *why = nullptr);
+    // While kept, the set's index and data files stay open from one wave to the next of the same
+    // path (a pass over all waves); otherwise each read opens and closes them, so it sees the
+    // files as they are now.
+    void KeepWaveFilesOpen(bool keep);
+    void CloseWaveFiles();
+
+    TOldDataFiles();
+    ~TOldDataFiles();
+    TOldDataFiles(const TOldDataFiles &) = delete;
+    TOldDataFiles &operator=(const TOldDataFiles &) = delete;
 
     TFiles &Files() { return files_; }
 
 private:
     TFiles files_;
     bool lastRecordValid_ = false;
+    // Opened on the first wave of a path: a conversion reads thousands, and opening both files
+    // for each was a large part of its time.
+    bool keepWaveFiles_ = false;
+    QString wavePath_;
+    std::unique_ptr<QFile> index_;
+    std::unique_ptr<QFile> data_;
+    std::vector<uint8_t> block_;
 };
 
 // A synthetic old set for tests, demos and benchmarks.

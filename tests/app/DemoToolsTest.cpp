@@ -101,7 +101,7 @@ TEST(DemoFolderTool, CopiesTheProgramLanguageAndTheDemoProgram)
     ASSERT_TRUE(WriteDemoFolder(dir.path(), o));
     for (const char *file : {"code.din", "opcd.din", "oplnd1.din", "oplnd2.din", "input.din", "ProgramErrorMessage.din",
                              "ToolTable/TOOL-A.tlst", "ToolTable/M3000.mot", "Program/TOOL-A/Demo.dpg",
-                             "Program/TOOL-A/Demo.dpc", "Message.dls"})
+                             "Program/TOOL-A/Demo.dpc", "Macro/Approach.dmc", "Message.dls"})
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(file)))) << file;
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("CMakeLists.txt"))));
 }

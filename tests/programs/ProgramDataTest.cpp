@@ -1,5 +1,7 @@
 // The vocabulary, messages, tool table and demo program shipped in data/.
+#include "ProgramEditor.h"
 #include "ProgramFiles.h"
+#include "ProgramMacro.h"
 #include "ProgramTestSupport.h"
 #include "ToolTable.h"
 
@@ -212,4 +214,25 @@ TEST_F(ShippedData, DemoProgramChecksCleanAndRoundTrips)
     header.unitIndex = -1;
     EXPECT_EQ(ProgramFileBytes(again, header), ReadTextFile(path));
 }
+}
+
+// Every shipped macro, filled and inserted into the demo program, still translates.
+TEST_F(ShippedData, MacrosTranslateInsideTheDemoProgram)
+{
+    const QStringList files = MacroFiles(ProgramFolder::File(QStringLiteral("Macro")));
+    ASSERT_GE(files.size(), 3);
+    std::array<QString, MacroField::Count> values = {QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("100"),
+                                                     QStringLiteral("500"), QStringLiteral("1"), QStringLiteral("7"),
+                                                     QStringLiteral("7")};
+    for (const QString &file : files) {
+        TMacroRows rows = ReadMacroFile(file);
+        ASSERT_FALSE(rows.isEmpty()) << qPrintable(file);
+        FillMacroRows(rows, values);
+        TProgramEditorModel model;
+        ASSERT_TRUE(model.Open(ProgramFolder::File(QStringLiteral("Program/TOOL-A/Demo.dpg")), nullptr));
+        InsertMacroRows(model, 3, rows);
+        STPROGRAM image {};
+        SetProgramToolName(image, QStringLiteral("TOOL-A"));
+        EXPECT_EQ(model.Code().EncodeGrid(image), 0) << qPrintable(file) << " cell " << model.Code().ErrorCell();
+    }
 }

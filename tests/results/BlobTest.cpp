@@ -1,5 +1,7 @@
 // The numerical and wave blobs and the zlib wrapper: the stored bytes are a file format.
 #include "Compress.h"
+#include "DBModule.h"
+#include "DateText.h"
 #include "ResultsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,29 @@ TEST(ResultBlobs, ScalingTable)
 {
     for (const ScaleCase &c : kScales)
         EXPECT_EQ(ScaleToInt(c.value, c.factor), c.expect) << c.value << " x" << c.factor;
+}
+
+// The key column's text: written by every store and matched by every lookup, so it must be the
+// same text the general date formatter gives, at the edges of its range too.
+TEST(ResultBlobs, TimestampTextIsTheKeyColumnsText)
+{
+    const double kDates[] = {
+        DateText::Encode(QDate(2026, 12, 17), QTime(16, 5, 9)),
+        DateText::Encode(QDate(2019, 3, 4), QTime(23, 59, 59, 999)),   // rounds within the second
+        DateText::Encode(QDate(2020, 2, 29), QTime(0, 0)),
+        DateText::Encode(QDate(1, 1, 1), QTime(0, 0, 1)),
+        DateText::Encode(QDate(9999, 12, 31), QTime(23, 59, 59)),
+        46000.99999999999,    // rounds up into the next day
+        -1.25,                // before the epoch
+        0.0,
+        std::nan(""),         // undecodable: day 0
+        1e12,
+    };
+    for (double d : kDates)
+        EXPECT_EQ(TDBModule::TimestampText(d), DateText::Format(QStringLiteral("yyyy/mm/dd hh:nn:ss"), d))
+            << d;
+    EXPECT_EQ(TDBModule::TimestampText(DateText::Encode(QDate(2026, 1, 2), QTime(3, 4, 5))),
+              QStringLiteral("2026/01/02 03:04:05"));
 }
 
 TEST(ResultBlobs, NumericalBlobLayoutAndRoundTrip)

@@ -10,9 +10,12 @@
 #include "SystemData.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <cstring>
 #include <memory>
@@ -288,6 +291,61 @@ TEST_F(Conversion, OversizeWaveIsSkippedAndMissingWaveDataCounted)
     EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), 0);
     EXPECT_FALSE(files.ReadOldWave(old_, 0, *wave, &why));
     EXPECT_EQ(why, OLDWAVE_NO_DATA);
+}
+
+// The waves are packed ahead on several threads and stored one by one: the target gets the same
+// rows, in the same order and byte for byte, as storing each record and then each wave in turn,
+// across read-ahead batches and with a skipped wave and waves without a record among them.
+TEST_F(Conversion, PackingAheadStoresWhatOneByOneStoresWould)
+{
+    TOldSetSpec spec;
+    spec.Records = 250;
+    spec.TailBytes = 0;
+    spec.Waves = 300;
+    spec.Samples = 90;
+    spec.OversizeWave = 130;
+    ASSERT_TRUE(WriteOldDataSet(old_, spec));
+    const TConversionSummary s = Convert();
+    EXPECT_EQ(s.RecordsStored, 250);
+    EXPECT_EQ(s.WavesStored, 299);
+    EXPECT_EQ(s.WavesSkipped, 1);
+
+    const QString reference = dir_.filePath(QStringLiteral("reference.db"));
+    TDBModule one;
+    TOldDataFiles files;
+    auto wave = std::make_unique<VMKWAVE>();
+    files.ReadOldNumerical(old_, RECORD_OPEN, wave->Nume);
+    while (files.ReadOldNumerical(QString(), RECORD_NEXT, wave->Nume))
+        ASSERT_TRUE(one.StoreNumerical(reference, wave->Nume));
+    files.ReadOldNumerical(QString(), RECORD_CLOSE, wave->Nume);
+    for (int i = 0; i < spec.Waves; ++i) {
+        if (files.ReadOldWave(old_, i, *wave)) {
+            ASSERT_TRUE(one.StoreWave(reference, *wave)) << i;
+        }
+    }
+    one.ReleaseKeptConnection();
+    db_.ReleaseKeptConnection();
+
+    auto rows = [](const QString &path) {
+        QStringList out;
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "select SpNo, Indx, Dttm, WaveCnt, hex(Numerical), hex(Wave) from Data order by RecNo",
+                           -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < 6; ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+            out << row.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    };
+    const QStringList converted = rows(target_);
+    EXPECT_EQ(converted.size(), 300);
+    EXPECT_TRUE(converted == rows(reference));
 }
 
 // Records no pressing can have (a foreign or damaged file) are counted as failed and never

@@ -3,6 +3,7 @@
 #include "AnybusMonitor.h"
 #include "AnybusStaticItems.h"
 #include "IniFile.h"
+#include "MaintCtlBackup.h"
 #include "ProgramFolder.h"
 #include "SerialMonitor.h"
 #include "StatusMonitor.h"
@@ -49,8 +50,11 @@ int Usage()
                  "                                 receive a unit's static item tables into the file, or\n"
                  "                                 transmit the file; print the bank tables with the item\n"
                  "                                 texts of the list files in DIR\n"
-                 "Exit codes: 0 done, 1 failed, 2 bad use.\n"
-                 "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n");
+                 "%s"
+                 "Exit codes: 0 done, 1 failed, 2 bad use, 3 a backup check found differences,\n"
+                 "130 cancelled (Ctrl-C).\n"
+                 "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n",
+                 BackupVerbsUsage());
     return kBadUse;
 }
 
@@ -334,6 +338,11 @@ int main(int argc, char **argv)
         if ((hasReceive || hasTransmit) && !OpenLink(comms))
             return kFailed;
         return AnybusItems(&comms, args[0], hasReceive ? unit : 0, hasTransmit ? unit : 0);
+    }
+    // Backup images.
+    if (command == QLatin1String("backup")) {
+        const int rc = RunBackupVerb(comms, host, args);
+        return rc == kBadUse ? Usage() : rc;
     }
     return Usage();
 }

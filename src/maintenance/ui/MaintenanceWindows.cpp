@@ -133,9 +133,25 @@ void RegisterFieldbusAndAmpWindows(TWindowRegistry &registry)
 }
 } // namespace
 
+// Backup.
+#include "BackupViews.h"
+#include "VMKMasterCBack.h"
+
+namespace {
+void RegisterBackupWindows(TWindowRegistry &registry)
+{
+    // Maintenance > Backup.
+    registry.Register(
+        5030, [](QWidget *owner) -> QWidget * { return TCBack::Create(owner); },
+        [] { return static_cast<QWidget *>(CBack.data()); });
+    RegisterBackupViews();
+}
+} // namespace
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);
     RegisterFieldbusAndAmpWindows(registry);
+    RegisterBackupWindows(registry);
 }

@@ -774,8 +774,8 @@ void TMain::AllClose()
         const QString name = sub->widget() ? sub->widget()->objectName() : QString();
         IVmkForm *form = sub->widget() ? IVmkForm::Of(sub->widget()) : nullptr;
         // A window whose work runs is never destroyed under it: its close stops the work and is
-        // carried out when the work has ended.
-        if (AllCloseAsks(name) || (form && form->WorkRunning())) {
+        // carried out when the work has ended. One with unsaved edits asks, as its own close does.
+        if (AllCloseAsks(name) || (form && (form->WorkRunning() || form->HasUnsavedWork()))) {
             sub->close();       // close query and close handlers run
             continue;
         }

@@ -38,6 +38,9 @@ public:
     virtual void CancelWork() = 0;
     // The program ends with the window open: its close query runs once (position written).
     virtual void CloseAtProgramEnd() = 0;
+    // Edits the user has not saved (an editor's rows): "All close" asks such a window instead of
+    // destroying it, so that they are not lost without a word.
+    virtual bool HasUnsavedWork() const { return false; }
     // A job of this window: counted as work from now until it finishes; view (optional) shows its
     // progress and cancels it.
     virtual void GuardJob(TWorkerJob *job, IProgressView *view = nullptr) = 0;
