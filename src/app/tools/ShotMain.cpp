@@ -33,6 +33,9 @@
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
 #include "VMKMasterCWaveR.h"
+#include "VMKMasterCWaveF.h"
+#include "VMKMasterCWaveS.h"
+#include "VMKMasterCZoneF.h"
 #include "VMKMasterCWPSetting.h"
 #include "VMKMasterCWaveO.h"
 #include "VMKMasterCWaveOs.h"
@@ -376,6 +379,49 @@ void ShowAmpTorque(TMain &main)
         w->SpeedButton1Click(true);
 }
 
+// ---- stored waves into the viewer ----
+// --data-select FILE: the viewer's "Data select" listing a day file, rows 3..8 selected.
+void ShowDataSelect(TMain &main, const QString &file)
+{
+    TCWave *viewer = TCWave::CreateWithMode(&main, 1);
+    main.ShowChild(viewer);
+    static QString path;
+    static int option = 0, recNo = 0;
+    static STZONEPAIR zone {};
+    static auto waves = std::make_unique<VMKWAVE[]>(30);
+    path = file;
+    TCWaveF *d = TCWaveF::CreateWithBuffers(path, viewer, option, recNo, zone, waves.get());
+    QObject::connect(&d->Listing(), &TWaveListing::Finished, d, [d] { d->SelectRows({3, 4, 5, 6, 7, 8}); });
+    d->exec();
+}
+
+// --skip FILE RECNO: the viewer on a stored row with its "Skip" window, stepped once.
+void ShowSkip(TMain &main, const QString &file, int recNo)
+{
+    ViewWave(main, file, recNo);
+    if (!CWave[1])
+        return;
+    CWave[1]->BitBtnClick(4);
+    if (CWaveS)
+        CWaveS->BitBtnClick(2);
+}
+
+// --picker FILE: the reference-wave picker listing a day file, three rows chosen.
+void ShowWavePicker(TMain &main, const QString &file)
+{
+    static auto list = std::make_unique<STREFERENCEWAVELIST>();
+    TCZoneF *d = TCZoneF::CreateWithList(&main, *list);
+    QTimer::singleShot(0, d, [d, file] { d->ListFile(file); });
+    QObject::connect(&d->Listing(), &TWaveListing::Finished, d, [d] {
+        if (!d->Chosen().empty())
+            return;
+        for (int r : {0, 2, 5})
+            d->SetFoundTicked(r, true);
+        d->BitBtnClick(1);
+    });
+    d->exec();
+}
+
 // The multi-wave monitor's Setting dialog over the monitor; the work-position names.
 void ShowMultiSetting(TMain &main)
 {
@@ -443,7 +489,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
                          " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
-                         " | --editor FILE.dpg | --voltage-file FILE.dvd]\n  NAME:");
+                         " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg"
+                         " | --voltage-file FILE.dvd]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -505,6 +552,21 @@ int main(int argc, char **argv)
             if (recNo <= 0)
                 return Usage();
             options.show = [file, recNo](TMain &main) { ViewWave(main, file, recNo); };
+            ++i;
+        } else if (!std::strcmp(flag, "--data-select")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowDataSelect(main, file); };
+        } else if (!std::strcmp(flag, "--picker")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowWavePicker(main, file); };
+        } else if (!std::strcmp(flag, "--skip")) {
+            if (i + 2 >= argc)
+                return Usage();
+            const QString file = QString::fromLocal8Bit(value);
+            const int recNo = std::atoi(argv[i + 2]);
+            if (recNo <= 0)
+                return Usage();
+            options.show = [file, recNo](TMain &main) { ShowSkip(main, file, recNo); };
             ++i;
         } else if (!std::strcmp(flag, "--voltage-file")) {
             const QString file = QString::fromLocal8Bit(value);
