@@ -27,6 +27,9 @@
 #include "VMKMasterCToolI.h"
 #include "VMKMasterCToolM.h"
 #include "VMKMasterCToolN.h"
+// Amplifier calibration and the load-correction fit.
+#include "VMKMasterCMainC.h"
+#include "VMKMasterCQuad.h"
 #include "VMKMasterCWave.h"
 #include "VMKMasterCWaveDb.h"
 #include "VMKMasterCWaveDc.h"
@@ -215,6 +218,33 @@ void ShowToolCurrent(TMain &main)
     TCToolN *w = TCToolN::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main);
     w->show();
     QTimer::singleShot(500, w, [w] { w->BitBtnClick(1); });
+}
+
+// amp-cal: "Proofreading of I/V amp." on unit 1 with the monitor running.
+void ShowAmpCal(TMain &main)
+{
+    auto *w = new TCMainC(&main);
+    w->show();
+    QTimer::singleShot(1500, w, [w] {
+        w->Monitor_->click();
+        w->TimerTimer();
+    });
+}
+// quad: "Quadratic function" holding the worked example, calculated.
+void ShowQuad(TMain &main)
+{
+    main.ClickMenuItem(8100);
+    QTimer::singleShot(300, &main, [] {
+        if (!CQuad)
+            return;
+        TFitSheet s;
+        s.Adm = QStringLiteral("2047");
+        s.Trq = s.Ove = s.Coe = QStringLiteral("100");
+        for (int i = 0; i < 4; ++i)
+            s.Cell[i][0] = s.Cell[i][1] = QString::number(10 * (i + 1));
+        CQuad->SetSheet(s);
+        CQuad->Calculate();
+    });
 }
 
 // --view-numerical FILE: "Numerical file" with the day file loaded and "Search setting" open.
@@ -458,6 +488,7 @@ const TShowCase kShows[] = {
     {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
     {"tool-mcu", ShowToolMcu}, {"tool-proof", ShowToolProof}, {"tool-current", ShowToolCurrent},
+    {"amp-cal", ShowAmpCal}, {"quad", ShowQuad},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
     {"anybus-items", ShowAnybusItems}, {"anybus-monitor", ShowAnybusMonitor}, {"amp-io", ShowAmpIo},
