@@ -4,6 +4,7 @@
 #include "AnybusStaticItems.h"
 #include "IniFile.h"
 #include "MaintCtlBackup.h"
+#include "MaintCtlRuns.h"
 #include "ProgramFolder.h"
 #include "SerialMonitor.h"
 #include "StatusMonitor.h"
@@ -50,11 +51,11 @@ int Usage()
                  "                                 receive a unit's static item tables into the file, or\n"
                  "                                 transmit the file; print the bank tables with the item\n"
                  "                                 texts of the list files in DIR\n"
-                 "%s"
+                 "%s%s"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 a backup check found differences,\n"
                  "130 cancelled (Ctrl-C).\n"
                  "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n",
-                 BackupVerbsUsage());
+                 RunVerbsUsage(), BackupVerbsUsage());
     return kBadUse;
 }
 
@@ -339,6 +340,12 @@ int main(int argc, char **argv)
             return kFailed;
         return AnybusItems(&comms, args[0], hasReceive ? unit : 0, hasTransmit ? unit : 0);
     }
+    // Manual runs.
+    const int run = RunVerb(comms, command, args);
+    if (run == kBadUse)
+        return Usage();
+    if (run >= 0)
+        return run;
     // Backup images.
     if (command == QLatin1String("backup")) {
         const int rc = RunBackupVerb(comms, host, args);
