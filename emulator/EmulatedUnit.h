@@ -128,6 +128,11 @@ public:
     // The DC voltage the amplifier reports, in hundredths of a volt (until a DAC take-over).
     void SetAmpVoltage(int hundredths);
     int AmpVoltage();
+    // The amplifier's own input and output bits: what C000755/C000756 show while no I/O
+    // operation forces them (operation 0).
+    void SetAmpOwnIo(const uint16_t *input, const uint16_t *output);
+    // Fieldbus monitor area words (area 0 input C000026.., 1 output C000070..; word 0..31).
+    bool SetFieldbusWord(int area, int word, uint16_t value);
     // The shape of the next recorded voltage wave: false a 48 V sine, true an RC discharge that
     // holds v0 for a lead-in and then falls as v0·e^(−t/τ).
     void SetVoltageShape(bool discharge, double v0 = 100.0, int tauMs = 1000);

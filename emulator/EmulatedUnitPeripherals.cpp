@@ -306,6 +306,28 @@ void EmulatedUnit::SetAmpVoltage(int hundredths)
     ampVolt100_ = hundredths;
 }
 
+void EmulatedUnit::SetAmpOwnIo(const uint16_t *input, const uint16_t *output)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    if (input)
+        ampIo_[0][0] = *input;
+    if (output)
+        ampIo_[0][1] = *output;
+    if (ampIoOperation_ == 0) {
+        mem_.Set(kAmpInputBits, ampIo_[0][0]);
+        mem_.Set(kAmpOutputBits, ampIo_[0][1]);
+    }
+}
+
+bool EmulatedUnit::SetFieldbusWord(int area, int word, uint16_t value)
+{
+    if ((area != 0 && area != 1) || word < 0 || word >= int(kFieldbusMonitorWords))
+        return false;
+    std::lock_guard<std::mutex> l(mutex_);
+    mem_.Set((area == 0 ? kFieldbusMonitorA : kFieldbusMonitorB).Plus(uint32_t(word)), value);
+    return true;
+}
+
 void EmulatedUnit::SetVoltageShape(bool discharge, double v0, int tauMs)
 {
     std::lock_guard<std::mutex> l(mutex_);

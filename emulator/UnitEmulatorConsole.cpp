@@ -564,7 +564,8 @@ std::string CommandAmp(UnitEmulator &emu, const std::vector<std::string> &w)
     std::vector<int> units;
     std::string error;
     if (w.size() < 3)
-        return "usage: amp UNIT [alarms=00A1,0032,...] [volt=12.34] [dac=N] [gain=N] [offset=N] [min-range=10.5]\n";
+        return "usage: amp UNIT [alarms=00A1,0032,...] [volt=12.34] [dac=N] [gain=N] [offset=N] [min-range=10.5]\n"
+               "       [in=HEX] [out=HEX]\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     for (size_t i = 2; i < w.size(); ++i) {
@@ -618,6 +619,14 @@ std::string CommandAmp(UnitEmulator &emu, const std::vector<std::string> &w)
                     unit.WriteWords(at.device, at.number, {static_cast<uint16_t>(n)});
                 }
             }
+        } else if (k == "in" || k == "out") {
+            // The amplifier's own I/O bits (shown while no I/O operation forces them).
+            uint32_t bits = 0;
+            if (!ToUnsigned("0x" + v, 0xFFFF, bits))
+                return "bad amp " + k + " \"" + v + "\" (hexadecimal, 16 bits)\n";
+            const uint16_t word = static_cast<uint16_t>(bits);
+            for (int u : units)
+                emu.Unit(u).SetAmpOwnIo(k == "in" ? &word : nullptr, k == "out" ? &word : nullptr);
         } else {
             return "bad amp option \"" + w[i] + "\"\n";
         }
@@ -848,6 +857,30 @@ std::string CommandIo(UnitEmulator &emu, const std::vector<std::string> &w)
     return "io done\n";
 }
 
+// The fieldbus monitor areas' words, as the line controller would set them.
+std::string CommandFieldbus(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 4 || (w[2] != "in" && w[2] != "out"))
+        return "usage: fieldbus UNIT in|out WORD=VALUE...   (WORD 0..31)\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    const int area = w[2] == "in" ? 0 : 1;
+    std::vector<std::pair<int, uint16_t>> words;
+    for (size_t i = 3; i < w.size(); ++i) {
+        std::string k, v;
+        int word = 0, value = 0;
+        if (!SplitKeyValue(w[i], k, v) || !ToInt(k, 0, 31, word) || !ToInt(v, -32768, 65535, value))
+            return "bad fieldbus word \"" + w[i] + "\"\n";
+        words.emplace_back(word, static_cast<uint16_t>(value));
+    }
+    for (int u : units)
+        for (const auto &[word, value] : words)
+            emu.Unit(u).SetFieldbusWord(area, word, value);
+    return "fieldbus set\n";
+}
+
 // unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]: what the unit's automatic pressings carry from
 // now on; an empty TEXT returns to the default ("POS<n>", "SN<index>").
 std::string CommandUnit(UnitEmulator &emu, const std::vector<std::string> &w)
@@ -894,6 +927,8 @@ std::string Help()
            "  seed UNIT pattern                     a backup image pattern in the unit's setting words\n"
            "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
            "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N] [min-range=X]\n"
+           "        [in=HEX] [out=HEX]               in/out: the amplifier's own I/O bits\n"
+           "  fieldbus UNIT in|out WORD=VALUE...    fieldbus monitor area words 0..31\n"
            "  sensor UNIT COUNT                     tool sensor A/D count; the load monitor follows\n"
            "  mcu UNIT [ITEM=VALUE...]              the tool MCU's items A..P (set at once), CAL, statistics\n"
            "  voltage UNIT shape=sine|discharge [v0=V] [tau=DURATION]   the next recorded voltage wave\n"
@@ -1166,6 +1201,8 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandAuto(emu, w);
     if (cmd == "amp")
         return CommandAmp(emu, w);
+    if (cmd == "fieldbus")
+        return CommandFieldbus(emu, w);
     if (cmd == "sensor")
         return CommandSensor(emu, w);
     if (cmd == "mcu")

@@ -19,7 +19,7 @@ cmake --build "$BUILD_DIR" --target varomek-shot varomek-demofolder varomek-unit
 "$BUILD_DIR/bin/varomek-unitemu" --net "$NET" --units 1-8 --auto 1000ms >/dev/null &
 EMU=$!
 trap 'kill $EMU 2>/dev/null || true' EXIT
-for f in "$BUILD_DIR"/bin/*.dls; do cp -f "$f" "$DEMO/"; done
+for f in "$BUILD_DIR"/bin/*.dls "$BUILD_DIR"/bin/AnybusMonitorList_*.din; do cp -f "$f" "$DEMO/"; done
 RUN=("$BUILD_DIR/bin/varomek-shot" --folder "$DEMO" --out "$OUT" --after 6000)
 if [ -n "$OPEN" ]; then RUN+=(--open "$OPEN"); fi
 if command -v xvfb-run >/dev/null; then

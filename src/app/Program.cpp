@@ -191,9 +191,15 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
     // After the window's own start (its idle step), as a user's first clicks would come.
     if (!options.openTags.isEmpty())
         QTimer::singleShot(0, main.get(), [&main, tags = options.openTags] {
-            for (int tag : tags)
-                if (!main->ClickMenuItem(tag))
+            for (int tag : tags) {
+                if (main->ClickMenuItem(tag))
+                    continue;
+                // Windows whose menu items stay hidden (the servo-amplifier ones) open by their tag.
+                if (QWidget *w = WindowRegistry().Obtain(tag, main.get()))
+                    main->ShowChild(w);
+                else
                     std::fprintf(stderr, "varomek: menu item %d cannot be opened\n", tag);
+            }
         });
     if (options.show)
         QTimer::singleShot(0, main.get(), [&main, show = options.show] { show(*main); });

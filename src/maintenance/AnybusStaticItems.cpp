@@ -54,6 +54,37 @@ int AnybusDataWords(int fieldbusKind, int staticMode)
     return quadruple ? 8 : 2;
 }
 
+std::vector<TAnybusBankRow> AnybusBankRows(int fieldbusKind, int staticMode, int chosenBank)
+{
+    const int n = AnybusDataWords(fieldbusKind, staticMode);
+    std::vector<TAnybusBankRow> rows;
+    if (AnybusBankChosen(staticMode)) {
+        const int bank = chosenBank >= 0 && chosenBank < kAnybusBanks ? chosenBank : 0;
+        for (int d = 0; d < n; ++d)
+            rows.push_back({bank, d});
+    } else {
+        for (int b = 0; b < kAnybusBanks; ++b)
+            for (int d = 0; d < n; ++d)
+                rows.push_back({b, d});
+    }
+    return rows;
+}
+
+int32_t AnybusAddValue(const QString &itemCell, bool judgeTableShown, int judgeTable)
+{
+    int value = 0;
+    if (!IniParseInt(itemCell.trimmed(), &value))
+        return kAnybusEmptySlot;
+    if (judgeTableShown)
+        value |= (judgeTable & 0xFF) << 8;
+    return value;
+}
+
+QString AnybusCodeText(int32_t value)
+{
+    return value == kAnybusEmptySlot ? QString() : QString::asprintf("%04X", unsigned(value));
+}
+
 QString FillAnybusFormat(const QString &format, const QString &unitText)
 {
     QString text = format;

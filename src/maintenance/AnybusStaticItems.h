@@ -40,6 +40,20 @@ inline bool IsAnybusJudgeItem(int itemNumber)
 // (0 Static normal, 1 Static quadruple; no choice lays out as quadruple).
 int AnybusDataWords(int fieldbusKind, int staticMode);
 
+// The rows of a bank table: Static normal shows every bank's first n slots one bank after the
+// other; Static quadruple (or no choice) the n slots of the chosen bank only.
+struct TAnybusBankRow {
+    int Bank = 0;
+    int Data = 0;
+};
+std::vector<TAnybusBankRow> AnybusBankRows(int fieldbusKind, int staticMode, int chosenBank);
+inline bool AnybusBankChosen(int staticMode) { return staticMode != 0; }
+// The value "<< Add" stores: the item grid's cell as a number (254 when not one), with the judge
+// table number in the high byte while the judge-table list is shown.
+int32_t AnybusAddValue(const QString &itemCell, bool judgeTableShown, int judgeTable);
+// "%04X", empty for an empty slot.
+QString AnybusCodeText(int32_t value);
+
 // The item text from a list line's format: the unit text replaces the first "%s" as it is; any
 // other "%" stays as written (the format never reaches a printf). Cut to the text limit.
 QString FillAnybusFormat(const QString &format, const QString &unitText);

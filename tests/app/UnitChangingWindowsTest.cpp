@@ -140,6 +140,9 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Home", 6080, nullptr, {{"BitBtn1", How::Hide}}},
         {"Area signal", 6090, nullptr, {{"BitBtn1", How::Hide}}},
         {"Others setting", 6100, nullptr, {{"BitBtn1", How::Hide}}},
+        // Fieldbus static items and monitor interval: their Transmit.
+        {"Anybus static settings", 6110, nullptr, {{"BitBtn_Transmit", How::Hide}}},
+        {"Anybus Monitor Interval", 8170, nullptr, {{"BitBtn1", How::Hide}}},
         // Unit monitors: the forcing mode and the serial monitor's start.
         {"I/O operation", 4010, nullptr, {{"Cm", How::Hide}, {"Label2", How::Hide}}},
         {"Serial monitor", 2060, nullptr, {{"SpeedButton1", How::Hide}}},

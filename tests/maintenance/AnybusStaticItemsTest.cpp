@@ -164,6 +164,27 @@ TEST(AnybusStaticItems, DataWordsPerBank)
         EXPECT_EQ(AnybusDataWords(c.kind, c.mode), c.words) << c.kind << "/" << c.mode;
 }
 
+TEST(AnybusStaticItems, BankRowsAndAddedValues)
+{
+    // Profibus DP, Static quadruple: the 14 rows of the chosen bank; CC-Link, Static normal:
+    // 8 banks of 2 rows.
+    const auto quad = AnybusBankRows(FIELDBUS_PROFIBUS_DP, 1, 5);
+    ASSERT_EQ(quad.size(), 14u);
+    EXPECT_EQ(quad.front().Bank, 5);
+    EXPECT_EQ(quad.back().Data, 13);
+    const auto normal = AnybusBankRows(FIELDBUS_CC_LINK, 0, 5);
+    ASSERT_EQ(normal.size(), 16u);
+    EXPECT_EQ(normal[3].Bank, 1);
+    EXPECT_EQ(normal[3].Data, 1);
+    EXPECT_EQ(AnybusBankRows(FIELDBUS_CC_LINK, -1, 2).size(), 8u) << "no choice: one bank as quadruple";
+
+    EXPECT_EQ(AnybusAddValue(QStringLiteral("150"), true, 5), 0x0596);
+    EXPECT_EQ(AnybusAddValue(QStringLiteral("150"), false, 5), 150);
+    EXPECT_EQ(AnybusAddValue(QString(), true, 5), kAnybusEmptySlot);
+    EXPECT_EQ(AnybusCodeText(0x0596), QStringLiteral("0596"));
+    EXPECT_EQ(AnybusCodeText(kAnybusEmptySlot), QString());
+}
+
 TEST(AnybusStaticItems, ItemFileRoundTripAndBadFields)
 {
     TempProgramFolder folder;
@@ -256,4 +277,28 @@ TEST(AnybusStaticItems, UnitAndBackupImages)
     EXPECT_EQ(back.Slot(1, 7, 15), 0xFFFE);
     EXPECT_EQ(back.Slot(0, 0, 0), 0);
     EXPECT_EQ(back.Slot(1, 0, 0), 0);
+}
+
+TEST(AnybusStaticItems, ShippedListsAndBitNamesRead)
+{
+    TAnybusStaticItems items(QStringLiteral(VAROMEK_SOURCE_DIR "/data"));
+    items.SetLoadUnit(QStringLiteral("kN"));
+    QStringList in, out;
+    items.LoadItemLists(&in, &out);
+    ASSERT_FALSE(in.isEmpty());
+    ASSERT_FALSE(out.isEmpty());
+    QString text;
+    EXPECT_TRUE(items.GetItemText(0, 0x0000, 0, &text));
+    EXPECT_EQ(text, QStringLiteral("Peak load (kN)"));
+    EXPECT_TRUE(items.GetItemText(0, 0x0004, 0, &text));
+    EXPECT_EQ(text, QStringLiteral("Load rate 1 (kN/mm)"));
+    bool judgeGroup = false;
+    for (const auto &g : items.Groups(0))
+        judgeGroup = judgeGroup || g.FirstKey == kAnybusJudgeItemFirst;
+    EXPECT_TRUE(judgeGroup);
+    EXPECT_TRUE(items.GetItemText(0, 0x0592, 0, &text));
+    EXPECT_EQ(text, QStringLiteral("[05] Peak load upper (kN)"));
+    for (int d = 0; d < 2; ++d)
+        for (const auto &item : items.Items(d))
+            EXPECT_FALSE(item.Text.isEmpty()) << d << "/" << item.Value;
 }

@@ -80,6 +80,57 @@ TEST(MaintCtl, ScanStatusAndSerial)
     EXPECT_EQ(rig.emu.Unit(2).ReadWord('C', 1000), 0);      // stopped at the end
 }
 
+// ---- fieldbus verbs ----
+TEST(MaintCtl, FieldbusLogPrintsALoggedChange)
+{
+    MaintCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    QProcess p;
+    p.start(QStringLiteral(VAROMEK_MAINTCTL),
+            {"--folder", rig.folder.path(), "fieldbus-log", "2", "--type", "ascii", "--every", "50", "--count", "1"});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    // Before or after the tool's first poll, the change is a change against an empty log.
+    rig.emu.Unit(2).SetFieldbusWord(0, 4, 0x4142);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // Mode 0 exchanges the pair (4, 5): the unit's word 4 is the PC's word 5.
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("in mode 0: 2=0 3=0 4=\x2e\x2e 5=AB\n"));
+    EXPECT_EQ(rig.Run({"fieldbus-log", "2", "--type", "octal"}), 2);
+}
+
+TEST(MaintCtl, AnybusItemsTransmitThenReceiveThroughFiles)
+{
+    MaintCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    for (const char *name : {"AnybusMonitorList_Inp.din", "AnybusMonitorList_Out.din"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VAROMEK_SOURCE_DIR "/data/") + QLatin1String(name),
+                                rig.folder.filePath(QLatin1String(name))));
+    const QString demo = rig.folder.filePath("demo.dai");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VAROMEK_SOURCE_DIR "/tests/maintenance/data/demo.dai"), demo));
+    // The unit speaks Profibus DP in Static normal, as the demo file says.
+    rig.emu.Unit(2).WriteWords('R', 13, {3});
+    rig.emu.Unit(2).WriteWords('R', 22, {2});
+    ASSERT_EQ(rig.Run({"anybus-items", demo, "--transmit", "2"}), 0) << rig.err.toStdString();
+    const QString sent = rig.out;
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('R', 400 + 16 * 2), 0x0592);
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('R', 400 + 16 * 7 + 15), 0x1234) << "a hidden slot travels too";
+    EXPECT_TRUE(sent.startsWith(QStringLiteral("Device type: Profibus DP\tExtension: Static normal\nInput\n")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("2\tData 0\t0592\t[05] Peak load upper (kN)\n"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("4\tData 2\t\t\n"))) << "an empty slot";
+
+    const QString back = rig.folder.filePath("back.dai");
+    ASSERT_EQ(rig.Run({"anybus-items", back, "--receive", "2"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.out, sent);
+    ASSERT_EQ(rig.Run({"anybus-items", back}), 0);
+    EXPECT_EQ(rig.out, sent) << "the received file prints the same";
+
+    // A controller without static items refuses; a missing file fails; both options are bad use.
+    EXPECT_EQ(rig.Run({"anybus-items", demo, "--transmit", "4"}), 1);
+    EXPECT_TRUE(rig.err.contains(QLatin1String("no static items")));
+    EXPECT_EQ(rig.Run({"anybus-items", rig.folder.filePath("none.dai")}), 1);
+    EXPECT_EQ(rig.Run({"anybus-items", demo, "--transmit", "2", "--receive", "2"}), 2);
+}
+
 // ---- backup verbs ----
 
 TEST(MaintCtl, BackupReceiveCheckTransmitAndShow)

@@ -47,6 +47,11 @@
 #include "VMKMasterCWork.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
+#include "WindowRegistry.h"
+// Fieldbus and servo-amplifier windows.
+#include "VMKMasterCAnybusMoni.h"
+#include "VMKMasterCAnybusMonitorSetting.h"
+#include "VMKMasterCM3jaT.h"
 #include "WaveViewerService.h"
 // Service records.
 #include "VMKMasterCAlar.h"
@@ -376,6 +381,44 @@ void ShowWaveComment(TMain &main)
     TCWaveDc::CreateWithLists(&comments, &items, flags, w)->exec();
 }
 
+// Fieldbus and servo-amplifier windows at work: items placed, monitors running on the unit their
+// SP box starts on.
+QWidget *OpenRegistered(TMain &main, int tag)
+{
+    QWidget *w = WindowRegistry().Obtain(tag, &main);
+    if (w)
+        main.ShowChild(w);
+    return w;
+}
+void ShowAnybusItems(TMain &main)
+{
+    auto *w = static_cast<TCAnybusMonitorSetting *>(OpenRegistered(main, 6110));
+    if (!w)
+        return;
+    // Profibus DP, Static normal: a few load, stroke and per-judge-table items.
+    const int32_t input[8][3] = {{0, 1, 4}, {10, 11, 254}, {0x0592, 0x0593, 254}, {20, 24, 25}};
+    const int32_t output[8][3] = {{30, 31, 32}, {0x0892, 0x0893, 254}};
+    for (int b = 0; b < 8; ++b)
+        for (int d = 0; d < 3; ++d) {
+            w->Items().SetSlot(0, b, d, b < 4 ? input[b][d] : 254);
+            w->Items().SetSlot(1, b, d, b < 2 ? output[b][d] : 254);
+        }
+    w->DeviceType_->setCurrentIndex(3);
+    w->Extension_->setCurrentIndex(0);
+    w->LayOut();
+}
+void ShowAnybusMonitor(TMain &main)
+{
+    if (auto *w = static_cast<TCAnybusMoni *>(OpenRegistered(main, 2120)))
+        w->SpeedButton1Click(true);
+}
+void ShowAmpIo(TMain &main) { OpenRegistered(main, 2110); }
+void ShowAmpTorque(TMain &main)
+{
+    if (auto *w = static_cast<TCM3jaT *>(OpenRegistered(main, 5080)))
+        w->SpeedButton1Click(true);
+}
+
 // ---- stored waves into the viewer ----
 // --data-select FILE: the viewer's "Data select" listing a day file, rows 3..8 selected.
 void ShowDataSelect(TMain &main, const QString &file)
@@ -517,6 +560,8 @@ const TShowCase kShows[] = {
     {"amp-cal", ShowAmpCal}, {"quad", ShowQuad},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
+    {"anybus-items", ShowAnybusItems}, {"anybus-monitor", ShowAnybusMonitor}, {"amp-io", ShowAmpIo},
+    {"amp-torque", ShowAmpTorque},
     // Program tables and the program wizard.
     {"table-received", ShowTableReceived}, {"wizard-page7", ShowWizardPage7},
     // The multi-wave monitor's dialogs.

@@ -1,5 +1,7 @@
 // varomek-maintctl: the unit monitors' logic from the command line, through the same link and
 // settings as the program: a unit's status texts, the connected-unit scan and the serial monitor.
+#include "AnybusMonitor.h"
+#include "AnybusStaticItems.h"
 #include "IniFile.h"
 #include "MaintCtlBackup.h"
 #include "MaintCtlRuns.h"
@@ -9,12 +11,16 @@
 #include "StatusMonitor.h"
 #include "SystemData.h"
 #include "TransferHost.h"
+#include "UnitSettingForms.h"
+#include "UnitSettingRecords.h"
 #include "WinComms.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QThread>
 #include <QElapsedTimer>
+
+#include <QFile>
 
 #include <clocale>
 #include <cstdio>
@@ -38,6 +44,14 @@ int Usage()
                  "                                 watch channel 1 (RS232 1), 2 (RS485) or 3 (RS232 2) for\n"
                  "                                 N seconds (5) and print its frames as the window shows\n"
                  "                                 them (both directions unless --in or --out)\n"
+                 "  fieldbus-log UNIT [--type decu|dec|hex|ascii] [--every MS] [--count N]\n"
+                 "                                 poll the fieldbus areas every MS (200) and print each\n"
+                 "                                 logged change of either area (watched words; the data\n"
+                 "                                 part in the type, HEX by default); N changes, then end\n"
+                 "  anybus-items FILE.dai [--receive UNIT | --transmit UNIT]\n"
+                 "                                 receive a unit's static item tables into the file, or\n"
+                 "                                 transmit the file; print the bank tables with the item\n"
+                 "                                 texts of the list files in DIR\n"
                  "%s%s%s"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 a backup check found differences,\n"
                  "130 cancelled (Ctrl-C).\n"
@@ -140,6 +154,94 @@ int Serial(TWinComms &comms, int unit, int channel, int seconds, bool hex, bool 
     comms.ReadSerialMonitor(unit, 3, bytes, nullptr, 0);
     return kDone;
 }
+
+// ---- fieldbus ----
+int FieldbusLog(TWinComms &comms, int unit, int type, int everyMs, int count)
+{
+    AnybusMonitor::TMonitorLog log;
+    const char *const names[2] = {"in", "out"};
+    int changes = 0;
+    for (;;) {
+        STANYBUSMONITOR record {};
+        const bool ok = comms.ReadAnybusMonitor(unit, &record);
+        const AnybusMonitor::TPollOutcome o = log.Poll(ok, record);
+        for (int a = 0; a < AnybusMonitor::kAreas; ++a) {
+            if (!o.Logged[a])
+                continue;
+            const AnybusMonitor::TLayout layout = AnybusMonitor::LayoutFor(record.ExtensionMode);
+            int first = 0, last = 0;
+            AnybusMonitor::WatchedWords(record.ExtensionMode, &first, &last);
+            QStringList words;
+            for (int w = first; w <= last; ++w)
+                words << QStringLiteral("%1=%2").arg(w).arg(
+                             AnybusMonitor::WordText(log.LogPage(a, 0), w, layout.InRange(w), type));
+            std::printf("%s mode %d: %s\n", names[a], record.ExtensionMode, qUtf8Printable(words.join(QLatin1Char(' '))));
+            std::fflush(stdout);
+            if (count > 0 && ++changes >= count)
+                return kDone;
+        }
+        QThread::msleep(ulong(everyMs));
+    }
+}
+
+void PrintItemTables(const TAnybusStaticItems &items, const TAnybusItemFileHead &head)
+{
+    const QStringList kinds = UnitSetting::AnybusKindItems();
+    const QStringList modes = {QStringLiteral("Static normal"), QStringLiteral("Static quadruple")};
+    std::printf("Device type: %s\tExtension: %s\n", qUtf8Printable(kinds.value(head.DeviceType)),
+                qUtf8Printable(modes.value(head.Extension)));
+    const int n = AnybusDataWords(head.DeviceType, head.Extension);
+    for (int d = 0; d < kAnybusDirections; ++d) {
+        std::printf("%s\n", d == 0 ? "Input" : "Output");
+        for (int b = 0; b < kAnybusBanks; ++b)
+            for (int s = 0; s < n; ++s) {
+                const int32_t value = items.Slot(d, b, s);
+                QString text;
+                if (value != kAnybusEmptySlot)
+                    items.GetItemText(d, value, 0, &text);
+                std::printf("%d\tData %d\t%s\t%s\n", b, s, qUtf8Printable(AnybusCodeText(value)), qUtf8Printable(text));
+            }
+    }
+}
+
+int AnybusItems(TWinComms *comms, const QString &file, int receiveUnit, int transmitUnit)
+{
+    TAnybusStaticItems items;
+    items.LoadItemLists();
+    TAnybusItemFileHead head;
+    STANYBUSSTATICITEM image {};
+    if (receiveUnit > 0) {
+        const int code = comms->TransferAnybusStaticItems(receiveUnit, 0, &image);
+        if (code != 0) {
+            std::fprintf(stderr, code == 1 ? "unit %d has no static items (controller older than 1.02.54)\n"
+                                           : "unit %d did not answer\n", receiveUnit);
+            return kFailed;
+        }
+        items.FromImage(image);
+        head.DeviceType = image.NetworkType >= 0 && image.NetworkType <= 5 ? image.NetworkType : -1;
+        head.Extension = image.ExtensionMode == 2 || image.ExtensionMode == 3 ? image.ExtensionMode - 2 : -1;
+        if (!items.WriteItemFile(file, head)) {
+            std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(file));
+            return kFailed;
+        }
+    } else {
+        if (!QFile::exists(file) || !items.ReadItemFile(file, &head)) {
+            std::fprintf(stderr, "cannot read %s\n", qUtf8Printable(file));
+            return kFailed;
+        }
+        if (transmitUnit > 0) {
+            items.ToImage(image);
+            const int code = comms->TransferAnybusStaticItems(transmitUnit, 1, &image);
+            if (code != 0) {
+                std::fprintf(stderr, code == 1 ? "unit %d has no static items (controller older than 1.02.54)\n"
+                                               : "unit %d did not take the tables\n", transmitUnit);
+                return kFailed;
+            }
+        }
+    }
+    PrintItemTables(items, head);
+    return kDone;
+}
 }
 
 int main(int argc, char **argv)
@@ -212,6 +314,32 @@ int main(int argc, char **argv)
         if (!OpenLink(comms))
             return kFailed;
         return Serial(comms, unit, channel, seconds.toInt(), hex, in, out);
+    }
+    if (command == QLatin1String("fieldbus-log")) {
+        QString type = QStringLiteral("hex"), every = QStringLiteral("200"), count = QStringLiteral("0");
+        option("--type", &type);
+        option("--every", &every);
+        option("--count", &count);
+        const QStringList types = {"decu", "dec", "hex", "ascii"};
+        const int typeIndex = types.indexOf(type.toLower());
+        int unit = 0;
+        if (args.size() != 1 || !ParseUnit(args[0], &unit) || typeIndex < 0 || every.toInt() <= 0 || count.toInt() < 0)
+            return Usage();
+        if (!OpenLink(comms))
+            return kFailed;
+        return FieldbusLog(comms, unit, typeIndex, every.toInt(), count.toInt());
+    }
+    if (command == QLatin1String("anybus-items")) {
+        QString receive, transmit;
+        const bool hasReceive = option("--receive", &receive);
+        const bool hasTransmit = option("--transmit", &transmit);
+        int unit = 0;
+        if (args.size() != 1 || (hasReceive && hasTransmit) || ((hasReceive || hasTransmit) &&
+                                                                 !ParseUnit(hasReceive ? receive : transmit, &unit)))
+            return Usage();
+        if ((hasReceive || hasTransmit) && !OpenLink(comms))
+            return kFailed;
+        return AnybusItems(&comms, args[0], hasReceive ? unit : 0, hasTransmit ? unit : 0);
     }
     // Manual runs.
     const int run = RunVerb(comms, command, args);

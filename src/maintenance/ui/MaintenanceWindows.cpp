@@ -92,6 +92,47 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 }
 }
 
+// Fieldbus static items and monitor, servo-amplifier screens.
+#include "VMKMasterCAnybusMoni.h"
+#include "VMKMasterCAnybusMonitorInterval.h"
+#include "VMKMasterCAnybusMonitorSetting.h"
+#include "VMKMasterCM3jaDebug.h"
+#include "VMKMasterCM3jaI.h"
+#include "VMKMasterCM3jaPr.h"
+#include "VMKMasterCM3jaT.h"
+#include "VMKMasterMain.h"
+
+namespace {
+void RegisterFieldbusAndAmpWindows(TWindowRegistry &registry)
+{
+    // Setting > Anybus item setting.
+    registry.Register(
+        6110, [](QWidget *owner) -> QWidget * { return TCAnybusMonitorSetting::Create(owner); },
+        [] { return static_cast<QWidget *>(CAnybusMonitorSetting.data()); });
+    // Monitor > Anybus; Debug > Anybus Monitor Interval.
+    registry.Register(
+        2120, [](QWidget *owner) -> QWidget * { return new TCAnybusMoni(owner); },
+        [] { return static_cast<QWidget *>(CAnybusMoni.data()); });
+    registry.Register(
+        8170, [](QWidget *owner) -> QWidget * { return new TCAnybusMonitorInterval(owner); },
+        [] { return static_cast<QWidget *>(CAnybusMonitorInterval.data()); });
+    // The servo-amplifier windows: their menu items stay hidden, the tags still open them.
+    registry.Register(
+        2110, [](QWidget *owner) -> QWidget * { return new TCM3jaI(owner); },
+        [] { return static_cast<QWidget *>(CM3jaI.data()); });
+    registry.Register(
+        5080,
+        [](QWidget *owner) -> QWidget * { return TCM3jaT::CreateWithDebug(owner, Main && Main->DebugMenuVisible()); },
+        [] { return static_cast<QWidget *>(CM3jaT.data()); });
+    registry.Register(
+        8130, [](QWidget *owner) -> QWidget * { return new TCM3jaPr(owner); },
+        [] { return static_cast<QWidget *>(CM3jaPr.data()); });
+    registry.Register(
+        8120, [](QWidget *owner) -> QWidget * { return new TCM3jaDebug(owner); },
+        [] { return static_cast<QWidget *>(CM3jaDebug.data()); });
+}
+} // namespace
+
 // Manual runs.
 #include "VMKMasterCBatRst.h"
 #include "VMKMasterCBrak.h"
@@ -181,6 +222,7 @@ void RegisterMaintenanceWindows(TWindowRegistry &registry)
     RegisterServiceRecordWindows(registry);
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);
+    RegisterFieldbusAndAmpWindows(registry);
     RegisterManualRunWindows(registry);
     RegisterBackupWindows(registry);
 }
