@@ -1,5 +1,7 @@
 #include "ProgramTransmit.h"
 
+#include "BackupImage.h"
+#include "DateText.h"
 #include "ProgramFolder.h"
 #include "ProgramLanguage.h"
 #include "Progress.h"
@@ -9,6 +11,9 @@
 #include "TransferScope.h"
 #include "WinComms.h"
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <cstring>
 
 int CheckUnitToolType(TWinComms &comms, int unit, const QString &toolTypeName)
@@ -157,4 +162,61 @@ QString ProgramCheckDefinition() { return ProgramFolder::File(QStringLiteral("Pr
 bool CollateProgram(const STPROGRAM &pc, const STPROGRAM &unit, QStringList &results)
 {
     return TSystemData::CollateImages(ProgramCheckDefinition(), &pc, results, &unit, int(sizeof(STPROGRAM)));
+}
+
+namespace {
+QString SlotText(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+}
+
+std::vector<TProgramDirectoryRow> ProgramDirectoryRows(const STPROGDIRECTORY &directory, const DateTextFormat &format)
+{
+    std::vector<TProgramDirectoryRow> rows;
+    const int count = std::clamp(int(directory.Count), 0, PROGRAM_SLOT_COUNT);
+    for (int i = 0; i < count; ++i) {
+        const STPROGDIRECTORYENTRY &e = directory.Entry[i];
+        TProgramDirectoryRow row;
+        row.program = e.ProgramNo;
+        row.texts[0] = SlotText(e.ProgramNo);
+        const auto *end = static_cast<const char *>(std::memchr(e.ToolTypeName, 0, sizeof e.ToolTypeName));
+        row.texts[1] = QString::fromUtf8(e.ToolTypeName, end ? int(end - e.ToolTypeName) : int(sizeof e.ToolTypeName));
+        row.texts[2] = e.Date == 0 ? QString() : DateText::Format(QStringLiteral("ddddd hh:nn"), e.Date, format);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool ProgramStampDateTime(uint32_t stamp, QDateTime *dateTime)
+{
+    const QDate date(2000 + int(stamp & 0x3F), int(stamp >> 6 & 0xF), int(stamp >> 10 & 0x1F));
+    const QTime time(int(stamp >> 15 & 0x1F), int(stamp >> 20 & 0x3F), int(stamp >> 26 & 0x3F));
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *dateTime = QDateTime(date, time);
+    return true;
+}
+
+std::vector<TProgramDirectoryRow> BackupDirectoryRows(const STBACKUPIMAGE &image, const DateTextFormat &format)
+{
+    std::vector<TProgramDirectoryRow> rows;
+    constexpr int kSlots = 700, kSlotWords = 1056, kUsed = 47068, kStamps = 47000, kNameWord = 1024;
+    for (int n = 1; n <= PROGRAM_SLOT_COUNT; ++n) {
+        if (image.Words[kUsed + n - 1] == 0)
+            continue;
+        TProgramDirectoryRow row;
+        row.program = n;
+        row.texts[0] = SlotText(n);
+        QByteArray name;
+        const uint16_t *words = image.Words + kSlots + kSlotWords * (n - 1) + kNameWord;
+        // Text in the unit's order: the first character of each word in its high byte.
+        for (int w = 0; w < PROGRAM_TOOL_NAME_SIZE / 2; ++w)
+            name.append(char(words[w] >> 8)).append(char(words[w] & 0xFF));
+        const int zero = name.indexOf('\0');
+        row.texts[1] = QString::fromUtf8(zero < 0 ? name : name.left(zero));
+        const uint32_t stamp = uint32_t(image.Words[kStamps + 2 * (n - 1)]) | uint32_t(image.Words[kStamps + 2 * (n - 1) + 1]) << 16;
+        QDateTime at;
+        if (ProgramStampDateTime(stamp, &at))
+            row.texts[2] = DateText::Format(QStringLiteral("ddddd hh:nn"), at, format);
+        rows.push_back(row);
+    }
+    return rows;
 }

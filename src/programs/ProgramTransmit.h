@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 class IProgress;
 class TWinComms;
@@ -104,3 +105,19 @@ int CheckReadMessage(int transferResult);
 bool CollateProgram(const STPROGRAM &pc, const STPROGRAM &unit, QStringList &results);
 // The collation definition beside the program.
 QString ProgramCheckDefinition();
+
+// ---- the unit's program directory ----
+struct STBACKUPIMAGE;
+struct DateTextFormat;
+
+// One row of the "Receive/Del" list: "%2.2d", tool type, date ("ddddd hh:nn", empty for none).
+struct TProgramDirectoryRow {
+    int program = 0;
+    QString texts[3];
+};
+std::vector<TProgramDirectoryRow> ProgramDirectoryRows(const STPROGDIRECTORY &directory, const DateTextFormat &format);
+// The used slots of a backup image: tool type from the slot's words 1,024..1,031 in the unit's
+// byte order, date from the slot's stamp (empty when it is no valid date).
+std::vector<TProgramDirectoryRow> BackupDirectoryRows(const STBACKUPIMAGE &image, const DateTextFormat &format);
+// A slot's date stamp (word 0 low) as a date-time; false when it is no valid date.
+bool ProgramStampDateTime(uint32_t stamp, class QDateTime *dateTime);
