@@ -137,6 +137,7 @@ public:
     void LoadTraceView(int mode);
     TTraceBuffers &Traces() { return traces_; }
     bool PollRunning() const { return pollRunning_; }
+    int ExecutingStep() const { return executingStep_; }
     friend class TEditorTransmitPrompter;
 
     QPushButton *Button(int tag) const;
