@@ -66,8 +66,9 @@ TCProgR::TCProgR(QWidget *owner, int unit, int *programNumber, const STBACKUPIMA
         connect(*buttons[i], &QPushButton::clicked, this, [this, i] { BitBtnClick(i); });
         row->addWidget(*buttons[i]);
     }
-    // Deleting a slot writes to the unit.
-    MarkUnitChanging(BitBtn2_);
+    // Deleting a slot writes to the unit; a backup view has no Delete at all.
+    if (!BackupView())
+        MarkUnitChanging(BitBtn2_);
     StatusBar_ = MakeControl<QStatusBar>(this, "StatusBar", "TStatusBar");
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ListView_, 1);

@@ -1,6 +1,7 @@
 // The editor's programs to and from units offscreen, against emulated units: the confirmation,
 // Transmit to one unit and to "Select", the program directory with Receive, Delete and Check, the
 // step monitor and the trace window. Boxes and dialogs are answered through their seams.
+#include "BackupImage.h"
 #include "FormsIni.h"
 #include "Msge.h"
 #include "OperationAuthorityUi.h"
@@ -486,4 +487,49 @@ TEST(ProgramUnitsWindow, TagTraceShowsTheUnitsTagsAndSays140ForAnotherProgram)
     CProgT->Button_[2]->click();
     EXPECT_EQ(r.box.shown, (std::vector<int> {153}));
     e->SpeedButton(1)->click();
+}
+
+// A backup image with slots 3 and 9 used: names in the unit's byte order, a valid stamp on 3 and
+// none that makes a date on 9. Receive and Delete are hidden, the third button reads "OK", and a
+// double click returns the slot like it.
+TEST(ProgramUnitsWindow, BackupViewListsTheImagesSlots)
+{
+    UnitsRig r;
+    auto image = std::make_unique<STBACKUPIMAGE>();
+    auto name = [&image](int n, const char *text) {
+        uint16_t *w = image->Words + 700 + 1056 * (n - 1) + 1024;
+        for (int i = 0; text[i] && i < 16; i += 2)
+            w[i / 2] = uint16_t(uint8_t(text[i]) << 8 | (text[i + 1] ? uint8_t(text[i + 1]) : 0));
+    };
+    name(3, "TOOL-A");
+    name(9, "PRESS-9");
+    image->Words[47068 + 2] = 1;
+    image->Words[47068 + 8] = 1;
+    // 2026-03-14 09:26:53: year 26, month 3, day 14, hour 9, minute 26, second 53.
+    const uint32_t stamp = 26u | 3u << 6 | 14u << 10 | 9u << 15 | 26u << 20 | 53u << 26;
+    image->Words[47000 + 4] = uint16_t(stamp & 0xFFFF);
+    image->Words[47000 + 5] = uint16_t(stamp >> 16);
+    image->Words[47000 + 16] = 0x3F;   // month 0: no date
+
+    int chosen = 0;
+    TCProgR *dir = TCProgR::CreateBackupView(*image, nullptr, &chosen);
+    dir->show();
+    QApplication::processEvents();
+    ASSERT_EQ(dir->ListView_->topLevelItemCount(), 2);
+    EXPECT_EQ(dir->ListView_->topLevelItem(0)->text(0), QStringLiteral("03"));
+    EXPECT_EQ(dir->ListView_->topLevelItem(0)->text(1), QStringLiteral("TOOL-A"));
+    EXPECT_TRUE(dir->ListView_->topLevelItem(0)->text(2).endsWith(QStringLiteral(" 09:26")))
+        << dir->ListView_->topLevelItem(0)->text(2).toStdString();
+    EXPECT_TRUE(dir->ListView_->topLevelItem(0)->text(2).contains(QStringLiteral("14")));
+    EXPECT_EQ(dir->ListView_->topLevelItem(1)->text(1), QStringLiteral("PRESS-9"));
+    EXPECT_TRUE(dir->ListView_->topLevelItem(1)->text(2).isEmpty());
+    EXPECT_FALSE(dir->BitBtn1_->isVisible());
+    EXPECT_FALSE(dir->BitBtn2_->isVisible());
+    EXPECT_EQ(dir->BitBtn3_->text(), QStringLiteral("OK"));
+    QTreeWidgetItem *second = dir->ListView_->topLevelItem(1);
+    dir->ListView_->setCurrentItem(second);
+    emit dir->ListView_->itemDoubleClicked(second, 0);
+    EXPECT_EQ(chosen, 9);
+    EXPECT_EQ(dir->result(), 1);
+    delete dir;
 }
