@@ -22,6 +22,14 @@ int Usage()
                  "  put UNIT N FILE.dpg [--yes]    translate and write into program N (1..31) of a unit;\n"
                  "                                 a program with a warning is sent only with --yes\n"
                  "  get UNIT N OUT.dpg             read program N of a unit into a program file\n"
+                 "  transmit UNIT[,UNIT...] N FILE.dpg [--yes]\n"
+                 "                                 as the editor's Transmit: the unit's tool type checked,\n"
+                 "                                 Program/UU-NN.dpc and a history line (one unit)\n"
+                 "  collate UNIT N FILE.dpg        the items differing from program N of the unit, or\n"
+                 "                                 \"All items agree.\" (exit 3 when they differ)\n"
+                 "  monitor UNIT N [--every MS] [--save FILE.dtc]\n"
+                 "                                 each step the unit runs, then the recording\n"
+                 "  tagtrace UNIT N [--save FILE.dtg]  the unit's tag trace"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 program error, 130 cancelled.\n"
                  "Vocabulary, tool tables and settings come from DIR (default: the folder of this program).\n");
     return ProgCtl::kBadUse;
@@ -48,6 +56,8 @@ int main(int argc, char **argv)
         TCliLink link {comms, host};
         CliCatchInterrupt();
         rc = RunProgramUnitVerbs(link, args);
+        if (rc < 0)
+            rc = RunTransmitVerbs(link, args);
     }
     return rc < 0 || rc == ProgCtl::kBadUse ? Usage() : rc;
 }

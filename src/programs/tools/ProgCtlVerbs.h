@@ -29,3 +29,5 @@ QString MessageText(int n);
 int RunFileVerbs(const QStringList &args);
 // put, get (ProgCtlUnit.cpp).
 int RunProgramUnitVerbs(TCliLink &link, const QStringList &args);
+// transmit, collate, monitor, tagtrace (ProgCtlTransmit.cpp).
+int RunTransmitVerbs(TCliLink &link, const QStringList &args);
