@@ -2,12 +2,14 @@
 // units are written, the messages, comment files and history lines, and the collation items.
 #include "ProgramFolder.h"
 #include "ProgramLanguage.h"
+#include "ProgramTrace.h"
 #include "ProgramTransmit.h"
 #include "Progress.h"
 #include "TransferHost.h"
 #include "TransferRig.h"
 #include "TransferScope.h"
 #include "UnitAddresses.h"
+#include "UnitStateRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -334,4 +336,66 @@ TEST(ProgramCheck, CollationNamesTheChangedOperandAndTheToolType)
     EXPECT_EQ(CheckReadMessage(0), 0);
     EXPECT_EQ(CheckReadMessage(1), 7);
     EXPECT_EQ(CheckReadMessage(2), 6);
+}
+
+// The emulated unit runs the program in the started slot: remarks skipped, a jump taken twice,
+// the tag trace gaining each step whose tag differs from the last traced one, the cycle byte set
+// while running and 0 after, and the pressing at the end step.
+TEST(ProgramRun, TheUnitWalksTheStartedProgram)
+{
+    Rig r({1});
+    ASSERT_TRUE(r.rig.started);
+    STPROGRAM p {};
+    auto step = [&p](int k, uint16_t tag, uint16_t opcode, int16_t jump = 0) {
+        p.Steps[k - 1].Tag = tag;
+        p.Steps[k - 1].Opcode = opcode;
+        p.Steps[k - 1].JumpTag = jump;
+    };
+    step(1, 0, 0x0201);
+    step(2, 0x8000, 0x0100);        // remark
+    step(3, 5, 0x0100);
+    step(4, 6, 0x0400, 5);          // jump to tag 5
+    step(5, 0, 0x0101);             // end
+    SetProgramToolName(p, QStringLiteral("TOOL-A"));
+    ASSERT_EQ(r.rig.comms->TransferProgram(1, 9, 1, &p), 0);
+    unitemu::EmulatedUnit &u = r.rig.emu.Unit(1);
+    u.SetState(unitemu::EmulatedUnit::State::Standby);
+    const uint64_t pressings = u.Stats().pressings;
+    int detail = 0;
+    ASSERT_EQ(r.rig.comms->StartProgram(1, 9, &detail), START_STARTED);
+    std::vector<int> seen;
+    int cycle = -1;
+    for (int i = 0; i < 40 && u.Stats().pressings == pressings; ++i) {
+        const int pos = r.rig.comms->ReadExecutionPosition(1, false);
+        ASSERT_GE(pos, 0);
+        if ((pos & 0xFF) != 0 && (seen.empty() || seen.back() != (pos & 0xFF)) && (pos >> 8 & 0xFF) != 0)
+            seen.push_back(pos & 0xFF);
+        if ((pos >> 8 & 0xFF) != 0)
+            cycle = pos >> 8 & 0xFF;
+        EXPECT_EQ(pos >> 16, 9);
+        r.rig.clock.Advance(20);
+        r.rig.emu.Tick();
+    }
+    EXPECT_EQ(seen, (std::vector<int> {1, 3, 4, 3, 4, 3, 4, 5}));
+    EXPECT_GT(cycle, 0);
+    EXPECT_EQ(u.Stats().pressings, pressings + 1);
+    EXPECT_EQ(r.rig.comms->ReadExecutionPosition(1, false) >> 8 & 0xFF, 0) << "the cycle byte is 0 after the run";
+    char text[128] = {};
+    const int t = r.rig.comms->ReadTraceText(1, text);
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(TagTraceSteps(text, t & 0xFFFF), (std::vector<uint8_t> {3, 4, 3, 4, 3, 4}));
+    EXPECT_EQ(u.Stats().programRuns, 1u);
+    EXPECT_EQ(u.Stats().programSteps, 8u);
+
+    // An empty step after the last executable one: no pressing, "Step error" at that step.
+    step(5, 0, 0x0100);
+    ASSERT_EQ(r.rig.comms->TransferProgram(1, 10, 1, &p), 0);
+    r.rig.clock.Advance(1000);
+    r.rig.emu.Tick();
+    ASSERT_EQ(r.rig.comms->StartProgram(1, 10, &detail), START_STARTED);
+    r.rig.clock.Advance(2000);
+    r.rig.emu.Tick();
+    EXPECT_EQ(u.Stats().pressings, pressings + 1);
+    EXPECT_EQ(u.Error(), unitemu::addr::kEmptyStepError);
+    EXPECT_EQ(u.ReadWord('D', 8598) & 0xFF, 5) << "the last step run";
 }

@@ -18,6 +18,8 @@
 #include "VMKMasterCNumePJ.h"
 #include "VMKMasterCPortSet.h"
 #include "VMKMasterCProg.h"
+#include "VMKMasterCProgT.h"
+#include "VMKMasterCTransmitDialog.h"
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
 #include "VMKMasterCTool.h"
@@ -271,6 +273,12 @@ void ShowWaveComment(TMain &main)
     TCWaveDc::CreateWithLists(&comments, &items, flags, w)->exec();
 }
 
+// The editor's transmit confirmation for unit 3, program 5, both boxes pre-ticked.
+void ShowTransmit(TMain &main)
+{
+    TCTransmitDialog::CreateWithNumbers(QStringLiteral("03"), &main, true, QStringLiteral("05"))->exec();
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -284,7 +292,21 @@ const TShowCase kShows[] = {
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
+    {"transmit", ShowTransmit},
 };
+
+// --trace FILE.dtc (after --editor): "Trace" down over that trace file, at its last entry.
+void ShowTrace(const QString &file)
+{
+    if (!CProg)
+        return;
+    CProg->SpeedButton(1)->click();
+    if (CProgT && CProgT->LoadTraceFile(file)) {
+        CProgT->CheckBox_File_->setChecked(true);
+        CProgT->CheckBoxClick();
+        CProgT->ButtonClick(3);
+    }
+}
 
 // --editor FILE: a new editor as Program > Editor > New makes it, holding that program file.
 void ShowEditor(TMain &main, const QString &file)
@@ -301,7 +323,7 @@ void ShowEditor(TMain &main, const QString &file)
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE | --editor FILE.dpg]\n  NAME:");
+                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE | --editor FILE.dpg [--trace FILE.dtc]]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -367,6 +389,14 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(flag, "--editor")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ShowEditor(main, file); };
+        } else if (!std::strcmp(flag, "--trace")) {
+            const QString file = QString::fromLocal8Bit(value);
+            std::function<void(TMain &)> before = options.show;
+            options.show = [before, file](TMain &main) {
+                if (before)
+                    before(main);
+                ShowTrace(file);
+            };
         } else if (!std::strcmp(flag, "--view-numerical")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ViewNumerical(main, file); };

@@ -459,9 +459,12 @@ TEST(ProgramUnitsWindow, TagTraceShowsTheUnitsTagsAndSays140ForAnotherProgram)
 {
     UnitsRig r;
     TCProg *e = r.Editor(2, 5);
-    // Tag trace "3, 8, 12" of program 5, first character of a pair high.
+    // Tag trace "3, 8, 12", first character of a pair high; D000010 (the version of an 80-word
+    // unit) is no program.
+    r.rig.emu.Unit(2).WriteWords('D', 10, {102});
     r.rig.emu.Unit(2).WriteWords('D', 9000, {uint16_t(3 << 8 | 8), uint16_t(12 << 8), 0});
-    r.rig.emu.Unit(2).WriteWords('D', 10, {5});
+    // An 80-word unit: the program is that of its last run, the high byte of D008598.
+    r.rig.emu.Unit(2).WriteWords('D', 8598, {5 << 8 | 12});
     e->SpeedButton(2)->click();
     ASSERT_TRUE(PumpUntil([] { return !CProgT.isNull(); }));
     EXPECT_TRUE(r.box.shown.empty());
@@ -473,7 +476,7 @@ TEST(ProgramUnitsWindow, TagTraceShowsTheUnitsTagsAndSays140ForAnotherProgram)
     EXPECT_TRUE(CProgT.isNull());
     EXPECT_EQ(e->ExecutingStep(), 0);
 
-    r.rig.emu.Unit(2).WriteWords('D', 10, {6});
+    r.rig.emu.Unit(2).WriteWords('D', 8598, {6 << 8 | 1});
     e->SpeedButton(2)->click();
     ASSERT_TRUE(PumpUntil([] { return !CProgT.isNull(); }));
     EXPECT_EQ(r.box.shown, (std::vector<int> {140}));
