@@ -11,6 +11,7 @@
 #include "SystemData.h"
 #include "TransferHost.h"
 #include "TransferRig.h"
+#include "UnitStateRecords.h"
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCProg.h"
 #include "VMKMasterCProgR.h"
@@ -535,4 +536,88 @@ TEST(ProgramUnitsWindow, BackupViewListsTheImagesSlots)
     EXPECT_EQ(chosen, 9);
     EXPECT_EQ(dir->result(), 1);
     delete dir;
+}
+
+// Demo.dpg transmitted to unit 3 as program 5 and started: "Step" marks and records the steps the
+// unit walks (1..12, the closing step last), TAG Trace pages through its tagged steps (4 and 8)
+// without 140 on the 80-word unit and with 140 once another program ran, and Check agrees.
+TEST(ProgramUnitsWindow, EndToEndTransmitRunFollowAndCheck)
+{
+    UnitsRig r;
+    TCProg *e = r.Editor(3, 5);
+    ConfirmAnswer confirm;
+    r.dialog = [&confirm](QDialog *d) { return confirm(d); };
+    e->Button(3)->click();
+    ASSERT_TRUE(r.WaitIdle(e));
+    ASSERT_EQ(r.Used(3, 5), 1);
+
+    unitemu::EmulatedUnit &u = r.rig.emu.Unit(3);
+    u.SetState(unitemu::EmulatedUnit::State::Standby);
+    const uint64_t pressings = u.Stats().pressings;
+    e->Timer_->setInterval(1);
+    e->SpeedButton(0)->click();
+    ASSERT_TRUE(PumpUntil([e] { return e->Timer_->isActive() || e->PollRunning(); }));
+    int detail = 0;
+    ASSERT_EQ(r.rig.comms->StartProgram(3, 5, &detail), START_STARTED);
+    std::vector<int> marked;
+    // The unit's clock moves one step time after each poll the editor made.
+    for (int i = 0; i < 60 && u.Stats().pressings == pressings; ++i) {
+        ASSERT_TRUE(PumpUntil([e] { return e->PollRunning(); }));
+        ASSERT_TRUE(PumpUntil([e] { return !e->PollRunning(); }));
+        if (e->ExecutingStep() != 0 && (marked.empty() || marked.back() != e->ExecutingStep()))
+            marked.push_back(e->ExecutingStep());
+        r.rig.clock.Advance(20);
+        r.rig.emu.Tick();
+    }
+    // One more poll sees the cycle byte at 0 and closes the recording.
+    ASSERT_TRUE(PumpUntil([e] { return e->PollRunning(); }));
+    ASSERT_TRUE(PumpUntil([e] { return !e->PollRunning(); }));
+    e->SpeedButton(0)->click();
+    const std::vector<int> walk {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(marked, walk);
+    std::vector<int> recorded;
+    for (uint8_t s : e->Traces().recording)
+        if (recorded.empty() || recorded.back() != s)
+            recorded.push_back(s);
+    EXPECT_EQ(recorded, walk);
+    EXPECT_EQ(e->Traces().recording.back(), 12);
+    EXPECT_EQ(u.Stats().pressings, pressings + 1);
+
+    r.box.shown.clear();
+    e->SpeedButton(2)->click();
+    ASSERT_TRUE(PumpUntil([] { return !CProgT.isNull(); }));
+    EXPECT_TRUE(r.box.shown.empty()) << "no 140 on the 80-word unit for its own program";
+    EXPECT_EQ(e->Traces().shown, (std::vector<uint8_t> {4, 8}));
+    CProgT->Button_[3]->click();
+    EXPECT_EQ(e->ExecutingStep(), 8);
+    e->SpeedButton(2)->click();
+
+    // Program 1 runs (the fixed walk): the tag trace is now another program's.
+    r.rig.clock.Advance(1000);
+    r.rig.emu.Tick();
+    ASSERT_EQ(r.rig.comms->StartProgram(3, 1, &detail), START_STARTED);
+    r.rig.clock.Advance(1000);
+    r.rig.emu.Tick();
+    e->SpeedButton(2)->click();
+    ASSERT_TRUE(PumpUntil([] { return !CProgT.isNull(); }));
+    EXPECT_EQ(r.box.shown, (std::vector<int> {140}));
+    e->SpeedButton(2)->click();
+
+    r.box.shown.clear();
+    r.dialog = [](QDialog *d) {
+        auto *dir = qobject_cast<TCProgR *>(d);
+        if (!dir)
+            return 2;
+        dir->show();
+        if (!PumpUntil([dir] { return dir->ListView_->topLevelItemCount() >= 3; }))
+            return 2;
+        for (int i = 0; i < dir->ListView_->topLevelItemCount(); ++i)
+            if (dir->ListView_->topLevelItem(i)->text(0) == QLatin1String("05"))
+                dir->ListView_->setCurrentItem(dir->ListView_->topLevelItem(i));
+        dir->BitBtnClick(2);
+        return dir->result();
+    };
+    e->Button(4)->click();
+    ASSERT_TRUE(r.WaitIdle(e));
+    EXPECT_EQ(r.box.shown, (std::vector<int> {92}));
 }
