@@ -105,6 +105,7 @@ void EmulatedUnit::AdvanceMotion(int64_t now)
         if (step != traceStep_) {
             traceStep_ = step;
             mem_.Set(kRunProgramStep, static_cast<uint16_t>((program_ << 8) | step));
+            mem_.Set(kTraceMarker, cycle_);
             char text[2 * kTraceTextWords + 1] = {};
             std::snprintf(text, sizeof text, "P%02d STEP %03d POSITION %d", program_, step,
                           static_cast<int>(motor_.position));
@@ -355,7 +356,10 @@ void EmulatedUnit::WalkStepLocked(int step)
         return;
     traceStep_ = step;
     ++stats_.programSteps;
+    // The position and the cycle byte are written at every step: a PC that cleared them while
+    // the run goes on sees them again at the next step.
     mem_.Set(kRunProgramStep, static_cast<uint16_t>((program_ << 8) | (step & 0xFF)));
+    mem_.Set(kTraceMarker, cycle_);
     const UnitWord slot = kPrograms.Plus(kProgramWords * uint32_t(program_ - 1));
     const int tag = mem_.Get(slot.Plus(uint32_t(8 * (step - 1)))) & 0x7FFF;
     if (tag == 0 || tag == lastTag_ || tagCount_ >= 2 * kTraceTextWords)

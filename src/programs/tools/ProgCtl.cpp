@@ -29,7 +29,7 @@ int Usage()
                  "                                 \"All items agree.\" (exit 3 when they differ)\n"
                  "  monitor UNIT N [--every MS] [--save FILE.dtc]\n"
                  "                                 each step the unit runs, then the recording\n"
-                 "  tagtrace UNIT N [--save FILE.dtg]  the unit's tag trace"
+                 "  tagtrace UNIT N [--save FILE.dtg]  the unit's tag trace\n"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 program error, 130 cancelled.\n"
                  "Vocabulary, tool tables and settings come from DIR (default: the folder of this program).\n");
     return ProgCtl::kBadUse;
