@@ -7,6 +7,7 @@
 // EmulatedUnitPeripherals.cpp (monitors, tool record and relay, amplifier, serial
 // diagnostics). The memory map is UnitAddresses.h.
 #include "Clock.h"
+#include "ToolMcuModel.h"
 #include "UnitAddresses.h"
 #include "UnitFrame.h"
 #include "UnitMemory.h"
@@ -76,6 +77,14 @@ public:
     void SetOrigin(bool on);
     void SetBattery(bool on);
     void SetProgram(int program);
+    // What the automatic pressings carry from now on: the work position (empty: "POS<n>") and the
+    // serial number (empty: "SN<index>", new with every pressing), so a demo can start a new
+    // workpiece on every unit at once.
+    void SetStandingWork(const std::string &workPos, const std::string &serialNo);
+    struct StandingWork {
+        std::string workPos, serialNo;
+    };
+    StandingWork StandingWorkNow();
     // error 0 clears the alarm. sub: area word 8 (C000339 for 16, C000760 for 38);
     // step: 1-based step of error 14 (D008550 holds step - 1). Appends to the alarm history.
     void SetAlarm(int error, int sub = 0, int step = 0);
@@ -119,6 +128,9 @@ public:
     // The DC voltage the amplifier reports, in hundredths of a volt (until a DAC take-over).
     void SetAmpVoltage(int hundredths);
     int AmpVoltage();
+    // The shape of the next recorded voltage wave: false a 48 V sine, true an RC discharge that
+    // holds v0 for a lead-in and then falls as v0·e^(−t/τ).
+    void SetVoltageShape(bool discharge, double v0 = 100.0, int tauMs = 1000);
     // The calibration entry channel c (0..3) has in use: 6 words as C000380 holds them.
     std::array<uint16_t, 6> AppliedCalibration(int channel);
 
@@ -130,6 +142,12 @@ public:
     // change), R000200.. then R000660.. (160 words).
     std::array<uint16_t, 160> ActiveTool();
     bool ProofreadOn();   // commands 10 (on) and 11 (off)
+    // The tool's own microcontroller behind the relay (EmulatedUnitToolMcu.cpp): its committed
+    // items 'A'..'P' (set at once by a line command), CAL switch and statistics.
+    std::string McuItem(char item);
+    bool SetMcuItem(char item, const std::string &payload);
+    bool McuCalOn();
+    ToolMcuModel::Stats McuStats();
 
     // --- Motor, monitors and manual operation (EmulatedUnitMotion.cpp) ---
     // What the monitors show beside the moving motor; the motor's position and speed come from
@@ -227,6 +245,7 @@ private:
     void ReadHookCalibration(char, uint32_t, uint32_t);
     void RunReadHooks(char device, uint32_t first, uint32_t last);
     void PostRelayReply(bool mismatch);
+    void AnswerToolMcu(uint16_t mode);
     void HookSerialLoop(char, uint32_t, uint32_t);
     void HookSerialMonitor(char, uint32_t, uint32_t);
     void SerialStep();
@@ -292,6 +311,7 @@ private:
     int autoPeriodMs_ = 0, autoJitterMs_ = 0, autoPostJudge_ = 0;
     JudgeMix autoMix_;
     int64_t autoDue_ = 0;
+    std::string standingWorkPos_, standingSerial_;
 
     std::array<std::array<uint16_t, 8>, kMailboxItems> items_{};
 
@@ -300,8 +320,13 @@ private:
     uint32_t writeFirst_ = 0, writeLast_ = 0;   // the words the frame being handled wrote
     int relayBusyLeft_ = 0;
     std::array<uint16_t, 6> relayRequest_{};
+    std::array<uint16_t, 6> relayAnswer_{};      // the tool's answer to relayRequest_
+    ToolMcuModel mcu_;
     bool ampOpen_ = false;
     int ampVolt100_ = 4800;                       // DC voltage reply, 0.01 V
+    bool voltageDischarge_ = false;               // recorded voltage wave: sine or discharge
+    double voltageV0_ = 100.0;
+    int voltageTauMs_ = 1000;
     uint16_t ampIoOperation_ = 0;                 // C000754 as last taken
     std::array<std::array<uint16_t, 2>, 3> ampIo_{{{0x0005, 0x0003}, {0, 0}, {0, 0}}};   // per operation
     // Calibration entries in use, one per channel (6 words each); C000404 takes a live one over.

@@ -28,15 +28,25 @@ void EmulatedUnit::RecordVoltageWave()
 {
     voltageDue_.reset();
     const int samples = std::clamp(behaviour_.voltageWaveSamples, 1, kVoltageWaveMaxSamples);
-    mem_.Set(kVoltageWave, 1);
+    // The time step follows the unit's interval setting (w5), a 0 included: the PC makes it 1 ms.
+    const uint16_t step = mem_.Get(kVoltageWaveSetting);
+    mem_.Set(kVoltageWave, step);
     mem_.Set(kVoltageWave.Plus(1), static_cast<uint16_t>(samples));
     uint16_t bcd[3];
     Bcd(UnitSeconds(), bcd);
     mem_.Write(kVoltageWave.Plus(2), bcd, 3);
     // w5 is the unit's voltage wave setting and stays as set; w6..7 unused.
+    const int leadIn = std::min(100, samples / 10);
+    const double msPerSample = step == 0 ? 1.0 : step;
     for (int i = 0; i < samples; ++i) {
-        const double v = 48.0 + 1.5 * std::sin(6.283185307 * i / 100.0);
-        mem_.SetLong(kVoltageWave.Plus(8 + 2u * uint32_t(i)), static_cast<int32_t>(v * 65536.0));
+        double v;
+        if (!voltageDischarge_)
+            v = 48.0 + 1.5 * std::sin(6.283185307 * i / 100.0);
+        else if (i <= leadIn)
+            v = voltageV0_;
+        else
+            v = voltageV0_ * std::exp(-(i - leadIn) * msPerSample / double(std::max(voltageTauMs_, 1)));
+        mem_.SetLong(kVoltageWave.Plus(8 + 2u * uint32_t(i)), static_cast<int32_t>(std::lround(v * 65536.0)));
     }
     ++stats_.voltageWaves;
     mem_.Set(kVoltageWaveRequest, 0);
@@ -67,6 +77,7 @@ void EmulatedUnit::HookToolRelay(char, uint32_t, uint32_t)
     }
     ++stats_.relayRequests;
     mem_.Read(kRelayRequest, relayRequest_.data(), 6);
+    AnswerToolMcu(code);
     if (faults_.relayBusyForever)
         return;
     relayPending_ = true;
@@ -91,9 +102,8 @@ void EmulatedUnit::ReadHookToolRelay(char, uint32_t, uint32_t)
 void EmulatedUnit::PostRelayReply(bool mismatch)
 {
     relayPending_ = false;
-    // The tool's own protocol is not modelled: echo the message's first word and answer
-    // "OK" (PC byte order: first byte low).
-    uint16_t reply[6] = {relayRequest_[0], 0x4B4F, 0, 0, 0, 0};
+    uint16_t reply[6];
+    std::copy(relayAnswer_.begin(), relayAnswer_.end(), reply);
     if (mismatch)
         reply[0] = static_cast<uint16_t>(reply[0] ^ 0xFF00);
     mem_.Write(kRelayReply, reply, 6);
@@ -294,6 +304,14 @@ void EmulatedUnit::SetAmpVoltage(int hundredths)
 {
     std::lock_guard<std::mutex> l(mutex_);
     ampVolt100_ = hundredths;
+}
+
+void EmulatedUnit::SetVoltageShape(bool discharge, double v0, int tauMs)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    voltageDischarge_ = discharge;
+    voltageV0_ = v0;
+    voltageTauMs_ = std::max(tauMs, 1);
 }
 
 int EmulatedUnit::AmpVoltage()

@@ -105,6 +105,19 @@ void EmulatedUnit::SetProgram(int program)
     PublishStatus();
 }
 
+void EmulatedUnit::SetStandingWork(const std::string &workPos, const std::string &serialNo)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    standingWorkPos_ = workPos;
+    standingSerial_ = serialNo;
+}
+
+EmulatedUnit::StandingWork EmulatedUnit::StandingWorkNow()
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    return {standingWorkPos_, standingSerial_};
+}
+
 void EmulatedUnit::SetAlarm(int error, int sub, int step)
 {
     std::lock_guard<std::mutex> l(mutex_);
@@ -189,7 +202,8 @@ void EmulatedUnit::TickLocked(int64_t now)
         PressSpec spec;
         spec.program = program_;
         // One work position per unit, so a line of units fills a work-position view.
-        spec.workPos = "POS" + std::to_string(number_);
+        spec.workPos = standingWorkPos_.empty() ? "POS" + std::to_string(number_) : standingWorkPos_;
+        spec.serialNo = standingSerial_;
         spec.postJudge = autoPostJudge_;
         if (pick < autoMix_.ok) {
             spec.judgeFlags = kJudgeOk;

@@ -1,4 +1,5 @@
 #include "UnitEmulatorConsole.h"
+#include "UnitAddresses.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace unitemu {
@@ -304,6 +306,58 @@ std::string CommandWrite(UnitEmulator &emu, const std::vector<std::string> &w)
     return "written\n";
 }
 
+// ---- seed: a backup image pattern in a unit's setting words ----
+// Every word a backup image covers gets a value that differs per word and per unit, so block
+// edges and kept words show in a check; the words the emulator itself acts on keep theirs.
+bool SeedKeeps(uint32_t r)
+{
+    using namespace addr;
+    struct Range {
+        uint32_t first, count;
+    };
+    static const Range kKept[] = {
+        {kTypeWord.number, 1},             // the profile's type word
+        {kToolValid.number, 1},            // tool set
+        {kPostJudgeWait.number, 1},
+        {kNgPointers.number, 3},           // ring pointers
+        {kNumericalPointers.number, 3},
+        {kWavePointers.number, 3},
+        {kAlarmPointer.number, 1},
+        {kWaveChannels.number, 1},         // wave settings
+        {kWaveDetail.number, 4},
+        {kJudgeChannels.number, 1},
+    };
+    for (const Range &k : kKept)
+        if (r >= k.first && r < k.first + k.count)
+            return true;
+    return false;
+}
+
+std::string CommandSeed(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() != 3 || w[2] != "pattern")
+        return "usage: seed UNIT pattern\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    constexpr uint32_t kLowWords = 48000, kHighFirst = 503000, kHighWords = 16576;
+    for (int u : units) {
+        emu.Unit(u).WithMemory([u](UnitMemory &m) {
+            const auto seed = [&](uint32_t first, uint32_t count) {
+                for (uint32_t r = first; r < first + count; ++r)
+                    if (!SeedKeeps(r)) {
+                        const uint16_t v = uint16_t(r * 7u + uint32_t(u) * 257u + 1u);
+                        m.Write('R', r, &v, 1);
+                    }
+            };
+            seed(0, kLowWords);
+            seed(kHighFirst, kHighWords);
+        });
+    }
+    return "seeded\n";
+}
+
 std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
 {
     std::vector<int> units;
@@ -315,6 +369,7 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
                "  offline, cmd-busy, mbx-busy, strict-area = on|off; cmd-refuse = CODE|all|off;\n"
                "  mbx-refuse = ITEM|off; pj-count, pj-number = N|off; relay-busy = READS;\n"
                "  relay-mismatch = probability or nextK; relay-stuck, amp-busy, amp-refuse = on|off;\n"
+               "  mcu-refuse = ITEM|all|off (the tool MCU answers \"N\" for item A..P, or to everything);\n"
                "  amp-fail-from = K|off (amplifier messages fail from the K-th on);\n"
                "  started-hidden = READS (after a start the outputs show \"started\" only later);\n"
                "  nak-from = K|off (writes are refused from the K-th on); clear)\n";
@@ -348,6 +403,11 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
             else if (k == "relay-busy") ok = ToInt(v, 0, 1000, f.relayBusyReads);
             else if (k == "relay-stuck") ok = ToBool(v, f.relayBusyForever);
             else if (k == "relay-mismatch") ok = ToChance(v, f.relayMismatch);
+            else if (k == "mcu-refuse") {
+                if (v == "off") f.mcuRefuse = 0;
+                else if (v == "all") f.mcuRefuse = '*';
+                else if ((ok = v.size() == 1 && ToolMcuModel::IsItem(v[0]))) f.mcuRefuse = v[0];
+            }
             else if (k == "amp-busy") ok = ToBool(v, f.ampBusyForever);
             else if (k == "amp-refuse") ok = ToBool(v, f.ampRefuse);
             else if (k == "amp-fail-from") {
@@ -410,6 +470,37 @@ std::string CommandFault(UnitEmulator &emu, const std::vector<std::string> &w)
     return "faults set\n";
 }
 
+// The tool's own microcontroller: its committed items (item=value sets one at once), CAL switch
+// and statistics.
+std::string CommandMcu(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 2)
+        return "usage: mcu UNIT [ITEM=VALUE...]   (tool MCU items A..P, at most 6 characters; _ for a blank)\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    std::string out;
+    for (int u : units) {
+        EmulatedUnit &unit = emu.Unit(u);
+        for (size_t i = 2; i < w.size(); ++i) {
+            std::string k, v;
+            if (!SplitKeyValue(w[i], k, v) || k.size() != 1)
+                return "bad item \"" + w[i] + "\"\n";
+            std::replace(v.begin(), v.end(), '_', ' ');
+            if (!unit.SetMcuItem(k[0], v))
+                return "bad item \"" + w[i] + "\"\n";
+        }
+        out += "unit " + std::to_string(u) + " tool MCU:";
+        for (char item = 'A'; item <= 'P'; ++item)
+            out += std::string(" ") + item + "=\"" + unit.McuItem(item) + "\"";
+        const ToolMcuModel::Stats st = unit.McuStats();
+        out += std::string(unit.McuCalOn() ? " CAL on" : " CAL off") + "; commands " + std::to_string(st.commands) +
+               ", commits " + std::to_string(st.commits) + ", refusals " + std::to_string(st.refusals) + "\n";
+    }
+    return out;
+}
+
 // The servo amplifier behind a unit: its alarm list (hex, newest first), the DC voltage it
 // reports, and the DAC words (D008542 on older units, D008617..619 on newer ones).
 std::string CommandSensor(UnitEmulator &emu, const std::vector<std::string> &w)
@@ -424,6 +515,44 @@ std::string CommandSensor(UnitEmulator &emu, const std::vector<std::string> &w)
     for (int u : units)
         emu.Unit(u).SetSensorCount(count);
     return "sensor count " + std::to_string(count) + "\n";
+}
+
+// The shape of the voltage wave a unit records next: the sine, or an RC discharge.
+std::string CommandVoltage(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    const char *usage = "usage: voltage UNIT shape=sine|discharge [v0=V] [tau=DURATION]\n";
+    if (w.size() < 3)
+        return usage;
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    bool discharge = false, shapeGiven = false;
+    double v0 = 100.0;
+    int tau = 1000;
+    for (size_t i = 2; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v);
+        if (ok && k == "shape") {
+            ok = v == "sine" || v == "discharge";
+            discharge = v == "discharge";
+            shapeGiven = ok;
+        } else if (ok && k == "v0") {
+            ok = ToDouble(v, v0) && v0 > -30000.0 && v0 < 30000.0;
+        } else if (ok && k == "tau") {
+            ok = ParseDurationMs(v, tau) && tau > 0;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return "bad voltage option \"" + w[i] + "\"\n" + usage;
+    }
+    if (!shapeGiven)
+        return usage;
+    for (int u : units)
+        emu.Unit(u).SetVoltageShape(discharge, v0, tau);
+    return discharge ? "voltage discharge v0 " + std::to_string(v0) + " tau " + std::to_string(tau) + " ms\n"
+                     : std::string("voltage sine\n");
 }
 
 std::string CommandAmp(UnitEmulator &emu, const std::vector<std::string> &w)
@@ -666,6 +795,39 @@ std::string CommandIo(UnitEmulator &emu, const std::vector<std::string> &w)
     return "io done\n";
 }
 
+// unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]: what the unit's automatic pressings carry from
+// now on; an empty TEXT returns to the default ("POS<n>", "SN<index>").
+std::string CommandUnit(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 3)
+        return "usage: unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    std::optional<std::string> wp, serial;
+    int program = 0;
+    for (size_t i = 2; i < w.size(); ++i) {
+        std::string k, v;
+        bool ok = SplitKeyValue(w[i], k, v);
+        // The unit's text fields hold 8 and 16 characters.
+        if (ok && k == "wp") { ok = v.size() <= 8; wp = v; }
+        else if (ok && k == "serial") { ok = v.size() <= 16; serial = v; }
+        else if (ok && k == "prog") ok = ToInt(v, 1, 31, program);
+        else ok = false;
+        if (!ok)
+            return "bad unit option \"" + w[i] + "\"\n";
+    }
+    for (int u : units) {
+        EmulatedUnit &unit = emu.Unit(u);
+        const EmulatedUnit::StandingWork now = unit.StandingWorkNow();
+        unit.SetStandingWork(wp ? *wp : now.workPos, serial ? *serial : now.serialNo);
+        if (program)
+            unit.SetProgram(program);
+    }
+    return "unit done\n";
+}
+
 std::string Help()
 {
     return "commands:\n"
@@ -676,15 +838,20 @@ std::string Help()
            "  dump UNIT ADDRESS [COUNT]             e.g. dump 5 R047210 6\n"
            "  write UNIT ADDRESS VALUE...           runs the unit's write hooks\n"
            "  fault UNIT key=value... | clear       e.g. fault 5 drop=0.05\n"
+           "  seed UNIT pattern                     a backup image pattern in the unit's setting words\n"
            "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
            "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N]\n"
            "  sensor UNIT COUNT                     tool sensor A/D count; the load monitor follows\n"
+           "  mcu UNIT [ITEM=VALUE...]              the tool MCU's items A..P (set at once), CAL, statistics\n"
+           "  voltage UNIT shape=sine|discharge [v0=V] [tau=DURATION]   the next recorded voltage wave\n"
            "  monitor UNIT [position=P] [current=A] [temperature=C] [thermal=%] [origin=P] [sensor=N]\n"
            "        [status=W,W,W,W]                 what the motor monitors show; position moves the motor\n"
            "  switch UNIT sw1=N                     the rotary switch SW1\n"
            "  serial UNIT [in=02,41,0A] [out=...] [traffic=count|frames|off]\n"
            "                                        bytes into the serial monitor's rings; its own traffic\n"
            "  io UNIT [in=HEX] [out=HEX]            the unit's own remote input and output words\n"
+           "  unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]\n"
+           "                                        what its automatic pressings carry from now on\n"
            "  stats [UNIT]   sockets   help   quit\n"
            "UNIT is a number, a list such as 1-4,7, or all.\n";
 }
@@ -942,18 +1109,26 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandWrite(emu, w);
     if (cmd == "fault")
         return CommandFault(emu, w);
+    if (cmd == "seed")
+        return CommandSeed(emu, w);
     if (cmd == "auto")
         return CommandAuto(emu, w);
     if (cmd == "amp")
         return CommandAmp(emu, w);
     if (cmd == "sensor")
         return CommandSensor(emu, w);
+    if (cmd == "mcu")
+        return CommandMcu(emu, w);
+    if (cmd == "voltage")
+        return CommandVoltage(emu, w);
     if (cmd == "monitor")
         return CommandMonitor(emu, w);
     if (cmd == "switch")
         return CommandSwitch(emu, w);
     if (cmd == "serial")
         return CommandSerial(emu, w);
+    if (cmd == "unit")
+        return CommandUnit(emu, w);
     if (cmd == "io")
         return CommandIo(emu, w);
     if (cmd == "sockets") {

@@ -98,6 +98,7 @@ struct UnitFaults {
     int relayBusyReads = 0;          // tool relay: the next request shows busy for this many reads
     bool relayBusyForever = false;   // tool relay: C000424 never returns to 0
     FaultChance relayMismatch;       // tool relay: a reply for another message (re-posted on 2)
+    char mcuRefuse = 0;              // tool MCU: answers "N" for this item ('A'..'P'), '*' to all
     bool ampBusyForever = false;     // amplifier message: word 3 stays 1
     bool ampRefuse = false;          // amplifier message: word 3 low byte 0xFF
     // Amplifier messages fail (0xFF) from the k-th on, counted from now; 0 = off. Counts down

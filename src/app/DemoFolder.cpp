@@ -3,6 +3,7 @@
 #include "FolderSetting.h"
 #include "FormsIni.h"
 #include "IniFile.h"
+#include "MultiWave.h"
 #include "PostJudge.h"
 #include "PostJudgeDemo.h"
 #include "PostJudgeFiles.h"
@@ -113,6 +114,28 @@ bool WriteDemoWaveSetting(const TDemoFolderOptions &o)
 }
 }
 
+// The multi-wave monitor's settings: slot i of layout 1 bound to the i-th unit (all programs),
+// slot i of layout 0 to work position i; "Load/Stroke" with the post-judge overlays.
+bool WriteDemoMultiWave(const TDemoFolderOptions &o)
+{
+    STWAVEMULTISETTING s;
+    DefaultMultiSettings(s);
+    int slot = 0;
+    for (int unit : o.units) {
+        if (unit < 1 || unit > 32 || slot >= MULTI_SLOTS)
+            continue;
+        s.Binding[1][slot] = {unit, 0, -1, 0};
+        s.Binding[0][slot] = {0, 0, slot, 0};
+        ++slot;
+    }
+    s.PJ_JudgeFrameDisp = s.PJ_ZoneLineDisp = s.PJ_BlockingPointDisp = 1;
+    s.DisplayRefreshing = 1;
+    TMemIniFile forms(FormsIni::Path());
+    forms.WriteInteger(QStringLiteral("CWaveO"), QStringLiteral("PageControlIndex"), 1);
+    forms.WriteInteger(QStringLiteral("CWaveO"), QStringLiteral("GraphSelect"), WAVE_KIND_LOAD_STROKE);
+    return LoadSaveMultiSettings(MultiSettingsPath(), s, true) && forms.UpdateFile();
+}
+
 bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
 {
     if (!QDir().mkpath(folder))
@@ -144,7 +167,7 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     }
     if (o.postJudge != 0)
         ok = WriteDemoPostJudge(o.postJudge, ini) && ok;
-    if (o.numericalAtStart)
+    if (o.numericalAtStart || o.multiWave)
         for (int unit : o.units)
             if (unit >= 1 && unit <= 32)
                 ini.WriteString(QStringLiteral("WorkPositionName"), QString::asprintf("No%2.2d", unit),
@@ -170,10 +193,13 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     ok = receive.Save(TReceiveSettingTable::FileName()) && ok;
 
     ok = WriteDemoWaveSetting(o) && ok;
+    if (o.multiWave)
+        ok = WriteDemoMultiWave(o) && ok;
 
     TStartDisplaySettings start;
     start.Collect = o.collectAtStart;
     start.Numerical = o.numericalAtStart;
+    start.MultiWave = o.multiWave;
     start.CaptionString = o.caption;
     start.Write();
     if (o.debugMenu)

@@ -22,6 +22,10 @@ struct TDemoFolderOptions {
     bool numericalAtStart = false;                  // the live numerical view opens at start, and
                                                     // work position n is named "POS<n>" for each
                                                     // unit n (the emulator's automatic pressings)
+    bool multiWave = false;                         // the multi-wave monitor opens at start: layout 1
+                                                    // bound to the units, layout 0 by work position
+                                                    // (named as numericalAtStart names them), post-
+                                                    // judge overlays and display refreshing on
 };
 
 // The PC's address on the units' network a.b.c: a.b.0.1, so demos on different networks each

@@ -2,6 +2,8 @@
 // are hidden (or greyed) in "Monitor only" and usable in "All operations", and a change of level
 // reaches the windows already open.
 #include "DemoFolder.h"
+#include "FormsIni.h"
+#include "IniFile.h"
 #include "LoopbackNet.h"
 #include "MainMenuModel.h"
 #include "OperationAuthorityUi.h"
@@ -140,7 +142,12 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         // Unit monitors: the forcing mode and the serial monitor's start.
         {"I/O operation", 4010, nullptr, {{"Cm", How::Hide}, {"Label2", How::Hide}}},
         {"Serial monitor", 2060, nullptr, {{"SpeedButton1", How::Hide}}},
+        // Voltage wave: Start makes the unit record (offered at all only with its Debug key).
+        {"Voltage wave", 8090, nullptr, {{"BitBtn3", How::Hide}}},
+        // Backup: its Transmit.
+        {"Backup", 5030, nullptr, {{"BitBtn3", How::Hide}}},
     };
+    TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("CWaveV"), QStringLiteral("Debug"), true);
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         SystemData->UserLevel_ = level;
         ApplyOperationAuthorityEverywhere();   // what a change of level does

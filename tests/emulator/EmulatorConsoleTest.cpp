@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -58,6 +59,18 @@ TEST(EmulatorConsole, LineCommandsActOnTheUnits)
     ASSERT_TRUE(emu.Start(cfg));
     bool quit = false;
     EXPECT_NE(ExecuteConsoleLine(emu, "press 5 prog=3 judge=NG", quit).find("index 1"), std::string::npos);
+    // The tool microcontroller's items, set at once, and its refusal fault.
+    EXPECT_NE(ExecuteConsoleLine(emu, "mcu 5 F=991231 I=__AB__", quit).find("F=\"991231\" G="), std::string::npos);
+    EXPECT_EQ(emu.Unit(5).McuItem('I'), "  AB  ");
+    EXPECT_NE(ExecuteConsoleLine(emu, "mcu 5 Q=1", quit).find("bad item"), std::string::npos);
+    EXPECT_NE(ExecuteConsoleLine(emu, "mcu 5 A=1234567", quit).find("bad item"), std::string::npos);
+    ExecuteConsoleLine(emu, "fault 5 mcu-refuse=F", quit);
+    EXPECT_EQ(emu.Unit(5).Faults().mcuRefuse, 'F');
+    ExecuteConsoleLine(emu, "fault 5 mcu-refuse=all", quit);
+    EXPECT_EQ(emu.Unit(5).Faults().mcuRefuse, '*');
+    EXPECT_NE(ExecuteConsoleLine(emu, "fault 5 mcu-refuse=Z", quit).find("bad fault option"), std::string::npos);
+    ExecuteConsoleLine(emu, "fault 5 mcu-refuse=off", quit);
+    EXPECT_EQ(emu.Unit(5).Faults().mcuRefuse, 0);
     EXPECT_EQ(emu.Unit(5).ReadWords('R', 47210, 1)[0], 1);
     EXPECT_EQ(emu.Unit(5).ReadWord('R', 47193), 1);              // NG ring
     EXPECT_EQ(emu.Unit(5).ReadWord('D', 140) >> 8, 3);           // program in area word 10
@@ -323,4 +336,93 @@ TEST(EmulatorConsole, SerialAndIoCommandsFillTheRingsAndTheRemoteWords)
     EXPECT_EQ(emu.Unit(1).ReadLong('C', 118), 0x00010001);
     EXPECT_EQ(uint32_t(emu.Unit(1).ReadLong('C', 166)), 0x80000000u);
     EXPECT_NE(ExecuteConsoleLine(emu, "io 1 in=xyz", quit), "io done\n");
+}
+
+// "unit": what the automatic pressings carry from now on, on one unit or all at once.
+TEST(EmulatorConsole, UnitCommandSetsTheStandingWorkOfAutomaticPressings)
+{
+    LoopbackNet net;
+    FakeClock clock;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2};
+    cfg.clock = &clock;
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    // Entry e of unit u's 80-word numerical ring from R050000: serial at word 60, work position at 68.
+    const auto text = [&emu](int unit, int entry, int word, int words) {
+        std::string s;
+        for (uint16_t w : emu.Unit(unit).ReadWords('R', 50000 + 80 * entry + word, words)) {
+            s += char(w >> 8);
+            s += char(w & 0xFF);
+        }
+        return s.substr(0, s.find_last_not_of(std::string("\0 ", 2)) + 1);
+    };
+    const auto pressOnce = [&] {
+        clock.Advance(100);
+        emu.Tick();
+    };
+    ExecuteConsoleLine(emu, "auto all 100ms", quit);
+    pressOnce();
+    EXPECT_EQ(text(1, 0, 68, 4), "POS1");
+    EXPECT_EQ(text(2, 0, 68, 4), "POS2");
+    EXPECT_EQ(text(2, 0, 60, 8), "SN1");
+    pressOnce();
+    EXPECT_EQ(text(2, 1, 60, 8), "SN2");       // a new serial with every pressing
+
+    EXPECT_EQ(ExecuteConsoleLine(emu, "unit all serial=W0002 prog=4", quit), "unit done\n");
+    EXPECT_EQ(ExecuteConsoleLine(emu, "unit 2 wp=ST9", quit), "unit done\n");
+    pressOnce();
+    for (int u : {1, 2}) {
+        EXPECT_EQ(text(u, 2, 60, 8), "W0002") << u;
+        EXPECT_EQ(emu.Unit(u).ReadWords('R', 50000 + 80 * 2, 1)[0] & 0xFF, 4) << u;   // the program
+    }
+    EXPECT_EQ(text(1, 2, 68, 4), "POS1");
+    EXPECT_EQ(text(2, 2, 68, 4), "ST9");
+    // Empty values return to the defaults.
+    ExecuteConsoleLine(emu, "unit all serial= wp=", quit);
+    pressOnce();
+    EXPECT_EQ(text(2, 3, 60, 8), "SN4");
+    EXPECT_EQ(text(2, 3, 68, 4), "POS2");
+    for (const char *line : {"unit", "unit 3 wp=A", "unit 1 wp=123456789", "unit 1 prog=0", "unit 1 colour=red",
+                             "unit 1 serial=ABCDEFGHIJKLMNOPQ"})
+        EXPECT_NE(ExecuteConsoleLine(emu, line, quit), "unit done\n") << line;
+}
+
+// The voltage line command picks the next recorded wave's shape; the recording's time step
+// follows the unit's interval word R536005, a 0 included.
+TEST(EmulatorConsole, VoltageShapeAndTheRecordingsTimeStep)
+{
+    LoopbackNet net;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {3};
+    cfg.behaviour.voltageWaveDelayMs = 0;
+    cfg.behaviour.voltageWaveSamples = 4000;
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    EmulatedUnit &unit = emu.Unit(3);
+    auto sample = [&unit](int i) { return unit.ReadLong('R', 536008 + 2 * uint32_t(i)) / 65536.0; };
+
+    EXPECT_EQ(ExecuteConsoleLine(emu, "voltage 3 shape=discharge v0=100 tau=500ms", quit).rfind("voltage discharge", 0), 0u);
+    unit.WriteWords('R', 536005, {2});
+    ASSERT_TRUE(unit.WriteWords('D', 8594, {1}, true));
+    EXPECT_EQ(unit.ReadWord('D', 8594), 0);
+    EXPECT_EQ(unit.ReadWord('R', 536000), 2);
+    // 100 samples of lead-in at v0, then e^(−t/τ) with t in steps of 2 ms.
+    EXPECT_NEAR(sample(0), 100.0, 1e-4);
+    EXPECT_NEAR(sample(100), 100.0, 1e-4);
+    EXPECT_NEAR(sample(350), 100.0 * std::exp(-250 * 2 / 500.0), 1e-4);
+
+    unit.WriteWords('R', 536005, {0});
+    ExecuteConsoleLine(emu, "voltage 3 shape=sine", quit);
+    ASSERT_TRUE(unit.WriteWords('D', 8594, {1}, true));
+    EXPECT_EQ(unit.ReadWord('R', 536000), 0);
+    EXPECT_NEAR(sample(25), 49.5, 1e-4);
+
+    for (const char *bad : {"voltage 3", "voltage 3 shape=square", "voltage 3 shape=discharge tau=0",
+                             "voltage 3 shape=discharge v0=lots", "voltage 3 v0=10", "voltage 40 shape=sine"})
+        EXPECT_EQ(ExecuteConsoleLine(emu, bad, quit).rfind("voltage ", 0), std::string::npos) << bad;
 }

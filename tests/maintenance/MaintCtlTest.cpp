@@ -3,8 +3,10 @@
 // serial monitor's framed lines.
 #include "LoopbackNet.h"
 #include "UnitEmulator.h"
+#include "UnitEmulatorConsole.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -76,4 +78,50 @@ TEST(MaintCtl, ScanStatusAndSerial)
     for (const QString &f : frames)
         EXPECT_TRUE(f.startsWith(QStringLiteral("IN:02 53 50 3")) && f.endsWith(QStringLiteral(" 0A "))) << f.toStdString();
     EXPECT_EQ(rig.emu.Unit(2).ReadWord('C', 1000), 0);      // stopped at the end
+}
+
+// ---- backup verbs ----
+
+TEST(MaintCtl, BackupReceiveCheckTransmitAndShow)
+{
+    MaintCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    for (const char *name : {"BackupCheck.dls", "BackupException.dls"})
+        QFile::copy(QStringLiteral(VAROMEK_SOURCE_DIR "/data/") + QLatin1String(name), rig.folder.filePath(name));
+    bool quit = false;
+    ASSERT_EQ(unitemu::ExecuteConsoleLine(rig.emu, "seed all pattern", quit), "seeded\n");
+    const QString file = rig.folder.filePath("a.dbk");
+
+    ASSERT_EQ(rig.Run({"backup", "receive", "3", file}), 0) << rig.err.toStdString();
+    EXPECT_EQ(QFileInfo(file).size(), 129180);
+    ASSERT_EQ(rig.Run({"backup", "check", file, "3"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.out, QStringLiteral("All items agree.\n"));
+
+    unitemu::ExecuteConsoleLine(rig.emu, "write 3 R000300 1", quit);
+    ASSERT_EQ(rig.Run({"backup", "check", file, "3"}), 3) << rig.err.toStdString();
+    EXPECT_EQ(rig.out, QStringLiteral("Tool record\t1\n"));
+    QFile address(rig.folder.filePath("BackupErrorAddress.txt"));
+    ASSERT_TRUE(address.open(QIODevice::ReadOnly));
+    EXPECT_EQ(address.readAll(), QStringLiteral("ADDRESS,FILE,FROM\r\nR000300,%1,0001\r\n")
+                                     .arg(uint16_t(300 * 7 + 3 * 257 + 1), 4, 16, QLatin1Char('0'))
+                                     .toUpper()
+                                     .toLatin1());
+
+    // Into unit 4: afterwards only ranges holding its own exception words differ.
+    ASSERT_EQ(rig.Run({"backup", "transmit", file, "4"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.Run({"backup", "check", file, "4"}), 3);
+    // The unit's own: versions (2), module addresses (6), station name (8), backup time (4); the
+    // counters are kept too but ignored.
+    EXPECT_EQ(rig.out, QStringLiteral("General settings\t20\n"));
+    QFile history(rig.folder.filePath("OperationHistory.txt"));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(history.readAll().contains("\"Backup\",\"04\""));
+
+    ASSERT_EQ(rig.Run({"backup", "info", file}), 0);
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("version 120"))) << rig.out.toStdString();
+    ASSERT_EQ(rig.Run({"backup", "show", file, "others"}), 0);
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("\nJudging method: Program\n"))) << rig.out.toStdString();
+    EXPECT_EQ(rig.Run({"backup", "show", file, "judge", "33"}), 2);
+    EXPECT_EQ(rig.Run({"backup", "check", rig.folder.filePath("missing.dbk"), "3"}), 1);
+    EXPECT_EQ(rig.Run({"backup", "receive", "9", file}), 1) << "a unit that does not answer";
 }

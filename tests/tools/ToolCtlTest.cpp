@@ -2,6 +2,7 @@
 // check agrees, a changed full scale is named with exit 3, a table is found and printed, and a
 // table sent to a unit holding another type gives result 4.
 #include "LoopbackNet.h"
+#include "ToolProofread.h"
 #include "ToolTestSupport.h"
 #include "UnitEmulator.h"
 
@@ -82,4 +83,68 @@ TEST(ToolCtl, GetCheckTableAndSend)
     EXPECT_EQ(rig.Run({"send", "0-40", dtl}), 2);
     EXPECT_EQ(rig.Run({"get", "33", dtl}), 2);
     EXPECT_EQ(rig.Run({"check", "3", rig.File("none.dtl")}), 1);
+}
+
+TEST(ToolCtl, ToolMicrocontrollerReadWriteAndRefusal)
+{
+    ToolCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    const QString dtm = rig.File("t.dtm");
+    ASSERT_EQ(rig.Run({"mcu", "3", "read", dtm}), 0) << rig.err.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("ToolID      T00001\n"))) << rig.out.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("WriteCnt:16 WriteErr:0 ReceiveErr:0 SyncErr:0 SyncRev:0 MCUErr:0\n")));
+    EXPECT_EQ(ReadBytes(dtm).size(), 140);
+    EXPECT_EQ(rig.emu.Unit(3).ReadWord('C', 425), 0) << "the relay is off again";
+
+    STTOOLMCUDATA r{};
+    ASSERT_TRUE(ReadToolMcuFile(dtm, &r));
+    std::strcpy(r.ToolID, "T00321");
+    std::strcpy(r.CoefficientA, "-0.25");
+    const QString dtm2 = rig.File("t2.dtm");
+    ASSERT_TRUE(WriteToolMcuFile(dtm2, r));
+    ASSERT_EQ(rig.Run({"mcu", "3", "write", dtm2}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.emu.Unit(3).McuItem('A'), "T00001") << "not committed";
+    ASSERT_EQ(rig.Run({"mcu", "3", "write", dtm2, "--commit"}), 0) << rig.err.toStdString();
+    ASSERT_EQ(rig.Run({"mcu", "3", "read"}), 0);
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("ToolID      T00321\n")));
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("Coefficient a -0.25\n")));
+
+    rig.emu.Unit(3).EditFaults([](unitemu::UnitFaults &f) { f.mcuRefuse = 'F'; });
+    EXPECT_EQ(rig.Run({"mcu", "3", "read"}), 1);
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("WriteCnt:18 WriteErr:0 ReceiveErr:0 SyncErr:9 ")));
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("Date        \n")));
+    EXPECT_EQ(rig.Run({"mcu", "3", "write", dtm2, "--commit"}), 1);
+
+    // A coefficient that does not fit its item: refused before anything is sent.
+    std::strcpy(r.CoefficientB, "0.123456");
+    ASSERT_TRUE(WriteToolMcuFile(dtm2, r));
+    EXPECT_EQ(rig.Run({"mcu", "2", "write", dtm2, "--commit"}), 1);
+    EXPECT_TRUE(rig.err.contains(QStringLiteral("coefficient b")));
+    EXPECT_EQ(rig.emu.Unit(2).McuStats().commands, 0u);
+    EXPECT_EQ(rig.Run({"mcu", "2", "dance"}), 2);
+}
+
+TEST(ToolCtl, ProofreadValuesOfAToolWithoutMicrocontroller)
+{
+    ToolCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    const QString dti = rig.File("t.dti");
+    ASSERT_EQ(rig.Run({"proof", "2", "read", dti}), 0) << rig.err.toStdString();
+    STTOOLPROOFREAD p{};
+    ASSERT_TRUE(ReadToolProofFile(dti, &p));
+    const uint16_t fullScaleOutput = rig.emu.Unit(2).ReadWord('R', 211);
+    p.FullScale = 123.45f;
+    p.FullScaleOutput = 321;
+    p.ZeroAllowance = 9;
+    p.OverrideRate = 1050;
+    ASSERT_TRUE(WriteToolProofFile(dti, p));
+    ASSERT_EQ(rig.Run({"proof", "2", "write", dti, "--keep-calibration"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('R', 211), fullScaleOutput);
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('R', 206), 9);
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('R', 210), 1050);
+    ASSERT_EQ(rig.Run({"proof", "2", "write", dti}), 0);
+    EXPECT_EQ(rig.emu.Unit(2).ReadWord('R', 211), 321);
+    EXPECT_EQ(rig.emu.Unit(2).ReadLong('R', 200), 12345);
+    ASSERT_TRUE(WriteBytes(dti, QByteArray(23, '\0')));
+    EXPECT_EQ(rig.Run({"proof", "2", "write", dti}), 1);
 }

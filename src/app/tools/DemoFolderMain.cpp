@@ -1,5 +1,5 @@
 // varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect]
-//                        [--csv] [--postjudge N] [--debug-menu] [--numerical]
+//                        [--csv] [--postjudge N] [--debug-menu] [--numerical] [--multi-wave]
 // Writes a program folder for units of varomek-unitemu on the loopback network.
 #include "DemoFolder.h"
 
@@ -52,7 +52,10 @@ int main(int argc, char **argv)
     const QCommandLineOption numerical(QStringLiteral("numerical"),
                                        QStringLiteral("Open the live numerical view at start, with the work "
                                                       "positions named after the units (POS1, POS2, ...)."));
-    parser.addOptions({net, units, local, noCollect, csv, postJudge, debugMenu, numerical});
+    const QCommandLineOption multiWave(QStringLiteral("multi-wave"),
+                                       QStringLiteral("Open the multi-wave monitor at start: one layout bound to "
+                                                      "the units, the other by work position (POS1, ...)."));
+    parser.addOptions({net, units, local, noCollect, csv, postJudge, debugMenu, numerical, multiWave});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -63,6 +66,7 @@ int main(int argc, char **argv)
     o.csv = parser.isSet(csv);
     o.debugMenu = parser.isSet(debugMenu);
     o.numericalAtStart = parser.isSet(numerical);
+    o.multiWave = parser.isSet(multiWave);
     if (DemoLocalAddress(o.net).isEmpty()) {
         std::fprintf(stderr, "varomek-demofolder: bad --net\n");
         return 2;

@@ -9,6 +9,8 @@
 #include "VMKMasterAKeyN.h"
 #include "VMKMasterASele.h"
 #include "VMKMasterAWait.h"
+#include "VMKMasterCBack.h"
+#include "VMKMasterCBackV.h"
 #include "VMKMasterCCollationList.h"
 #include "VMKMasterCIPAddr.h"
 #include "VMKMasterCJoin.h"
@@ -23,13 +25,20 @@
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
 #include "VMKMasterCTool.h"
+#include "VMKMasterCToolC.h"
+#include "VMKMasterCToolI.h"
 #include "VMKMasterCToolM.h"
+#include "VMKMasterCToolN.h"
 #include "VMKMasterCWave.h"
 #include "VMKMasterCWaveDb.h"
 #include "VMKMasterCWaveDc.h"
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
 #include "VMKMasterCWaveR.h"
+#include "VMKMasterCWPSetting.h"
+#include "VMKMasterCWaveO.h"
+#include "VMKMasterCWaveOs.h"
+#include "VMKMasterCWaveV.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
@@ -177,6 +186,32 @@ void ShowToolMotor(TMain &main)
         w->BitBtnClick(7);
 }
 
+// The proofreading windows over the tool window, as its Proofread opens them for unit 1 (the
+// emulated unit's tool): the tool MCU window with its monitor running, the Kelvo tool proofread
+// window and the current tool after its Receive.
+void ShowToolMcu(TMain &main)
+{
+    TCTool *tool = ShowToolReceivedFrom1(main);
+    TCToolC *w = TCToolC::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main, 0, 0);
+    w->show();
+    QTimer::singleShot(1500, w, [w] {
+        w->Monitor_.on->click();
+        w->TimerTimer();
+    });
+}
+void ShowToolProof(TMain &main)
+{
+    TCTool *tool = ShowToolReceivedFrom1(main);
+    TCToolI::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main, 0)->show();
+}
+void ShowToolCurrent(TMain &main)
+{
+    TCTool *tool = ShowToolReceivedFrom1(main);
+    TCToolN *w = TCToolN::CreateForUnit(1, tool ? static_cast<QWidget *>(tool) : &main);
+    w->show();
+    QTimer::singleShot(500, w, [w] { w->BitBtnClick(1); });
+}
+
 // --view-numerical FILE: "Numerical file" with the day file loaded and "Search setting" open.
 void ViewNumerical(TMain &main, const QString &file)
 {
@@ -229,6 +264,32 @@ void ShowJudgeReceived(TMain &main)
         CJudg->BitBtnClick(3);
 }
 
+// The Backup window after a receive from unit 1, then (page >= 0) the others view on that page
+// of its tabs, or (page < -1) a check against the unit of an image with one tool word changed.
+void ShowBackup(TMain &main, int page)
+{
+    if (!main.ClickMenuItem(5030) || !CBack)
+        return;
+    CBack->RSNo_->setCurrentIndex(0);
+    TTransferJob *job = CBack->BitBtnClick(4);
+    if (!job || page == -1)
+        return;
+    QObject::connect(job, &TWorkerJob::Finished, CBack.data(), [page] {
+        if (!CBack)
+            return;
+        if (page >= 0) {
+            CBack->BitBtnClick(11);
+            if (CBackV)
+                CBackV->PageControl_->setCurrentIndex(page);
+            return;
+        }
+        auto image = std::make_unique<STBACKUPIMAGE>(CBack->Image());
+        image->Words[300] ^= 1;
+        CBack->SetImage(*image);
+        CBack->BitBtnClick(0);
+    });
+}
+
 // The waveform monitor with one of its dialogs over it.
 TCWave *WaveMonitor(TMain &main)
 {
@@ -275,6 +336,30 @@ void ShowWaveComment(TMain &main)
     TCWaveDc::CreateWithLists(&comments, &items, flags, w)->exec();
 }
 
+// The multi-wave monitor's Setting dialog over the monitor; the work-position names.
+void ShowMultiSetting(TMain &main)
+{
+    if (!main.ClickMenuItem(2090) || !CWaveO)
+        return;
+    CWaveOs = TCWaveOs::CreateWithSettings(CWaveO->Slots().Setting, CWaveO);
+    CWaveOs->exec();
+}
+
+void ShowWorkPositionNames(TMain &main)
+{
+    TCWPSetting::Run(&main);
+}
+
+// --voltage-file FILE.dvd: "Voltage wave" (Debug menu) with the file handed to its Open.
+void ShowVoltageFile(TMain &main, const QString &file)
+{
+    VoltageFileDialogSeam() = [file](QWidget *, bool, const QString &) { return file; };
+    if (main.ClickMenuItem(8090) && CWaveV)
+        CWaveV->BitBtnClick(CWAVEV_OPEN);
+    else
+        std::fprintf(stderr, "varomek-shot: the Voltage wave window did not open (Debug menu on?)\n");
+}
+
 // The editor's transmit confirmation for unit 3, program 5, both boxes pre-ticked.
 void ShowTransmit(TMain &main)
 {
@@ -292,8 +377,18 @@ const TShowCase kShows[] = {
     {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
     {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
+    {"tool-mcu", ShowToolMcu}, {"tool-proof", ShowToolProof}, {"tool-current", ShowToolCurrent},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
+    // The multi-wave monitor's dialogs.
+    {"multi-setting", ShowMultiSetting}, {"wp-names", ShowWorkPositionNames},
+    // Backup.
+    {"backup-received", [](TMain &m) { ShowBackup(m, -1); }},
+    {"backup-others", [](TMain &m) { ShowBackup(m, 0); }},
+    {"backup-others-anybus", [](TMain &m) { ShowBackup(m, 1); }},
+    {"backup-others-options", [](TMain &m) { ShowBackup(m, 5); }},
+    {"backup-others-static", [](TMain &m) { ShowBackup(m, 7); }},
+    {"backup-list", [](TMain &m) { ShowBackup(m, -2); }},
     {"transmit", ShowTransmit},
 };
 
@@ -325,7 +420,8 @@ void ShowEditor(TMain &main, const QString &file)
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
-                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE | --editor FILE.dpg [--trace FILE.dtc]]\n  NAME:");
+                         " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
+                         " | --editor FILE.dpg [--trace FILE.dtc] | --voltage-file FILE.dvd]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -388,6 +484,9 @@ int main(int argc, char **argv)
                 return Usage();
             options.show = [file, recNo](TMain &main) { ViewWave(main, file, recNo); };
             ++i;
+        } else if (!std::strcmp(flag, "--voltage-file")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowVoltageFile(main, file); };
         } else if (!std::strcmp(flag, "--editor")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ShowEditor(main, file); };

@@ -6,6 +6,8 @@
 #include "VmkRecords.h"
 #include "VoltageWave.h"
 
+#include <QSaveFile>
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -152,12 +154,22 @@ int Recent(TCliLink &link, const QStringList &args)
     return CliInterrupted() ? Cancelled("recent") : 0;
 }
 
-// voltage UNIT [--request]
+// voltage UNIT [--request] [--save FILE.dvd]
 int Voltage(TCliLink &link, const QStringList &args)
 {
     int unit = 0;
-    const bool request = args.size() == 3 && args[2] == QLatin1String("--request");
-    if ((args.size() != 2 && !request) || !CliParseUnit(args[1], &unit))
+    bool request = false;
+    QString save;
+    bool usage = args.size() < 2 || !CliParseUnit(args[1], &unit);
+    for (int i = 2; i < args.size() && !usage; ++i) {
+        if (args[i] == QLatin1String("--request") && !request)
+            request = true;
+        else if (args[i] == QLatin1String("--save") && save.isEmpty() && i + 1 < args.size() && !args[i + 1].isEmpty())
+            save = args[++i];
+        else
+            usage = true;
+    }
+    if (usage)
         return 2;
     if (!CliOpen(link) || !CliReadLayout(link, unit))
         return 1;
@@ -189,6 +201,18 @@ int Voltage(TCliLink &link, const QStringList &args)
     DecodeBcdDateTime(wave->Head + 2, &when);
     std::printf("voltage wave: %d samples, recorded %s\n", wave->Head[1],
                 qPrintable(when.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
+    if (!save.isEmpty()) {
+        // The whole record, as the voltage wave window keeps it in a .dvd file.
+        QSaveFile f(save);
+        if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char *>(wave.get()), qint64(sizeof *wave))
+                                                 != qint64(sizeof *wave)
+            || !f.commit()) {
+            std::fprintf(stderr, "%s could not be written\n", qPrintable(save));
+            return 1;
+        }
+        std::printf("saved %s (%d bytes)\n", qPrintable(save), int(sizeof *wave));
+        return 0;
+    }
     for (int i = 0; i < wave->Head[1]; ++i)
         std::printf("%4d %.4f\n", i, double(wave->Samples[i]));
     return 0;

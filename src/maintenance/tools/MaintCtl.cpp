@@ -1,6 +1,7 @@
 // varomek-maintctl: the unit monitors' logic from the command line, through the same link and
 // settings as the program: a unit's status texts, the connected-unit scan and the serial monitor.
 #include "IniFile.h"
+#include "MaintCtlBackup.h"
 #include "ProgramFolder.h"
 #include "SerialMonitor.h"
 #include "StatusMonitor.h"
@@ -35,8 +36,11 @@ int Usage()
                  "                                 watch channel 1 (RS232 1), 2 (RS485) or 3 (RS232 2) for\n"
                  "                                 N seconds (5) and print its frames as the window shows\n"
                  "                                 them (both directions unless --in or --out)\n"
-                 "Exit codes: 0 done, 1 failed, 2 bad use.\n"
-                 "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n");
+                 "%s"
+                 "Exit codes: 0 done, 1 failed, 2 bad use, 3 a backup check found differences,\n"
+                 "130 cancelled (Ctrl-C).\n"
+                 "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n",
+                 BackupVerbsUsage());
     return kBadUse;
 }
 
@@ -206,6 +210,11 @@ int main(int argc, char **argv)
         if (!OpenLink(comms))
             return kFailed;
         return Serial(comms, unit, channel, seconds.toInt(), hex, in, out);
+    }
+    // Backup images.
+    if (command == QLatin1String("backup")) {
+        const int rc = RunBackupVerb(comms, host, args);
+        return rc == kBadUse ? Usage() : rc;
     }
     return Usage();
 }

@@ -92,8 +92,24 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 }
 }
 
+// Backup.
+#include "BackupViews.h"
+#include "VMKMasterCBack.h"
+
+namespace {
+void RegisterBackupWindows(TWindowRegistry &registry)
+{
+    // Maintenance > Backup.
+    registry.Register(
+        5030, [](QWidget *owner) -> QWidget * { return TCBack::Create(owner); },
+        [] { return static_cast<QWidget *>(CBack.data()); });
+    RegisterBackupViews();
+}
+} // namespace
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);
+    RegisterBackupWindows(registry);
 }

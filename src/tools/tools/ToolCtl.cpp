@@ -1,6 +1,7 @@
 // varomek-toolctl: tool files, tool tables and the tool record of units from the command line,
 // through the same link, settings and ToolTable folder as the program.
 #include "ProgramFolder.h"
+#include "ToolCtlVerbs.h"
 #include "ToolFields.h"
 #include "ToolFile.h"
 #include "ToolTable.h"
@@ -35,6 +36,16 @@ int Usage()
                  "  send UNITS FILE.dtl|--table NAME\n"
                  "                                 transmit to units such as 3,7 or 1-4: one line per unit\n"
                  "                                 with the result 0..4 and whether stroke or ACC changed\n"
+                 "  mcu UNIT read [OUT.dtm]        the twelve items of the tool's own microcontroller and\n"
+                 "                                 the relay counters; OUT.dtm gets the 140-byte record\n"
+                 "  mcu UNIT write FILE.dtm [--commit]\n"
+                 "                                 write the items of a .dtm file into the tool; committed\n"
+                 "                                 only with --commit and only when every item got through\n"
+                 "  mcu UNIT monitor [--seconds N] the tool's A/D count twice a second (default 5 s)\n"
+                 "  proof UNIT read FILE.dti       the proofread values of a tool without microcontroller\n"
+                 "  proof UNIT write FILE.dti [--keep-calibration]\n"
+                 "                                 write them; with --keep-calibration the unit keeps its\n"
+                 "                                 full scale, full-scale output and CAL voltage\n"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 differences.\n"
                  "Settings come from varomek.din in DIR (default: the folder of this program).\n");
     return kBadUse;
@@ -175,6 +186,15 @@ int main(int argc, char **argv)
         for (const QString &line : lines)
             std::printf("%s\n", qUtf8Printable(line));
         return kDiffers;
+    }
+    if ((command == QLatin1String("mcu") || command == QLatin1String("proof")) && args.size() >= 3) {
+        if (!ParseUnit(args[1], &unit))
+            return Usage();
+        if (!OpenLink(comms))
+            return kFailed;
+        const int r = command == QLatin1String("mcu") ? RunMcuVerb(comms, unit, args.mid(2))
+                                                      : RunProofVerb(comms, unit, args.mid(2));
+        return r == kBadUse ? Usage() : r;
     }
     if (command == QLatin1String("send") && (args.size() == 3 || args.size() == 4)) {
         std::vector<int> units;

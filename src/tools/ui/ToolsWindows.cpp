@@ -1,11 +1,45 @@
 #include "ToolsWindows.h"
 
+#include "ToolBackupView.h"
 #include "VMKMasterCTool.h"
+#include "VMKMasterCToolC.h"
+#include "VMKMasterCToolI.h"
+#include "VMKMasterCToolN.h"
+#include "VMKMasterMain.h"
 #include "WindowRegistry.h"
+
+QWidget *ProofreadWindowFor(int toolKind, int unit, QWidget *owner, int tag)
+{
+    switch (toolKind) {
+    case 0:
+    case 3:
+    case 4: return TCToolC::CreateForUnit(unit, owner, tag, toolKind);
+    case 1: return TCToolI::CreateForUnit(unit, owner, tag);
+    case 2:
+    case 5:
+    case 6: return TCToolN::CreateForUnit(unit, owner);
+    default: return nullptr;
+    }
+}
 
 void RegisterToolsWindows(TWindowRegistry &registry)
 {
     registry.Register(
         6050, [](QWidget *owner) -> QWidget * { return new TCTool(owner); },
         [] { return static_cast<QWidget *>(CTool.data()); });
+    // The tool window's Proofread: the window that fits the tool kind, modal over the tool window.
+    ToolWindowSeams::ProofreadFactory() = [](int kind, int unit, QWidget *owner, int tag) -> QWidget * {
+        return ProofreadWindowFor(kind, unit, owner, tag);
+    };
+    // The backup window's Tool view: one backup view at a time, like the menu's rule for 6050.
+    ToolBackupView::OpenerSeam() = [](QWidget *owner, const STBACKUPIMAGE &image) -> QWidget * {
+        if (CTool && CTool->Tag() == 1000)
+            CTool->close();
+        TCTool *w = TCTool::CreateBackupView(ToolBackupView::ToolRecordOf(image), owner);
+        if (Main)
+            Main->ShowChild(w);
+        else
+            w->show();
+        return w;
+    };
 }

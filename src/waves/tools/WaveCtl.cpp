@@ -17,6 +17,9 @@
 #include <memory>
 #include <vector>
 
+// WaveCtlVoltage.cpp
+int VoltageVerb(const QStringList &args);
+
 namespace {
 int Usage()
 {
@@ -24,7 +27,10 @@ int Usage()
                  "usage: varomek-wavectl COMMAND\n"
                  "  envelope DAYFILE OUT RECNO...   the envelope of the rows' waves into OUT, a new day\n"
                  "                                  database (an existing OUT is replaced)\n"
-                 "  csv DAYFILE RECNO OUT [--sep S] the row's wave as a CSV file (separator S, default \",\")\n");
+                 "  csv DAYFILE RECNO OUT [--sep S] the row's wave as a CSV file (separator S, default \",\")\n"
+                 "  voltage FILE.dvd [--r OHMS] [--scale auto|data]\n"
+                 "                                  a voltage wave file: count, step, date, axis labels,\n"
+                 "                                  the discharge and, with --r, the capacity\n");
     return 2;
 }
 
@@ -126,5 +132,9 @@ int main(int argc, char **argv)
         return Envelope(args);
     if (args[0] == QLatin1String("csv"))
         return Csv(args);
+    if (args[0] == QLatin1String("voltage")) {
+        const int rc = VoltageVerb(args);
+        return rc == 2 ? Usage() : rc;
+    }
     return Usage();
 }

@@ -2,7 +2,11 @@
 
 #include "LiveViewHooks.h"
 #include "VMKMasterCWave.h"
+#include "VMKMasterCWPSetting.h"
+#include "VMKMasterCWaveO.h"
+#include "VMKMasterCWaveV.h"
 #include "VMKMasterMain.h"
+#include "ResultWindowHooks.h"
 #include "WaveMonitorFeed.h"
 #include "WaveViewerService.h"
 #include "WindowRegistry.h"
@@ -90,6 +94,10 @@ void RegisterWavesWindows(TWindowRegistry &registry)
     registry.Register(
         10020, [](QWidget *owner) { return TCWave::CreateWithMode(owner, 1); },
         [] { return static_cast<QWidget *>(CWave[1].data()); });
+    // Debug > Voltage wave.
+    registry.Register(
+        8090, [](QWidget *owner) { return new TCWaveV(owner); },
+        [] { return static_cast<QWidget *>(CWaveV.data()); });
     WaveViewerService::Set(&viewerService);
     LiveViewHooks().WaveMonitor = [](int unit) {
         if (!CWave[0])
@@ -101,4 +109,15 @@ void RegisterWavesWindows(TWindowRegistry &registry)
                     CWave[0]->LoadCollectedWaves(last);
             });
     };
+
+    // Monitor > Wave(Multi): the collection hands it every wave; it fills its slots at once and
+    // draws once after the tick. Its work-position names also serve the live numerical view.
+    registry.Register(
+        2090, [](QWidget *owner) { return static_cast<QWidget *>(new TCWaveO(owner)); },
+        [] { return static_cast<QWidget *>(CWaveO.data()); });
+    LiveViewHooks().MultiWave = [](int unit) {
+        if (CWaveO)
+            CWaveO->UpdateSlots(unit);
+    };
+    ResultWindowHooks().workPositionSetting = [](QWidget *owner) { return TCWPSetting::Run(owner); };
 }

@@ -1,0 +1,46 @@
+#include "BackupViews.h"
+
+#include "BackupFile.h"
+#include "ToolBackupView.h"
+#include "VMKMasterCBack.h"
+#include "VMKMasterCJudg.h"
+
+#include <QCoreApplication>
+
+#include <vector>
+
+namespace {
+constexpr int kToolView = 6;
+constexpr int kJudgeView = 9;
+
+// Closes the window of that kind first; false while it cannot close (it runs a transfer).
+template <class W>
+bool CloseFirst(QPointer<W> &window)
+{
+    if (!window)
+        return true;
+    QPointer<W> old = window;
+    old->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !old;
+}
+} // namespace
+
+void RegisterBackupViews()
+{
+    // The tool windows are registered before the maintenance windows; without them the Tool
+    // button stays disabled like that of any view whose window is not built in.
+    if (ToolBackupView::Available()) {
+        BackupViewOpener(kToolView) = [](const STBACKUPIMAGE &image, QWidget *owner) -> QWidget * {
+            return ToolBackupView::Open(owner, image);
+        };
+    }
+    BackupViewOpener(kJudgeView) = [](const STBACKUPIMAGE &image, QWidget *) -> QWidget * {
+        if (!CloseFirst(CJudg))
+            return nullptr;
+        std::vector<STJUDGETABLE> tables(JUDGE_TABLE_COUNT);
+        Backup::JudgeTablesPart(image, tables.data());
+        // A child of the main window's area, as the menu opens it; the backup window owns it.
+        return TCJudg::CreateBackupView(tables.data(), nullptr);
+    };
+}

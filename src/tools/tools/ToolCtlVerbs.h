@@ -1,0 +1,10 @@
+#pragma once
+// Verb families of varomek-toolctl beside its main file: exit code, or 2 for a bad use.
+#include <QStringList>
+
+class TWinComms;
+
+// mcu UNIT read [OUT.dtm] | write FILE.dtm [--commit] | monitor [--seconds N]
+int RunMcuVerb(TWinComms &comms, int unit, const QStringList &rest);
+// proof UNIT read FILE.dti | write FILE.dti [--keep-calibration]
+int RunProofVerb(TWinComms &comms, int unit, const QStringList &rest);
