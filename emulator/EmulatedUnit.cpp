@@ -242,6 +242,8 @@ void EmulatedUnit::InitMemory()
     const uint16_t fieldbus[kFieldbusSettingWords] = {4, 0, 1, 0xC000, 0x020A, 0xFFFF, 0xFF00, 0xC000, 0x0201,
                                                        0, 0, 0, 0, 0, 0, 1, 0, 0x5350, 0x2D30, 0x3120};
     m.Write(kFieldbusSettings, fieldbus, kFieldbusSettingWords);
+    // The amplifier's minimum range (16.16) sits in a gap of that block.
+    m.SetLong(kMinimumRange, 10 * 65536);
     // Serial ports: RS-232C CH1 19200 "PC App", RS-485 38400 "VMK", RS-232C CH2 19200
     // "Printer" (rate, then the device code, each high word first); printer data at program end.
     const int32_t ports[3][2] = {{19200, 0x00000000}, {38400, 0x00020001}, {19200, 0x00020005}};

@@ -326,9 +326,10 @@ void EmulatedUnit::ReadHookCalibration(char, uint32_t, uint32_t)
 {
     if (mem_.Get(kCalibrationMonitor) != 1)
         return;
-    // The four monitor values follow the entries in use: a fixed share of the range plus the
-    // soft offset (U 0.5 A, W -0.5 A, DC 1.25 A at 100 A, 48 V at 400 V), with a little ripple
-    // on the measured ones; then the three soft offsets in use.
+    // The four monitor values follow the entries in use: a fixed share of the range scaled by
+    // the gain (100 = 1), plus a thousandth per hard-offset count, plus the soft offset (U 0.5 A,
+    // W -0.5 A, DC 1.25 A at 100 A, 48 V at 400 V with gain 100 and no offsets), with a little
+    // ripple on the measured ones; then the three soft offsets in use.
     const double share[4] = {0.005, -0.005, 0.0125, 0.12};
     const double ripple = 0.01 * std::uniform_int_distribution<int>(-5, 5)(rng_);
     auto q16 = [](uint16_t hi, uint16_t lo) {
@@ -337,7 +338,9 @@ void EmulatedUnit::ReadHookCalibration(char, uint32_t, uint32_t)
     double values[kCalibrationValueCount];
     for (size_t c = 0; c < 4; ++c) {
         const auto &e = calApplied_[c];
-        values[c] = share[c] * q16(e[0], e[1]) + q16(e[4], e[5]) + ripple;
+        const double gain = (e[3] >> 8) / 100.0;
+        const double hard = static_cast<int16_t>(e[2]) * 0.001;
+        values[c] = share[c] * q16(e[0], e[1]) * gain + hard + q16(e[4], e[5]) + ripple;
         if (c < 3)
             values[4 + c] = q16(e[4], e[5]);
     }

@@ -145,6 +145,7 @@ constexpr UnitWord kCalibrationValues{'C', 366};    // 7 values of 2 words
 constexpr int kCalibrationValueCount = 7;
 constexpr UnitWord kCalibrationLive{'C', 380};      // 4 live entries of 6 words; C000404 commits one
 constexpr int kCalibrationEntryWords = 6;
+constexpr UnitWord kMinimumRange{'R', 24};          // the amplifier's minimum range, 16.16
 
 // ---- serial diagnostics ----
 constexpr UnitWord kSerialLoop{'C', 483};           // direction + 1 starts, + 21 stops

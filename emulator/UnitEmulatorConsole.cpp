@@ -560,7 +560,7 @@ std::string CommandAmp(UnitEmulator &emu, const std::vector<std::string> &w)
     std::vector<int> units;
     std::string error;
     if (w.size() < 3)
-        return "usage: amp UNIT [alarms=00A1,0032,...] [volt=12.34] [dac=N] [gain=N] [offset=N]\n";
+        return "usage: amp UNIT [alarms=00A1,0032,...] [volt=12.34] [dac=N] [gain=N] [offset=N] [min-range=10.5]\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     for (size_t i = 2; i < w.size(); ++i) {
@@ -586,6 +586,14 @@ std::string CommandAmp(UnitEmulator &emu, const std::vector<std::string> &w)
                 return "bad voltage \"" + v + "\"\n";
             for (int u : units)
                 emu.Unit(u).SetAmpVoltage(static_cast<int>(volt * 100.0 + (volt >= 0 ? 0.5 : -0.5)));
+        } else if (k == "min-range") {
+            double range;
+            if (!ToDouble(v, range) || range < 0.0 || range > 500.0)
+                return "bad minimum range \"" + v + "\" (0 to 500)\n";
+            for (int u : units)
+                emu.Unit(u).WriteWords(addr::kMinimumRange.device, addr::kMinimumRange.number,
+                                       {static_cast<uint16_t>(uint32_t(int32_t(range * 65536.0)) >> 16),
+                                        static_cast<uint16_t>(int32_t(range * 65536.0) & 0xFFFF)});
         } else if (k == "dac" || k == "gain" || k == "offset") {
             int n;
             if (!ToInt(v, INT32_MIN, INT32_MAX, n))
@@ -840,7 +848,7 @@ std::string Help()
            "  fault UNIT key=value... | clear       e.g. fault 5 drop=0.05\n"
            "  seed UNIT pattern                     a backup image pattern in the unit's setting words\n"
            "  auto UNIT PERIOD|off [jitter=MS] [ok=W] [ng=W] [alarm=W] [pj=N]\n"
-           "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N]\n"
+           "  amp UNIT [alarms=00A1,0032] [volt=12.34] [dac=N] [gain=N] [offset=N] [min-range=X]\n"
            "  sensor UNIT COUNT                     tool sensor A/D count; the load monitor follows\n"
            "  mcu UNIT [ITEM=VALUE...]              the tool MCU's items A..P (set at once), CAL, statistics\n"
            "  voltage UNIT shape=sine|discharge [v0=V] [tau=DURATION]   the next recorded voltage wave\n"

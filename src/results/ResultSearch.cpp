@@ -24,6 +24,7 @@ const char *SearchColumnName(TSearchColumn column)
     case TSearchColumn::SerialNo: return "SerialNo";
     case TSearchColumn::StationNo: return "StationNo";
     case TSearchColumn::WorkPosName: return "WorkPosName";
+    case TSearchColumn::WaveCnt: return "WaveCnt";
     }
     return "SpNo";
 }
@@ -78,6 +79,16 @@ SearchCondition &SearchCondition::ToTime(const QString &hhnn)
     return *this;
 }
 
+SearchCondition &SearchCondition::Greater(TSearchColumn column, int value)
+{
+    TSearchTerm t;
+    t.kind = TSearchTerm::Greater;
+    t.column = column;
+    t.numbers = {value};
+    terms_.push_back(std::move(t));
+    return *this;
+}
+
 TSqlStatement SearchCondition::WhereClause() const
 {
     if (terms_.empty())
@@ -105,6 +116,10 @@ TSqlStatement SearchCondition::WhereClause() const
                 }
                 parts << column + QStringLiteral(" in (") + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
             }
+            break;
+        case TSearchTerm::Greater:
+            parts << column + QStringLiteral(" > ?");
+            values.push_back(TSqlValue::Int(t.numbers.empty() ? 0 : t.numbers.front()));
             break;
         case TSearchTerm::Like:
             parts << column + QStringLiteral(" like ?");
@@ -139,6 +154,9 @@ QString SearchCondition::Text() const
             parts << QStringLiteral("%1 in (%2)").arg(column, numbers.join(QStringLiteral(", ")));
             break;
         }
+        case TSearchTerm::Greater:
+            parts << QStringLiteral("%1 > %2").arg(column).arg(t.numbers.empty() ? 0 : t.numbers.front());
+            break;
         case TSearchTerm::Like:
             parts << column + QStringLiteral(" like ") + Quoted(t.text);
             break;

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The columns of table Data a search term may test.
-enum class TSearchColumn { SpNo, PrNo, TJud, ModelType, SerialNo, StationNo, WorkPosName };
+enum class TSearchColumn { SpNo, PrNo, TJud, ModelType, SerialNo, StationNo, WorkPosName, WaveCnt };
 
 struct TSearchTerm {
     enum Kind {
@@ -19,6 +19,7 @@ struct TSearchTerm {
         Like,           // column's text LIKE the pattern (% any run, _ any one character)
         FromTime,       // time of day of Dttm ("hh:nn") >= text
         ToTime,         // time of day of Dttm <= text
+        Greater,        // column > number
     };
     Kind kind = Equals;
     TSearchColumn column = TSearchColumn::SpNo;
@@ -34,6 +35,7 @@ public:
     SearchCondition &Like(TSearchColumn column, const QString &pattern);
     SearchCondition &FromTime(const QString &hhnn);
     SearchCondition &ToTime(const QString &hhnn);
+    SearchCondition &Greater(TSearchColumn column, int value);
 
     bool IsEmpty() const { return terms_.empty(); }
     const std::vector<TSearchTerm> &Terms() const { return terms_; }

@@ -37,6 +37,8 @@ public:
     bool CancelRequested() const { return cancel_.load(); }
     bool Running() const { return running_; }
     bool Done() const { return done_; }
+    // The body has returned on the worker; Finished may still be on its way (any thread).
+    bool BodyEnded() const { return bodyEnded_.load(); }
 
     // Code: CancelledCode when the body saw a cancel, else the body's own result.
     int Code() const { return code_; }

@@ -146,6 +146,15 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Voltage wave", 8090, nullptr, {{"BitBtn3", How::Hide}}},
         // Backup: its Transmit.
         {"Backup", 5030, nullptr, {{"BitBtn3", How::Hide}}},
+        // Amplifier calibration: Write, Preset, and every value (each writes through at once);
+        // the fit window's Transmit.
+        {"Proofreading of I/V amp.", 5020, nullptr,
+         {{"BitBtn1", How::Hide}, {"BitBtn4", How::Hide},
+          {"Ran1s", How::Disable}, {"Dac1s", How::Disable}, {"Gai1s", How::Disable}, {"Das1s", How::Disable},
+          {"Ran2s", How::Disable}, {"Dac2s", How::Disable}, {"Gai2s", How::Disable}, {"Das2s", How::Disable},
+          {"Ran3s", How::Disable}, {"Dac3s", How::Disable}, {"Gai3s", How::Disable}, {"Das3s", How::Disable},
+          {"Ran4s", How::Disable}, {"Dac4s", How::Disable}, {"Gai4s", How::Disable}, {"Das4s", How::Disable}}},
+        {"Quadratic function", 8100, nullptr, {{"BitBtn2", How::Hide}}},
     };
     TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("CWaveV"), QStringLiteral("Debug"), true);
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {

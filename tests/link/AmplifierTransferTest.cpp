@@ -130,13 +130,14 @@ TEST(AmplifierTransfer, LiveWriteCommitsOneChannelOrAllFourAndTheMonitorFollows)
     }
     EXPECT_EQ(u.Stats().channelCommits, 5u);
 
-    // The monitor now follows the settings in use: DC current 0.0125 x range + soft offset.
+    // The monitor now follows the settings in use: DC current 0.0125 x range x gain / 100 +
+    // hard offset / 1000 + soft offset.
     rig.emu.ClearFrameLog();
     STAMPCALDATA m{};
     m.ChannelNo = 9;
     ASSERT_TRUE(rig.comms->TransferAmpCalibration(1, &m, 0, 0));
-    EXPECT_NEAR(m.Monitor[AMP_DC_CURRENT], 0.0125 * 50.0 + 0.75, 0.06);
-    EXPECT_NEAR(m.Monitor[AMP_DC_VOLTAGE], 0.12 * 400.0 + 1.5, 0.06);
+    EXPECT_NEAR(m.Monitor[AMP_DC_CURRENT], 0.0125 * 50.0 * 0.30 + 0.300 + 0.75, 0.06);
+    EXPECT_NEAR(m.Monitor[AMP_DC_VOLTAGE], 0.12 * 400.0 * 0.40 + 2.000 + 1.5, 0.06);
     EXPECT_FLOAT_EQ(m.SoftOffsetMonitor[AMP_W_CURRENT], -0.5f);
     for (int c = 0; c < 4; ++c) {
         EXPECT_FLOAT_EQ(m.Channel[c].Range, d.Channel[c].Range) << c;

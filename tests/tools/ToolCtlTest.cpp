@@ -148,3 +148,24 @@ TEST(ToolCtl, ProofreadValuesOfAToolWithoutMicrocontroller)
     ASSERT_TRUE(WriteBytes(dti, QByteArray(23, '\0')));
     EXPECT_EQ(rig.Run({"proof", "2", "write", dti}), 1);
 }
+
+TEST(ToolCtl, FitOfACoefficientFileAndCoefficientsSentToTheTool)
+{
+    ToolCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    const QString example = QStringLiteral(VAROMEK_SOURCE_DIR "/tests/tools/data/example-coef.csv");
+    ASSERT_EQ(rig.Run({"fit", example}), 0) << rig.err.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("   1         10         10    205      10.02         0.00         0.02\n")))
+        << rig.out.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("   4         40         40    819      40.00")));
+    EXPECT_TRUE(rig.out.endsWith(QStringLiteral("a -0.00000005635\nb 0.04889\nc 0.00\n")));
+    EXPECT_EQ(rig.Run({"fit", rig.File("none.csv")}), 1);
+    EXPECT_EQ(rig.Run({"fit", example, "--d"}), 2);
+
+    ASSERT_EQ(rig.Run({"coef-send", "3", "-0.00000005635", "0.04889", "0.00"}), 0) << rig.err.toStdString();
+    ASSERT_EQ(rig.Run({"mcu", "3", "read"}), 0);
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("Coefficient a -0.00000005635\n"))) << rig.out.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("Coefficient b 0.04889\n")));
+    EXPECT_EQ(rig.Run({"coef-send", "3", "1", "40000", "0"}), 1);
+    EXPECT_TRUE(rig.err.contains(QStringLiteral("coefficient b")));
+}

@@ -93,3 +93,63 @@ TEST(WaveCtlTest, EnvelopeAndCsvOfStoredRows)
     const QString tool = QStringLiteral(VAROMEK_WAVECTL);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(tool).absolutePath() + QStringLiteral("/varomek-wavectl.din")));
 }
+
+namespace {
+// Exit code and standard output of a tool.
+int RunTool(const QString &tool, const QStringList &args, QByteArray *out)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+}
+
+TEST(WaveCtlTest, SelectListsWhatTheCountCountsAndWritesOneCsvEach)
+{
+    TempProgramFolder folder;
+    QByteArray out;
+    ASSERT_EQ(RunTool(QStringLiteral(VAROMEK_RESULTSCTL),
+                      {QStringLiteral("store-demo"), QStringLiteral("--rows"), QStringLiteral("200"), QStringLiteral("--dir"),
+                       folder.Path()},
+                      &out),
+              0);
+    const QString day = QString::fromLocal8Bit(out.split('\n').first()).trimmed();
+    ASSERT_TRUE(QFileInfo(day).isFile()) << day.toStdString();
+    struct Case {
+        QStringList criteria;
+    } cases[] = {{{QStringLiteral("--unit"), QStringLiteral("3")}},
+                 {{QStringLiteral("--judge"), QStringLiteral("NG")}},
+                 {{QStringLiteral("--model"), QStringLiteral("MODEL-0?"), QStringLiteral("--from"), QStringLiteral("00:00")}}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(RunTool(QStringLiteral(VAROMEK_RESULTSCTL), QStringList {QStringLiteral("count"), day} + c.criteria, &out), 0);
+        const int counted = out.trimmed().toInt();
+        EXPECT_GT(counted, 0) << c.criteria.join(' ').toStdString();
+        const QString dir = folder.File(QStringLiteral("csv-") + c.criteria.first().mid(2));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_EQ(RunTool(QStringLiteral(VAROMEK_WAVECTL),
+                          QStringList {QStringLiteral("select"), day} + c.criteria + QStringList {QStringLiteral("--csv-dir"), dir},
+                          &out),
+                  0);
+        QList<QByteArray> lines = out.split('\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines.first().startsWith("Model_Type\tSerial_No")) << lines.first().constData();
+        lines.removeFirst();
+        lines.removeAll(QByteArray());
+        EXPECT_EQ(lines.size(), counted) << c.criteria.join(' ').toStdString();
+        for (const QByteArray &l : lines)
+            EXPECT_EQ(l.split('\t').size(), 12);
+        if (c.criteria.first() == QLatin1String("--judge")) {
+            for (const QByteArray &l : lines)
+                EXPECT_EQ(l.split('\t').value(9), QByteArray("NG")) << l.constData();
+        }
+        EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), counted);
+    }
+    EXPECT_EQ(RunTool(QStringLiteral(VAROMEK_WAVECTL), {QStringLiteral("select"), day, QStringLiteral("--unit"), QStringLiteral("40")},
+                      nullptr),
+              2);
+    EXPECT_EQ(RunTool(QStringLiteral(VAROMEK_WAVECTL), {QStringLiteral("select"), folder.File(QStringLiteral("none.db"))}, nullptr), 1);
+}

@@ -29,12 +29,18 @@
 #include "VMKMasterCToolI.h"
 #include "VMKMasterCToolM.h"
 #include "VMKMasterCToolN.h"
+// Amplifier calibration and the load-correction fit.
+#include "VMKMasterCMainC.h"
+#include "VMKMasterCQuad.h"
 #include "VMKMasterCWave.h"
 #include "VMKMasterCWaveDb.h"
 #include "VMKMasterCWaveDc.h"
 #include "VMKMasterCWaveM.h"
 #include "VMKMasterCWaveP.h"
 #include "VMKMasterCWaveR.h"
+#include "VMKMasterCWaveF.h"
+#include "VMKMasterCWaveS.h"
+#include "VMKMasterCZoneF.h"
 #include "VMKMasterCWPSetting.h"
 #include "VMKMasterCWaveO.h"
 #include "VMKMasterCWaveOs.h"
@@ -212,6 +218,33 @@ void ShowToolCurrent(TMain &main)
     QTimer::singleShot(500, w, [w] { w->BitBtnClick(1); });
 }
 
+// amp-cal: "Proofreading of I/V amp." on unit 1 with the monitor running.
+void ShowAmpCal(TMain &main)
+{
+    auto *w = new TCMainC(&main);
+    w->show();
+    QTimer::singleShot(1500, w, [w] {
+        w->Monitor_->click();
+        w->TimerTimer();
+    });
+}
+// quad: "Quadratic function" holding the worked example, calculated.
+void ShowQuad(TMain &main)
+{
+    main.ClickMenuItem(8100);
+    QTimer::singleShot(300, &main, [] {
+        if (!CQuad)
+            return;
+        TFitSheet s;
+        s.Adm = QStringLiteral("2047");
+        s.Trq = s.Ove = s.Coe = QStringLiteral("100");
+        for (int i = 0; i < 4; ++i)
+            s.Cell[i][0] = s.Cell[i][1] = QString::number(10 * (i + 1));
+        CQuad->SetSheet(s);
+        CQuad->Calculate();
+    });
+}
+
 // --view-numerical FILE: "Numerical file" with the day file loaded and "Search setting" open.
 void ViewNumerical(TMain &main, const QString &file)
 {
@@ -336,6 +369,49 @@ void ShowWaveComment(TMain &main)
     TCWaveDc::CreateWithLists(&comments, &items, flags, w)->exec();
 }
 
+// ---- stored waves into the viewer ----
+// --data-select FILE: the viewer's "Data select" listing a day file, rows 3..8 selected.
+void ShowDataSelect(TMain &main, const QString &file)
+{
+    TCWave *viewer = TCWave::CreateWithMode(&main, 1);
+    main.ShowChild(viewer);
+    static QString path;
+    static int option = 0, recNo = 0;
+    static STZONEPAIR zone {};
+    static auto waves = std::make_unique<VMKWAVE[]>(30);
+    path = file;
+    TCWaveF *d = TCWaveF::CreateWithBuffers(path, viewer, option, recNo, zone, waves.get());
+    QObject::connect(&d->Listing(), &TWaveListing::Finished, d, [d] { d->SelectRows({3, 4, 5, 6, 7, 8}); });
+    d->exec();
+}
+
+// --skip FILE RECNO: the viewer on a stored row with its "Skip" window, stepped once.
+void ShowSkip(TMain &main, const QString &file, int recNo)
+{
+    ViewWave(main, file, recNo);
+    if (!CWave[1])
+        return;
+    CWave[1]->BitBtnClick(4);
+    if (CWaveS)
+        CWaveS->BitBtnClick(2);
+}
+
+// --picker FILE: the reference-wave picker listing a day file, three rows chosen.
+void ShowWavePicker(TMain &main, const QString &file)
+{
+    static auto list = std::make_unique<STREFERENCEWAVELIST>();
+    TCZoneF *d = TCZoneF::CreateWithList(&main, *list);
+    QTimer::singleShot(0, d, [d, file] { d->ListFile(file); });
+    QObject::connect(&d->Listing(), &TWaveListing::Finished, d, [d] {
+        if (!d->Chosen().empty())
+            return;
+        for (int r : {0, 2, 5})
+            d->SetFoundTicked(r, true);
+        d->BitBtnClick(1);
+    });
+    d->exec();
+}
+
 // The multi-wave monitor's Setting dialog over the monitor; the work-position names.
 void ShowMultiSetting(TMain &main)
 {
@@ -378,6 +454,7 @@ const TShowCase kShows[] = {
     {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
     {"tool-mcu", ShowToolMcu}, {"tool-proof", ShowToolProof}, {"tool-current", ShowToolCurrent},
+    {"amp-cal", ShowAmpCal}, {"quad", ShowQuad},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
     // The multi-wave monitor's dialogs.
@@ -421,7 +498,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
                          " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
-                         " | --editor FILE.dpg [--trace FILE.dtc] | --voltage-file FILE.dvd]\n  NAME:");
+                         " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg [--trace FILE.dtc]"
+                         " | --voltage-file FILE.dvd]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -483,6 +561,21 @@ int main(int argc, char **argv)
             if (recNo <= 0)
                 return Usage();
             options.show = [file, recNo](TMain &main) { ViewWave(main, file, recNo); };
+            ++i;
+        } else if (!std::strcmp(flag, "--data-select")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowDataSelect(main, file); };
+        } else if (!std::strcmp(flag, "--picker")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowWavePicker(main, file); };
+        } else if (!std::strcmp(flag, "--skip")) {
+            if (i + 2 >= argc)
+                return Usage();
+            const QString file = QString::fromLocal8Bit(value);
+            const int recNo = std::atoi(argv[i + 2]);
+            if (recNo <= 0)
+                return Usage();
+            options.show = [file, recNo](TMain &main) { ShowSkip(main, file, recNo); };
             ++i;
         } else if (!std::strcmp(flag, "--voltage-file")) {
             const QString file = QString::fromLocal8Bit(value);

@@ -11,6 +11,7 @@
 #include "DateText.h"
 #include "DemoResults.h"
 #include "ResultsCtlDataTools.h"
+#include "ResultSearchArgs.h"
 #include "ResultsCtlSearch.h"
 #include "ResultsCtlStats.h"
 
@@ -33,7 +34,7 @@ int Usage()
                  "       varomek-resultsctl csv FILE --out OUT.csv [criteria]\n"
                  "       varomek-resultsctl dump FILE [--limit N]\n"
                  "       varomek-resultsctl check FILE\n%s%s%s",
-                 CtlCriteriaUsage(), DataToolUsage(), kResultsCtlStatsUsage);
+                 SearchCriteriaArgsUsage(), DataToolUsage(), kResultsCtlStatsUsage);
     return 2;
 }
 

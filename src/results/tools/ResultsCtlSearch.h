@@ -7,5 +7,3 @@
 int CtlCountSearch(const QStringList &args);
 // csv FILE --out OUT.csv [criteria]: the window's CSV export of the listed rows.
 int CtlCsvExport(const QStringList &args);
-// The criteria options for the usage text.
-const char *CtlCriteriaUsage();

@@ -46,6 +46,10 @@ int Usage()
                  "  proof UNIT write FILE.dti [--keep-calibration]\n"
                  "                                 write them; with --keep-calibration the unit keeps its\n"
                  "                                 full scale, full-scale output and CAL voltage\n"
+                 "  fit FILE.csv [--c]             the load-correction fit of a correction coefficient\n"
+                 "                                 file: A/D counts, fitted loads, deviations, a, b, c\n"
+                 "  coef-send UNIT A B C           write the coefficients into the unit's tool and switch\n"
+                 "                                 the unit's load correction on\n"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 differences.\n"
                  "Settings come from varomek.din in DIR (default: the folder of this program).\n");
     return kBadUse;
@@ -146,6 +150,11 @@ int main(int argc, char **argv)
         return read ? kDone : kFailed;
     }
 
+    if (command == QLatin1String("fit")) {
+        const int r = RunFitVerb(args.mid(1));
+        return r == kBadUse ? Usage() : r;
+    }
+
     TWinComms comms(ReadLinkSettings());
     TTransferHostValues host;
     comms.SetTransferHost(&host);
@@ -194,6 +203,14 @@ int main(int argc, char **argv)
             return kFailed;
         const int r = command == QLatin1String("mcu") ? RunMcuVerb(comms, unit, args.mid(2))
                                                       : RunProofVerb(comms, unit, args.mid(2));
+        return r == kBadUse ? Usage() : r;
+    }
+    if (command == QLatin1String("coef-send") && args.size() == 5) {
+        if (!ParseUnit(args[1], &unit))
+            return Usage();
+        if (!OpenLink(comms))
+            return kFailed;
+        const int r = RunCoefSendVerb(comms, unit, args.mid(2));
         return r == kBadUse ? Usage() : r;
     }
     if (command == QLatin1String("send") && (args.size() == 3 || args.size() == 4)) {

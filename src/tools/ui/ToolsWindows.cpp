@@ -1,6 +1,8 @@
 #include "ToolsWindows.h"
 
 #include "ToolBackupView.h"
+#include "VMKMasterCMainC.h"
+#include "VMKMasterCQuad.h"
 #include "VMKMasterCTool.h"
 #include "VMKMasterCToolC.h"
 #include "VMKMasterCToolI.h"
@@ -27,6 +29,13 @@ void RegisterToolsWindows(TWindowRegistry &registry)
     registry.Register(
         6050, [](QWidget *owner) -> QWidget * { return new TCTool(owner); },
         [] { return static_cast<QWidget *>(CTool.data()); });
+    // The amplifier calibration: created anew each time, shown modally by the menu.
+    registry.Register(
+        5020, [](QWidget *owner) -> QWidget * { return new TCMainC(owner); },
+        [] { return static_cast<QWidget *>(CMainC.data()); });
+    registry.Register(
+        8100, [](QWidget *owner) -> QWidget * { return new TCQuad(owner); },
+        [] { return static_cast<QWidget *>(CQuad.data()); });
     // The tool window's Proofread: the window that fits the tool kind, modal over the tool window.
     ToolWindowSeams::ProofreadFactory() = [](int kind, int unit, QWidget *owner, int tag) -> QWidget * {
         return ProofreadWindowFor(kind, unit, owner, tag);

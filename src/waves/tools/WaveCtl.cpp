@@ -1,11 +1,15 @@
 // varomek-wavectl: what the waveform window saves, made from rows of a day database: the envelope
-// of some rows as a new day database (rows "Upper" and "Lower"), and one row's wave CSV file.
+// of some rows as a new day database (rows "Upper" and "Lower"), and one row's wave CSV file; and
+// what the data-select dialog lists of a day file and exports of it.
 // Exit codes: 0 done, 1 failed, 2 usage.
 #include "DBModule.h"
 #include "PostJudge.h"
 #include "ProgramFolder.h"
+#include "ResultSearchArgs.h"
 #include "SystemData.h"
 #include "WaveExports.h"
+#include "WaveListing.h"
+#include "WaveSelect.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,9 +32,14 @@ int Usage()
                  "  envelope DAYFILE OUT RECNO...   the envelope of the rows' waves into OUT, a new day\n"
                  "                                  database (an existing OUT is replaced)\n"
                  "  csv DAYFILE RECNO OUT [--sep S] the row's wave as a CSV file (separator S, default \",\")\n"
+                 "  select DAYFILE [criteria] [--csv-dir DIR]\n"
+                 "                                  the rows with a wave the data-select dialog lists (its 12\n"
+                 "                                  columns, tab-separated, after a title line); with DIR one\n"
+                 "                                  wave CSV file per row there\n"
                  "  voltage FILE.dvd [--r OHMS] [--scale auto|data]\n"
                  "                                  a voltage wave file: count, step, date, axis labels,\n"
-                 "                                  the discharge and, with --r, the capacity\n");
+                 "                                  the discharge and, with --r, the capacity\n%s",
+                 SearchCriteriaArgsUsage());
     return 2;
 }
 
@@ -119,6 +128,60 @@ int Csv(const QStringList &args)
         return Failed(QStringLiteral("%1 could not be written").arg(args[3]));
     return 0;
 }
+
+int Select(const QStringList &args)
+{
+    if (args.size() < 2)
+        return Usage();
+    TSearchCriteria criteria;
+    QString csvDir;
+    if (!ParseSearchCriteriaArgs(args, 2, criteria, &csvDir, QStringLiteral("--csv-dir")))
+        return Usage();
+    if (!QFileInfo(args[1]).isFile())
+        return Failed(QStringLiteral("%1 is not there").arg(args[1]));
+    QTemporaryDir scratch;
+    ProgramFolder::SetPath(scratch.path());
+    int code = 0;
+    {
+        TSystemData system;
+        system.DecimalSeparator_ = QLatin1Char('.');
+        // The dialog's listing, run on this tool's event loop.
+        TWaveListing listing;
+        int outcome = -1;
+        QObject::connect(&listing, &TWaveListing::Finished, [&outcome](int o) {
+            outcome = o;
+            QCoreApplication::quit();
+        });
+        listing.Start(args[1], WaveSelectCondition(criteria));
+        QCoreApplication::exec();
+        QStringList titles;
+        for (const char *t : kWaveSelectTitles)
+            titles << QLatin1String(t);
+        std::printf("%s\n", qPrintable(titles.join(QLatin1Char('\t'))));
+        std::vector<int32_t> recNos;
+        for (const VMKNUME &row : listing.Rows()) {
+            QStringList cells;
+            for (int c = 0; c < WAVEF_COLUMNS; ++c)
+                cells << WaveSelectCellText(system, row, c);
+            std::printf("%s\n", qPrintable(cells.join(QLatin1Char('\t'))));
+            recNos.push_back(row.RecNo);
+        }
+        if (outcome != TWaveListing::Done)
+            code = Failed(QStringLiteral("%1 could no longer be read").arg(args[1]));
+        else if (int(listing.Rows().size()) != listing.Count())
+            code = Failed(QStringLiteral("%1 of %2 rows could not be read").arg(listing.Count() - int(listing.Rows().size()))
+                              .arg(listing.Count()));
+        if (!csvDir.isEmpty()) {
+            TDBModule db;
+            const TCsvExport e = SaveCsvFiles(db, system, args[1], recNos, csvDir);
+            std::fprintf(stderr, "%d CSV files written to %s\n", e.written, qPrintable(csvDir));
+            if (e.failed || e.unreadable)
+                code = Failed(QStringLiteral("%1 files could not be written, %2 waves not read").arg(e.failed).arg(e.unreadable));
+        }
+    }
+    ProgramFolder::SetPath(QString());
+    return code;
+}
 }
 
 int main(int argc, char **argv)
@@ -132,6 +195,8 @@ int main(int argc, char **argv)
         return Envelope(args);
     if (args[0] == QLatin1String("csv"))
         return Csv(args);
+    if (args[0] == QLatin1String("select"))
+        return Select(args);
     if (args[0] == QLatin1String("voltage")) {
         const int rc = VoltageVerb(args);
         return rc == 2 ? Usage() : rc;

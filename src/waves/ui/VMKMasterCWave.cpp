@@ -52,10 +52,10 @@ struct TButtonDef {
 const TButtonDef kButtons[WAVE_BUTTON_COUNT] = {
     {0, "BitBtn1", "Select", true, false, true},
     {1, "BitBtn2", "Parametor", true, true, true},
-    {2, "BitBtn3", "Open", false, true, false},
-    {9, "BitBtn10", "Select", false, true, false},
+    {2, "BitBtn3", "Open", false, true, true},
+    {9, "BitBtn10", "Select", false, true, true},
     {3, "BitBtn4", "Save", true, true, true},
-    {4, "BitBtn5", "Receive", true, true, false},
+    {4, "BitBtn5", "Receive", true, true, true},
     {5, "BitBtn6", "Data", true, true, true},
     {6, "BitBtn7", "Print", true, true, true},
     {7, "BitBtn8", "Clear", true, true, true},
@@ -365,7 +365,7 @@ void TCWave::UpdateButtons()
     for (const TButtonDef &d : kButtons) {
         QPushButton *b = buttons_[d.tag];
         b->setVisible(mode == 0 ? d.monitor : d.viewer);
-        bool enabled = d.built || (d.tag == 4 && mode == 0);     // the viewer's Skip comes later
+        bool enabled = d.built;
         if (d.tag == 4 && mode == 0)
             enabled = enabled && unit != 0;     // Receive asks a unit
         b->setEnabled(enabled);
@@ -871,7 +871,11 @@ void TCWave::BitBtnClick(int tag)
     case 4:
         if (Mode() == 0)
             ReceiveCommand();
+        else
+            SkipCommand();
         return;
+    case 2: OpenWaveFile(QString()); return;
+    case 9: OpenWaveFile(form_.OpenFileName); return;
     case 6: PrintCommand(); return;
     case 7: ClearCommand(); return;
     case 8: close(); return;

@@ -84,6 +84,10 @@ public:
     // The Manual scale of a chart chosen by the user; "X All CH" gives its X scale to every chart.
     void ManualCommand(int chart);
     void ClearCommand();
+    // Open (tag 2, path empty) and reopen (tag 9, the source file): the data-select dialog; true
+    // when waves were loaded into the slots. Skip (tag 4, viewer): the record navigator.
+    bool OpenWaveFile(const QString &path);
+    void SkipCommand();
     std::vector<const VMKWAVE *> ShownWaves() const;
     const VMKWAVE *CurrentColumnWave() const;
     void ComboBoxChange(QComboBox *box, bool byUser);

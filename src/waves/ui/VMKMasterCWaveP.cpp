@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -68,6 +70,33 @@ void SetCell(QTableWidget *g, int row, int col, const QString &text, const QColo
     it->setText(text);
     if (fill)
         it->setBackground(*fill);
+}
+
+// The "Line" cells show the line itself: a horizontal stroke of the cell's width (Qt::UserRole).
+class TLineWidthDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(p, option, index);
+        const QVariant value = index.data(Qt::UserRole);
+        if (!value.isValid())
+            return;
+        // 0 is the thinnest line, as the charts draw it.
+        const int width = std::clamp(value.toInt(), 0, 5);
+        p->save();
+        p->setPen(QPen(option.palette.color(QPalette::Text), width, Qt::SolidLine, Qt::FlatCap));
+        const QRect r = option.rect.adjusted(6, 0, -6, 0);
+        const int y = r.center().y();
+        p->drawLine(r.left(), y, r.right(), y);
+        p->restore();
+    }
+};
+
+void SetLineCell(QTableWidget *g, int row, int col, const QString &width)
+{
+    SetCell(g, row, col, QString());
+    g->item(row, col)->setData(Qt::UserRole, width.toInt());
 }
 
 QTableWidget *MakeGrid(QWidget *parent, const char *name, const QStringList &titles, const QList<int> &widths)
@@ -145,6 +174,7 @@ void TCWaveP::BuildControls()
     // Display.
     StringGrid1_ = MakeGrid(pages[0], "StringGrid1", {QStringLiteral("No"), QStringLiteral("Color"),
                             QStringLiteral("Display"), QStringLiteral("Line")}, {47, 64, 64, 64});
+    StringGrid1_->setItemDelegateForColumn(3, new TLineWidthDelegate(StringGrid1_));
     const int lines = mode_ == 0 ? WAVE_SHOWN_SLOTS : WAVE_SLOT_COUNT;
     StringGrid1_->setRowCount(lines);
     for (int r = 0; r < lines; ++r)
@@ -247,6 +277,7 @@ void TCWaveP::BuildControls()
     StringGrid2_ = MakeGrid(pages[4], "StringGrid2", {QString(), QStringLiteral("Color"), QStringLiteral("Display"),
                             QStringLiteral("Line")}, {64, 64, 64, 64});
     StringGrid2_->setRowCount(2);
+    StringGrid2_->setItemDelegateForColumn(3, new TLineWidthDelegate(StringGrid2_));
     SetCell(StringGrid2_, 0, 0, QStringLiteral("Lower"));
     SetCell(StringGrid2_, 1, 0, QStringLiteral("Upper"));
     auto *data = MakeControl<QGroupBox>(pages[4], "GroupBox1", "TGroupBox", QStringLiteral("Data"));
@@ -365,7 +396,7 @@ void TCWaveP::PaintGrids()
         SetCell(g, row, colourCol, QString(), &fill);
         SetCell(g, row, shownCol, cells[1].toInt() != 0 ? QStringLiteral("Yes") : QStringLiteral("No"));
         if (widthCol >= 0)
-            SetCell(g, row, widthCol, cells[2]);
+            SetLineCell(g, row, widthCol, cells[2]);
     };
     for (int r = 0; r < StringGrid1_->rowCount(); ++r)
         paintRow(StringGrid1_, r, cells_.Line[r], 1, 2, 3);
@@ -530,9 +561,11 @@ TTransferJob *TCWaveP::Receive()
         TTransferJob *job = StartTransferJob(this, nullptr, [unit, words](TTransferContext &cx) {
             return cx.Comms().TransferWaveDetail(unit, words->data(), 0) ? kTransferDone : kTransferFailed;
         });
+        // Only the read asked for last fills the boxes: an earlier one for another unit may end after it.
+        const int read = ++receives_[0];
         if (job)
-            connect(job, &TWorkerJob::Finished, this, [self, words](int code) {
-                if (!self || code == TWorkerJob::CancelledCode)
+            connect(job, &TWorkerJob::Finished, this, [self, words, read](int code) {
+                if (!self || code == TWorkerJob::CancelledCode || read != self->receives_[0])
                     return;
                 QComboBox *boxes[] = {self->Sta_, self->End_, self->Val_, self->Cnt_};
                 for (int i = 0; i < 4; ++i) {
@@ -550,9 +583,10 @@ TTransferJob *TCWaveP::Receive()
         TTransferJob *job = StartTransferJob(this, nullptr, [unit, items](TTransferContext &cx) {
             return cx.Comms().TransferJudgeChannels(unit, (*items)[0], (*items)[1], 0) ? kTransferDone : kTransferFailed;
         });
+        const int read = ++receives_[1];
         if (job)
-            connect(job, &TWorkerJob::Finished, this, [self, items](int code) {
-                if (!self || code == TWorkerJob::CancelledCode)
+            connect(job, &TWorkerJob::Finished, this, [self, items, read](int code) {
+                if (!self || code == TWorkerJob::CancelledCode || read != self->receives_[1])
                     return;
                 const bool ok = code == kTransferDone;
                 self->JLoa_->setCurrentIndex(ok ? self->JLoa_->findData((*items)[0]) : -1);

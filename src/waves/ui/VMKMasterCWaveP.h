@@ -89,6 +89,7 @@ private:
     int mode_;
     STWAVESETTING *setting_;
     TWavePCells cells_;
+    int receives_[2] = {};      // reads asked for, Detail and Judge: the last one fills its boxes
 };
 
 extern QPointer<TCWaveP> CWaveP;

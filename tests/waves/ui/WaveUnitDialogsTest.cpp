@@ -22,11 +22,14 @@
 #include "WaveTestSupport.h"
 
 #include <QApplication>
+#include <QThread>
+#include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QImage>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QTimer>
@@ -143,6 +146,40 @@ TEST(WaveParametor, TheWindowTakesTheSettingsOnOkOnlyAndWritesThemAtOnce)
     EXPECT_EQ(std::memcmp(&onDisk, &s, sizeof s), 0);
 }
 
+TEST(WaveParametor, LineCellsDrawTheLineOfTheirWidth)
+{
+    ParametorRig r({});
+    STWAVESETTING s;
+    TWaveSettingFile::SetDefaults(s);
+    TCWaveP *d = ParametorRig::Open(0, 1, &s);
+    d->resize(600, 500);
+    const auto darkPixels = [](QTableWidget *g, int row) {
+        g->scrollToItem(g->item(row, 3));
+        const QImage image = g->viewport()->grab(g->visualItemRect(g->item(row, 3))).toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += QColor(image.pixel(x, y)).lightness() < 100;
+        return dark;
+    };
+    for (int grid : {0, 1}) {
+        QTableWidget *g = grid == 0 ? d->StringGrid1_ : d->StringGrid2_;
+        d->PageControl_->setCurrentIndex(grid == 0 ? 0 : 4);
+        d->SetLineWidth(grid, 0, 1);
+        d->SetLineWidth(grid, 1, 5);
+        QApplication::processEvents();
+        EXPECT_TRUE(g->item(0, 3)->text().isEmpty()) << grid;
+        EXPECT_EQ(g->item(1, 3)->data(Qt::UserRole).toInt(), 5) << grid;
+        const int thin = darkPixels(g, 0);
+        const int thick = darkPixels(g, 1);
+        EXPECT_GT(thin, 20) << grid;                // a line across the cell
+        EXPECT_GT(thick, 4 * thin) << grid;         // five times as wide
+        d->SetLineWidth(grid, 0, 0);
+        QApplication::processEvents();
+        EXPECT_EQ(darkPixels(g, 0), thin) << grid;  // 0: the thinnest line
+    }
+}
+
 TEST(WaveParametor, TheViewerHasNoUnitPagesAndStillWritesOnOk)
 {
     ParametorRig r({});
@@ -201,6 +238,48 @@ TEST(WaveParametor, SamplingDetailToAllUnitsAndBack)
     ParametorRig::Run(d, 1);
     EXPECT_EQ(d->Sta_->currentIndex(), -1);
     EXPECT_EQ(d->Cnt_->currentIndex(), -1);
+}
+
+TEST(WaveParametor, OnlyTheLastReceiveFillsTheBoxes)
+{
+    ParametorRig r({2, 5});
+    STWAVESETTING s;
+    TWaveSettingFile::SetDefaults(s);
+    TCWaveP *d = ParametorRig::Open(2, 0, &s);
+    d->PageControl_->setCurrentIndex(WAVEP_PAGE_DETAIL);
+    r.rig->emu.Unit(2).WriteWords('R', 47200, {4, 6, 2, 300});
+    r.rig->emu.Unit(5).WriteWords('R', 47200, {3, 9, 2, 500});
+    QStringList counts;
+    QObject::connect(d->Cnt_, &QComboBox::currentTextChanged, d, [&counts](const QString &t) { counts << t; });
+    // Unit 2 asked, then unit 5 before unit 2's answer was taken (it has come, but its notification
+    // waits in the event queue): unit 2's answer fills nothing.
+    const auto askTwice = [&](QComboBox *box, int firstIndex, int secondIndex) {
+        box->setCurrentIndex(firstIndex);
+        QPointer<TTransferJob> first = d->BitBtnClick(1);
+        ASSERT_TRUE(first);
+        const QDeadlineTimer deadline(30000);
+        while (!first->BodyEnded() && !deadline.hasExpired())
+            QThread::msleep(1);
+        ASSERT_TRUE(first->BodyEnded());
+        box->setCurrentIndex(secondIndex);
+        QPointer<TTransferJob> second = d->BitBtnClick(1);
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(PumpUntil([&] { return !first && !second; }, 30000));
+        QApplication::processEvents();
+    };
+    askTwice(d->SNo_, d->SNo_->findText(QStringLiteral("02")), d->SNo_->findText(QStringLiteral("05")));
+    EXPECT_EQ(d->Sta_->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(d->Cnt_->currentText(), QStringLiteral("500"));
+    EXPECT_FALSE(counts.contains(QStringLiteral("300"))) << counts.join(',').toStdString();
+
+    d->PageControl_->setCurrentIndex(WAVEP_PAGE_JUDGE);
+    r.rig->emu.Unit(2).WriteWords('R', 47205, {(1 << 8) | 4});
+    r.rig->emu.Unit(5).WriteWords('R', 47205, {(12 << 8) | 4});
+    QStringList loads;
+    QObject::connect(d->JLoa_, &QComboBox::currentTextChanged, d, [&loads](const QString &t) { loads << t; });
+    askTwice(d->JSNo_, 1, 4);
+    EXPECT_EQ(d->JLoa_->currentText(), QStringLiteral("R2_LOAD"));
+    EXPECT_FALSE(loads.contains(QStringLiteral("P_LOAD"))) << loads.join(',').toStdString();
 }
 
 TEST(WaveParametor, JudgeChannelsRoundTrip)

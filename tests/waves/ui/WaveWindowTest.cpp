@@ -120,8 +120,8 @@ TEST_F(WaveWindowTest, WhatEachModeShows)
     EXPECT_EQ(v->Button(4)->text(), QStringLiteral("Skip"));
     EXPECT_EQ(m->Button(4)->text(), QStringLiteral("Receive"));
 
-    // Buttons: tag, seen in the monitor, seen in the viewer. Open and reopen wait for their
-    // dialog; Receive needs a unit in the box.
+    // Buttons: tag, seen in the monitor, seen in the viewer. The monitor's Receive needs a unit in
+    // the box; everything else works in both.
     const struct { int tag; bool monitor, viewer; } buttons[] = {
         {0, true, false}, {1, true, true}, {2, false, true}, {9, false, true}, {3, true, true},
         {4, true, true},  {5, true, true}, {6, true, true},  {7, true, true},  {8, true, true},
@@ -129,7 +129,8 @@ TEST_F(WaveWindowTest, WhatEachModeShows)
     for (const auto &b : buttons) {
         EXPECT_EQ(!m->Button(b.tag)->isHidden(), b.monitor) << b.tag;
         EXPECT_EQ(!v->Button(b.tag)->isHidden(), b.viewer) << b.tag;
-        EXPECT_EQ(m->Button(b.tag)->isEnabled(), b.tag != 2 && b.tag != 9 && b.tag != 4) << b.tag;
+        EXPECT_EQ(m->Button(b.tag)->isEnabled(), b.tag != 4) << b.tag;
+        EXPECT_TRUE(v->Button(b.tag)->isEnabled()) << b.tag;
         EXPECT_EQ(m->Button(b.tag)->property("Tag").toInt(), b.tag);
     }
     // Every chart: 32 curves; chart 1 carries the overlays, all inactive at first.
