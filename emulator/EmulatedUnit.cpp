@@ -119,7 +119,10 @@ void EmulatedUnit::InitMemory()
     m.SetLong('R', 202, 1000);                                // gear rate 1.000
     m.Set('R', 207, 500);                                     // lead 5.00 mm per turn
     m.Set(kToolBlock.Plus(11), 1000);                         // full-scale output 10.00 V
+    m.SetLong('R', 242, 150);                                 // torque-current gain 1.50
+    m.SetLong('R', 244, 10);                                  // torque-current offset 0.10
     m.SetLong('R', 246, 10000);                               // encoder pulses per turn
+    m.Set('R', 249, 1);                                       // tool kind
     m.SetLong('R', 250, 50000);                               // input maximum 500.00
     m.Set('R', 253, 100);                                     // JOG speed limit, mm/s
     m.SetLong('R', 666, 10 << 16);                            // maximum rated current 10 A

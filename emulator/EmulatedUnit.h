@@ -158,12 +158,17 @@ public:
         double thermal = 5.0;        // %, thermal counter
         int32_t originDistance = 2500;   // origin sensor distance, pulses
         uint16_t sensorState = 0;    // D008593
-        uint16_t status[4] = {0, 0, 0, 0};   // A/D status words; 0 and 1 follow the motor when 0
+        uint16_t status[4] = {0, 0, 0, 0};   // A/D status words; 0, 1 and 3 follow the motor when 0
+        int32_t positionOffset = 0;  // C000340, pulses
     };
     MonitorValues Monitor();
     void EditMonitor(const std::function<void(MonitorValues &)> &f);
     double MotorPosition();          // pulses
     int MotorMode();                 // 0 at rest, 3 positioning, 4 speed and JOG
+    // How the next remote-started runs go: their length, ending NG (D000008 bit 6) or in alarm
+    // with that error (bit 3); runMs 0 keeps the length.
+    void SetRunOutcome(int runMs, bool ng, int alarm);
+    void SetUnitStopRequest(bool on);    // D000009 bit 0
     void SetMotorPosition(double pulses);
     void SetSwitch(int16_t sw1);     // SW1 at C000018
     bool ZeroOn();                   // D000006 = 1 until 3
@@ -351,7 +356,12 @@ private:
         double target = 0.0, commandRpm = 0.0;
         int64_t lastMs = 0;
         double runBase = 0.0;         // where a run's stroke starts and ends
+        bool arrived = false;         // a positioning reached its target (C000326 = 11)
     } motor_;
+    uint16_t runFlags_ = 0;           // D000008 bits 6 (NG) and 3 (alarm) of the last run
+    uint16_t runWordHigh_ = 0;        // D000009
+    bool runNg_ = false;
+    int runAlarm_ = 0;
     MonitorValues monitor_;
     int64_t runStartMs_ = 0;
     int traceStep_ = 0;

@@ -285,6 +285,7 @@ void EmulatedUnit::StartRun(int program)
     if (running_ || origin_ || error_ != 0)
         return;   // C000119 bit 7 already says so
     running_ = true;
+    runFlags_ = 0;   // the last run's NG and alarm bits go with the next start
     if (program >= 1 && program <= 31)
         program_ = program;
     mem_.Set(kRunProgramStep, static_cast<uint16_t>((program_ << 8) | 1));
@@ -332,6 +333,12 @@ void EmulatedUnit::EndRun()
         }
     }
     EndTrace(spec.lastStep);
+    if (runNg_)
+        runFlags_ |= 0x40;
+    if (runAlarm_ != 0) {
+        runFlags_ |= 0x08;
+        error_ = runAlarm_;
+    }
     PublishStatus();
     PressLocked(spec);
 }

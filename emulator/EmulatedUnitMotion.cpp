@@ -36,7 +36,7 @@ double EmulatedUnit::PulsesPerTurn() const
     return pulses > 0 ? double(pulses) : kDefaultPulsesPerTurn;
 }
 
-void EmulatedUnit::HookMotorOperation(char, uint32_t, uint32_t)
+void EmulatedUnit::HookMotorOperation(char, uint32_t first, uint32_t)
 {
     // Acts only when the frame reached the command word: the block and its command come together.
     if (writeLast_ < kMotorBlock.number + kMotorCommand)
@@ -46,8 +46,31 @@ void EmulatedUnit::HookMotorOperation(char, uint32_t, uint32_t)
         return;
     AdvanceMotion(clock_.NowMs());
     ++stats_.motorOperations;
+    if (command == 4 && first == kMotorBlock.number + kMotorCommand) {
+        // 4 written alone to the command register is the error reset: the application error goes.
+        error_ = 0;
+        sub_ = 0;
+        step_ = 0;
+        PublishStatus();
+        return;
+    }
+    // The unit's own run or origin return has the motor.
+    if (running_ || origin_) {
+        ++stats_.motorIgnored;
+        return;
+    }
     const int mode = static_cast<int16_t>(mem_.Get(kMotorBlock.Plus(kMotorMode)));
-    const double speed = Q16(mem_.Get(kMotorBlock.Plus(kMotorSpeed)), mem_.Get(kMotorBlock.Plus(kMotorSpeed + 1))) / 65536.0;
+    double speed = Q16(mem_.Get(kMotorBlock.Plus(kMotorSpeed)), mem_.Get(kMotorBlock.Plus(kMotorSpeed + 1))) / 65536.0;
+    const double limit = Q16(mem_.Get(kMotorBlock.Plus(kMotorLimitSpeed)), mem_.Get(kMotorBlock.Plus(kMotorLimitSpeed + 1))) / 65536.0;
+    if (limit > 0.0)
+        speed = std::clamp(speed, -limit, limit);
+    motor_.arrived = false;
+    if (mode == 3)
+        ++stats_.motorPositionings;
+    else if (mode == 4)
+        ++stats_.motorSpeeds;
+    else
+        ++stats_.motorServoOffs;
     if (mode == 3) {
         const double target = mem_.GetLong(kMotorBlock.device, kMotorBlock.number + kMotorTarget);
         motor_.target = mem_.Get(kMotorRelative) == 1 ? motor_.position + target : target;
@@ -74,6 +97,7 @@ void EmulatedUnit::AdvanceMotion(int64_t now)
         if (std::fabs(left) <= step) {
             motor_.position = motor_.target;   // arrived: the operation ends there
             motor_.mode = 0;
+            motor_.arrived = true;
             motor_.rpm = 0.0;
         } else {
             motor_.position += left > 0 ? step : -step;
@@ -129,15 +153,18 @@ void EmulatedUnit::WriteMonitors()
     UnitMemory &m = mem_;
     const MonitorValues &v = monitor_;
     const double speed = std::fabs(motor_.rpm);
-    m.Set(kAdMonitor.Plus(0), v.status[0] ? v.status[0] : static_cast<uint16_t>(motor_.mode));
+    // Word 0: the operation (11 once a positioning has reached its target); word 3: a command
+    // moves the motor.
+    const uint16_t operation = motor_.arrived ? 11 : static_cast<uint16_t>(motor_.mode);
+    m.Set(kAdMonitor.Plus(0), v.status[0] ? v.status[0] : operation);
     m.Set(kAdMonitor.Plus(1), v.status[1] ? v.status[1] : static_cast<uint16_t>(speed > 0.0 ? 1 : 0));
     m.Set(kAdMonitor.Plus(2), v.status[2]);
-    m.Set(kAdMonitor.Plus(3), v.status[3]);
+    m.Set(kAdMonitor.Plus(3), v.status[3] ? v.status[3] : static_cast<uint16_t>(motor_.mode != 0 ? 1 : 0));
     PutQ16(m, kAdMonitor.Plus(kAdSpeed), motor_.rpm);
     m.SetLong(kAdMonitor.Plus(kAdPosition), ClampLong(motor_.position));
     PutQ16(m, kAdMonitor.Plus(kAdCurrent), v.current + speed / 1000.0);
     // Words 10..13 are the load monitor and the sub code of error 16: kept by their owners.
-    m.SetLong(kAdMonitor.Plus(kAdTarget), ClampLong(motor_.target));
+    m.SetLong(kAdMonitor.Plus(kAdPositionOffset), v.positionOffset);
     PutQ16(m, kAdMonitor.Plus(kAdTemperature), v.temperature);
     PutQ16(m, kAdMonitor.Plus(kAdTorque), speed / 100.0);
     const double lead = toolActive_[7] / 100.0;
@@ -254,6 +281,22 @@ double EmulatedUnit::MotorPosition()
     std::lock_guard<std::mutex> l(mutex_);
     AdvanceMotion(clock_.NowMs());
     return motor_.position;
+}
+
+void EmulatedUnit::SetRunOutcome(int runMs, bool ng, int alarm)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    if (runMs > 0)
+        behaviour_.runMs = runMs;
+    runNg_ = ng;
+    runAlarm_ = alarm;
+}
+
+void EmulatedUnit::SetUnitStopRequest(bool on)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    runWordHigh_ = static_cast<uint16_t>(on ? (runWordHigh_ | 1) : (runWordHigh_ & ~1));
+    PublishStatus();
 }
 
 int EmulatedUnit::MotorMode()

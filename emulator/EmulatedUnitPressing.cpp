@@ -53,7 +53,8 @@ void EmulatedUnit::PublishStatus()
     // D000001.. status block and D000000.. run-state block share their words.
     m.Set(kStatusBlock60.Plus(kStatusBits), bits);
     m.Set(kStatusBlock60.Plus(kStatusError), static_cast<uint16_t>(error_));
-    m.Set(kStatusBlock60.Plus(kStatusRunState), running_ ? 0x0010 : 0);
+    m.Set(kStatusBlock60.Plus(kStatusRunState), static_cast<uint16_t>((running_ ? 0x0010 : 0) | runFlags_));
+    m.Set(kStatusBlock60.Plus(kStatusRunState + 1), runWordHigh_);
     if (!Is80Word())   // 80-word: the version word, set once
         m.Set(kStatusBlock60.Plus(kStatusProgram), static_cast<uint16_t>(program_));
     m.Set(kStatusBlock60.Plus(kStatusBattery), batteryCode);

@@ -191,10 +191,10 @@ constexpr int kTraceTextWords = 64;
 constexpr UnitWord kMotorRelative{'D', 8557};       // 1: positioning relative to the position
 constexpr UnitWord kMotorBlock{'C', 310};           // 15 words: speed, target, .., mode, command
 constexpr int kMotorBlockWords = 15;
-constexpr uint32_t kMotorSpeed = 0, kMotorTarget = 2, kMotorMode = 13, kMotorCommand = 14;
+constexpr uint32_t kMotorSpeed = 0, kMotorTarget = 2, kMotorLimitSpeed = 6, kMotorMode = 13, kMotorCommand = 14;
 constexpr UnitWord kAdMonitor{'C', 326};            // 26 words
 constexpr int kAdMonitorWords = 26;
-constexpr uint32_t kAdSpeed = 4, kAdPosition = 6, kAdCurrent = 8, kAdTarget = 14, kAdTemperature = 18,
+constexpr uint32_t kAdSpeed = 4, kAdPosition = 6, kAdCurrent = 8, kAdPositionOffset = 14, kAdTemperature = 18,
                    kAdTorque = 20, kAdStroke = 22, kAdOriginDistance = 24;
 constexpr UnitWord kVoltageMonitor{'C', 372};       // 16.16
 constexpr UnitWord kThermalCounter{'C', 296};       // 32-bit, %

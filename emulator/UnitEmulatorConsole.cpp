@@ -628,7 +628,7 @@ std::string CommandMonitor(UnitEmulator &emu, const std::vector<std::string> &w)
     std::string error;
     if (w.size() < 3)
         return "usage: monitor UNIT [position=PULSES] [current=A] [temperature=C] [thermal=%] [origin=PULSES]\n"
-               "       [sensor=N] [status=W,W,W,W]\n";
+               "       [sensor=N] [status=W,W,W,W] [offset=PULSES] [alarm=CODE]\n";
     if (!UnitsOf(emu, w[1], units, error))
         return error;
     for (size_t i = 2; i < w.size(); ++i) {
@@ -653,6 +653,13 @@ std::string CommandMonitor(UnitEmulator &emu, const std::vector<std::string> &w)
             edit = [n](EmulatedUnit::MonitorValues &m) { m.originDistance = n; };
         } else if (k == "sensor" && (ok = ToInt(v, 0, 65535, n))) {
             edit = [n](EmulatedUnit::MonitorValues &m) { m.sensorState = static_cast<uint16_t>(n); };
+        } else if (k == "offset" && (ok = ToInt(v, INT32_MIN, INT32_MAX, n))) {
+            edit = [n](EmulatedUnit::MonitorValues &m) { m.positionOffset = n; };
+        } else if (k == "alarm" && (ok = ToInt(v, 0, 65535, n))) {
+            // The driver alarm word C000339, apart from error 16's sub code.
+            for (int u : units)
+                emu.Unit(u).WriteWords('C', 339, {static_cast<uint16_t>(n)});
+            continue;
         } else if (k == "status") {
             std::istringstream in(v);
             std::string item;
@@ -674,6 +681,40 @@ std::string CommandMonitor(UnitEmulator &emu, const std::vector<std::string> &w)
             emu.Unit(u).EditMonitor(edit);
     }
     return "monitor set\n";
+}
+
+std::string CommandRun(UnitEmulator &emu, const std::vector<std::string> &w)
+{
+    std::vector<int> units;
+    std::string error;
+    if (w.size() < 3)
+        return "usage: run UNIT [ms=N] [ng=0|1] [alarm=E] [stop=0|1]\n";
+    if (!UnitsOf(emu, w[1], units, error))
+        return error;
+    for (int u : units) {
+        const UnitBehaviour b = emu.Unit(u).Behaviour();
+        int ms = 0, ng = 0, alarm = 0, stop = -1;
+        for (size_t i = 2; i < w.size(); ++i) {
+            std::string k, v;
+            bool ok = SplitKeyValue(w[i], k, v);
+            if (ok && k == "ms")
+                ok = ToInt(v, 1, 3600000, ms);
+            else if (ok && k == "ng")
+                ok = ToInt(v, 0, 1, ng);
+            else if (ok && k == "alarm")
+                ok = ToInt(v, 0, 65535, alarm);
+            else if (ok && k == "stop")
+                ok = ToInt(v, 0, 1, stop);
+            else
+                ok = false;
+            if (!ok)
+                return "bad run option \"" + w[i] + "\"\n";
+        }
+        emu.Unit(u).SetRunOutcome(ms ? ms : b.runMs, ng != 0, alarm);
+        if (stop >= 0)
+            emu.Unit(u).SetUnitStopRequest(stop != 0);
+    }
+    return "run set\n";
 }
 
 std::string CommandSwitch(UnitEmulator &emu, const std::vector<std::string> &w)
@@ -853,7 +894,11 @@ std::string Help()
            "  mcu UNIT [ITEM=VALUE...]              the tool MCU's items A..P (set at once), CAL, statistics\n"
            "  voltage UNIT shape=sine|discharge [v0=V] [tau=DURATION]   the next recorded voltage wave\n"
            "  monitor UNIT [position=P] [current=A] [temperature=C] [thermal=%] [origin=P] [sensor=N]\n"
-           "        [status=W,W,W,W]                 what the motor monitors show; position moves the motor\n"
+           "        [status=W,W,W,W] [offset=P] [alarm=N]  what the motor monitors show; position moves the\n"
+           "                                        motor, offset is C000340, alarm the driver alarm C000339\n"
+           "  run UNIT [ms=N] [ng=0|1] [alarm=E] [stop=0|1]\n"
+           "                                        how its remote-started runs go: length, ending NG\n"
+           "                                        (D000008 bit 6) or in alarm E (bit 3); stop: D000009 bit 0\n"
            "  switch UNIT sw1=N                     the rotary switch SW1\n"
            "  serial UNIT [in=02,41,0A] [out=...] [traffic=count|frames|off]\n"
            "                                        bytes into the serial monitor's rings; its own traffic\n"
@@ -1057,7 +1102,8 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   "  tool take-overs %llu (command 12 after them %llu), tool type changes %llu, proofread switches %llu\n"
                   "  motor operations %llu, ZERO commands %llu, pulse resets %llu, multi-unit requests %llu, "
                   "origin stops %llu\n"
-                  "  fieldbus settings taken %llu, fieldbus queries %llu, serial channels taken %llu\n",
+                  "  fieldbus settings taken %llu, fieldbus queries %llu, serial channels taken %llu\n"
+                  "  motor commands: servo off %llu, positioning %llu, speed %llu, ignored %llu\n",
                   unit ? ("unit " + std::to_string(unit)).c_str() : "all units",
                   (unsigned long long)s.pressings, (unsigned long long)s.waves, (unsigned long long)s.ngWaves,
                   (unsigned long long)s.readsIn, (unsigned long long)s.writesIn, (unsigned long long)s.broadcastsIn,
@@ -1089,7 +1135,9 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   (unsigned long long)s.motorOperations, (unsigned long long)s.zeroCommands,
                   (unsigned long long)s.pulseResets, (unsigned long long)s.multiUnitRequests,
                   (unsigned long long)s.originStops, (unsigned long long)s.fieldbusApplies,
-                  (unsigned long long)s.fieldbusQueries, (unsigned long long)s.portCommits);
+                  (unsigned long long)s.fieldbusQueries, (unsigned long long)s.portCommits,
+                  (unsigned long long)s.motorServoOffs, (unsigned long long)s.motorPositionings,
+                  (unsigned long long)s.motorSpeeds, (unsigned long long)s.motorIgnored);
     return buf;
 }
 
@@ -1133,6 +1181,8 @@ std::string ExecuteConsoleLine(UnitEmulator &emu, const std::string &line, bool 
         return CommandMonitor(emu, w);
     if (cmd == "switch")
         return CommandSwitch(emu, w);
+    if (cmd == "run")
+        return CommandRun(emu, w);
     if (cmd == "serial")
         return CommandSerial(emu, w);
     if (cmd == "unit")

@@ -70,6 +70,8 @@ UnitStats &UnitStats::operator+=(const UnitStats &o)
     toolTypeChanges += o.toolTypeChanges; proofreadSwitches += o.proofreadSwitches;
     motorOperations += o.motorOperations; zeroCommands += o.zeroCommands; pulseResets += o.pulseResets;
     multiUnitRequests += o.multiUnitRequests; originStops += o.originStops;
+    motorServoOffs += o.motorServoOffs; motorPositionings += o.motorPositionings; motorSpeeds += o.motorSpeeds;
+    motorIgnored += o.motorIgnored;
     fieldbusApplies += o.fieldbusApplies; fieldbusQueries += o.fieldbusQueries; portCommits += o.portCommits;
     return *this;
 }

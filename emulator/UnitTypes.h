@@ -194,6 +194,9 @@ struct UnitStats {
     // origin stops (D008588), fieldbus settings taken (R000040), fieldbus address queries
     // (C000114), serial channels taken (D000149).
     uint64_t motorOperations = 0, zeroCommands = 0, pulseResets = 0, multiUnitRequests = 0, originStops = 0;
+    // Motor commands by mode (0 servo off, 3 positioning, 4 speed and JOG), and those ignored
+    // while the unit ran or returned to its origin.
+    uint64_t motorServoOffs = 0, motorPositionings = 0, motorSpeeds = 0, motorIgnored = 0;
     uint64_t fieldbusApplies = 0, fieldbusQueries = 0, portCommits = 0;
 
     UnitStats &operator+=(const UnitStats &o);

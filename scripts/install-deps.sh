@@ -3,7 +3,7 @@
 # everything is already there.
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build ccache pkg-config
-      qt6-base-dev libgl-dev libqcustomplot-dev libqcustomplot2.1-qt6
+      qt6-base-dev libgl-dev libqcustomplot-dev libqcustomplot2.1-qt6 qt6-multimedia-dev
       libsqlite3-dev sqlite3 zlib1g-dev libcrypt-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       xvfb xauth

@@ -37,7 +37,9 @@ bool CopyTables(const QString &from, const QString &to)
                                            QStringLiteral("ProgramErrorMessage.din")};
         static const QStringList kFolders = {QStringLiteral("Help/"), QStringLiteral("Icons/"),
                                              QStringLiteral("ToolTable/"), QStringLiteral("Program/"),
-                                             QStringLiteral("Macro/")};
+                                             QStringLiteral("Macro/"),
+                                             // The demo program table and the wizard's templates.
+                                             QStringLiteral("ProgramTable/"), QStringLiteral("Template/")};
         bool wanted = rel.endsWith(QStringLiteral(".dls")) || kFiles.contains(rel);
         for (const QString &folder : kFolders)
             wanted = wanted || rel.startsWith(folder);

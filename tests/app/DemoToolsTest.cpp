@@ -208,6 +208,19 @@ TEST(ShotTool, OpensWindowsByMenuItemAndSavesThePicture)
     EXPECT_EQ(rig.Shot({"--open", "7060,x"}).code, 2);
 }
 
+// Clicks run after the windows opened, in order, and a miss is said without ending the run.
+TEST(ShotTool, ClicksInAnOpenWindowAndSaysWhatItCannotFind)
+{
+    ShotRig rig;
+    const ToolRun r = rig.Shot({"--open", "7060", "--step-ms", "50", "--click", "CNoSuch.BitBtn1"});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains("CNoSuch.BitBtn1: no open window CNoSuch")) << qPrintable(r.err);
+    EXPECT_TRUE(QFileInfo::exists(rig.picture));
+    EXPECT_EQ(rig.Shot({"--click", "BitBtn1"}).code, 2);
+    EXPECT_EQ(rig.Shot({"--choose", "CMoto.Sp"}).code, 2);
+}
+
 // The viewer on a stored row, through the service the result windows use.
 TEST(ShotTool, ShowsAStoredRowInTheViewer)
 {

@@ -128,6 +128,7 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Filter", 6013, nullptr, {{"BitBtn1", How::Hide}}},
         {"Folder", 6014, nullptr, {{"AreaNumber", How::Disable}}},
         {"Judge table", 3040, nullptr, {{"BitBtn3", How::Hide}}},
+        {"Table setting", 3030, nullptr, {{"BitBtn3", How::Hide}}},
         {"Tool", 6050, nullptr, {{"BitBtn3", How::Hide}, {"BitBtn8", How::Hide}}},
         // Unit setting windows: their Transmit.
         {"Collection forgetting", 6015, nullptr, {{"BitBtn1", How::Hide}}},
@@ -142,6 +143,19 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         // Unit monitors: the forcing mode and the serial monitor's start.
         {"I/O operation", 4010, nullptr, {{"Cm", How::Hide}, {"Label2", How::Hide}}},
         {"Serial monitor", 2060, nullptr, {{"SpeedButton1", How::Hide}}},
+        // Manual runs: every button that moves the motor or writes to the unit.
+        {"Motor operation", 4020, nullptr,
+         {{"SpeedButton1", How::Hide}, {"SpeedButton2", How::Hide}, {"SpeedButton3", How::Hide},
+          {"SpeedButton4", How::Hide}, {"SpeedButton5", How::Hide}, {"SpeedButton6", How::Hide},
+          {"SpeedButton7", How::Hide}, {"BitBtn1", How::Hide}, {"BitBtn4", How::Hide}}},
+        {"A/D monitor", 2030, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Execute", 3020, nullptr, {{"BitBtn1", How::Hide}, {"SpeedButton1", How::Hide}, {"BitBtn3", How::Hide}}},
+        {"Program execute - multi", 3070, nullptr, {{"SpeedButton1", How::Hide}, {"BitBtn5", How::Hide}}},
+        {"Battery reset", 4040, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Brake", 4050, nullptr, {{"SpeedButton1", How::Hide}, {"SpeedButton2", How::Hide}}},
+        {"Simple execute", 8030, nullptr,
+         {{"Button1", How::Hide}, {"Button2", How::Hide}, {"Button3", How::Hide}, {"Button4", How::Hide},
+          {"Button5", How::Hide}, {"Button6", How::Hide}}},
         // Voltage wave: Start makes the unit record (offered at all only with its Debug key).
         {"Voltage wave", 8090, nullptr, {{"BitBtn3", How::Hide}}},
         // Backup: its Transmit.

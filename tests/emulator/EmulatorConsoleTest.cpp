@@ -426,3 +426,86 @@ TEST(EmulatorConsole, VoltageShapeAndTheRecordingsTimeStep)
                              "voltage 3 shape=discharge v0=lots", "voltage 3 v0=10", "voltage 40 shape=sine"})
         EXPECT_EQ(ExecuteConsoleLine(emu, bad, quit).rfind("voltage ", 0), std::string::npos) << bad;
 }
+
+// The motor block: a positioning capped at the restriction speed that reports its arrival, a
+// JOG backwards, commands ignored while the unit runs, the error reset of command 4; runs that
+// end NG, in alarm, or with the unit's stop request; the offset and alarm words of the monitor.
+TEST(EmulatorConsole, MotorCommandsAndRunOutcomes)
+{
+    LoopbackNet net;
+    FakeClock clock;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2};
+    cfg.clock = &clock;
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    const auto tick = [&](int ms) {
+        clock.Advance(ms);
+        emu.Tick();
+    };
+    // 600 rpm asked, 120 rpm allowed (20,000 pulses a second), to 10,000 pulses.
+    ExecuteConsoleLine(emu, "write 1 C000310 600 0 0 10000 0 0 120 0 0 0 0 0 5 3 1", quit);
+    tick(250);
+    EXPECT_EQ(emu.Unit(1).ReadLong('C', 332), 5000);
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 326), 3);
+    EXPECT_NE(emu.Unit(1).ReadWord('C', 329), 0);
+    tick(1000);
+    EXPECT_EQ(emu.Unit(1).ReadLong('C', 332), 10000);
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 326), 11);
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 329), 0);
+    // JOG at -60 rpm (16.16, high word first), then servo off.
+    ExecuteConsoleLine(emu, "write 1 C000310 65476 0 0 0 0 0 120 0 0 0 0 0 5 4 1", quit);
+    tick(500);
+    EXPECT_EQ(emu.Unit(1).ReadLong('C', 332), 5000);
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 326), 4);
+    ExecuteConsoleLine(emu, "write 1 C000310 0 0 0 0 0 0 0 0 0 0 0 0 5 0 1", quit);
+    tick(500);
+    EXPECT_EQ(emu.Unit(1).ReadLong('C', 332), 5000);
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 326), 0);
+
+    emu.Unit(1).SetRunning(true);
+    ExecuteConsoleLine(emu, "write 1 C000310 60 0 0 0 0 0 120 0 0 0 0 0 5 4 1", quit);
+    tick(500);
+    EXPECT_EQ(emu.Unit(1).MotorMode(), 0);
+    emu.Unit(1).SetRunning(false);
+    EXPECT_NE(ExecuteConsoleLine(emu, "stats 1", quit).find("motor commands: servo off 1, positioning 1, speed 1, ignored 1"),
+              std::string::npos)
+        << ExecuteConsoleLine(emu, "stats 1", quit);
+    emu.Unit(1).SetAlarm(14);
+    ExecuteConsoleLine(emu, "write 1 C000324 4", quit);
+    EXPECT_EQ(emu.Unit(1).Error(), 0);
+
+    // Runs of unit 2 only: 500 ms each, ending NG; the next start clears the bit.
+    EXPECT_EQ(ExecuteConsoleLine(emu, "run 2 ms=500 ng=1", quit), "run set\n");
+    const auto start = [&](int unit) {
+        ExecuteConsoleLine(emu, "write " + std::to_string(unit) + " D000000 1", quit);
+        ExecuteConsoleLine(emu, "write " + std::to_string(unit) + " C000118 0 264", quit);
+        ExecuteConsoleLine(emu, "write " + std::to_string(unit) + " D000000 0", quit);
+    };
+    start(2);
+    tick(300);
+    EXPECT_EQ(emu.Unit(2).ReadWord('D', 8) & 0x50, 0x10);
+    tick(300);
+    EXPECT_EQ(emu.Unit(2).ReadWord('D', 8) & 0x50, 0x40);
+    start(1);                                       // unit 1 keeps the common length, no NG
+    tick(400);
+    EXPECT_EQ(emu.Unit(1).ReadWord('D', 8) & 0x50, 0);
+    tick(1000);
+    start(2);
+    tick(100);
+    EXPECT_EQ(emu.Unit(2).ReadWord('D', 8) & 0x40, 0);
+    ExecuteConsoleLine(emu, "run 2 ng=0 alarm=31", quit);
+    tick(1000);
+    EXPECT_EQ(emu.Unit(2).ReadWord('D', 8) & 0x08, 0x08);
+    EXPECT_EQ(emu.Unit(2).Error(), 31);
+    ExecuteConsoleLine(emu, "run 2 stop=1", quit);
+    EXPECT_EQ(emu.Unit(2).ReadWord('D', 9), 1);
+    EXPECT_NE(ExecuteConsoleLine(emu, "run 2 ms=x", quit).find("bad run option"), std::string::npos);
+
+    ExecuteConsoleLine(emu, "monitor 1 offset=-77 alarm=37", quit);
+    tick(10);
+    EXPECT_EQ(emu.Unit(1).ReadLong('C', 340), -77);
+    EXPECT_EQ(emu.Unit(1).ReadWord('C', 339), 37);
+}

@@ -125,3 +125,33 @@ TEST(MaintCtl, BackupReceiveCheckTransmitAndShow)
     EXPECT_EQ(rig.Run({"backup", "check", rig.folder.filePath("missing.dbk"), "3"}), 1);
     EXPECT_EQ(rig.Run({"backup", "receive", "9", file}), 1) << "a unit that does not answer";
 }
+
+// A sequence of two programs for two cycles: each status change printed, four starts through
+// the remote inputs, each run's result stored; then two program sets by broadcast.
+TEST(MaintCtl, ExecuteRunsTheSequenceAndTheSets)
+{
+    MaintCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    const uint16_t pointer = rig.emu.Unit(2).ReadWord('R', 47210);
+    ASSERT_EQ(rig.Run({"execute", "2", "1:1,2:0", "--cycles", "2"}), 0) << rig.err.toStdString();
+    QStringList statuses;
+    for (const QString &line : rig.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString status = line.mid(10).section(QLatin1Char('\t'), 0, 0);
+        if (statuses.isEmpty() || statuses.last() != status)
+            statuses << status;
+    }
+    EXPECT_EQ(statuses.mid(0, 3), (QStringList {"Start", "Execution", "Execution waiting"})) << rig.out.toStdString();
+    EXPECT_EQ(statuses.last(), QString()) << rig.out.toStdString();     // ends empty
+    EXPECT_EQ(statuses.count(QStringLiteral("Start")), 4);
+    EXPECT_EQ(rig.emu.Unit(2).Stats().remoteStarts, 4u);
+    EXPECT_EQ(uint16_t(rig.emu.Unit(2).ReadWord('R', 47210) - pointer), 4);
+
+    ASSERT_EQ(rig.Run({"execute-multi", "1=1/2,3=2/0", "--times", "2", "--intervals", "1,1"}), 0)
+        << rig.err.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("set 1 start: 1=P1 3=P2"))) << rig.out.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("set 2 start: 1=P2\n"))) << rig.out.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("ErCnt 1"))) << rig.out.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("ErCnt 2"))) << rig.out.toStdString();
+    EXPECT_EQ(rig.Run({"execute", "2", "0:1"}), 2);
+    EXPECT_EQ(rig.Run({"execute-multi", "1=1/2", "--times", "2"}), 2);
+}

@@ -5,6 +5,7 @@
 #include "DBModule.h"
 #include "MainMenuModel.h"
 #include "Program.h"
+#include "ShotSteps.h"
 #include "SystemData.h"
 #include "VMKMasterAKeyN.h"
 #include "VMKMasterASele.h"
@@ -48,6 +49,10 @@
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
+// Program tables and the program wizard.
+#include "VMKMasterCAPrg.h"
+#include "VMKMasterCTabl.h"
+#include "ToolTable.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -436,6 +441,35 @@ void ShowVoltageFile(TMain &main, const QString &file)
         std::fprintf(stderr, "varomek-shot: the Voltage wave window did not open (Debug menu on?)\n");
 }
 
+// "Table setting" with the table received from the unit its SP box starts on (Forms.din).
+void ShowTableReceived(TMain &main)
+{
+    if (main.ClickMenuItem(3030) && CTabl && CTabl->Sp_->currentIndex() > 0)
+        CTabl->BitBtnClick(3);
+}
+
+// "Automatic generation" on page 7 (General - Load target) with the demo tool and an entry
+// chosen in the position table box.
+void ShowWizardPage7(TMain &main)
+{
+    if (!main.ClickMenuItem(3060) || !CAPrg)
+        return;
+    WizardSeams().selectTool = [](QString *name, STTOOLDATA *tool) {
+        *name = QStringLiteral("TOOL-A");
+        return LoadToolTable(*name, *tool) ? 0 : 2;
+    };
+    CAPrg->BitBtnClick(5);
+    CAPrg->BitBtnClick(1);
+    CAPrg->SpeedButton(QStringLiteral("Course_General"))->click();
+    CAPrg->BitBtnClick(1);
+    CAPrg->SpeedButton(QStringLiteral("GeneralMenu_Load"))->click();
+    CAPrg->BitBtnClick(1);
+    if (QComboBox *box = CAPrg->Combo(QStringLiteral("GeneralLoad_PositionTable1"))) {
+        box->setCurrentIndex(3);
+        CAPrg->ComboBoxChange(box);
+    }
+}
+
 // The editor's transmit confirmation for unit 3, program 5, both boxes pre-ticked.
 void ShowTransmit(TMain &main)
 {
@@ -457,6 +491,8 @@ const TShowCase kShows[] = {
     {"amp-cal", ShowAmpCal}, {"quad", ShowQuad},
     {"wave-parametor", ShowWaveParametor}, {"wave-manual", ShowWaveManual}, {"wave-channels", ShowWaveChannels},
     {"wave-receive", ShowWaveReceive}, {"wave-comment", ShowWaveComment},
+    // Program tables and the program wizard.
+    {"table-received", ShowTableReceived}, {"wizard-page7", ShowWizardPage7},
     // The multi-wave monitor's dialogs.
     {"multi-setting", ShowMultiSetting}, {"wp-names", ShowWorkPositionNames},
     // Backup.
@@ -499,7 +535,9 @@ int Usage()
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
                          " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
                          " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg [--trace FILE.dtc]"
-                         " | --voltage-file FILE.dvd]\n  NAME:");
+                         " | --voltage-file FILE.dvd]"
+                         " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]
+  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -514,6 +552,23 @@ bool ParseShow(const char *text, std::function<void(TMain &)> *show)
             return true;
         }
     return false;
+}
+
+// --click/--choose: carried out in the given order after the windows have opened, each a step's
+// time after the one before, so a Receive it starts has ended before the next click.
+void RunSteps(QObject *context, std::shared_ptr<const QList<TShotStep>> steps, int index, int stepMs)
+{
+    if (index >= steps->size())
+        return;
+    QTimer::singleShot(stepMs, context, [context, steps, index, stepMs] {
+        // The next step is timed first: a click may open a modal box that the next one answers.
+        RunSteps(context, steps, index + 1, stepMs);
+        const TShotStep step = steps->at(index);
+        const QString failed = RunShotStep(step);
+        if (!failed.isEmpty())
+            std::fprintf(stderr, "varomek-shot: %s.%s: %s\n", qPrintable(step.form), qPrintable(step.object),
+                         qPrintable(failed));
+    });
 }
 
 bool ParseTags(const char *text, QList<int> *tags)
@@ -533,6 +588,8 @@ int main(int argc, char **argv)
 {
     TRunOptions options;
     options.screenshotAfterMs = 6000;
+    QList<TShotStep> steps;
+    int stepMs = 1500;
     for (int i = 1; i < argc; i += 2) {
         if (i + 1 >= argc)
             return Usage();
@@ -549,6 +606,16 @@ int main(int argc, char **argv)
                 return Usage();
         } else if (!std::strcmp(flag, "--show")) {
             if (!ParseShow(value, &options.show))
+                return Usage();
+        } else if (!std::strcmp(flag, "--click") || !std::strcmp(flag, "--choose")) {
+            TShotStep step;
+            const auto kind = !std::strcmp(flag, "--click") ? TShotStep::Click : TShotStep::Choose;
+            if (!ParseShotStep(kind, QString::fromLocal8Bit(value), &step))
+                return Usage();
+            steps.append(step);
+        } else if (!std::strcmp(flag, "--step-ms")) {
+            stepMs = std::atoi(value);
+            if (stepMs < 0)
                 return Usage();
         } else if (!std::strcmp(flag, "--statistics")) {
             const QString file = QString::fromLocal8Bit(value);
@@ -599,6 +666,14 @@ int main(int argc, char **argv)
     }
     if (options.folder.isEmpty() || options.screenshot.isEmpty() || options.screenshotAfterMs < 0)
         return Usage();
+    if (!steps.isEmpty()) {
+        auto shared = std::make_shared<const QList<TShotStep>>(steps);
+        options.show = [show = options.show, shared, stepMs](TMain &main) {
+            if (show)
+                show(main);
+            RunSteps(&main, shared, 0, stepMs);
+        };
+    }
     options.quitAfterMs = options.screenshotAfterMs + 500;
     options.settingsBaseName = QStringLiteral("varomek");
     int qtArgc = 1;

@@ -2,6 +2,7 @@
 // settings as the program: a unit's status texts, the connected-unit scan and the serial monitor.
 #include "IniFile.h"
 #include "MaintCtlBackup.h"
+#include "MaintCtlRuns.h"
 #include "ProgramFolder.h"
 #include "SerialMonitor.h"
 #include "StatusMonitor.h"
@@ -36,11 +37,11 @@ int Usage()
                  "                                 watch channel 1 (RS232 1), 2 (RS485) or 3 (RS232 2) for\n"
                  "                                 N seconds (5) and print its frames as the window shows\n"
                  "                                 them (both directions unless --in or --out)\n"
-                 "%s"
+                 "%s%s"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 a backup check found differences,\n"
                  "130 cancelled (Ctrl-C).\n"
                  "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n",
-                 BackupVerbsUsage());
+                 RunVerbsUsage(), BackupVerbsUsage());
     return kBadUse;
 }
 
@@ -211,6 +212,12 @@ int main(int argc, char **argv)
             return kFailed;
         return Serial(comms, unit, channel, seconds.toInt(), hex, in, out);
     }
+    // Manual runs.
+    const int run = RunVerb(comms, command, args);
+    if (run == kBadUse)
+        return Usage();
+    if (run >= 0)
+        return run;
     // Backup images.
     if (command == QLatin1String("backup")) {
         const int rc = RunBackupVerb(comms, host, args);

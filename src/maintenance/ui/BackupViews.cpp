@@ -4,6 +4,7 @@
 #include "ToolBackupView.h"
 #include "VMKMasterCBack.h"
 #include "VMKMasterCJudg.h"
+#include "VMKMasterCTabl.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,7 @@
 
 namespace {
 constexpr int kToolView = 6;
+constexpr int kTableView = 8;
 constexpr int kJudgeView = 9;
 
 // Closes the window of that kind first; false while it cannot close (it runs a transfer).
@@ -42,5 +44,11 @@ void RegisterBackupViews()
         Backup::JudgeTablesPart(image, tables.data());
         // A child of the main window's area, as the menu opens it; the backup window owns it.
         return TCJudg::CreateBackupView(tables.data(), nullptr);
+    };
+    // The image's program table in the table window (Program > Table closes it before it opens).
+    BackupViewOpener(kTableView) = [](const STBACKUPIMAGE &image, QWidget *) -> QWidget * {
+        if (!CloseFirst(CTabl))
+            return nullptr;
+        return TCTabl::CreateBackupView(Backup::ProgramTablePart(image), nullptr);
     };
 }

@@ -92,6 +92,41 @@ void RegisterMonitorWindows(TWindowRegistry &registry)
 }
 }
 
+// Manual runs.
+#include "VMKMasterCBatRst.h"
+#include "VMKMasterCBrak.h"
+#include "VMKMasterCDebu3.h"
+#include "VMKMasterCMope.h"
+#include "VMKMasterCMopeM.h"
+#include "VMKMasterCMoto.h"
+namespace {
+void RegisterManualRunWindows(TWindowRegistry &registry)
+{
+    // Manual > Motor.
+    registry.Register(
+        4020, [](QWidget *owner) -> QWidget * { return new TCMoto(owner); },
+        [] { return static_cast<QWidget *>(CMoto.data()); });
+    // Program > Execute.
+    registry.Register(
+        3020, [](QWidget *owner) -> QWidget * { return new TCMope(owner); },
+        [] { return static_cast<QWidget *>(CMope.data()); });
+    // Program > Execute multi.
+    registry.Register(
+        3070, [](QWidget *owner) -> QWidget * { return new TCMopeM(owner); },
+        [] { return static_cast<QWidget *>(CMopeM.data()); });
+    // Manual > Battery reset, Brake; Debug > Simple execute.
+    registry.Register(
+        4040, [](QWidget *owner) -> QWidget * { return new TCBatRst(owner); },
+        [] { return static_cast<QWidget *>(CBatRst.data()); });
+    registry.Register(
+        4050, [](QWidget *owner) -> QWidget * { return new TCBrak(owner); },
+        [] { return static_cast<QWidget *>(CBrak.data()); });
+    registry.Register(
+        8030, [](QWidget *owner) -> QWidget * { return new TCDebu3(owner); },
+        [] { return static_cast<QWidget *>(CDebu3.data()); });
+}
+}
+
 // Backup.
 #include "BackupViews.h"
 #include "VMKMasterCBack.h"
@@ -111,5 +146,6 @@ void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);
+    RegisterManualRunWindows(registry);
     RegisterBackupWindows(registry);
 }

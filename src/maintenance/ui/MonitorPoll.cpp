@@ -78,3 +78,21 @@ void EndDetachedJobs()
             job->WaitForEnd(-1);
     DetachedJobs().removeAll(QPointer<TTransferJob>());
 }
+
+TTransferJob *StartDetachedJob(TTransferJob::TransferBody body, bool read)
+{
+    if (!WinComms || !body)
+        return nullptr;
+    auto *job = new TTransferJob(*WinComms);
+    QObject::connect(job, &TWorkerJob::Finished, job, &QObject::deleteLater);
+    if (read)
+        job->setProperty("vmkDetachedRead", true);
+    DetachedJobs().removeAll(QPointer<TTransferJob>());
+    DetachedJobs().append(job);
+    if (!job->Start(std::move(body))) {
+        DetachedJobs().removeAll(QPointer<TTransferJob>(job));
+        delete job;
+        return nullptr;
+    }
+    return job;
+}

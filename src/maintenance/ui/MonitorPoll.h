@@ -42,3 +42,7 @@ void WaitForDetachedWrites(int limitMs);
 // Before the link goes (program end, tests): cancels the detached reads and waits until every
 // detached job has ended; a job left running would use the link after it is gone.
 void EndDetachedJobs();
+
+// A job of no window's, kept with the detached jobs so the link outlives it. read: cancelled when
+// the link goes (a write runs to its end). Null when no link or it could not start.
+TTransferJob *StartDetachedJob(TTransferJob::TransferBody body, bool read);

@@ -2,6 +2,7 @@
 
 #include "VMKMasterAKeyN.h"
 #include "VMKMasterASele.h"
+#include "VMKMasterCSpos.h"
 #include "VmkForm.h"
 
 #include <QPointer>
@@ -37,7 +38,9 @@ UnitPicker &PickUnits()
 
 StandardPosition &StandardPositionDialog()
 {
-    static StandardPosition d;
+    static StandardPosition d = [](QWidget *owner, int unit, float *offset, int32_t *selection) {
+        TCSpos::CreateForUnit(owner, unit, offset, selection)->exec();
+    };
     return d;
 }
 }

@@ -16,8 +16,8 @@ Keypad &KeypadDialog();
 // The number picker over 32 selection flags (true: OK, the flags written).
 using UnitPicker = std::function<bool(QWidget *owner, int32_t (&flags)[32])>;
 UnitPicker &PickUnits();
-// The standard-position dialog for a unit, updating the A/D monitor's offset and selection on
-// its OK. Empty until the dialog exists: the A/D monitor's button stays disabled.
+// The standard-position dialog for a unit, updating the caller's offset and selection on its OK
+// (the A/D monitor and the motor window open it).
 using StandardPosition = std::function<void(QWidget *owner, int unit, float *offset, int32_t *selection)>;
 StandardPosition &StandardPositionDialog();
 }

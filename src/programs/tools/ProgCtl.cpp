@@ -22,6 +22,13 @@ int Usage()
                  "  put UNIT N FILE.dpg [--yes]    translate and write into program N (1..31) of a unit;\n"
                  "                                 a program with a warning is sent only with --yes\n"
                  "  get UNIT N OUT.dpg             read program N of a unit into a program file\n"
+                 "  table get UNIT FILE.dpt        read a unit's program table into a file\n"
+                 "  table put UNITS FILE.dpt       write the file's table to units (\"3\", \"3,7\", \"1-4\")\n"
+                 "  table check UNIT FILE.dpt      compare: exit 0, or 3 listing the differing entries\n"
+                 "  table show FILE.dpt            list a table file's 32 entries\n"
+                 "  generate PAGE [NAME=VALUE...] --out FILE.dpg\n"
+                 "                                 the wizard's program of page 5..16 with its values\n"
+                 "                                 (check boxes 1 or 0); exit 3 when a check fails\n"
                  "  transmit UNIT[,UNIT...] N FILE.dpg [--yes]\n"
                  "                                 as the editor's Transmit: the unit's tool type checked,\n"
                  "                                 Program/UU-NN.dpc and a history line (one unit)\n"
@@ -49,6 +56,10 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return Usage();
     int rc = RunFileVerbs(args);
+    if (rc < 0)
+        rc = RunTableFileVerbs(args);
+    if (rc < 0)
+        rc = RunWizardVerbs(args);
     if (rc < 0) {
         TWinComms comms(ReadLinkSettings());
         TTransferHostValues host;
@@ -56,6 +67,8 @@ int main(int argc, char **argv)
         TCliLink link {comms, host};
         CliCatchInterrupt();
         rc = RunProgramUnitVerbs(link, args);
+        if (rc < 0)
+            rc = RunTableUnitVerbs(link, args);
         if (rc < 0)
             rc = RunTransmitVerbs(link, args);
     }

@@ -29,5 +29,10 @@ QString MessageText(int n);
 int RunFileVerbs(const QStringList &args);
 // put, get (ProgCtlUnit.cpp).
 int RunProgramUnitVerbs(TCliLink &link, const QStringList &args);
+// table get/put/check/show (ProgCtlTables.cpp): show needs no link.
+int RunTableFileVerbs(const QStringList &args);
+int RunTableUnitVerbs(TCliLink &link, const QStringList &args);
+// generate (ProgCtlWizard.cpp): the wizard's generation into a program file.
+int RunWizardVerbs(const QStringList &args);
 // transmit, collate, monitor, tagtrace (ProgCtlTransmit.cpp).
 int RunTransmitVerbs(TCliLink &link, const QStringList &args);

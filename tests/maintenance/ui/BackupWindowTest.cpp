@@ -11,6 +11,7 @@
 #include "TransferHost.h"
 #include "TransferJob.h"
 #include "ToolBackupView.h"
+#include "VMKMasterCTabl.h"
 #include "ToolsWindows.h"
 #include "TransferRig.h"
 #include "UnitEmulatorConsole.h"
@@ -147,9 +148,10 @@ TEST(BackupWindow, ReceiveSaveAndOpen)
     EXPECT_FALSE(Enabled(w, kSave));
     EXPECT_FALSE(Enabled(w, kTransmit));
     EXPECT_FALSE(Enabled(w, kCheck));
-    for (int tag : {kTool, kProgram, kTable, kZone})
+    for (int tag : {kTool, kProgram, kZone})
         EXPECT_FALSE(Enabled(w, tag)) << "no window yet for view " << tag;
     EXPECT_TRUE(Enabled(w, kJudge));
+    EXPECT_TRUE(Enabled(w, kTable));
     EXPECT_TRUE(Enabled(w, kOthers));
     EXPECT_TRUE(QDir(ProgramFolder::File(QStringLiteral("Backup"))).exists());
 
@@ -364,6 +366,15 @@ TEST(BackupWindow, ViewsBelongToTheWindow)
     ASSERT_TRUE(CBackV);
     QPointer<TCBackV> second = CBackV;
 
+    // The image's program table, as the unit holds it in its hundredths.
+    w->BitBtnClick(kTable);
+    QPointer<TCTabl> table = CTabl;
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->BackupView());
+    EXPECT_TRUE(table->windowTitle().endsWith(QStringLiteral(" (Backup view)")));
+    const STPROGTABLE part = Backup::ProgramTablePart(w->Image());
+    EXPECT_EQ(table->ValueCell(ProgramTableList::Speed, 3), QString::asprintf("%1.2f", double(part.Speed[2])));
+
     w->BitBtnClick(kJudge);
     QPointer<TCJudg> judge = CJudg;
     ASSERT_TRUE(judge);
@@ -386,6 +397,7 @@ TEST(BackupWindow, ViewsBelongToTheWindow)
     QApplication::processEvents();
     EXPECT_FALSE(CBack);
     EXPECT_FALSE(second);
+    EXPECT_FALSE(table);
     EXPECT_FALSE(judge);
     EXPECT_FALSE(list);
 }

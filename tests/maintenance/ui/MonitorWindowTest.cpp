@@ -313,7 +313,7 @@ TEST_F(MonitorWindows, AdMonitorSelectsTheSystemHomePositionPollsAtItsDefaultInt
     ASSERT_TRUE(PumpUntil([w] { return !w->StateText().isEmpty() && w->StateText() != QStringLiteral("Error"); }));
     EXPECT_FALSE(w->Loa_->text().isEmpty());
     EXPECT_FALSE(w->Cur_->text().isEmpty());
-    EXPECT_FALSE(w->BitBtn1_->isEnabled() && w->BitBtn1_->isVisible());    // no standard-position dialog yet
+    EXPECT_TRUE(w->BitBtn1_->isEnabled() && !w->BitBtn1_->isHidden());    // the standard-position dialog
     w->SNo_->setCurrentIndex(4);
     w->ComboBoxClick();
     ASSERT_TRUE(PumpUntil([w] { return w->StateText() == QStringLiteral("Error"); }));
@@ -429,6 +429,37 @@ TEST_F(MonitorWindows, SerialMonitorShowsInjectedFramesRedrawsInTheOtherFormAndS
     EXPECT_EQ(Word(2, 'C', 1000), 2);
     EXPECT_EQ(TIniFile(folder_.File(QStringLiteral("Forms.din"))).ReadString(QStringLiteral("CSemo"), QStringLiteral("HTCode_Hed3"), QString()),
               QStringLiteral("0x15"));
+}
+
+// The window keeps the last 100 frames: the 101st takes the first line off the view.
+TEST_F(MonitorWindows, SerialMonitorsHundredAndFirstFrameRemovesTheFirstLine)
+{
+    Start({2});
+    auto &unit = rig_->emu.Unit(2);
+    unit.SetSerialTraffic(unitemu::EmulatedUnit::SerialTraffic::Off);
+    TIniFile ini(folder_.File(QStringLiteral("Forms.din")));
+    ini.WriteInteger(QStringLiteral("CSemo"), QStringLiteral("SpindleIndex"), 1);
+    ini.WriteBool(QStringLiteral("CSemo"), QStringLiteral("ReferenceINBuffer"), true);
+    ini.WriteBool(QStringLiteral("CSemo"), QStringLiteral("ReferenceOUTBuffer"), false);
+    auto *w = new TCSemo(nullptr);
+    w->show();
+    w->Df_[1]->click();                          // hexadecimal: every frame's bytes readable
+    w->SpeedButton1_->click();
+    ASSERT_TRUE(PumpUntil([w] { return w->Monitoring(); }));
+    const auto frameText = [](int i) {
+        return QStringLiteral("in:02 %1 %2 0a ").arg(0x30 + i / 26, 2, 16).arg(0x41 + i % 26, 2, 16).toUpper();
+    };
+    // A poll takes one frame: the next is appended once the last is shown, polls 5 ms apart.
+    w->Timer_->setInterval(5);
+    for (int i = 0; i < 101; ++i) {
+        unit.AppendSerial(0, {0x02, uint8_t(0x30 + i / 26), uint8_t(0x41 + i % 26), 0x0A});
+        ASSERT_TRUE(PumpUntil([&] { return !w->Lines().isEmpty() && w->Lines().last() == frameText(i); }))
+            << i << " " << w->Lines().join('|').toStdString();
+    }
+    const QStringList lines = w->Lines();
+    ASSERT_EQ(lines.size(), 100);
+    EXPECT_EQ(lines.first(), frameText(1));
+    EXPECT_EQ(lines.last(), frameText(100));
 }
 
 TEST_F(MonitorWindows, SerialMonitorStartRefusedShowsMessage6AndTheCodeDialogEditsTheCodes)
