@@ -536,8 +536,7 @@ int Usage()
                          " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
                          " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg [--trace FILE.dtc]"
                          " | --voltage-file FILE.dvd]"
-                         " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]
-  NAME:");
+                         " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
