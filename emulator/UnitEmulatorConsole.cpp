@@ -144,7 +144,7 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     std::vector<int> units;
     std::string error;
     if (w.size() < 2)
-        return "usage: press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] "
+        return "usage: press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [flags=N] [pj=N] [samples=N] [load=KN] "
                "[stroke=MM] [jt=N] [zt=N] [step=N] [exp1=C] [exp2=C] [serial=TEXT] [model=TEXT] [wp=TEXT] "
                "[code=HEX] [enable=HEX]\n"
                "       [box=LL,LU,SL,SU]\n";
@@ -154,6 +154,7 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     int count = 1;
     bool codeGiven = false;
     uint32_t code = 0;
+    int flags = -1;     // raw judge flags, combined ones too (9: NG with alarm); after judge=
     for (size_t i = 2; i < w.size(); ++i) {
         std::string k, v;
         bool ok = SplitKeyValue(w[i], k, v);
@@ -168,6 +169,7 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
             else if (j == "STOP") spec.judgeFlags = kJudgeStop;
             else ok = false;
         }
+        else if (ok && k == "flags") ok = ToInt(v, 0, 255, flags);
         else if (ok && k == "pj") ok = ToInt(v, 0, 255, spec.postJudge);
         else if (ok && k == "samples") { ok = ToInt(v, 0, 1000, spec.samples); spec.samplesGiven = true; }
         else if (ok && k == "load") ok = ToDouble(v, spec.peakLoad);
@@ -196,6 +198,8 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     }
     if (codeGiven)
         spec.judgeCode = code;
+    if (flags >= 0)
+        spec.judgeFlags = static_cast<uint8_t>(flags);
     std::string out;
     for (int u : units) {
         if (count > 1) {
@@ -880,7 +884,7 @@ std::string CommandUnit(UnitEmulator &emu, const std::vector<std::string> &w)
 std::string Help()
 {
     return "commands:\n"
-           "  press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
+           "  press UNIT [count=N] [prog=N] [judge=OK|NG|ALARM|STOP] [flags=N] [pj=N] [samples=N] [load=KN] [stroke=MM]\n"
            "        [serial=TEXT] [model=TEXT] [wp=TEXT] [code=HEX] [enable=HEX] [box=LL,LU,SL,SU]\n"
            "  alarm UNIT CODE [sub=N] [step=N]      (CODE 0 clears)\n"
            "  state UNIT initial|running|standby|origin|battery\n"

@@ -11,12 +11,14 @@
 #include "ReceiveSetting.h"
 #include "SettingsRecords.h"
 #include "WaveSetting.h"
+#include "WorkLayout.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -118,6 +120,81 @@ bool WriteDemoWaveSetting(const TDemoFolderOptions &o)
 
 // The multi-wave monitor's settings: slot i of layout 1 bound to the i-th unit (all programs),
 // slot i of layout 0 to work position i; "Load/Stroke" with the post-judge overlays.
+// A plain 24-bit BMP of a workpiece: a grey plate with a bore for each of the 8 presses, so that
+// the demo needs no picture file of its own.
+bool WriteDemoWorkPicture(const QString &path, int width, int height)
+{
+    const int stride = (width * 3 + 3) & ~3;
+    QByteArray bmp(54 + stride * height, '\0');
+    const auto put32 = [&bmp](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, uint32_t(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, uint32_t(stride * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t r = 40, g = 48, b = 60;                       // background
+            if (x >= 40 && x < width - 40 && y >= 60 && y < height - 60) {
+                r = g = b = 170;                                   // the plate
+                for (int k = 0; k < 8; ++k) {
+                    const int cx = 100 + k * 68, cy = k % 2 ? 140 : 220;
+                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < 26 * 26)
+                        r = g = b = 90;                            // a bore
+                }
+            }
+            char *p = bmp.data() + 54 + (height - 1 - y) * stride + x * 3;     // bottom-up rows
+            p[0] = char(b);
+            p[1] = char(g);
+            p[2] = char(r);
+        }
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bmp) == bmp.size();
+}
+
+bool WriteDemoWorkLayout(const TDemoFolderOptions &o)
+{
+    bool ok = MakeWorkLayoutFolder();
+    const QString picture = ProgramFolder::File(QStringLiteral("Workpiece.bmp"));
+    ok = WriteDemoWorkPicture(picture, 673, 361) && ok;
+    STWORKSETTING spindles {}, positions {};
+    ok = SetWorkBitmapPath(spindles, picture) && SetWorkBitmapPath(positions, picture) && ok;
+    positions.DisplayType = 1;
+    int i = 0;
+    for (int unit : o.units) {
+        if (unit < 1 || unit > 8)
+            continue;
+        const int k = unit - 1, cx = 100 + k * 68, cy = k % 2 ? 140 : 220;
+        STWORKENTRY &s = spindles.Entry[i];
+        s.SNo = unit;
+        s.X = cx - 20;
+        s.Y = cy - 20;
+        s.Used = 1;
+        STWORKENTRY &w = positions.Entry[i];
+        w.SNo = unit;
+        std::snprintf(w.PosName, sizeof w.PosName, "POS%d", unit);
+        w.X = cx - 42;
+        w.Y = cy - 10;
+        w.Used = 1;
+        ++i;
+    }
+    const QString spindleFile = WorkLayoutFolder() + QStringLiteral("/Spindles.dws");
+    ok = SaveWorkSetting(spindleFile, spindles) && ok;
+    ok = SaveWorkSetting(WorkLayoutFolder() + QStringLiteral("/WorkPositions.dws"), positions) && ok;
+    TIniFile forms(FormsIni::Path());
+    ok = forms.WriteString(QStringLiteral("CWork"), QStringLiteral("LastOpenFileName"), spindleFile) && ok;
+    return ok;
+}
+
 bool WriteDemoMultiWave(const TDemoFolderOptions &o)
 {
     STWAVEMULTISETTING s;
@@ -169,7 +246,7 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     }
     if (o.postJudge != 0)
         ok = WriteDemoPostJudge(o.postJudge, ini) && ok;
-    if (o.numericalAtStart || o.multiWave)
+    if (o.numericalAtStart || o.multiWave || o.workLayout)
         for (int unit : o.units)
             if (unit >= 1 && unit <= 32)
                 ini.WriteString(QStringLiteral("WorkPositionName"), QString::asprintf("No%2.2d", unit),
@@ -197,11 +274,14 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     ok = WriteDemoWaveSetting(o) && ok;
     if (o.multiWave)
         ok = WriteDemoMultiWave(o) && ok;
+    if (o.workLayout)
+        ok = WriteDemoWorkLayout(o) && ok;
 
     TStartDisplaySettings start;
     start.Collect = o.collectAtStart;
     start.Numerical = o.numericalAtStart;
     start.MultiWave = o.multiWave;
+    start.WorkMonitor = o.workLayout;
     start.CaptionString = o.caption;
     start.Write();
     if (o.debugMenu)

@@ -26,6 +26,9 @@ struct TDemoFolderOptions {
                                                     // bound to the units, layout 0 by work position
                                                     // (named as numericalAtStart names them), post-
                                                     // judge overlays and display refreshing on
+    bool workLayout = false;                        // the work monitor opens at start on a drawn
+                                                    // workpiece: Spindles.dws (units 1..8) and
+                                                    // WorkPositions.dws (POS1.., named as above)
 };
 
 // The PC's address on the units' network a.b.c: a.b.0.1, so demos on different networks each

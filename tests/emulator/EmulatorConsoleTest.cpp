@@ -49,6 +49,25 @@ TEST(EmulatorConsole, ReadsTheFlags)
     }
 }
 
+TEST(EmulatorConsole, PressTakesRawJudgeFlags)
+{
+    LoopbackNet net;
+    UnitEmulator emu;
+    EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {5};
+    ASSERT_TRUE(emu.Start(cfg));
+    bool quit = false;
+    // Word 50 of the entry; combined flags too, whatever judge= said before.
+    struct Case { const char *line; int entry; uint16_t flags; };
+    const Case cases[] = {{"press 5 judge=OK flags=9", 0, 9}, {"press 5 flags=5", 1, 5}, {"press 5 judge=STOP", 2, 2}};
+    for (const Case &c : cases) {
+        ExecuteConsoleLine(emu, c.line, quit);
+        EXPECT_EQ(emu.Unit(5).ReadWords('R', 50000 + 80 * c.entry + 50, 1), (std::vector<uint16_t>{c.flags})) << c.line;
+    }
+    EXPECT_NE(ExecuteConsoleLine(emu, "press 5 flags=256", quit).find("bad press option"), std::string::npos);
+}
+
 TEST(EmulatorConsole, LineCommandsActOnTheUnits)
 {
     LoopbackNet net;

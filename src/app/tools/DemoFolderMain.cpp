@@ -1,5 +1,5 @@
 // varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect]
-//                        [--csv] [--postjudge N] [--debug-menu] [--numerical] [--multi-wave]
+//                        [--csv] [--postjudge N] [--debug-menu] [--numerical] [--multi-wave] [--work-layout]
 // Writes a program folder for units of varomek-unitemu on the loopback network.
 #include "DemoFolder.h"
 
@@ -55,7 +55,10 @@ int main(int argc, char **argv)
     const QCommandLineOption multiWave(QStringLiteral("multi-wave"),
                                        QStringLiteral("Open the multi-wave monitor at start: one layout bound to "
                                                       "the units, the other by work position (POS1, ...)."));
-    parser.addOptions({net, units, local, noCollect, csv, postJudge, debugMenu, numerical, multiWave});
+    const QCommandLineOption workLayout(QStringLiteral("work-layout"),
+                                        QStringLiteral("Open the work monitor at start on a drawn workpiece: "
+                                                       "Spindles.dws (units 1-8) and WorkPositions.dws."));
+    parser.addOptions({net, units, local, noCollect, csv, postJudge, debugMenu, numerical, multiWave, workLayout});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -67,6 +70,7 @@ int main(int argc, char **argv)
     o.debugMenu = parser.isSet(debugMenu);
     o.numericalAtStart = parser.isSet(numerical);
     o.multiWave = parser.isSet(multiWave);
+    o.workLayout = parser.isSet(workLayout);
     if (DemoLocalAddress(o.net).isEmpty()) {
         std::fprintf(stderr, "varomek-demofolder: bad --net\n");
         return 2;

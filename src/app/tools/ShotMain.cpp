@@ -46,6 +46,7 @@
 #include "VMKMasterCWaveO.h"
 #include "VMKMasterCWaveOs.h"
 #include "VMKMasterCWaveV.h"
+#include "VMKMasterCWork.h"
 #include "WinComms.h"
 #include "VMKMasterMain.h"
 #include "WaveViewerService.h"
@@ -470,6 +471,14 @@ void ShowWizardPage7(TMain &main)
     }
 }
 
+// The work monitor's Setting: its layout editor over the monitor, on the monitor's file.
+void ShowWorkSetting(TMain &main)
+{
+    if (!main.ClickMenuItem(2100) || !CWork)
+        return;
+    CWork->BitBtnClick(2);
+}
+
 // The editor's transmit confirmation for unit 3, program 5, both boxes pre-ticked.
 void ShowTransmit(TMain &main)
 {
@@ -495,6 +504,8 @@ const TShowCase kShows[] = {
     {"table-received", ShowTableReceived}, {"wizard-page7", ShowWizardPage7},
     // The multi-wave monitor's dialogs.
     {"multi-setting", ShowMultiSetting}, {"wp-names", ShowWorkPositionNames},
+    // The work monitor's layout editor.
+    {"work-setting", ShowWorkSetting},
     // Backup.
     {"backup-received", [](TMain &m) { ShowBackup(m, -1); }},
     {"backup-others", [](TMain &m) { ShowBackup(m, 0); }},

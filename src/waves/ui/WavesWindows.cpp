@@ -5,6 +5,7 @@
 #include "VMKMasterCWPSetting.h"
 #include "VMKMasterCWaveO.h"
 #include "VMKMasterCWaveV.h"
+#include "VMKMasterCWork.h"
 #include "VMKMasterMain.h"
 #include "ResultWindowHooks.h"
 #include "WaveMonitorFeed.h"
@@ -120,4 +121,14 @@ void RegisterWavesWindows(TWindowRegistry &registry)
             CWaveO->UpdateSlots(unit);
     };
     ResultWindowHooks().workPositionSetting = [](QWidget *owner) { return TCWPSetting::Run(owner); };
+
+    // Monitor > Work: the collection hands it every result; it only marks the markers that
+    // change for the next paint, so the tick's time goes to storing.
+    registry.Register(
+        2100, [](QWidget *owner) { return static_cast<QWidget *>(new TCWork(owner)); },
+        [] { return static_cast<QWidget *>(CWork.data()); });
+    LiveViewHooks().WorkMonitor = [](const VMKWAVE &wave) {
+        if (CWork)
+            CWork->UpdateMarkers(wave.Nume);
+    };
 }
