@@ -370,6 +370,16 @@ private:
     MonitorValues monitor_;
     int64_t runStartMs_ = 0;
     int traceStep_ = 0;
+    // A run that follows the started slot's program: its steps in execution order (empty: the
+    // fixed three-step walk), whether it ends in an application error, the cycle byte, and the
+    // tag trace written so far.
+    std::vector<int> walk_;
+    bool walkError_ = false;
+    bool walkStarted_ = false;      // set once the run's start time is taken
+    uint8_t cycle_ = 0;
+    int lastTag_ = 0, tagCount_ = 0;
+    void PlanWalkLocked(int program);
+    void WalkStepLocked(int step);
     int startedHiddenLeft_ = 0;     // reads that still do not show "started" (fault)
     bool zeroOn_ = false;
     // A PC wrote the sampling detail / the judge box items: pressings follow them from then on.

@@ -289,7 +289,9 @@ void EmulatedUnit::StartRun(int program)
     if (program >= 1 && program <= 31)
         program_ = program;
     mem_.Set(kRunProgramStep, static_cast<uint16_t>((program_ << 8) | 1));
-    runDue_ = clock_.NowMs() + behaviour_.runMs;
+    PlanWalkLocked(program_);
+    runDue_ = clock_.NowMs()
+              + (walk_.empty() ? behaviour_.runMs : int64_t(walk_.size()) * std::max(1, behaviour_.stepMs));
     holdDue_.reset();
     startedHiddenLeft_ = faults_.startedHiddenReads;
     BeginTrace(clock_.NowMs());
@@ -317,6 +319,19 @@ void EmulatedUnit::EndRun()
     holdDue_ = clock_.NowMs() + behaviour_.startHoldMs;
     PressSpec spec;
     spec.program = program_;
+    if (!walk_.empty()) {
+        spec.lastStep = walk_.back();
+        if (walkError_) {
+            // The program ran into an empty step: no pressing, the application error instead.
+            EndTrace(spec.lastStep);
+            error_ = kEmptyStepError;
+            sub_ = 0;
+            step_ = spec.lastStep + 1;
+            ++stats_.alarms;
+            PublishStatus();
+            return;
+        }
+    }
     EndTrace(spec.lastStep);
     if (runNg_)
         runFlags_ |= 0x40;

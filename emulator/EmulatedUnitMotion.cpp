@@ -120,12 +120,16 @@ void EmulatedUnit::AdvanceMotion(int64_t now)
     }
 
     // The executing step walks through the run with the trace on.
-    if (running_) {
+    if (running_ && walkStarted_ && !walk_.empty()) {
+        const int64_t index = (now - runStartMs_) / std::max(1, behaviour_.stepMs);
+        WalkStepLocked(walk_[size_t(std::clamp<int64_t>(index, 0, int64_t(walk_.size()) - 1))]);
+    } else if (running_) {
         const int steps = 3;
         const int step = std::clamp(1 + static_cast<int>((now - runStartMs_) * steps / std::max(1, behaviour_.runMs)), 1, steps);
         if (step != traceStep_) {
             traceStep_ = step;
             mem_.Set(kRunProgramStep, static_cast<uint16_t>((program_ << 8) | step));
+            mem_.Set(kTraceMarker, cycle_);
             char text[2 * kTraceTextWords + 1] = {};
             std::snprintf(text, sizeof text, "P%02d STEP %03d POSITION %d", program_, step,
                           static_cast<int>(motor_.position));
@@ -175,11 +179,17 @@ void EmulatedUnit::BeginTrace(int64_t now)
 {
     AdvanceMotion(now);
     runStartMs_ = now;
+    walkStarted_ = true;
     motor_.runBase = motor_.position;
     motor_.mode = 0;
     traceStep_ = 0;
-    mem_.Set(kTraceMarker, 1);
+    // One cycle byte per run, 1..255, while it runs.
+    cycle_ = static_cast<uint8_t>(cycle_ % 255 + 1);
+    mem_.Set(kTraceMarker, cycle_);
     mem_.Fill(kTraceText, 0, kTraceTextWords);
+    lastTag_ = tagCount_ = 0;
+    if (!Is80Word())
+        mem_.Set(kVersionWord, static_cast<uint16_t>(program_));   // 60-word: the program traced
     AdvanceMotion(now);
 }
 
@@ -190,6 +200,7 @@ void EmulatedUnit::EndTrace(int step)
     mem_.Set(kRunProgramStep, static_cast<uint16_t>((program_ << 8) | (step & 0xFF)));
     mem_.Set(kTraceMarker, 0);
     traceStep_ = 0;
+    walkStarted_ = false;
     WriteMonitors();
 }
 
@@ -326,6 +337,83 @@ std::array<uint16_t, 25> EmulatedUnit::AppliedFieldbus()
 {
     std::lock_guard<std::mutex> l(mutex_);
     return fieldbusApplied_;
+}
+
+
+// The slot's steps as the unit runs them: remarks skipped, a jump (0x400) to the first step with
+// its tag taken at most `loops` times per jump step, the end (0x101) or step 128 closing the run,
+// an empty step ending it in an error. A slot that is not used or whose first step is empty keeps
+// the fixed walk.
+void EmulatedUnit::PlanWalkLocked(int program)
+{
+    walk_.clear();
+    walkError_ = false;
+    if (program < 1 || program > 31 || mem_.Get(kProgramUsed.Plus(uint32_t(program - 1))) == 0)
+        return;
+    const UnitWord slot = kPrograms.Plus(kProgramWords * uint32_t(program - 1));
+    auto word = [&](int step, int w) { return mem_.Get(slot.Plus(uint32_t(8 * (step - 1) + w))); };
+    if (word(1, 1) == 0)
+        return;
+    std::array<int, 129> jumps {};
+    int k = 1;
+    while (walk_.size() < 100000) {
+        if (k > 128)
+            break;
+        const uint16_t tag = word(k, 0), opcode = word(k, 1);
+        if (tag & 0x8000) {
+            ++k;
+            continue;
+        }
+        if (opcode == 0) {
+            walkError_ = true;
+            break;
+        }
+        walk_.push_back(k);
+        if (opcode == 0x101)
+            break;
+        if (opcode == 0x400 && jumps[size_t(k)] < behaviour_.loops) {
+            const uint16_t target = word(k, 6);
+            int to = 0;
+            for (int j = 1; j <= 128 && to == 0 && target != 0; ++j)
+                if (!(word(j, 0) & 0x8000) && (word(j, 0) & 0x7FFF) == target)
+                    to = j;
+            if (to != 0) {
+                ++jumps[size_t(k)];
+                k = to;
+                continue;
+            }
+        }
+        ++k;
+    }
+    if (walk_.empty())
+        walkError_ = false;
+    else
+        ++stats_.programRuns;
+}
+
+// One step of a walked run: the executing position, and the tag trace gains the step whose
+// non-zero tag differs from the last traced tag.
+void EmulatedUnit::WalkStepLocked(int step)
+{
+    if (step == traceStep_)
+        return;
+    traceStep_ = step;
+    ++stats_.programSteps;
+    // The position and the cycle byte are written at every step: a PC that cleared them while
+    // the run goes on sees them again at the next step.
+    mem_.Set(kRunProgramStep, static_cast<uint16_t>((program_ << 8) | (step & 0xFF)));
+    mem_.Set(kTraceMarker, cycle_);
+    const UnitWord slot = kPrograms.Plus(kProgramWords * uint32_t(program_ - 1));
+    const int tag = mem_.Get(slot.Plus(uint32_t(8 * (step - 1)))) & 0x7FFF;
+    if (tag == 0 || tag == lastTag_ || tagCount_ >= 2 * kTraceTextWords)
+        return;
+    lastTag_ = tag;
+    // Text order: the first of a word's two bytes is its high byte.
+    const UnitWord at = kTraceText.Plus(uint32_t(tagCount_ / 2));
+    uint16_t w = mem_.Get(at);
+    w = tagCount_ % 2 == 0 ? uint16_t((w & 0x00FF) | (step & 0xFF) << 8) : uint16_t((w & 0xFF00) | (step & 0xFF));
+    mem_.Set(at, w);
+    ++tagCount_;
 }
 
 }  // namespace unitemu

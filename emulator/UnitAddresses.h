@@ -183,6 +183,8 @@ constexpr UnitWord kZeroCommand{'D', 6};            // 1 ZERO on, 2, 3 ZERO off
 constexpr UnitWord kZeroSettingValue{'C', 466};     // the ZeroValue of pressings while ZERO is on
 constexpr UnitWord kZeroSwitchCode{'C', 467};       // 1: ZERO on
 constexpr UnitWord kRotarySwitches{'C', 18};        // SW1; word 1 is kIdSwitches
+// A run that reaches an empty step stops with "Step error" (ErrorCode.dls 14), at that step.
+constexpr int kEmptyStepError = 14;
 constexpr UnitWord kTraceMarker{'D', 8599};         // word 1 of kRunProgramStep: 1 while tracing
 constexpr UnitWord kTraceText{'D', 9000};           // 64 words, first character high
 constexpr int kTraceTextWords = 64;

@@ -1003,6 +1003,7 @@ std::string ConsoleUsage()
            "         [--unit-profile 3=v101 ...] [--ports 5004-5007] [--auto 300ms] [--jitter 50ms]\n"
            "         [--seed N] [--wave-select FILE] [--broadcast-all-ports] [--command-delay 100ms]\n"
            "         [--mailbox-delay 0ms] [--wave-every K] [--strict-net] [--items-need-access]\n"
+           "         [--step-ms 20] [--loops 2]  (a run of a stored program: time per step, jumps per jump step)\n"
            "         [--log N] [--exit-on-eof]\n"
            "         [--drop P]  (every unit loses requests with probability P) [--voltage-samples N]\n"
            "Units answer at 127.<b>.<c>.<unit> on every port; writes to all units arrive at\n"
@@ -1081,6 +1082,12 @@ bool ParseConsoleArgs(const std::vector<std::string> &args, ConsoleOptions &out,
         } else if (a == "--wave-every") {
             if (!value(v)) return false;
             if (!ToInt(v, 1, 1000, cfg.behaviour.waveEvery)) { error = "bad --wave-every"; return false; }
+        } else if (a == "--step-ms") {
+            if (!value(v)) return false;
+            if (!ParseDurationMs(v, cfg.behaviour.stepMs) || cfg.behaviour.stepMs < 1) { error = "bad --step-ms"; return false; }
+        } else if (a == "--loops") {
+            if (!value(v)) return false;
+            if (!ToInt(v, 0, 1000, cfg.behaviour.loops)) { error = "bad --loops"; return false; }
         } else if (a == "--strict-net") {
             cfg.behaviour.strictNet = true;
         } else if (a == "--items-need-access") {
@@ -1127,6 +1134,7 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   "  commands %llu (done %llu, refused %llu), mailbox %llu (done %llu, refused %llu)\n"
                   "  post-judge requests %llu (answered %llu, timed out %llu), resets %llu, clock sets %llu, alarms %llu\n"
                   "  remote starts %llu, stops %llu, origin returns %llu, voltage waves %llu\n"
+                  "  program runs %llu (steps %llu)\n"
                   "  tool relay requests %llu (replies %llu), amplifier messages %llu (alarm reads %llu, clears %llu, "
                   "voltage %llu, other %llu; refused %llu)\n"
                   "  calibration commits %llu, DAC take-overs %llu, serial test starts %llu, stops %llu\n"
@@ -1154,6 +1162,7 @@ std::string FormatStats(UnitEmulator &emu, int unit)
                   (unsigned long long)s.clockSets, (unsigned long long)s.alarms,
                   (unsigned long long)s.remoteStarts, (unsigned long long)s.remoteStops,
                   (unsigned long long)s.originReturns, (unsigned long long)s.voltageWaves,
+                  (unsigned long long)s.programRuns, (unsigned long long)s.programSteps,
                   (unsigned long long)s.relayRequests, (unsigned long long)s.relayReplies,
                   (unsigned long long)s.ampMessages, (unsigned long long)s.ampAlarmReads,
                   (unsigned long long)s.ampAlarmClears, (unsigned long long)s.ampVoltageReads,

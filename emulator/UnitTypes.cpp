@@ -58,6 +58,7 @@ UnitStats &UnitStats::operator+=(const UnitStats &o)
     postJudgeRequests += o.postJudgeRequests; postJudgeAnswers += o.postJudgeAnswers;
     postJudgeTimeouts += o.postJudgeTimeouts;
     resets += o.resets; clockSets += o.clockSets; alarms += o.alarms;
+    programRuns += o.programRuns; programSteps += o.programSteps;
     remoteStarts += o.remoteStarts; remoteStops += o.remoteStops; originReturns += o.originReturns;
     voltageWaves += o.voltageWaves;
     relayRequests += o.relayRequests; relayReplies += o.relayReplies; ampMessages += o.ampMessages;

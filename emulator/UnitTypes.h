@@ -133,6 +133,10 @@ struct UnitBehaviour {
     // answer and would wipe a request raised in between.
     int postJudgeGapMs = 100;
     int runMs = 300;                 // a remote-started run lasts this long, then presses
+    // A run of a slot that holds a program walks its steps instead: each executable step this
+    // long, a jump (0x400) taken at most this often per jump step.
+    int stepMs = 20;
+    int loops = 2;
     int startHoldMs = 200;           // the "started" output stays on this long after a run
     int originMs = 1000;             // an origin return lasts this long
     int voltageWaveDelayMs = 1000;   // D008594 = 1 -> wave recorded after this
@@ -176,6 +180,7 @@ struct UnitStats {
     uint64_t postJudgeRequests = 0, postJudgeAnswers = 0, postJudgeTimeouts = 0;
     uint64_t resets = 0, clockSets = 0, alarms = 0;
     uint64_t remoteStarts = 0, remoteStops = 0, originReturns = 0, voltageWaves = 0;
+    uint64_t programRuns = 0, programSteps = 0;   // runs that walked a slot's program, steps walked
     uint64_t relayRequests = 0, relayReplies = 0, ampMessages = 0;
     // Amplifier messages by command: alarm reads (0x33), clears (0x82), voltage (0x01), others.
     uint64_t ampAlarmReads = 0, ampAlarmClears = 0, ampVoltageReads = 0, ampOtherMessages = 0;

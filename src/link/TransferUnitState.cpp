@@ -427,9 +427,16 @@ int TWinComms::ReadExecutionPosition(int unit, bool clear)
 int TWinComms::ReadTraceText(int unit, char text[128])
 {
     uint16_t program = 0, words[kTraceTextWords];
-    if (!ValidUnit(unit) || !text || !ReadWords(unit, 1, 1, kTraceProgram, &program) ||
+    if (!ValidUnit(unit) || !text)
+        return -1;
+    // An 80-word unit keeps its version in D000010: the program traced is that of its current
+    // or last run, the high byte of the execution position.
+    const bool word80 = Host().ReceiveRecord(unit).Version != RESULT_LAYOUT_60;
+    if (!ReadWords(unit, 1, 1, word80 ? kExecutionPosition : kTraceProgram, &program) ||
         !ReadWords(unit, 1, kTraceTextWords, kTraceText, words))
         return -1;
+    if (word80)
+        program = uint16_t(program >> 8);
     char buffer[2 * kTraceTextWords];
     std::memcpy(buffer, words, sizeof buffer);
     SwapBytes(buffer, sizeof buffer);

@@ -441,7 +441,8 @@ public:
     bool TransferJogSpeeds(int unit, STJOGSETTING *jog, int mode);
     // clear: D008598 = 0, 0 (0 or -1). Else (program << 16) | (trace marker << 8) | step, or -1.
     int ReadExecutionPosition(int unit, bool clear);
-    // text: 128 bytes, zero-terminated only when shorter. (D000010 << 16) | length, or -1.
+    // text: 128 bytes, zero-terminated only when shorter. (program << 16) | length, or -1; the
+    // program is D000010 on a 60-word unit, the high byte of D008598 on an 80-word one.
     int ReadTraceText(int unit, char text[128]);
     // D008557, D008561, then the 15 words from C000310 (the command last, in the same frame). A
     // value without a unit form is refused before anything is sent.

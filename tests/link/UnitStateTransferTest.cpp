@@ -422,10 +422,18 @@ TEST(UnitState, ExecutionPositionAndTraceText)
     for (size_t i = 0; i < 64; ++i)
         words[i] = uint16_t(('A' + i % 26) << 8 | ('a' + i % 26));
     ASSERT_TRUE(u.WriteWords('D', 9000, words));
+    // The program traced: on an 80-word unit the high byte of D008598 (D000010 is its version),
+    // on a 60-word unit D000010.
     ASSERT_TRUE(u.WriteWords('D', 10, {7}));
+    ASSERT_TRUE(u.WriteWords('D', 8598, {0x0904}));
     char text[129];
     std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(rig.comms->ReadTraceText(1, text), (9 << 16) | 128);
+    TTransferHostValues sixty;
+    sixty.Receive.Records[0].Version = RESULT_LAYOUT_60;
+    rig.comms->SetTransferHost(&sixty);
     EXPECT_EQ(rig.comms->ReadTraceText(1, text), (7 << 16) | 128);
+    rig.comms->SetTransferHost(nullptr);
     EXPECT_EQ(text[0], 'A');
     EXPECT_EQ(text[1], 'a');
     EXPECT_EQ(text[127], 'l');

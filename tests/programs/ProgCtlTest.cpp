@@ -5,6 +5,7 @@
 #include "UnitEmulator.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -123,4 +124,103 @@ TEST(ProgCtl, PutAndGetThroughAUnit)
     EXPECT_EQ(rig.Run({"put", "3", "32", demo}), 2);
     EXPECT_EQ(rig.Run({"get", "33", "1", demo}), 2);
 }
+}
+
+// ---- transmit, collate, monitor, tagtrace ----
+
+namespace {
+void AddUnitFiles(ProgCtlRig &rig)
+{
+    for (const char *name : {"Message.dls", "ProgramCheck.dls"})
+        WriteTextFile(rig.File(name), ReadTextFile(QStringLiteral(VAROMEK_SOURCE_DIR "/data/") + QLatin1String(name)));
+}
+}
+
+TEST(ProgCtl, TransmitAndCollateAsTheEditorDoes)
+{
+    ProgCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    AddUnitFiles(rig);
+    const QString demo = rig.File("Program/TOOL-A/Demo.dpg");
+    ASSERT_EQ(rig.Run({"transmit", "3", "5", demo, "--yes"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.emu.Unit(3).ReadWord('R', 47068 + 4), 1);
+    const QByteArray comments = ReadTextFile(rig.File("Program/03-05.dpc"));
+    EXPECT_TRUE(comments.contains("Approach the work at 20 mm/s"));
+    const QByteArray history = ReadTextFile(rig.File("OperationHistory.txt"));
+    EXPECT_EQ(history.count('\n'), 1) << history.constData();
+    EXPECT_TRUE(history.contains("\"Program\",\"03\",\"WOH_TRANSMIT\"")) << history.constData();
+
+    ASSERT_EQ(rig.Run({"collate", "3", "5", demo}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.out, QStringLiteral("All items agree.\n"));
+    // Step 3's first operand changed in the unit.
+    const uint32_t at = 700 + 4 * 1056 + 2 * 8 + 2;
+    const auto words = rig.emu.Unit(3).ReadWords('R', at, 2);
+    rig.emu.Unit(3).WriteWords('R', at, {uint16_t(words.at(0) ^ 1), words.at(1)});
+    EXPECT_EQ(rig.Run({"collate", "3", "5", demo}), 3);
+    EXPECT_TRUE(rig.out.startsWith(QStringLiteral("\"Step 3 Operand 1\","))) << rig.out.toStdString();
+    EXPECT_EQ(rig.out.count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(rig.Run({"collate", "3", "9", demo}), 1) << "an empty slot";
+    EXPECT_TRUE(rig.err.startsWith(QStringLiteral("message 7:")));
+
+    // Another tool type in the unit: 38 with its text, nothing written.
+    rig.emu.Unit(3).WithMemory([](unitemu::UnitMemory &m) { m.SetText('R', 218, "TOOL-B", 8); });
+    EXPECT_EQ(rig.Run({"transmit", "3", "6", demo, "--yes"}), 1);
+    EXPECT_TRUE(rig.err.contains(QStringLiteral("message 38:"))) << rig.err.toStdString();
+    EXPECT_TRUE(rig.err.contains(QStringLiteral("SP No.3"))) << rig.err.toStdString();
+    EXPECT_EQ(rig.emu.Unit(3).ReadWord('R', 47068 + 5), 0);
+    EXPECT_EQ(ReadTextFile(rig.File("OperationHistory.txt")), history) << "a refused unit gets no history line";
+    EXPECT_EQ(rig.Run({"transmit", "3,40", "6", demo}), 2);
+}
+
+TEST(ProgCtl, MonitorPrintsTheStepsAndSavesTheRecording)
+{
+    ProgCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    AddUnitFiles(rig);
+    auto position = [&rig](int program, int cycle, int step) {
+        rig.emu.Unit(3).WriteWords('D', 8598, {uint16_t(program << 8 | step), uint16_t(cycle)});
+    };
+    QProcess p;
+    p.start(QStringLiteral(VAROMEK_PROGCTL),
+            {"--folder", rig.folder.path(), "monitor", "3", "5", "--every", "5", "--save", rig.File("run.dtc")});
+    ASSERT_TRUE(p.waitForStarted(60000));
+    QByteArray out;
+    // The position is cleared first: each step is written once the monitor's clear has passed.
+    auto waitFor = [&](const QByteArray &text) {
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains(text) && t.elapsed() < 60000) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        return out.contains(text);
+    };
+    for (int step : {2, 3, 4}) {
+        const QByteArray line = "step " + QByteArray::number(step) + "\n";
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains(line) && t.elapsed() < 60000) {
+            position(5, 1, step);
+            p.waitForReadyRead(50);
+            out += p.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains(line)) << out.constData();
+    }
+    position(5, 0, 6);
+    ASSERT_TRUE(waitFor("recording")) << out.constData();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_TRUE(out.contains("step 6\n"));
+    const QByteArray dtc = ReadTextFile(rig.File("run.dtc"));
+    EXPECT_TRUE(dtc.startsWith("<Program_Trace_Data>\r\nSpindle,3\r\nProgram,5\r\n")) << dtc.constData();
+    EXPECT_TRUE(dtc.endsWith("\r\n6\r\n")) << "the closing step last";
+
+    // The unit's tag trace, saved as a .dtg.
+    rig.emu.Unit(3).WriteWords('D', 9000, {uint16_t(3 << 8 | 8), 0});
+    rig.emu.Unit(3).WriteWords('D', 10, {5});
+    ASSERT_EQ(rig.Run({"tagtrace", "3", "5", "--save", rig.File("tags.dtg")}), 0) << rig.err.toStdString();
+    EXPECT_TRUE(rig.out.contains("(2): 3 8")) << rig.out.toStdString();
+    EXPECT_EQ(ReadTextFile(rig.File("tags.dtg")),
+              QByteArray("<Program_Tag_Data>\r\nSpindle,3\r\nProgram,5\r\nCount,2\r\n3\r\n8\r\n"));
 }

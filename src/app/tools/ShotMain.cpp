@@ -21,6 +21,8 @@
 #include "VMKMasterCNumePJ.h"
 #include "VMKMasterCPortSet.h"
 #include "VMKMasterCProg.h"
+#include "VMKMasterCProgT.h"
+#include "VMKMasterCTransmitDialog.h"
 #include "VMKMasterCRevi.h"
 #include "VMKMasterCStatistics.h"
 #include "VMKMasterCTool.h"
@@ -63,6 +65,7 @@
 #include "ToolTable.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -545,6 +548,12 @@ void ShowWorkSetting(TMain &main)
     CWork->BitBtnClick(2);
 }
 
+// The editor's transmit confirmation for unit 3, program 5, both boxes pre-ticked.
+void ShowTransmit(TMain &main)
+{
+    TCTransmitDialog::CreateWithNumbers(QStringLiteral("03"), &main, true, QStringLiteral("05"))->exec();
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -578,7 +587,21 @@ const TShowCase kShows[] = {
     // Service records.
     {"maint-info-received", ShowMaintenanceInfoReceived}, {"alarms-received", ShowAlarmsReceived},
     {"file-manager-programs", ShowFileManagerPrograms},
+    {"transmit", ShowTransmit},
 };
+
+// --trace FILE.dtc (after --editor): "Trace" down over that trace file, at its last entry.
+void ShowTrace(const QString &file)
+{
+    if (!CProg)
+        return;
+    CProg->SpeedButton(1)->click();
+    if (CProgT && CProgT->LoadTraceFile(file)) {
+        CProgT->CheckBox_File_->setChecked(true);
+        CProgT->CheckBoxClick();
+        CProgT->ButtonClick(3);
+    }
+}
 
 // --editor FILE: a new editor as Program > Editor > New makes it, holding that program file.
 void ShowEditor(TMain &main, const QString &file)
@@ -596,7 +619,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
                          " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
-                         " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg"
+                         " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg [--trace FILE.dtc]"
                          " | --voltage-file FILE.dvd]"
                          " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]\n  NAME:");
     for (const TShowCase &c : kShows)
@@ -711,6 +734,14 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(flag, "--editor")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ShowEditor(main, file); };
+        } else if (!std::strcmp(flag, "--trace")) {
+            const QString file = QString::fromLocal8Bit(value);
+            std::function<void(TMain &)> before = options.show;
+            options.show = [before, file](TMain &main) {
+                if (before)
+                    before(main);
+                ShowTrace(file);
+            };
         } else if (!std::strcmp(flag, "--view-numerical")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ViewNumerical(main, file); };

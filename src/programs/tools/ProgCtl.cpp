@@ -29,6 +29,14 @@ int Usage()
                  "  generate PAGE [NAME=VALUE...] --out FILE.dpg\n"
                  "                                 the wizard's program of page 5..16 with its values\n"
                  "                                 (check boxes 1 or 0); exit 3 when a check fails\n"
+                 "  transmit UNIT[,UNIT...] N FILE.dpg [--yes]\n"
+                 "                                 as the editor's Transmit: the unit's tool type checked,\n"
+                 "                                 Program/UU-NN.dpc and a history line (one unit)\n"
+                 "  collate UNIT N FILE.dpg        the items differing from program N of the unit, or\n"
+                 "                                 \"All items agree.\" (exit 3 when they differ)\n"
+                 "  monitor UNIT N [--every MS] [--save FILE.dtc]\n"
+                 "                                 each step the unit runs, then the recording\n"
+                 "  tagtrace UNIT N [--save FILE.dtg]  the unit's tag trace\n"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 program error, 130 cancelled.\n"
                  "Vocabulary, tool tables and settings come from DIR (default: the folder of this program).\n");
     return ProgCtl::kBadUse;
@@ -61,6 +69,8 @@ int main(int argc, char **argv)
         rc = RunProgramUnitVerbs(link, args);
         if (rc < 0)
             rc = RunTableUnitVerbs(link, args);
+        if (rc < 0)
+            rc = RunTransmitVerbs(link, args);
     }
     return rc < 0 || rc == ProgCtl::kBadUse ? Usage() : rc;
 }

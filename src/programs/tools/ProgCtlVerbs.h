@@ -34,3 +34,5 @@ int RunTableFileVerbs(const QStringList &args);
 int RunTableUnitVerbs(TCliLink &link, const QStringList &args);
 // generate (ProgCtlWizard.cpp): the wizard's generation into a program file.
 int RunWizardVerbs(const QStringList &args);
+// transmit, collate, monitor, tagtrace (ProgCtlTransmit.cpp).
+int RunTransmitVerbs(TCliLink &link, const QStringList &args);

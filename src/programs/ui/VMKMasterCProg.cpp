@@ -217,6 +217,9 @@ void ResetEditorSeams()
     };
     s.popup = [](QMenu *menu, const QPoint &at) { menu->popup(at); };
     s.exec = [](QDialog *dialog) { return dialog->exec(); };
+    s.commentDialog = [](QWidget *owner, const QString &folder) {
+        return QFileDialog::getOpenFileName(owner, QString(), folder, QStringLiteral("Program comment file (*.dpc)"));
+    };
 }
 
 TCProg *TCProg::CreateEditor(QWidget *owner, int number)
@@ -381,6 +384,8 @@ TCProg::TCProg(QWidget *owner, int number, const STPROGRAM *backup, int programN
     Timer_ = new QTimer(this);
     Timer_->setObjectName(QStringLiteral("Timer"));
     Timer_->setInterval(200);
+    Timer_->setSingleShot(true);
+    connect(Timer_, &QTimer::timeout, this, &TCProg::TimerTimer);
 
     // Transmit writes the program to units (Rec/Del opens a window whose own writes are marked).
     MarkUnitChanging(buttons_[3]);
@@ -907,7 +912,7 @@ void TCProg::ComboBoxChange(QComboBox *box)
 
 void TCProg::SpeedButtonClick(QPushButton *button)
 {
-    (void)button;
+    MonitorButtonClick(button);
     bool down = false;
     for (QPushButton *s : speedButtons_)
         down = down || s->isChecked();
@@ -926,8 +931,8 @@ void TCProg::BitBtnClick(int tag)
     case 0: ScriptChecker(); break;
     case 1: OpenFile(); break;
     case 2: SaveFile(); break;
-    case 3: break;      // Transmit and Rec/Del: their transfers come with the programs-on-units work
-    case 4: break;
+    case 3: Transmit(); break;
+    case 4: ReceiveOrCheck(); break;
     case 5: ClearAll(); break;
     case 6: PrintProgram(); break;
     case 7: close(); break;

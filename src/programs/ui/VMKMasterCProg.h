@@ -6,6 +6,8 @@
 #include "Keypad.h"
 #include "ProgramEditor.h"
 #include "ProgramRecords.h"
+#include "ProgramTrace.h"
+#include "ProgramTransmit.h"
 #include "VmkForm.h"
 
 #include <QPoint>
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -24,6 +27,7 @@ class QStatusBar;
 class QTableView;
 class QTimer;
 class TCProgM;
+class TAWait;
 class TProgramGridModel;
 
 // What the editor asks of the user besides message boxes; tests answer them without a screen.
@@ -38,6 +42,8 @@ struct TEditorSeams {
     std::function<void(QMenu *menu, const QPoint &at)> popup;
     // A modal dialog of the editor (options, macro): its result.
     std::function<int(QDialog *dialog)> exec;
+    // The open dialog on the comment files (Receive): the chosen path, empty after a cancel.
+    std::function<QString(QWidget *owner, const QString &folder)> commentDialog;
 };
 // The seams in use; Reset puts back the widget ones.
 TEditorSeams &EditorSeams();
@@ -111,6 +117,29 @@ public:
     // Fills the operand menu for the row's opcode and column 3 or 4; false when there is none.
     bool BuildOperandMenu(int row, int column);
 
+    // ---- programs to and from units (VMKMasterCProgUnits.cpp) ----
+    // Transmit (tag 3): confirmation, assembly, warnings, then a transfer job per unit.
+    void Transmit();
+    // Rec/Del (tag 4): the unit's program directory, then Receive or Check of the chosen slot.
+    void ReceiveOrCheck();
+    // Check: the rows assembled and collated with the unit's image (92 or the disagreement list).
+    void CheckAgainstUnit(const STPROGRAM &unitImage);
+    // Receive: the image into the grid, the comments on request, Prg No., tool type, caption.
+    void ReceiveProgram(int program, const STPROGRAM &image);
+    // True while a transmit, receive or Check of this editor runs (no second one starts).
+    bool UnitWorkRunning() const { return unitWork_; }
+    // One poll of the step monitor (a small transfer job; the timer restarts when it ends).
+    void TimerTimer();
+    void ShowExecutingStep(int step);
+    // Marks entry n of the shown trace; -1 ends the trace view.
+    void ShowTraceEntry(int n);
+    // The trace window's source by its mode and "File" box into the shown trace.
+    void LoadTraceView(int mode);
+    TTraceBuffers &Traces() { return traces_; }
+    bool PollRunning() const { return pollRunning_; }
+    int ExecutingStep() const { return executingStep_; }
+    friend class TEditorTransmitPrompter;
+
     QPushButton *Button(int tag) const;
     QComboBox *Sp_ = nullptr;
     QComboBox *Pr_ = nullptr;
@@ -154,6 +183,21 @@ private:
     bool Editing() const;
     void KeyDown(QKeyEvent *e);
     void KeyUp(QKeyEvent *e);
+
+    // ---- programs to and from units ----
+    void MonitorButtonClick(QPushButton *button);
+    void TransmitNext();
+    void TransmitEnd();
+    void ReleaseSpeedButton(int i);
+    void OpenTraceWindow(int mode);
+    std::unique_ptr<ITransmitPrompter> prompter_;
+    std::unique_ptr<TProgramTransmit> transmit_;
+    QPointer<TAWait> transmitWait_;
+    bool unitWork_ = false;
+    TTraceBuffers traces_;
+    int monitorUnit_ = 0;
+    int monitorProgram_ = 0;
+    bool pollRunning_ = false;
 
     int Tag_ = 0;
     int backupNumber_ = 0;

@@ -673,13 +673,18 @@ TEST(ProgramEditorWindow, TransmitFollowsTheLevelAndTheUnitChoice)
         EXPECT_EQ(w->UnitFlags_[4], 1);
         EXPECT_TRUE(w->Button(3)->isEnabled());
         EXPECT_FALSE(w->Button(4)->isEnabled()) << "Rec/Del needs a single unit";
-        // A monitor button down disables the editing controls; up enables them again.
+        // "Step" over "Select" follows nothing: it comes up again and editing stays on.
         w->SpeedButton(0)->setChecked(true);
         w->SpeedButtonClick(w->SpeedButton(0));
+        EXPECT_FALSE(w->SpeedButton(0)->isChecked());
+        EXPECT_TRUE(w->StringGrid_->isEnabled());
+        // A trace button down disables the editing controls; up enables them again.
+        w->SpeedButton(1)->setChecked(true);
+        w->SpeedButtonClick(w->SpeedButton(1));
         EXPECT_FALSE(w->StringGrid_->isEnabled());
         EXPECT_FALSE(w->Button(7)->isEnabled());
-        w->SpeedButton(0)->setChecked(false);
-        w->SpeedButtonClick(w->SpeedButton(0));
+        w->SpeedButton(1)->setChecked(false);
+        w->SpeedButtonClick(w->SpeedButton(1));
         EXPECT_TRUE(w->Button(7)->isEnabled());
         EXPECT_EQ(w->Button(3)->isVisible(), level == LEVEL_ALL_OPERATIONS) << level;
     }
