@@ -4,14 +4,18 @@
 #include "ToolBackupView.h"
 #include "VMKMasterCBack.h"
 #include "VMKMasterCJudg.h"
+#include "VMKMasterCProg.h"
+#include "VMKMasterCProgR.h"
 #include "VMKMasterCTabl.h"
 
 #include <QCoreApplication>
 
+#include <memory>
 #include <vector>
 
 namespace {
 constexpr int kToolView = 6;
+constexpr int kProgramView = 7;
 constexpr int kTableView = 8;
 constexpr int kJudgeView = 9;
 
@@ -44,6 +48,19 @@ void RegisterBackupViews()
         Backup::JudgeTablesPart(image, tables.data());
         // A child of the main window's area, as the menu opens it; the backup window owns it.
         return TCJudg::CreateBackupView(tables.data(), nullptr);
+    };
+    // One of the image's programs, chosen in the program directory over the image, in an editor.
+    BackupViewOpener(kProgramView) = [](const STBACKUPIMAGE &image, QWidget *owner) -> QWidget * {
+        int number = 0;
+        QPointer<TCProgR> pick = TCProgR::CreateBackupView(image, owner, &number);
+        const int result = pick->exec();
+        delete pick.data();
+        auto program = std::make_unique<STPROGRAM>();
+        if (result != 1 || !Backup::ProgramPart(image, number, program.get()))
+            return nullptr;
+        if (CProg && CProg->BackupView() && !CloseFirst(CProg))
+            return nullptr;
+        return TCProg::CreateBackupView(number, nullptr, *program);
     };
     // The image's program table in the table window (Program > Table closes it before it opens).
     BackupViewOpener(kTableView) = [](const STBACKUPIMAGE &image, QWidget *) -> QWidget * {

@@ -19,6 +19,8 @@
 #include "VMKMasterCBackL.h"
 #include "VMKMasterCBackV.h"
 #include "VMKMasterCJudg.h"
+#include "VMKMasterCProg.h"
+#include "VMKMasterCProgR.h"
 #include "VMKMasterCTool.h"
 #include "WindowRegistry.h"
 
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -148,7 +151,7 @@ TEST(BackupWindow, ReceiveSaveAndOpen)
     EXPECT_FALSE(Enabled(w, kSave));
     EXPECT_FALSE(Enabled(w, kTransmit));
     EXPECT_FALSE(Enabled(w, kCheck));
-    for (int tag : {kTool, kProgram, kZone})
+    for (int tag : {kTool, kZone})
         EXPECT_FALSE(Enabled(w, tag)) << "no window yet for view " << tag;
     EXPECT_TRUE(Enabled(w, kJudge));
     EXPECT_TRUE(Enabled(w, kTable));
@@ -429,6 +432,57 @@ TEST(BackupWindow, ToolViewShowsTheImagesToolRecord)
     EXPECT_FALSE(tool) << "the view goes with the backup window";
     BackupViewOpener(kTool) = nullptr;
     ToolBackupView::OpenerSeam() = nullptr;
+}
+
+// Program asks which of the image's programs to show (the directory over the image, modal); the
+// chosen one opens in an editor as a backup view; Cancel opens nothing. Both go with the window.
+TEST(BackupWindow, ProgramViewShowsTheChosenProgramOfTheImage)
+{
+    BackupRig r({5});
+    RegisterBackupViews();
+    TCBack *w = r.Open();
+    EXPECT_TRUE(Enabled(w, kProgram));
+    r.Receive(w, 5);
+    // Answers the modal directory once it lists the image's programs: the first row, OK (or Cancel).
+    auto answer = [](bool ok, int *chosen) {
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        auto ticks = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, ok, chosen, ticks] {
+            if (!CProgR || !CProgR->isVisible() || CProgR->ListView_->topLevelItemCount() == 0) {
+                if (++*ticks > 6000 && CProgR) {   // a minute without a list: end the dialog, fail below
+                    CProgR->BitBtnClick(3);
+                    timer->deleteLater();
+                }
+                return;
+            }
+            QTreeWidgetItem *first = CProgR->ListView_->topLevelItem(0);
+            CProgR->ListView_->setCurrentItem(first);
+            first->setSelected(true);
+            *chosen = first->data(0, Qt::UserRole).toInt();
+            CProgR->BitBtnClick(ok ? 2 : 3);
+            timer->deleteLater();
+        });
+        timer->start();
+    };
+    int chosen = 0;
+    answer(false, &chosen);
+    w->BitBtnClick(kProgram);
+    EXPECT_GT(chosen, 0) << "the directory lists the image's programs";
+    EXPECT_FALSE(CProg) << "Cancel opens nothing";
+
+    answer(true, &chosen);
+    w->BitBtnClick(kProgram);
+    QApplication::processEvents();
+    QPointer<TCProg> editor = CProg;
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->BackupView());
+    EXPECT_EQ(editor->property("Tag").toInt(), 1000);
+
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(editor) << "the view goes with the backup window";
 }
 
 TEST(BackupWindow, OthersViewShowsAZeroImage)
