@@ -385,7 +385,7 @@ TEST(BackupOthers, WordsBecomeTheShownTexts)
     PutLong(*image, 100, 38400);
     PutLong(*image, 102, 0x00020005);       // CH1: "Printer"
     PutLong(*image, 106, 0x00020006);       // RS-485: a code without a name
-    image->Words[16] = 0xC0A8;              // 192.168.
+    image->Words[16] = 0x7F2A;              // 127.42.
     image->Words[17] = 0x0102;              // 1.2
     const char sixteen[] = "ABCDEFGHIJKLMNOP";
     for (int i = 0; i < 8; ++i)
@@ -404,8 +404,8 @@ TEST(BackupOthers, WordsBecomeTheShownTexts)
     EXPECT_EQ(v.baud[0], QStringLiteral("38400"));
     EXPECT_EQ(v.device[0], QStringLiteral("Printer"));
     EXPECT_EQ(v.device[1], QString()) << "a code without a name, after a named one";
-    EXPECT_EQ(v.ip[0], 192);
-    EXPECT_EQ(v.ip[1], 168);
+    EXPECT_EQ(v.ip[0], 127);
+    EXPECT_EQ(v.ip[1], 42);
     EXPECT_EQ(v.ip[2], 1);
     EXPECT_EQ(v.ip[3], 2);
     EXPECT_EQ(v.stationName, QStringLiteral("ABCDEFGHIJKLMNOP"));
