@@ -94,6 +94,9 @@ void TCProgT::FormClose()
     if (editor_) {
         TCProg *editor = editor_;
         editor_ = nullptr;
+        // This window is inside its own close and goes by it: the editor must not delete it now.
+        if (CProgT == this)
+            CProgT = nullptr;
         for (int i : {1, 2})
             if (editor->SpeedButton(i)->isChecked()) {
                 editor->SpeedButton(i)->setChecked(false);

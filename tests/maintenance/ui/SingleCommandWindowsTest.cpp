@@ -76,6 +76,8 @@ TEST_F(SingleCommandWindows, SimpleExecuteStartsStopsAndResetsTheError)
     EXPECT_TRUE(SentFrames(rig_->emu, 2).empty());
     w->Program_[2]->click();
     ASSERT_TRUE(PumpUntil([&] { return rig_->emu.Unit(2).Stats().remoteStarts == 1; }));
+    // The start's job has ended before the reset is pressed, as an operator's second click comes.
+    ASSERT_TRUE(PumpUntil([&] { return !w->WorkRunning(); }));
     rig_->emu.Unit(2).SetAlarm(14);
     w->ErrorReset_->click();
     ASSERT_TRUE(PumpUntil([&] { return rig_->emu.Unit(2).Error() == 0; }));

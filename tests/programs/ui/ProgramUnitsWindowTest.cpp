@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <deque>
 
 using namespace ProgramGrid;
@@ -502,8 +504,9 @@ TEST(ProgramUnitsWindow, BackupViewListsTheImagesSlots)
     auto image = std::make_unique<STBACKUPIMAGE>();
     auto name = [&image](int n, const char *text) {
         uint16_t *w = image->Words + 700 + 1056 * (n - 1) + 1024;
-        for (int i = 0; text[i] && i < 16; i += 2)
-            w[i / 2] = uint16_t(uint8_t(text[i]) << 8 | (text[i + 1] ? uint8_t(text[i + 1]) : 0));
+        const int length = int(std::strlen(text));
+        for (int i = 0; i < length && i < 16; i += 2)
+            w[i / 2] = uint16_t(uint8_t(text[i]) << 8 | (i + 1 < length ? uint8_t(text[i + 1]) : 0));
     };
     name(3, "TOOL-A");
     name(9, "PRESS-9");
@@ -566,6 +569,9 @@ TEST(ProgramUnitsWindow, EndToEndTransmitRunFollowAndCheck)
         ASSERT_TRUE(PumpUntil([e] { return !e->PollRunning(); }));
         if (e->ExecutingStep() != 0 && (marked.empty() || marked.back() != e->ExecutingStep()))
             marked.push_back(e->ExecutingStep());
+        // A poll that began before the start saw no step yet: the unit's clock waits for one that did.
+        if (e->ExecutingStep() == 0 && marked.empty())
+            continue;
         r.rig.clock.Advance(20);
         r.rig.emu.Tick();
     }
