@@ -1,4 +1,5 @@
 #include "ProgramHost.h"
+#include "WorkerJob.h"
 
 #include "DBModule.h"
 #include "DataFiles.h"
@@ -165,6 +166,8 @@ void TProgramHost::DestroyGlobalObjects()
     Msge = nullptr;
     // Monitor polls and releases the windows left behind reach their end before the link goes.
     EndDetachedJobs();
+    // So do the jobs a window started while it closed (an amplifier released at its close).
+    WaitForAllWorkerJobs();
     if (WinComms == comms_.get())
         WinComms = nullptr;
     if (SystemData)

@@ -58,20 +58,39 @@ private:
             }
             std::function<void()> task = std::move(tasks_.front());
             tasks_.pop_front();
+            ++running_;
             lock.unlock();
             task();
             task = nullptr;
             lock.lock();
+            if (--running_ == 0 && tasks_.empty())
+                done_.notify_all();
         }
     }
 
+public:
+    // Until no job body is queued or running.
+    void WaitIdle()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return running_ == 0 && tasks_.empty(); });
+    }
+
+private:
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable done_;
+    int running_ = 0;               // bodies being run
     std::deque<std::function<void()>> tasks_;
     std::vector<std::thread> threads_;
     int idle_ = 0;                  // threads waiting for a task
     bool stop_ = false;
 };
+}
+
+void WaitForAllWorkerJobs()
+{
+    TWorkerPool::Instance().WaitIdle();
 }
 
 TWorkerJob::TWorkerJob(QObject *parent) : QObject(parent)

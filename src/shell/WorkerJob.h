@@ -102,3 +102,7 @@ private:
     QPointer<QObject> viewObject_;
     IProgressView *view_ = nullptr;
 };
+
+// Waits until no job body runs or waits on a worker: at program end, before what the bodies use
+// (the link) goes, whichever window started them.
+void WaitForAllWorkerJobs();

@@ -718,6 +718,7 @@ TEST_F(FieldbusAmpWindows, TorqueReleasedOrDestroyedWhileStartingLeavesThePassTh
     w->SpeedButton1Click(true);
     delete w;
     WaitForDetachedWrites(30000);
+    // The start that was under way comes back after the window went; its close follows it.
+    EXPECT_TRUE(PumpUntil([&] { return LastWrite(rig_->emu, "W C000772 1") == std::vector<uint16_t> {0}; }));
     EXPECT_EQ(Unit(2).ReadWord('C', 772), 0);
-    EXPECT_EQ(LastWrite(rig_->emu, "W C000772 1"), std::vector<uint16_t> {0});
 }
