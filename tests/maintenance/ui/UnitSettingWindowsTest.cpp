@@ -727,12 +727,12 @@ TEST(UnitSettingWindows, FieldbusReceiveTransmitAndTheVersionGate)
 
     // PROFINET: the module's present addresses, not the stored ones.
     unit.WriteWords('R', 13, {5});
-    unit.WriteWords('R', 16, {0x0A00, 0x0001});
+    unit.WriteWords('R', 16, {0x7F2A, 0x0001});
     SettingRig::Run(w->BitBtnClick(1));
     EXPECT_EQ(Octets(w, 0), QStringLiteral("192.0.2.10"));
     unit.WriteWords('R', 13, {4});
     SettingRig::Run(w->BitBtnClick(1));
-    EXPECT_EQ(Octets(w, 0), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(Octets(w, 0), QStringLiteral("127.42.0.1"));
 
     // Transmit: stop source 0, 300 as 44, an empty octet as 0, a 16-character name in 8 words,
     // messages 2, 8, 86 and one line.
@@ -749,7 +749,7 @@ TEST(UnitSettingWindows, FieldbusReceiveTransmitAndTheVersionGate)
     SettingRig::Run(w->BitBtnClick(0));
     EXPECT_EQ(r.messages.Shown(), (std::vector<int> {2, 8, 86}));
     EXPECT_EQ(unit.ReadWord('R', 14), 0);
-    EXPECT_EQ(unit.ReadWords('R', 16, 2), (std::vector<uint16_t> {0x0A2C, 0x0007}));
+    EXPECT_EQ(unit.ReadWords('R', 16, 2), (std::vector<uint16_t> {0x7F2C, 0x0007}));
     EXPECT_EQ(unit.ReadWords('R', 30, 8), (std::vector<uint16_t> {0x4142, 0x4344, 0x4546, 0x4748, 0x494A, 0x4B4C,
                                                                    0x4D4E, 0x4F50}));
     EXPECT_EQ(r.HistoryLines(QStringLiteral("Anybus")), 1);
