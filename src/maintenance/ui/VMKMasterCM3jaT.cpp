@@ -16,19 +16,25 @@
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 
 QPointer<TCM3jaT> CM3jaT;
 
 using namespace AmpScreens;
 
+// What a start's body read, and who closes the pass-through when the window goes before the
+// body has ended: the body itself, so the close cannot overtake the open.
+struct TTorqueStart {
+    bool ok = false;
+    int32_t pairs = 0, saved = 0, stored = 0;
+    std::mutex lock;
+    bool ended = false, abandoned = false;
+};
+
 namespace {
 const QString kSection = QStringLiteral("CM3jaT");
 constexpr int kReleaseWaitMs = 5000;
 
-struct TStart {
-    bool ok = false;
-    int32_t pairs = 0, saved = 0, stored = 0;
-};
 
 QSpinBox *Spin(QWidget *parent, const char *name, int min, int max, int value, int tag, int y)
 {
@@ -110,13 +116,22 @@ TCM3jaT::~TCM3jaT()
     // Destroyed while monitoring without its close query (All close, program end): the DAC and
     // the pass-through must not stay as the trial left them.
     writes_.Drop(kReleaseWaitMs);
-    if (starting_ && !monitoring_) {
-        // A start still on its way may have opened the pass-through.
-        const int unit = TSystemData::SelectedUnit(Sp_);
-        StartDetachedWrite([unit](TWinComms &comms) {
-            int32_t none = 0;
-            comms.TransferAmpTorque(unit, &none, 2);
-        });
+    if (starting_ && !monitoring_ && start_) {
+        // A start still on its way may have opened the pass-through: a body that has not ended
+        // closes it itself, one that has is followed by the close here.
+        bool ended = false;
+        {
+            std::lock_guard<std::mutex> hold(start_->lock);
+            ended = start_->ended;
+            start_->abandoned = true;
+        }
+        if (ended) {
+            const int unit = TSystemData::SelectedUnit(Sp_);
+            StartDetachedWrite([unit](TWinComms &comms) {
+                int32_t none = 0;
+                comms.TransferAmpTorque(unit, &none, 2);
+            });
+        }
     }
     if (monitoring_) {
         const int unit = unit_;
@@ -178,18 +193,30 @@ void TCM3jaT::SpeedButton1Click(bool down)
     starting_ = true;
     const int unit = TSystemData::SelectedUnit(Sp_);
     QPointer<TCM3jaT> self(this);
-    auto start = std::make_shared<TStart>();
+    auto start = std::make_shared<TTorqueStart>();
+    start_ = start;
     writes_.Push(
         [unit, start](TTransferContext &cx) {
             TWinComms &c = cx.Comms();
             start->ok = c.TransferAmpTorque(unit, &start->pairs, 7) && c.TransferAmpTorque(unit, &start->saved, 0) &&
                         c.TransferAmpTorque(unit, &start->stored, 6);
+            bool abandoned = false;
+            {
+                std::lock_guard<std::mutex> hold(start->lock);
+                start->ended = true;
+                abandoned = start->abandoned;
+            }
+            if (abandoned) {
+                int32_t none = 0;
+                c.TransferAmpTorque(unit, &none, 2);
+            }
             return start->ok ? 0 : 1;
         },
         [self, start, unit](int code) {
             if (!self)
                 return;
             self->starting_ = false;
+            self->start_.reset();
             const bool released = !self->SpeedButton1_->isChecked();
             if (code != 0 || !start->ok || released) {
                 // Mode 0 may have opened the pass-through before mode 6 failed, before a cancel

@@ -9,12 +9,16 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTimer;
 class TTransferJob;
+
+struct TTorqueStart;
 
 class TCM3jaT : public TVmkForm {
     Q_OBJECT
@@ -53,6 +57,7 @@ private:
     int unit_ = 0;              // the unit being monitored
     bool monitoring_ = false;
     bool starting_ = false;
+    std::shared_ptr<TTorqueStart> start_;   // the start under way, shared with its job body
     bool settingSpins_ = false;
     bool tickQueued_ = false;
     bool debug_ = false;

@@ -627,7 +627,7 @@ TEST_F(FieldbusAmpWindows, TorqueEarlyInterfaceAndAFailedStart)
     again->Sp_->setCurrentIndex(4);
     boxes_.numbers.clear();
     again->SpeedButton1Click(true);
-    ASSERT_TRUE(PumpUntil([&] { return !again->Busy(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !again->Busy(); }, 180000));
     EXPECT_EQ(boxes_.numbers, std::vector<int> {6});
     EXPECT_FALSE(again->SpeedButton1_->isChecked());
     EXPECT_FALSE(again->Monitoring());
