@@ -62,6 +62,8 @@ struct CollectionRig {
         cfg.units = o.units;
         cfg.profile = o.profile;
         cfg.clock = &clock;
+        // Windows' jobs and polls take turns on a line in real time.
+        clock.realSleepUpToMs = 1;
         cfg.frameLogCapacity = o.frameLog;
         if (o.emulator)
             o.emulator(cfg);
