@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -286,6 +287,7 @@ void TSimulation::SetWorkpieceCurve(const STSIMCURVE &curve) {
     *curve_ = curve;
     if (curve_->Count < 0) curve_->Count = 0;
     if (curve_->Count > SIM_CURVE_POINTS) curve_->Count = SIM_CURVE_POINTS;
+    IndexCurve();
 }
 
 // ---------------------------------------------------------------- the run
@@ -901,23 +903,55 @@ void TSimulation::MotionTick() {
     SampleTick();
 }
 
-float TSimulation::LoadAtStroke(float x) const {
+// The curve is walked stretch by stretch, point i-1 to point i; the first stretch that holds
+// the stroke decides, whichever way its stroke runs. Where a stretch has no length, the point the
+// walk meets it by counts: the later point of the first stretch, the earlier of any other.
+float TSimulation::StretchLoad(int j, float x) const {
+    const STSIMPOINT &a = curve_->Points[j];
+    const STSIMPOINT &b = curve_->Points[j + 1];
+    const bool rising = a.Stroke <= x && x <= b.Stroke;
+    const bool falling = b.Stroke <= x && x <= a.Stroke;
+    if (rising && (!falling || j == 0)) {
+        const float d = b.Stroke - a.Stroke;
+        return d == 0 ? b.Load : a.Load + (b.Load - a.Load) * (x - a.Stroke) / d;
+    }
+    const float d = a.Stroke - b.Stroke;
+    return d == 0 ? a.Load : b.Load + (a.Load - b.Load) * (x - b.Stroke) / d;
+}
+
+void TSimulation::IndexCurve() {
+    // Every stroke of the curve is a breakpoint; between two neighbours and at each of them the
+    // same stretches hold a stroke, so the first of them is found once here and by a binary
+    // search per tick.
     const int n = curve_->Count;
     const STSIMPOINT *p = curve_->Points;
-    for (int i = 1; i < n; ++i) {
-        // Rising stretch i-1 -> i.
-        if (p[i - 1].Stroke <= x && x <= p[i].Stroke) {
-            const float d = p[i].Stroke - p[i - 1].Stroke;
-            return d == 0 ? p[i].Load : p[i - 1].Load + (p[i].Load - p[i - 1].Load) * (x - p[i - 1].Stroke) / d;
-        }
-        // Falling stretches: i -> i+1, and the first stretch when the curve starts falling.
-        for (int j : {i == 1 ? 0 : -1, i}) {
-            if (j < 0 || j + 1 >= n || !(p[j + 1].Stroke <= x && x <= p[j].Stroke)) continue;
-            const float d = p[j].Stroke - p[j + 1].Stroke;
-            return d == 0 ? p[j].Load : p[j + 1].Load + (p[j].Load - p[j + 1].Load) * (x - p[j + 1].Stroke) / d;
+    breakCount_ = 0;
+    for (int i = 0; i < n; ++i)
+        if (std::isfinite(p[i].Stroke)) breaks_[breakCount_++] = p[i].Stroke;
+    std::sort(breaks_, breaks_ + breakCount_);
+    breakCount_ = static_cast<int>(std::unique(breaks_, breaks_ + breakCount_) - breaks_);
+    for (int k = 0; k < breakCount_; ++k) {
+        firstAt_[k] = -1;
+        firstIn_[k] = -1;
+    }
+    for (int j = 0; j + 1 < n; ++j) {
+        const float lo = std::min(p[j].Stroke, p[j + 1].Stroke);
+        const float hi = std::max(p[j].Stroke, p[j + 1].Stroke);
+        if (!std::isfinite(lo) || !std::isfinite(hi)) continue;
+        const int from = static_cast<int>(std::lower_bound(breaks_, breaks_ + breakCount_, lo) - breaks_);
+        const int to = static_cast<int>(std::lower_bound(breaks_, breaks_ + breakCount_, hi) - breaks_);
+        for (int k = from; k <= to; ++k) {
+            if (firstAt_[k] < 0) firstAt_[k] = static_cast<int16_t>(j);
+            if (k < to && firstIn_[k] < 0) firstIn_[k] = static_cast<int16_t>(j);
         }
     }
-    return 0;
+}
+
+float TSimulation::LoadAtStroke(float x) const {
+    if (breakCount_ == 0 || !(x >= breaks_[0] && x <= breaks_[breakCount_ - 1])) return 0;
+    const int k = static_cast<int>(std::upper_bound(breaks_, breaks_ + breakCount_, x) - breaks_) - 1;
+    const int j = breaks_[k] == x ? firstAt_[k] : firstIn_[k];
+    return j < 0 ? 0 : StretchLoad(j, x);
 }
 
 int32_t TSimulation::LoadRateSlope(const int32_t loads[8], const int32_t strokes[8], int newest) {

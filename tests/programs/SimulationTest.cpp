@@ -9,6 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -442,6 +443,45 @@ TEST(SimulationCurve, LoadAtStroke)
     TSimulation sim;
     sim.SetWorkpieceCurve(bad);
     EXPECT_FLOAT_EQ(sim.LoadAtStroke(1.0F), 0.0F);
+}
+
+// The walk over the stretches as written: rising i-1 -> i, then falling i -> i+1 (and 0 -> 1).
+float WalkedLoad(const STSIMCURVE &c, float x)
+{
+    const STSIMPOINT *p = c.Points;
+    for (int i = 1; i < c.Count; ++i) {
+        if (p[i - 1].Stroke <= x && x <= p[i].Stroke) {
+            const float d = p[i].Stroke - p[i - 1].Stroke;
+            return d == 0 ? p[i].Load : p[i - 1].Load + (p[i].Load - p[i - 1].Load) * (x - p[i - 1].Stroke) / d;
+        }
+        for (int j : {i == 1 ? 0 : -1, i}) {
+            if (j < 0 || j + 1 >= c.Count || !(p[j + 1].Stroke <= x && x <= p[j].Stroke)) continue;
+            const float d = p[j].Stroke - p[j + 1].Stroke;
+            return d == 0 ? p[j].Load : p[j + 1].Load + (p[j].Load - p[j + 1].Load) * (x - p[j + 1].Stroke) / d;
+        }
+    }
+    return 0;
+}
+
+TEST(SimulationCurve, IndexedLookupAgreesWithTheWalk)
+{
+    // Small integer strokes make shared points, flat and vertical stretches and turns common.
+    std::mt19937 random(52);
+    TSimulation sim;
+    for (int round = 0; round < 300; ++round) {
+        STSIMCURVE curve {};
+        curve.Count = 1 + int(random() % 12);
+        for (int i = 0; i < curve.Count; ++i)
+            curve.Points[i] = {float(int(random() % 9) - 2), float(random() % 100)};
+        if (round % 50 == 0) curve.Points[random() % curve.Count].Stroke = std::nanf("");
+        sim.SetWorkpieceCurve(curve);
+        for (int step = -14; step <= 34; ++step) {
+            const float x = 0.25F * float(step);
+            const float walked = WalkedLoad(curve, x);
+            EXPECT_FLOAT_EQ(sim.LoadAtStroke(x), walked) << "round " << round << " at " << x;
+            if (sim.LoadAtStroke(x) != walked) return;
+        }
+    }
 }
 
 TEST(SimulationCurve, CurveFileText)
