@@ -2,6 +2,7 @@
 // from an emulated unit holding the same program, on a loopback network of the test's own.
 #include "LoopbackNet.h"
 #include "ProgramTestSupport.h"
+#include "Simulation.h"
 #include "UnitEmulator.h"
 
 #include <QProcess>
@@ -59,6 +60,15 @@ struct SimulateRig {
 TEST(ProgCtlSimulate, DemoProgramRunsToItsEndOnTheDemoCurve)
 {
     SimulateRig rig;
+    // The demo curve: no load before contact, then a rising load, and a stretch where the stroke falls.
+    STSIMCURVE curve {};
+    ReadSimulationCurveText(ReadTextFile(rig.File("Simulation/Demo.dsd")), curve);
+    ASSERT_GE(curve.Count, 4);
+    EXPECT_EQ(curve.Points[0].Load, 0.0F);
+    bool falls = false;
+    for (int i = 1; i < curve.Count; ++i)
+        falls = falls || curve.Points[i].Stroke < curve.Points[i - 1].Stroke;
+    EXPECT_TRUE(falls);
     ASSERT_EQ(rig.Run(rig.Demo() + QStringList{"--csv", rig.File("demo.csv")}), 0) << rig.err.toStdString();
     EXPECT_TRUE(rig.out.startsWith(QStringLiteral("end at step 12\n"))) << rig.out.toStdString();
     // The dwell alone is 500 ticks of 1 ms; contact and approach take a few dozen.

@@ -542,6 +542,29 @@ TEST(SimulationLoadRate, ARunOnALinearCurveMeasuresItsSlope)
     EXPECT_EQ(sim->D(8554), 1);
 }
 
+TEST(SimulationLoadRate, TheRingCarriesOverIntoTheNextRun)
+{
+    STSIMCURVE curve {};
+    curve.Points[1] = {100, 300};
+    curve.Count = 2;
+    const STPROGRAM still = Program({{0, 0x100}, {0, 0x101}});
+    // A fresh engine needs 8 ticks before the first slope; after a run the ring is full at once.
+    auto fresh = Engine(still);
+    fresh->SetWorkpieceCurve(curve);
+    fresh->Run();
+    EXPECT_EQ(fresh->D32(8698), 0);
+    auto sim = Engine(Program({{0, 0x900, Sym(kTmrMs)}, {0, 0x201, Imm(20.0F, OperandType::Speed), Sym(kDown)},
+                               {1, 0x404, Sym(kTmrMs), Imm(30.0F, OperandType::Time), 1}, {0, 0x101}}));
+    sim->SetWorkpieceCurve(curve);
+    sim->Run();
+    ASSERT_EQ(sim->LastEnd(), TSimEnd::EndStep);
+    sim->SetProgram(still);
+    sim->Run();
+    EXPECT_EQ(sim->GetResult().Count, 1);
+    EXPECT_NE(sim->D32(8698), 0);
+    EXPECT_EQ(sim->RWords()[47244], 1);
+}
+
 TEST(SimulationTimers, TimersCountTheirTicks)
 {
     struct TCase { int32_t timer; float value; int samples; };
