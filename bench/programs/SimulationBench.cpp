@@ -2,7 +2,8 @@
 // keeps the ram moving through a 1,000-point curve while collecting, so every tick interpolates
 // the curve, feeds the load-rate ring and updates peaks. Beside it, a plain loop that only moves
 // the ram and interpolates the same curve into the same samples. Prints the median milliseconds
-// of each, the allocations of one run and the ratio.
+// of each, the allocations of one run and the ratio, and what indexing the worst 1,000-point curve
+// costs (once per curve, before a run).
 #include "ProgramLanguage.h"
 #include "Simulation.h"
 
@@ -126,10 +127,23 @@ int main()
         plain.push_back(double(t.nsecsElapsed()) / 1e6);
         sink = sink + result->Samples[SIM_MAX_SAMPLES - 1].Load;
     }
+    // Indexing a curve whose every stretch spans the whole stroke range (the most work it can be).
+    STSIMCURVE zigzag {};
+    for (int i = 0; i < SIM_CURVE_POINTS; ++i)
+        zigzag.Points[i] = {i % 2 ? 250.0F - 0.01F * float(i) : 0.01F * float(i), float(i)};
+    zigzag.Count = SIM_CURVE_POINTS;
+    std::vector<double> index;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        sim->SetWorkpieceCurve(zigzag);
+        index.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
     const double e = Median(engine), p = Median(plain);
     std::printf("simulation run of 10,000 ticks: %.3f ms (target < 5 ms), %ld allocations per run (target 0)\n", e,
                 allocations);
     std::printf("plain loop over the same curve: %.3f ms; ratio %.2f\n", p, p > 0 ? e / p : 0.0);
+    std::printf("indexing a 1,000-point zig-zag curve: %.3f ms\n", Median(index));
     std::printf("last stroke %.2f mm, last load %.2f\n", double(sim->GetResult().Samples[SIM_MAX_SAMPLES - 1].Stroke),
                 double(sim->GetResult().Samples[SIM_MAX_SAMPLES - 1].Load));
     return e < 5.0 && allocations == 0 ? 0 : 1;
