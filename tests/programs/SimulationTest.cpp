@@ -15,9 +15,9 @@
 namespace {
 
 // Operand codes of the shipped vocabulary.
-constexpr int32_t kBegin = 0xF000, kEnd = 0xF100, kDown = 0xF400, kOff = 0x00F30000;
-constexpr int32_t kLoad = 0x1020, kLoadPeak = 0x1021, kLoadFinal = 0x1023, kLoadBottom = 0x1022;
-constexpr int32_t kLoadReg1 = 0x1012, kLoadReg2 = 0x1013, kStrokePeak = 0x2021, kStrokeFinal = 0x2023;
+constexpr int32_t kBegin = 0xF000, kDown = 0xF400, kOff = 0x00F30000;
+constexpr int32_t kLoad = 0x1020, kLoadPeak = 0x1021;
+constexpr int32_t kLoadReg1 = 0x1012, kLoadReg2 = 0x1013;
 constexpr int32_t kTmrMs = 0x4020, kTmr10Ms = 0x4120, kSpecial = 0x5300, kZoneResult = 0x8000;
 constexpr int32_t kPtblPos1 = 0x0100E000;
 constexpr int32_t Judge(int n) { return n << 24 | 0xE10000; }
