@@ -135,5 +135,9 @@ TEST(ProgCtlSimulate, AUnitsProgramTableAndToolRunAsTheFilesDo)
 
     EXPECT_EQ(rig.Run({"simulate", "--unit", "3", "--program", "9", rig.File("Simulation/Demo.dsd")}), 1);
     EXPECT_TRUE(rig.err.contains(QStringLiteral("program 9 of unit 3 is not used"))) << rig.err.toStdString();
+
+    rig.emu.Unit(3).WriteWords('R', 680, {0});                  // the tool record no longer valid
+    EXPECT_EQ(rig.Run({"simulate", "--unit", "3", "--program", "5", rig.File("Simulation/Demo.dsd")}), 1);
+    EXPECT_TRUE(rig.err.contains(QStringLiteral("unit 3 has no tool set"))) << rig.err.toStdString();
 }
 } // namespace

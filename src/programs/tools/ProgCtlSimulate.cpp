@@ -164,7 +164,12 @@ int RunSimulateUnitVerbs(TCliLink &link, const QStringList &arguments)
     if (!link.Comms.TransferProgramTables(unit, &table, 0))
         return CliFailed("program table read");
     STTOOLDATA tool {};
-    if (link.Comms.TransferToolParameters(unit, 1, 0, &tool) != 0)
+    const int t = link.Comms.TransferToolParameters(unit, 1, 0, &tool);
+    if (t == 1) {
+        std::fprintf(stderr, "unit %d has no tool set\n", unit);
+        return ProgCtl::kFailed;
+    }
+    if (t != 0)
         return CliFailed("tool read");
     return Simulate(program, table, tool, curve, csv);
 }
