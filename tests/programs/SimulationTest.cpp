@@ -322,6 +322,30 @@ TEST(SimulationOperands, SpecialRegisterAndOutputWords)
     EXPECT_EQ(in, 0);                               // no inputs in a simulation
 }
 
+TEST(SimulationOperands, BitOperationsOnARegister)
+{
+    struct TCase { uint16_t op; float b; int32_t expect; };
+    const TCase cases[] = {
+        {0x700, 0x0F00, 0x0FFF0},                   // or
+        {0x701, 0x0FF0, 0x00F0},                    // and
+        {0x702, 31, static_cast<int32_t>(0x8000F0F0u)}, // set bit 31 of the whole word
+        {0x703, 4, 0x0F0E0},                        // clear bit 4
+    };
+    for (const auto &c : cases) {
+        auto sim = Engine(Program({{0, c.op, Sym(kLoadReg1), Imm(c.b, OperandType::Pio)}, {0, 0x101}}));
+        ASSERT_EQ(sim->WriteRegister(kLoadReg1, 0x0F0F0), 0);
+        sim->Run();
+        ASSERT_EQ(sim->LastEnd(), TSimEnd::EndStep) << c.op;
+        int32_t v = 0;
+        ASSERT_EQ(sim->ReadRegister(kLoadReg1, &v), 0);
+        EXPECT_EQ(v, c.expect) << std::hex << c.op;
+    }
+    // Setting a bit needs a register to set it in.
+    auto bad = Engine(Program({{0, 0x702, Imm(1.0F, OperandType::Pio), Imm(3.0F, OperandType::Pio)}}));
+    bad->Run();
+    EXPECT_EQ(bad->LastEnd(), TSimEnd::Error);
+}
+
 // ---------------------------------------------------------------- motion
 
 TEST(SimulationMotion, SpeedStepsTakeTheOperandAsMillimetresPerSecond)
