@@ -223,3 +223,7 @@ private:
     int lastResult_ = 0;
     int lastStepNumber_ = 0;
 };
+
+static_assert(sizeof(TSimulation::TStep) == 16);
+static_assert(offsetof(TSimulation::TStep, JumpTag) == 12);
+static_assert(offsetof(TSimulation::TStep, Operand1Type) == 14);
