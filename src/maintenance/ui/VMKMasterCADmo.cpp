@@ -66,7 +66,7 @@ TCADmo::TCADmo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CADmo"))
         y += 28;
     }
     if (SystemData)
-        Label6_->setText(SystemData->LoadUnit(0));
+        Label6_->setText(SystemData->LoadUnit(1));
     BitBtn1_ = MakeControl<QPushButton>(this, "BitBtn1", "TBitBtn", QStringLiteral("Standard position"));
     BitBtn1_->setProperty("Tag", 1);
     BitBtn1_->setGeometry(8, y + 4, 130, 26);
