@@ -323,6 +323,28 @@ TEST_F(MonitorWindows, AdMonitorSelectsTheSystemHomePositionPollsAtItsDefaultInt
         EXPECT_TRUE(panel->text().isEmpty());
 }
 
+// Below "All operations" the unit list's choice writes nothing: the unit stays on its table.
+TEST_F(MonitorWindows, AdMonitorBelowAllOperationsLeavesTheUnitsStandardPosition)
+{
+    Start({1});
+    ASSERT_TRUE(rig_->emu.Unit(1).WriteWords('D', 8567, {2}));
+    SystemData->UserLevel_ = LEVEL_MONITOR_ONLY;
+    rig_->emu.ClearFrameLog();
+    auto *w = new TCADmo(nullptr);
+    w->show();
+    const auto sent = [this](const char *text) {
+        for (const TSentFrame &f : SentFrames(rig_->emu, 1))
+            if (f.text == text)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return sent("R R047100 2"); }));     // the choice's read is done
+    ASSERT_TRUE(PumpUntil([w] { return !w->StateText().isEmpty(); }));
+    EXPECT_EQ(Word(1, 'D', 8567), 2);
+    EXPECT_FALSE(sent("W D008567 1"));
+    EXPECT_FALSE(w->BitBtn1_->isVisible());
+}
+
 // The load panel's unit label says the main settings' load unit.
 TEST_F(MonitorWindows, AdMonitorLabelsTheLoadWithTheLoadUnitOfTheMainSettings)
 {
