@@ -26,6 +26,21 @@ TBenchLine::TBenchLine(std::vector<int> units, const std::function<void(unitemu:
         error_ = "cannot open the line sockets";
 }
 
+bool TBenchLine::Started() const
+{
+    if (!Ok())
+        std::fprintf(stderr, "%s\n", error_.c_str());
+    return Ok();
+}
+
+std::vector<int> TBenchLine::Range(int first, int last)
+{
+    std::vector<int> units;
+    for (int u = first; u <= last; ++u)
+        units.push_back(u);
+    return units;
+}
+
 TBenchLine::~TBenchLine()
 {
     comms.reset();

@@ -35,6 +35,10 @@ public:
 
     bool Ok() const { return error_.empty(); }
     const std::string &Error() const { return error_; }
+    // Ok, or false after saying why on stderr.
+    bool Started() const;
+    // Units first..last, for the constructor.
+    static std::vector<int> Range(int first, int last);
 
     LoopbackNet net;        // first: the network is claimed before anything binds on it
     unitemu::UnitEmulator emu;

@@ -95,14 +95,9 @@ bool IndexTick(TWinComms &comms, QStringList *texts)
 
 int IndexFigures()
 {
-    std::vector<int> units;
-    for (int u = 1; u <= 32; ++u)
-        units.push_back(u);
-    TBenchLine line(units);
-    if (!line.Ok()) {
-        std::fprintf(stderr, "%s\n", line.Error().c_str());
+    TBenchLine line(TBenchLine::Range(1, 32));
+    if (!line.Started())
         return 1;
-    }
     TCollectingLine collecting(line.emu, *line.comms);
     std::vector<double> ticks, plain;
     int failed = 0;

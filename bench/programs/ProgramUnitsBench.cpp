@@ -128,14 +128,9 @@ int main(int argc, char **argv)
     SendPolicy::SetMode(SendPolicy::Mode::LoopbackOnly);
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    std::vector<int> units;
-    for (int u = 1; u <= 32; ++u)
-        units.push_back(u);
-    TBenchLine line(units);
-    if (!line.Ok()) {
-        std::fprintf(stderr, "%s\n", line.Error().c_str());
+    TBenchLine line(TBenchLine::Range(1, 32));
+    if (!line.Started())
         return 1;
-    }
     TTransferHostValues host;
     line.comms->SetTransferHost(&host);
     TQuiet quiet;
