@@ -75,6 +75,8 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
         on(kRestoreDone, &EmulatedUnit::HookRestoreDone),
         on(kOriginStop, &EmulatedUnit::HookOriginStop),
         on(kRemoteInputs, &EmulatedUnit::HookRemoteInputs, 2),
+        on(kRemoteOutputs, &EmulatedUnit::HookRemoteOutputs, 2),
+        on(kRemoteEnable, &EmulatedUnit::HookRemoteEnable),
         on(kMultiUnitTrigger, &EmulatedUnit::HookMultiUnitBlock),
         on(kVoltageWaveRequest, &EmulatedUnit::HookVoltageWave),
         on(kFieldbusQuery, &EmulatedUnit::HookFieldbusQuery),
