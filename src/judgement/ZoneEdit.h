@@ -41,8 +41,8 @@ public:
     // ---- modes ----
     void SetMode(int mode);
     int Mode() const { return mode_; }
-    // Modes 4 and 5 own the mouse: no zoom or scroll.
-    bool GesturesOff() const { return mode_ == kZoneModeDotUpper || mode_ == kZoneModeDotLower; }
+    // Modes 2..7 own the left button (a right press ends them): no zoom or scroll meanwhile.
+    bool GesturesOff() const { return mode_ >= kZoneModeUpperMargin; }
     // The line modes 4 and 5 work on (nullptr in other modes).
     STZONELINE *EditedLine();
     bool Dragging() const { return dragIndex_ >= 0; }
