@@ -142,7 +142,8 @@ int Make(const QStringList &args)
         return 1;
     }
     TDBModule db;
-    const QByteArray path = day.toUtf8();
+    // Absolute: the file names its waves' source wherever it is read.
+    const QByteArray path = QFileInfo(day).absoluteFilePath().toUtf8();
     if (path.size() >= REFERENCE_PATH_SIZE) {
         Error(QStringLiteral("the day file's path is longer than %1 bytes").arg(REFERENCE_PATH_SIZE - 1));
         return 2;

@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 QPointer<TCZone> CZone;
 
@@ -881,7 +883,26 @@ void TCZone::PrintZone()
             a->SetGridColour(Qt::black);
             a->SetTextColour(Qt::black);
         }
+        // White curves and markers (the default colours) would vanish on paper: black there.
+        std::vector<std::pair<TFastLineSeriesEx *, QColor>> curves;
+        for (TFastLineSeriesEx *s : waves_)
+            curves.emplace_back(s, s->Colour());
+        for (TPointLineSeries *s : zone_)
+            curves.emplace_back(s, s->Colour());
+        for (auto &[s, c] : curves)
+            if (c == QColor(Qt::white))
+                s->SetColour(Qt::black);
+        QColor markerPens[2];
+        for (int i = 0; i < 2; ++i) {
+            markerPens[i] = markers_[i]->PenColour();
+            if (markerPens[i] == QColor(Qt::white))
+                markers_[i]->SetPenColour(Qt::black);
+        }
         Chart_->Draw(*painter, QRect(x, print.GetLineBottom(), w, h));
+        for (auto &[s, c] : curves)
+            s->SetColour(c);
+        for (int i = 0; i < 2; ++i)
+            markers_[i]->SetPenColour(markerPens[i]);
         Chart_->SetBackColour(back);
         Chart_->SetBackWallColour(wall);
         for (int a = 0; a < 2; ++a) {

@@ -526,6 +526,7 @@ TEST(ZoneWindow, PrintsTheChartOnWhite)
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
     EXPECT_EQ(w->Chart_->BackColour(), QColor(Qt::black)) << "the screen's colours come back";
     EXPECT_EQ(w->Chart_->LeftAxis().LineColour(), QColor(Qt::white));
+    EXPECT_EQ(w->WaveSeries(0)->Colour(), QColor(Qt::white)) << "white curves print black, then come back";
     const QByteArray out = qgetenv("VAROMEK_SHOT_DIR");
     if (!out.isEmpty())
         QFile::copy(pdf, QString::fromLocal8Bit(out) + QStringLiteral("/zone-print.pdf"));
