@@ -377,11 +377,12 @@ void TCZone::DrawWaves()
     const int count = WaveCount();
     for (int k = 0; k < REFERENCE_WAVE_MAX; ++k) {
         TFastLineSeriesEx *s = waves_[k];
-        s->Clear();
         if (k >= count) {
+            s->Clear();
             s->setVisible(false);
             continue;
         }
+        // Refilled in place when the count is the same: a redraw allocates nothing.
         const VMKWAVE &w = d.RefWaves.Wave[k].Wave;
         const int n = ClampedSampleCount(w);
         s->SetColour(Colour(d.WaveColor[k]));
@@ -411,7 +412,6 @@ void TCZone::DrawZoneLines()
     bool any = false;
     for (int i = 0; i < 2; ++i) {
         TPointLineSeries *s = zone_[i];
-        s->Clear();
         const int n = ClampedPointCount(*lines[i]);
         s->SetColour(Colour(colours[i]));
         s->setVisible(n != 0);

@@ -531,3 +531,35 @@ TEST(ZoneWindow, PrintsTheChartOnWhite)
     if (!out.isEmpty())
         QFile::copy(pdf, QString::fromLocal8Bit(out) + QStringLiteral("/zone-print.pdf"));
 }
+
+TEST(ZoneWindow, ColourSettingTakesThePickedColoursInRecordOrder)
+{
+    ZoneRig r;
+    TCZone *w = ZoneRig::Open();
+    ZoneRig::GiveWaves(w);
+    ZoneColourPickerSeam() = [](QWidget *, const QColor &initial) {
+        EXPECT_EQ(initial, QColor(Qt::green)) << "starts at the cell's colour (the upper line's)";
+        return QColor(255, 0, 0);
+    };
+    ZoneColourSettingSeam() = [](QWidget *owner, int32_t colours[12]) {
+        TCZoneP dialog(colours, owner);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.StringGrid_->item(0, 1)->text(), QStringLiteral("Color"));
+        EXPECT_EQ(dialog.StringGrid_->item(11, 0)->text(), QStringLiteral("Upper"));
+        EXPECT_EQ(dialog.StringGrid_->item(12, 1)->text(), QString::number(0xFFFF00));
+        dialog.StringGridClick(11);                                   // upper: picked red
+        dialog.StringGrid_->item(2, 1)->setText(QStringLiteral("x"));  // no number: the grid's back
+        dialog.BitBtnClick(0);
+        return dialog.result() == QDialog::Accepted;
+    };
+    w->BitBtnClick(8);
+    const QColor back = QTableWidget().palette().color(QPalette::Base);
+    EXPECT_EQ(w->Record().UpperColor, 0x0000FF);
+    EXPECT_EQ(w->Record().WaveColor[1], back.red() | (back.green() << 8) | (back.blue() << 16));
+    EXPECT_EQ(w->Record().LowerColor, 0xFFFF00);
+    EXPECT_EQ(w->ZoneSeries(1)->Colour(), QColor(Qt::red));
+    EXPECT_EQ(w->WaveSeries(1)->Colour(), QColor::fromRgb(ZoneData::Rgb(w->Record().WaveColor[1])));
+    ZoneColourSettingSeam() = nullptr;
+    ZoneColourPickerSeam() = nullptr;
+}
