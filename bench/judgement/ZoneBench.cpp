@@ -1,8 +1,8 @@
 // The zone editor's costs. Prints:
 //   - GenerateZone with 64 points over 10 reference waves of 1,000 samples (median; target < 5 ms);
 //   - a redraw of the editor (10 waves of 1,000 samples, the zone, markers; draw and paint)
-//     beside a bare QCustomPlot of the same size drawing the same 12 curves (medians; target
-//     < 20 ms, ratio at most 1.2);
+//     beside a bare QCustomPlot of the same size drawing the same 14 curves, markers included
+//     (medians; target < 20 ms, ratio at most 1.2);
 //   - ReadZoneDirectory of one unit while the line's receive thread collects units 1..8
 //     pressing every 300 ms (median and worst; target < 50 ms).
 #include "Chart.h"
@@ -93,11 +93,12 @@ struct BarePlot {
         }
         plot.setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
         plot.setBackground(QBrush(Qt::black));
-        for (int s = 0; s < REFERENCE_WAVE_MAX + 2; ++s) {
+        // Waves, the two zone lines (with their marks), the two stroke markers.
+        for (int s = 0; s < REFERENCE_WAVE_MAX + 4; ++s) {
             auto *c = new QCPCurve(plot.xAxis, plot.yAxis);
             c->setAntialiased(false);
             c->setPen(QPen(Qt::white, 0));
-            if (s >= REFERENCE_WAVE_MAX)
+            if (s >= REFERENCE_WAVE_MAX && s < REFERENCE_WAVE_MAX + 2)
                 c->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 4));
             curves.push_back(c);
         }
@@ -119,6 +120,13 @@ struct BarePlot {
             for (int i = 0; i < lines[l]->Count; ++i)
                 data[i] = QCPCurveData(i, lines[l]->Point[i].Stroke, lines[l]->Point[i].Load);
             curves[size_t(REFERENCE_WAVE_MAX + l)]->data()->set(data, true);
+        }
+        const float strokes[2] = {d.ZoneOp.StrokeStart, d.ZoneOp.StrokeEnd};
+        for (int m = 0; m < 2; ++m) {
+            data.resize(2);
+            data[0] = QCPCurveData(0, strokes[m], d.UpperLine.Point[0].Load);
+            data[1] = QCPCurveData(1, strokes[m], d.LowerLine.Point[0].Load);
+            curves[size_t(REFERENCE_WAVE_MAX + 2 + m)]->data()->set(data, true);
         }
         plot.rescaleAxes();
         plot.replot(QCustomPlot::rpImmediateRefresh);
@@ -160,7 +168,7 @@ void RedrawFigures()
     }
     const double o = Median(oursMs), b = Median(bareMs);
     std::printf("editor redraw, 10 waves of 1,000 samples and the zone   %8.2f ms  (target < 20)\n", o);
-    std::printf("bare QCustomPlot, the same 12 curves                    %8.2f ms\n", b);
+    std::printf("bare QCustomPlot, the same 14 curves                    %8.2f ms\n", b);
     std::printf("ratio editor/bare                                       %8.3f  (target <= 1.2)\n", o / b);
     delete w;
 }

@@ -195,6 +195,13 @@ void TZoneEdit::WaveLoadRange(float *lowest, float *highest) const
 
 TZoneMarkerSpan TZoneEdit::MarkerSpan(double axisMin, double axisMax) const
 {
+    float wl = 0, wh = 0;
+    WaveLoadRange(&wl, &wh);
+    return MarkerSpan(axisMin, axisMax, wl, wh);
+}
+
+TZoneMarkerSpan TZoneEdit::MarkerSpan(double axisMin, double axisMax, float wl, float wh) const
+{
     TZoneMarkerSpan span;
     const STZONELINE &lower = record_->LowerLine, &upper = record_->UpperLine;
     const int nl = ClampedPointCount(lower), nu = ClampedPointCount(upper);
@@ -209,8 +216,6 @@ TZoneMarkerSpan TZoneEdit::MarkerSpan(double axisMin, double axisMax) const
         for (int i = 1; i < nu; ++i)
             high = std::max<double>(high, upper.Point[i].Load);
     }
-    float wl = 0, wh = 0;
-    WaveLoadRange(&wl, &wh);
     span.Low = std::min<double>(low, wl);
     span.High = std::max<double>(high, wh);
     const STZONEOPERATION &op = record_->ZoneOp;

@@ -85,6 +85,8 @@ public:
     void WaveLoadRange(float *lowest, float *highest) const;
     // From the load axis' current ends, the lines' extremes and the waves' extremes.
     TZoneMarkerSpan MarkerSpan(double axisMin, double axisMax) const;
+    // The same with the waves' extremes as drawn (99999 / -99999 with none).
+    TZoneMarkerSpan MarkerSpan(double axisMin, double axisMax, float waveLow, float waveHigh) const;
     // The swatch label of reference wave k: "Upper", "Lower" (zone lines turned into waves),
     // "%2.2d-%2.2d_%d", or empty for a wave without SP No.
     QString WaveLabel(int k) const;

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -386,15 +387,18 @@ void TCZone::DrawWaves()
         const VMKWAVE &w = d.RefWaves.Wave[k].Wave;
         const int n = ClampedSampleCount(w);
         s->SetColour(Colour(d.WaveColor[k]));
-        s->SetPointsBy(n, [&w](int i) { return QPointF(w.Stroke[i], w.Load[i]); });
-        for (int i = 0; i < n; ++i) {
-            waveLow_ = std::min(waveLow_, w.Load[i]);
-            waveHigh_ = std::max(waveHigh_, w.Load[i]);
-        }
+        float low = waveLow_, high = waveHigh_;
+        s->SetPointsBy(n, [&w, &low, &high](int i) {
+            low = std::min(low, w.Load[i]);
+            high = std::max(high, w.Load[i]);
+            return QPointF(w.Stroke[i], w.Load[i]);
+        });
+        waveLow_ = low;
+        waveHigh_ = high;
         s->setVisible(WaveLine_->isChecked() && n > 0);
     }
     RepaintGrid();
-    Chart_->Refresh();
+    ScheduleRefresh();
 }
 
 void TCZone::SpeedButtonClick()
@@ -418,13 +422,29 @@ void TCZone::DrawZoneLines()
         s->SetPointsBy(n, [l = lines[i]](int k) { return QPointF(l->Point[k].Stroke, l->Point[k].Load); });
         any = any || n != 0;
     }
-    const TZoneMarkerSpan span = edit_.MarkerSpan(Chart_->LeftAxis().Minimum(), Chart_->LeftAxis().Maximum());
+    // A missing line spans the markers to the load axis' end: with the waves just drawn.
+    if (ClampedPointCount(d.LowerLine) == 0 || ClampedPointCount(d.UpperLine) == 0)
+        Chart_->ApplyAutomaticLimits();
+    const TZoneMarkerSpan span =
+        edit_.MarkerSpan(Chart_->LeftAxis().Minimum(), Chart_->LeftAxis().Maximum(), waveLow_, waveHigh_);
     const float strokes[2] = {d.ZoneOp.StrokeStart, d.ZoneOp.StrokeEnd};
     for (int i = 0; i < 2; ++i) {
         markers_[i]->SetBounds(strokes[i], span.High, strokes[i], span.Low);
         markers_[i]->SetActive(span.Shown && any);
     }
-    Chart_->Refresh();
+    ScheduleRefresh();
+}
+
+void TCZone::ScheduleRefresh()
+{
+    // Waves and zone are mostly drawn together: one refresh (limits, then a paint) for both.
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        Chart_->Refresh();
+    });
 }
 
 void TCZone::StoreZoneLines()

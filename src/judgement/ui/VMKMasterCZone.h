@@ -122,10 +122,11 @@ private:
     void OpenFile();
     void SaveFile();
     void SetBusy(bool busy);
-    void PaintSwatches(QPainter &p);
+    void ScheduleRefresh();
 
     int Tag_ = 0;
     bool busy_ = false;
+    bool refreshQueued_ = false;
     TZoneEdit edit_;
     std::vector<STZONETABLEPC> backup_;
     TFastLineSeriesEx *waves_[REFERENCE_WAVE_MAX] = {};
