@@ -271,6 +271,10 @@ TCZone::TCZone(QWidget *owner, const STZONETABLEPC *backup) : TVmkForm(owner, QS
     WaveLine_ = MakeControl<QPushButton>(this, "SpeedButton1", "TSpeedButton", QStringLiteral("Wave line"));
     WaveLine_->setCheckable(true);
     connect(WaveLine_, &QPushButton::toggled, this, [this] { SpeedButtonClick(); });
+    // "Zone line": kept for the language file's sake, never shown and doing nothing.
+    auto *zoneLine = MakeControl<QPushButton>(this, "SpeedButton2", "TSpeedButton", QStringLiteral("Zone line"));
+    zoneLine->setCheckable(true);
+    zoneLine->hide();
     // Writes the zone into a unit's table.
     MarkUnitChanging(buttons_[5]);
 

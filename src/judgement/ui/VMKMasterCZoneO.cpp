@@ -1,6 +1,8 @@
 #include "VMKMasterCZoneO.h"
 
 #include "DisplayFormat.h"
+#include "FormsIni.h"
+#include "IniFile.h"
 #include "Keypad.h"
 #include "SystemData.h"
 #include "VMKMasterCZone.h"
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 
 #include <cstring>
 
@@ -266,6 +269,18 @@ void TCZoneO::ComboBoxChange(QComboBox *box)
     op_->StrokeMax = manual_[3];
     if (zone_)
         zone_->ApplyOperation(false);
+}
+
+void TCZoneO::ReadFormPosition()
+{
+    if (TIniFile(FormsIni::Path()).ValueExists(QStringLiteral("CZoneO"), QStringLiteral("FormTop"))) {
+        TVmkDialog::ReadFormPosition();
+        return;
+    }
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
 }
 
 void TCZoneO::FormClose()

@@ -46,6 +46,8 @@ public:
 
 protected:
     void FormClose() override;
+    // Without a kept position: centred on the screen.
+    void ReadFormPosition() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
