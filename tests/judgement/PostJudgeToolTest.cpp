@@ -151,3 +151,27 @@ TEST(PostJudgeTool, JudgesEveryStoredRowWithAWave)
 }
 
 } // namespace
+
+TEST(PostJudgeTool, PjShowPrintsTheFileAndRefusesAnotherSize)
+{
+    QTemporaryDir dir;
+    const QString demo = dir.path() + QStringLiteral("/demo.dpj");
+    ToolRun r = Tool(dir.path(), {QStringLiteral("make-demo"), demo});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = Tool(dir.path(), {QStringLiteral("pj-show"), demo});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("frame 1  mode 2  load 11.00..14.00  stroke 44.00..47.00"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nblocking point ")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nzone  dots 64")));
+
+    QFile f(demo);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(168503));
+    f.close();
+    r = Tool(dir.path(), {QStringLiteral("pj-show"), demo});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(QStringLiteral("not a post-judge file")));
+}

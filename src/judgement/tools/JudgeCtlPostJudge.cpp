@@ -3,6 +3,7 @@
 #include "JudgeCtl.h"
 #include "PostJudge.h"
 #include "PostJudgeDemo.h"
+#include "PostJudgeEdit.h"
 #include "PostJudgeFiles.h"
 #include "ProgramFolder.h"
 #include "StoredWaves.h"
@@ -192,6 +193,23 @@ int Judge(const QStringList &args)
     return walk.Unreadable > 0 ? 1 : 0;
 }
 
+// The content of a post-judge file, as the editor would show it.
+int PjShow(const QStringList &args)
+{
+    if (args.size() != 2)
+        return Usage();
+    auto record = std::make_unique<STPOSTJUDGEFILE>();
+    if (!TPostJudgeFiles::ReadFile(args[1], *record)) {
+        Print(QStringLiteral("%1: not a post-judge file (%2 bytes expected) or unreadable")
+                  .arg(args[1]).arg(sizeof(STPOSTJUDGEFILE)),
+              stderr);
+        return 1;
+    }
+    for (const QString &line : PostJudgeSummary(*record))
+        Print(line);
+    return 0;
+}
+
 } // namespace
 
 const char *PostJudgeVerbsUsage()
@@ -201,6 +219,7 @@ const char *PostJudgeVerbsUsage()
            "  unregister N                       clear post-judge number N\n"
            "  make-demo FILE                     write the demo post-judge file\n"
            "  judge FILE.dpj DAYFILE [--unit U]  judge every stored row of DAYFILE that has a wave\n"
+           "  pj-show FILE.dpj                   frames, blocking point, zone, use and reference waves of a file\n"
            "The registration list is PostJudgeRegistration.ddt in DIR (default: the folder of this program).\n";
 }
 
@@ -217,5 +236,7 @@ int RunPostJudgeVerbs(const QStringList &args)
         return MakeDemo(args);
     if (command == QLatin1String("judge"))
         return Judge(args);
+    if (command == QLatin1String("pj-show"))
+        return PjShow(args);
     return -1;
 }
