@@ -1,0 +1,741 @@
+#include "VMKMasterCPostJudge.h"
+
+#include "Chart.h"
+#include "LanguageApply.h"
+#include "Msge.h"
+#include "PostJudgeFiles.h"
+#include "Print.h"
+#include "SystemData.h"
+#include "VMKMasterCPostJudgeBp.h"
+#include "VMKMasterCPostJudgeDs.h"
+#include "VMKMasterCPostJudgeJf.h"
+#include "VMKMasterCPostJudgeRl.h"
+#include "VMKMasterCPostJudgeUs.h"
+#include "VMKMasterCPostJudgeZe.h"
+#include "VMKMasterCZoneF.h"
+#include "VMKMasterAKeyN.h"
+
+#include <QColorDialog>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+QPointer<TCPostJudge> CPostJudge;
+
+namespace {
+
+const QString kSection = QStringLiteral("CPostJudge");
+constexpr int kDesignWidth = 833;
+constexpr int kDesignHeight = 471;
+
+// Row 1 of the grid: a swatch in the wave's colour with its text centred on it.
+class TSwatchDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.row() != 1) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->fillRect(option.rect.adjusted(2, 2, -2, -2), index.data(Qt::UserRole).value<QColor>());
+        painter->setPen(Qt::black);
+        painter->drawText(option.rect, Qt::AlignCenter, index.data().toString());
+    }
+};
+
+} // namespace
+
+TPostJudgeFileDialog &PostJudgeFileDialogSeam()
+{
+    static TPostJudgeFileDialog seam = [](QWidget *owner, bool save, const QString &folder) {
+        // "Post judge file(*.dpj)|*.dpj": the part before the bar is what the dialog lists.
+        const QString filter = TPostJudgeFiles::FileFilter().section(QLatin1Char('|'), 0, 0);
+        if (save) {
+            QString path = QFileDialog::getSaveFileName(owner, QString(), folder, filter);
+            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+                path += QStringLiteral(".") + QLatin1String(TPostJudgeFiles::kExtension);
+            return path;
+        }
+        return QFileDialog::getOpenFileName(owner, QString(), folder, filter);
+    };
+    return seam;
+}
+
+TPostJudgeKeypad &PostJudgeKeypadSeam()
+{
+    static TPostJudgeKeypad seam = [](QWidget *owner, const STKEYRANGE &range, const QString &initial) {
+        return TAKeyN::Ask(owner, range, initial);
+    };
+    return seam;
+}
+
+TPostJudgeColourDialog &PostJudgeColourSeam()
+{
+    static TPostJudgeColourDialog seam = [](QWidget *owner, int32_t &colour) {
+        const QColor c = QColorDialog::getColor(ColourOf(colour), owner);
+        if (!c.isValid())
+            return false;
+        colour = ColourWord(c);
+        return true;
+    };
+    return seam;
+}
+
+TPjFormats CurrentPjFormats()
+{
+    TPjFormats f;
+    if (SystemData) {
+        f.Load = SystemData->LoadFormat_;
+        f.Stroke = SystemData->StrokeFormat_;
+        f.LoadRate = SystemData->LoadrateFormat_;
+        const QString unit = SystemData->LoadUnit(1);
+        if (!unit.isEmpty())
+            f.LoadUnit = unit;
+    }
+    return f;
+}
+
+TPjEdit::TPjEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setReadOnly(true);
+}
+
+void TPjEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit Clicked();
+}
+
+void TPjEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit Clicked();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+TPjColourPanel::TPjColourPanel(QWidget *parent) : QLabel(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAutoFillBackground(true);
+    setMinimumSize(36, 20);
+}
+
+void TPjColourPanel::SetColour(int32_t colour)
+{
+    colour_ = colour;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ColourOf(colour));
+    setPalette(p);
+}
+
+void TPjColourPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit Clicked();
+}
+
+TPostJudgeRegistDialog &PostJudgeRegistSeam()
+{
+    static TPostJudgeRegistDialog seam = [](QWidget *owner, int *number, QString *path) {
+        TCPostJudgeRl *list = TCPostJudgeRl::CreateForFile(number, owner, path);
+        return list->exec();
+    };
+    return seam;
+}
+
+TPostJudgeWavePicker &PostJudgeWavePickerSeam()
+{
+    static TPostJudgeWavePicker seam = [](QWidget *owner, STREFERENCEWAVELIST &list) {
+        TCZoneF *picker = TCZoneF::CreateWithList(owner, list);
+        return picker->exec() == QDialog::Accepted;
+    };
+    return seam;
+}
+
+TCPostJudge *TCPostJudge::Create(QWidget *owner)
+{
+    if (!CPostJudge)
+        CPostJudge = new TCPostJudge(owner);
+    return CPostJudge;
+}
+
+TCPostJudge::TCPostJudge(QWidget *owner)
+    : TVmkForm(owner, kSection), record_(std::make_unique<STPOSTJUDGEFILE>())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Post judge"));
+    SetResizable(true);
+    SetDesignSize(kDesignWidth, kDesignHeight);
+    setMinimumSize(kDesignWidth - 16, kDesignHeight - 39);
+    std::memset(static_cast<void *>(record_.get()), 0, sizeof(STPOSTJUDGEFILE));
+
+    // The grid of the ten reference waves.
+    StringGrid_ = MakeControl<QTableWidget>(this, "StringGrid", "TStringGrid", 2, REFERENCE_WAVE_MAX);
+    StringGrid_->horizontalHeader()->hide();
+    StringGrid_->verticalHeader()->hide();
+    StringGrid_->setEnabled(false);
+    StringGrid_->setItemDelegate(new TSwatchDelegate(StringGrid_));
+    StringGrid_->verticalHeader()->setDefaultSectionSize(20);
+    StringGrid_->setFixedHeight(44);
+    StringGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (int k = 0; k < REFERENCE_WAVE_MAX; ++k) {
+        StringGrid_->setItem(0, k, new QTableWidgetItem(QString::asprintf("%02d", k + 1)));
+        StringGrid_->item(0, k)->setTextAlignment(Qt::AlignCenter);
+        StringGrid_->setItem(1, k, new QTableWidgetItem);
+    }
+
+    // Steps 2..4: the folder and its dialogs, the language (FormCreated), the setting blocks.
+    TPostJudgeFiles::CreateFolder();
+    TPostJudgeFiles::LoadSaveDefaults(*record_, 0);
+
+    auto *numberLabel = MakeControl<QLabel>(this, "Label_PostJudgeNumber", "TLabel", QStringLiteral("Post judege number"));
+    Panel_PostJudgeNumber_ = MakeControl<QLabel>(this, "Panel_PostJudgeNumber", "TPanel");
+    Panel_PostJudgeNumber_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel_PostJudgeNumber_->setMinimumWidth(50);
+    auto *fileLabel = MakeControl<QLabel>(this, "Label_FileName", "TLabel", QStringLiteral("File name"));
+    Panel_FileName_ = MakeControl<QLabel>(this, "Panel_FileName", "TPanel");
+    Panel_FileName_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel_FileName_->setMinimumWidth(160);
+    SpeedButton1_ = MakeControl<QPushButton>(this, "SpeedButton1", "TSpeedButton", QStringLiteral("Scale"));
+    SpeedButton1_->setCheckable(true);
+    connect(SpeedButton1_, &QPushButton::clicked, this, [this] { SpeedButtonClick(); });
+    ComboBox_Scale_ = MakeControl<QComboBox>(this, "ComboBox_Scale", "TComboBox");
+    ComboBox_Scale_->addItems({QStringLiteral("Auto"), QStringLiteral("Data")});
+    connect(ComboBox_Scale_, QOverload<int>::of(&QComboBox::activated), this, [this] { ComboBoxChange(); });
+
+    struct ButtonDef {
+        int tag;
+        const char *name;
+        const char *caption;
+    };
+    static const ButtonDef kButtons[] = {
+        {1, "BitBtn10", "Judge frame"}, {2, "BitBtn1", "Blocking point"}, {3, "BitBtn2", "Zone"},
+        {4, "BitBtn12", "Display"},     {5, "BitBtn13", "Use"},           {7, "BitBtn14", "Simulation"},
+        {8, "BitBtn3", "Open"},         {9, "BitBtn4", "Save"},           {10, "BitBtn5", "Regist/Other"},
+        {11, "BitBtn6", "Wave data"},   {12, "BitBtn7", "Clear"},         {13, "BitBtn8", "Print"},
+        {14, "BitBtn9", "Close"},
+    };
+    auto *buttonColumn = new QVBoxLayout;
+    for (const ButtonDef &d : kButtons) {
+        auto *b = MakeControl<QPushButton>(this, d.name, "TBitBtn", QString::fromLatin1(d.caption));
+        b->setProperty("Tag", d.tag);
+        b->setAutoDefault(false);
+        const int tag = d.tag;
+        connect(b, &QPushButton::clicked, this, [this, tag] { BitBtnClick(tag); });
+        buttons_[d.tag] = b;
+        buttonColumn->addWidget(b);
+        if (d.tag == 7 || d.tag == 13)
+            buttonColumn->addSpacing(8);
+    }
+    buttonColumn->addStretch(1);
+    // The simulation over stored results is a window of its own that is not here yet.
+    buttons_[7]->setEnabled(false);
+
+    BuildChart();
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(numberLabel);
+    top->addWidget(Panel_PostJudgeNumber_);
+    top->addSpacing(12);
+    top->addWidget(fileLabel);
+    top->addWidget(Panel_FileName_, 1);
+    top->addSpacing(12);
+    top->addWidget(SpeedButton1_);
+    top->addWidget(ComboBox_Scale_);
+    auto *left = new QVBoxLayout;
+    left->addWidget(StringGrid_);
+    left->addLayout(top);
+    left->addWidget(Chart_, 1);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->addLayout(left, 1);
+    outer->addLayout(buttonColumn);
+    FormCreated();
+}
+
+TCPostJudge::~TCPostJudge()
+{
+    CloseItemDialogs();
+}
+
+void TCPostJudge::BuildChart()
+{
+    Chart_ = MakeControl<TChart>(this, "Chart1", "TChart");
+    Chart_->SetBackColour(Qt::black);
+    Chart_->SetBackWallColour(Qt::black);
+    for (TChartAxis *axis : {&Chart_->LeftAxis(), &Chart_->BottomAxis()}) {
+        axis->SetTextColour(Qt::white);
+        axis->SetLineColour(Qt::white);
+        axis->SetGridColour(QColor(64, 64, 64));
+    }
+    const STPOSTJUDGEDISPLAY &d = record_->Display;
+    for (int k = 0; k < REFERENCE_WAVE_MAX; ++k) {
+        Reference_[k] = Chart_->AddFastLine();
+        Reference_[k]->SetColour(ColourOf(d.Pair[PJD_REFERENCE_COLOUR1 + k].Colour));
+    }
+    Judged_ = Chart_->AddFastLine();
+    Judged_->SetColour(ColourOf(d.Pair[PJD_JUDGED_WAVE].Colour));
+    for (auto *&z : Zone_) {
+        z = static_cast<TPointLineSeries *>(Chart_->AddPointLine());
+        z->SetMarkSize(4);
+        z->SetColour(Qt::white);
+        z->SetMarkPenColour(Qt::black);
+    }
+    for (int k = 0; k < PJ_FRAME_COUNT; ++k) {
+        Frame_[k] = Chart_->AddShape(TChartShapeEx::Rectangle);
+        Frame_[k]->ItemNumber = k + 1;
+        Frame_[k]->SetTransparent(true);
+        Frame_[k]->SetText(QString::number(k + 1));
+        Frame_[k]->SetActive(false);
+    }
+    QFont markerFont(QStringLiteral("Arial"));
+    markerFont.setPointSize(10);
+    for (int i = 0; i < PJ_MARKER_COUNT; ++i) {
+        const bool horizontal = i == 2 || i == 3;
+        Marker_[i] = Chart_->AddShape(horizontal ? TChartShapeEx::HorizontalLine : TChartShapeEx::VerticalLine);
+        Marker_[i]->ItemNumber = i;
+        Marker_[i]->SetPenStyle(Qt::DashDotLine);
+        Marker_[i]->SetText(QLatin1String(kPjMarkerTexts[i]));
+        Marker_[i]->SetTextFont(markerFont);
+        Marker_[i]->SetActive(false);
+    }
+    for (auto *&line : StrokeLine_) {
+        line = Chart_->AddShape(TChartShapeEx::VerticalLine);
+        line->SetActive(false);
+    }
+    Cursor_ = Chart_->AddShape(TChartShapeEx::VerticalLine);
+    Cursor_->SetPenColour(Qt::white);
+    Cursor_->SetActive(false);
+    connect(Chart_, &TChart::UndoneZoom, this, [this] { ComboBox_Scale_->setCurrentIndex(0); });
+    Label_Hint_ = MakeControl<QLabel>(Chart_, "Label_Hint", "TLabel");
+    Label_Hint_->hide();
+}
+
+void TCPostJudge::FormShow()
+{
+    ComboBox_Scale_->setCurrentIndex(0);
+    SpeedButton1_->setChecked(true);
+    SpeedButtonClick();
+    buttons_[8]->setFocus();
+    Panel_PostJudgeNumber_->clear();
+    SetFilePanels(QString());
+    ApplyFile();
+}
+
+bool TCPostJudge::FormCloseQuery()
+{
+    CloseItemDialogs();
+    TPostJudgeFiles::LoadSaveDefaults(*record_, 1);
+    return true;
+}
+
+void TCPostJudge::CloseItemDialogs()
+{
+    if (Jf_)
+        Jf_->close();
+    if (Bp_)
+        Bp_->close();
+    if (Ze_)
+        Ze_->close();
+}
+
+void TCPostJudge::SetFilePanels(const QString &path)
+{
+    path_ = path;
+    Panel_FileName_->setToolTip(path);
+    Panel_FileName_->setText(path.isEmpty() ? QString() : QFileInfo(path).completeBaseName());
+}
+
+void TCPostJudge::BitBtnClick(int tag)
+{
+    switch (tag) {
+    case 1: ShowFrameDialog(); break;
+    case 2: ShowBlockingDialog(); break;
+    case 3: ShowZoneDialog(); break;
+    case 4: ShowDisplayDialog(); break;
+    case 5: ShowUseDialog(); break;
+    case 8: OpenDialog(); break;
+    case 9: SaveDialog(); break;
+    case 10: RegistOther(); break;
+    case 11: WaveData(); break;
+    case 12: Clear(); break;
+    case 13: PrintChart(); break;
+    case 14: close(); break;
+    default: break;
+    }
+}
+
+bool TCPostJudge::OpenFile(const QString &path)
+{
+    auto read = std::make_unique<STPOSTJUDGEFILE>();
+    if (!TPostJudgeFiles::ReadFile(path, *read)) {
+        if (Msge)
+            Msge->Warning(9);
+        return false;
+    }
+    CloseItemDialogs();
+    *record_ = *read;
+    SetFilePanels(path);
+    ApplyFile();
+    return true;
+}
+
+void TCPostJudge::OpenDialog()
+{
+    const QString path = PostJudgeFileDialogSeam()(this, false, TPostJudgeFiles::Folder());
+    if (path.isEmpty())
+        return;
+    if (OpenFile(path))
+        Panel_PostJudgeNumber_->clear();
+}
+
+bool TCPostJudge::SaveFile(const QString &path)
+{
+    // A file not written is not the current file: the panels keep what they showed.
+    if (!TPostJudgeFiles::WriteFile(path, *record_)) {
+        if (Msge)
+            Msge->Warning(9);
+        return false;
+    }
+    SetFilePanels(path);
+    return true;
+}
+
+void TCPostJudge::SaveDialog()
+{
+    const QString path = PostJudgeFileDialogSeam()(this, true, TPostJudgeFiles::Folder());
+    if (!path.isEmpty())
+        SaveFile(path);
+}
+
+void TCPostJudge::RegistOther()
+{
+    int number = 0;
+    QString path = path_;
+    const int result = PostJudgeRegistSeam()(this, &number, &path);
+    if (result == 1) {
+        if (OpenFile(path))
+            Panel_PostJudgeNumber_->setText(QString::number(number));
+    } else if (result == 6) {
+        Panel_PostJudgeNumber_->setText(QString::number(number));
+    }
+}
+
+void TCPostJudge::WaveData()
+{
+    // The picker works on a copy: the record changes only after OK, with the dialogs closed.
+    auto list = std::make_unique<STREFERENCEWAVELIST>(record_->Reference);
+    if (!PostJudgeWavePickerSeam()(this, *list))
+        return;
+    CloseItemDialogs();
+    record_->Reference = *list;
+    TrimReferenceWaves(record_->Reference);
+    DrawReferenceWaves();
+    Chart_->Refresh();
+}
+
+void TCPostJudge::Clear()
+{
+    CloseItemDialogs();
+    QApplication::processEvents();
+    Panel_PostJudgeNumber_->clear();
+    SetFilePanels(QString());
+    ClearPostJudgeRecord(*record_);
+    ApplyFile();
+}
+
+void TCPostJudge::RepaintGrid()
+{
+    for (int k = 0; k < REFERENCE_WAVE_MAX; ++k) {
+        QTableWidgetItem *cell = StringGrid_->item(1, k);
+        cell->setText(ReferenceCellText(record_->Reference.Wave[k]));
+        cell->setData(Qt::UserRole, ColourOf(record_->Display.Pair[PJD_REFERENCE_COLOUR1 + k].Colour));
+    }
+    StringGrid_->viewport()->update();
+}
+
+void TCPostJudge::DrawReferenceWaves()
+{
+    const STREFERENCEWAVELIST &list = record_->Reference;
+    const int n = ClampedReferenceCount(list);
+    const bool shown = record_->Display.Pair[PJD_REFERENCE].Show != 0;
+    for (int k = 0; k < REFERENCE_WAVE_MAX; ++k) {
+        TFastLineSeriesEx *s = Reference_[k];
+        if (k >= n) {
+            s->Clear();
+            continue;
+        }
+        const VMKWAVE &w = list.Wave[k].Wave;
+        s->setVisible(shown);
+        s->SetColour(ColourOf(record_->Display.Pair[PJD_REFERENCE_COLOUR1 + k].Colour));
+        s->SetPoints(w.Stroke, w.Load, ClampedSampleCount(w));
+    }
+    RepaintGrid();
+}
+
+void TCPostJudge::ApplyFile()
+{
+    ComboBox_Scale_->setCurrentIndex(0);
+    Chart_->LeftAxis().SetAutomatic(true);
+    Chart_->BottomAxis().SetAutomatic(true);
+    DrawReferenceWaves();
+    const TPjZoneLines lines = ZoneLinesOf(record_->Zone);
+    const QColor zone = ColourOf(record_->Display.Pair[PJD_ZONE].Colour);
+    const QVector<QPointF> *points[2] = {&lines.Lower, &lines.Upper};
+    for (int i = 0; i < 2; ++i) {
+        Zone_[i]->Clear();
+        Zone_[i]->SetColour(zone);
+        Zone_[i]->SetPointsBy(int(points[i]->size()), [&](int j) { return (*points[i])[j]; });
+    }
+    DrawStrokeRange();
+    DrawFrames();
+    DrawMarkers(record_->BlockingPoint.BasicWave);
+    Chart_->Refresh();
+}
+
+void TCPostJudge::DrawFrames()
+{
+    for (int k = 0; k < PJ_FRAME_COUNT; ++k) {
+        const TPjShape f = FrameShape(*record_, k);
+        Frame_[k]->SetActive(f.Visible);
+        Frame_[k]->SetPenColour(ColourOf(f.Colour));
+        Frame_[k]->SetBounds(f.X0, f.Y0, f.X1, f.Y1);
+    }
+    Chart_->Refresh();
+}
+
+void TCPostJudge::ApplyDisplay()
+{
+    RepaintGrid();
+    const STPOSTJUDGEDISPLAY &d = record_->Display;
+    for (int k = 0; k < REFERENCE_WAVE_MAX; ++k) {
+        Reference_[k]->SetColour(ColourOf(d.Pair[PJD_REFERENCE_COLOUR1 + k].Colour));
+        Reference_[k]->setVisible(d.Pair[PJD_REFERENCE].Show != 0);
+    }
+    Judged_->SetColour(ColourOf(d.Pair[PJD_JUDGED_WAVE].Colour));
+    for (TPointLineSeries *z : Zone_) {
+        z->SetColour(ColourOf(d.Pair[PJD_ZONE].Colour));
+        z->setVisible(d.Pair[PJD_ZONE].Show != 0);
+    }
+    DrawStrokeRange();
+    for (int k = 0; k < PJ_FRAME_COUNT; ++k) {
+        const TPjShape f = FrameShape(*record_, k);
+        Frame_[k]->SetPenColour(ColourOf(f.Colour));
+        Frame_[k]->SetActive(f.Visible);
+    }
+    DrawMarkers(record_->BlockingPoint.BasicWave);
+    Chart_->Refresh();
+}
+
+void TCPostJudge::DrawStrokeRange()
+{
+    const TPjStrokeRange r = StrokeRangeLines(*record_, Zone_[0]->visible());
+    StrokeLine_[0]->SetPenColour(ColourOf(r.ColourLower));
+    StrokeLine_[1]->SetPenColour(ColourOf(r.ColourUpper));
+    StrokeLine_[0]->SetBounds(r.StrokeLower, r.LoadFrom, r.StrokeLower, r.LoadTo);
+    StrokeLine_[1]->SetBounds(r.StrokeUpper, r.LoadFrom, r.StrokeUpper, r.LoadTo);
+    for (TChartShapeEx *line : StrokeLine_)
+        line->SetActive(r.Visible);
+}
+
+void TCPostJudge::DrawMarkers(int basicWave)
+{
+    const auto shapes = MarkerShapes(record_->BlockingPoint, BasicWave(*record_, basicWave));
+    for (int i = 0; i < PJ_MARKER_COUNT; ++i) {
+        const TPjShape &s = shapes[size_t(i)];
+        Marker_[i]->SetActive(s.Visible);
+        Marker_[i]->SetPenColour(ColourOf(s.Colour));
+        Marker_[i]->SetBounds(s.X0, s.Y0, s.X1, s.Y1);
+    }
+    Chart_->Refresh();
+}
+
+void TCPostJudge::ShowWave(const VMKWAVE *wave)
+{
+    for (TFastLineSeriesEx *s : Reference_)
+        s->setVisible(false);
+    Judged_->Clear();
+    if (wave) {
+        Judged_->SetColour(ColourOf(record_->Display.Pair[PJD_JUDGED_WAVE].Colour));
+        Judged_->SetPoints(wave->Stroke, wave->Load, ClampedSampleCount(*wave));
+        record_->BlockingPoint.PeakStroke = TPostJudge().MaxStroke(*wave);
+    }
+    if (Bp_)
+        Bp_->SyncBlockingPoint(0);
+    DrawMarkers(record_->BlockingPoint.BasicWave);
+}
+
+int16_t TCPostJudge::JudgeWave(const VMKWAVE &wave, int16_t *useMask, float *bottom, float *rate) const
+{
+    return ::JudgeWave(*record_, wave, useMask, bottom, rate);
+}
+
+void TCPostJudge::UpdateZone(bool regenerate)
+{
+    ::UpdateZone(*record_, regenerate);
+    const TPjZoneLines lines = ZoneLinesOf(record_->Zone);
+    const QVector<QPointF> *points[2] = {&lines.Lower, &lines.Upper};
+    for (int i = 0; i < 2; ++i) {
+        Zone_[i]->setVisible(true);
+        Zone_[i]->SetColour(ColourOf(record_->Display.Pair[PJD_ZONE].Colour));
+        Zone_[i]->SetPointsBy(int(points[i]->size()), [&](int j) { return (*points[i])[j]; });
+    }
+    DrawStrokeRange();
+    Chart_->Refresh();
+}
+
+void TCPostJudge::SetEditMode(int mode, int n)
+{
+    mode_ = mode;
+    switch (mode) {
+    case 0:
+        Chart_->unsetCursor();
+        Label_Hint_->hide();
+        break;
+    case 10:
+        TakePeakOfWave(*record_, n);
+        if (Bp_)
+            Bp_->SyncBlockingPoint(0);
+        DrawMarkers(n);
+        mode_ = 0;
+        break;
+    case 17:
+        for (int k = 0; k < REFERENCE_WAVE_MAX; ++k)
+            Reference_[k]->setVisible(k == n);
+        Chart_->Refresh();
+        mode_ = 0;
+        break;
+    case 18:
+        if (!SimulationOpen()) {
+            for (TFastLineSeriesEx *s : Reference_)
+                s->setVisible(true);
+            Chart_->Refresh();
+        }
+        mode_ = 0;
+        break;
+    default:
+        // The chart's mouse editing of the other modes comes with its own change.
+        Chart_->setCursor(Qt::CrossCursor);
+        break;
+    }
+    SpeedButton1_->setChecked(mode_ == 0);
+    Chart_->SetZoomEnabled(mode_ == 0);
+    Chart_->SetScrollEnabled(mode_ == 0);
+    previousMode_ = mode_;
+}
+
+void TCPostJudge::CancelEditModes()
+{
+    if (Jf_)
+        Jf_->ReleaseModeButtons();
+    if (Bp_)
+        Bp_->ReleaseModeButtons();
+    if (Ze_)
+        Ze_->ReleaseModeButtons();
+    SetEditMode(0, 0);
+}
+
+void TCPostJudge::SpeedButtonClick()
+{
+    const bool down = SpeedButton1_->isChecked();
+    Chart_->SetZoomEnabled(down);
+    Chart_->SetScrollEnabled(down);
+    if (down && mode_ != 0)
+        CancelEditModes();
+}
+
+void TCPostJudge::ComboBoxChange()
+{
+    if (ComboBox_Scale_->currentIndex() == 0) {
+        Chart_->LeftAxis().SetAutomatic(true);
+        Chart_->BottomAxis().SetAutomatic(true);
+    } else {
+        double lo = 0, hi = 0;
+        // No reference wave: the load axis stays automatic.
+        if (DataScaleLimits(ReferenceRange(record_->Reference), &lo, &hi))
+            Chart_->LeftAxis().SetMinMax(lo, hi);
+    }
+    Chart_->Refresh();
+}
+
+void TCPostJudge::PrintChart()
+{
+    TPrint print(this);
+    if (!print.BeginDoc(QStringLiteral("PostJudge"), 0))
+        return;
+    if (QPainter *painter = print.Painter()) {
+        const QRect page = print.PageRect();
+        // The chart alone, across the page, in its on-screen proportions.
+        const int w = std::max(Chart_->width(), 1);
+        const int h = page.width() * Chart_->height() / w;
+        Chart_->Draw(*painter, QRect(page.left(), page.top(), page.width(), h));
+    }
+    print.EndDoc();
+}
+
+void TCPostJudge::ShowFrameDialog()
+{
+    if (Bp_)
+        Bp_->close();
+    if (Ze_)
+        Ze_->close();
+    if (!Jf_)
+        Jf_ = TCPostJudgeJf::CreateForRecord(*record_, this);
+    Jf_->show();
+    Jf_->raise();
+}
+
+void TCPostJudge::ShowBlockingDialog()
+{
+    if (Jf_)
+        Jf_->close();
+    if (Ze_)
+        Ze_->close();
+    if (!Bp_)
+        Bp_ = TCPostJudgeBp::CreateForPoint(record_->BlockingPoint, this);
+    Bp_->show();
+    Bp_->raise();
+}
+
+void TCPostJudge::ShowZoneDialog()
+{
+    if (Jf_)
+        Jf_->close();
+    if (Bp_)
+        Bp_->close();
+    if (!Ze_)
+        Ze_ = TCPostJudgeZe::CreateForZone(record_->Zone, this);
+    Ze_->show();
+    Ze_->raise();
+}
+
+void TCPostJudge::ShowDisplayDialog()
+{
+    TCPostJudgeDs *dialog = TCPostJudgeDs::CreateForDisplay(record_->Display, this);
+    if (dialog->exec() == QDialog::Accepted)
+        ApplyDisplay();
+}
+
+void TCPostJudge::ShowUseDialog()
+{
+    TCPostJudgeUs *dialog = TCPostJudgeUs::CreateForUse(record_->Use, this);
+    dialog->exec();
+}
