@@ -234,7 +234,7 @@ TPjStrokeRange StrokeRangeLines(const STPOSTJUDGEFILE &record, bool zoneLinesVis
 
 // ---- frames and markers ----
 
-const char *const kPjMarkerTexts[PJ_MARKER_COUNT] = {"P", "Br", "Bu", "Bl", "A"};
+const char *const kPjMarkerTexts[PJ_EDIT_MARKERS] = {"P", "Br", "Bu", "Bl", "A"};
 
 TPjShape FrameShape(const STPOSTJUDGEFILE &record, int k)
 {
@@ -252,16 +252,16 @@ TPjShape FrameShape(const STPOSTJUDGEFILE &record, int k)
     return s;
 }
 
-std::array<TPjShape, PJ_MARKER_COUNT> MarkerShapes(const STBLOCKINGPOINT &point, const VMKWAVE &basicWave)
+std::array<TPjShape, PJ_EDIT_MARKERS> MarkerShapes(const STBLOCKINGPOINT &point, const VMKWAVE &basicWave)
 {
-    std::array<TPjShape, PJ_MARKER_COUNT> m;
+    std::array<TPjShape, PJ_EDIT_MARKERS> m;
     const TPjRange r = WaveRange(basicWave);
     const bool points = ClampedSampleCount(basicWave) > 0;
-    const STSHOWCOLOUR *show[PJ_MARKER_COUNT] = {&point.MarkerP, &point.MarkerBr, &point.MarkerBu, &point.MarkerBl,
+    const STSHOWCOLOUR *show[PJ_EDIT_MARKERS] = {&point.MarkerP, &point.MarkerBr, &point.MarkerBu, &point.MarkerBl,
                                                  &point.MarkerA};
-    const float value[PJ_MARKER_COUNT] = {point.PeakStroke, point.BottomRange, point.BottomUpper, point.BottomLower,
+    const float value[PJ_EDIT_MARKERS] = {point.PeakStroke, point.BottomRange, point.BottomUpper, point.BottomLower,
                                           point.AnalysisPoint};
-    for (int i = 0; i < PJ_MARKER_COUNT; ++i) {
+    for (int i = 0; i < PJ_EDIT_MARKERS; ++i) {
         TPjShape &s = m[size_t(i)];
         s.Colour = show[i]->Colour;
         s.Visible = points && show[i]->Show != 0 && value[i] != 0.0f;

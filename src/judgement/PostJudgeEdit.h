@@ -89,9 +89,9 @@ TPjShape FrameShape(const STPOSTJUDGEFILE &record, int k);
 // Markers P, Br, Bu, Bl, A (in this order): shown when the basic wave has points, the show word
 // is set and the value is not 0.0. P, Br and A are vertical over the basic wave's loads, Bu and
 // Bl horizontal over its strokes.
-constexpr int PJ_MARKER_COUNT = 5;
-extern const char *const kPjMarkerTexts[PJ_MARKER_COUNT];
-std::array<TPjShape, PJ_MARKER_COUNT> MarkerShapes(const STBLOCKINGPOINT &point, const VMKWAVE &basicWave);
+constexpr int PJ_EDIT_MARKERS = 5;
+extern const char *const kPjMarkerTexts[PJ_EDIT_MARKERS];
+std::array<TPjShape, PJ_EDIT_MARKERS> MarkerShapes(const STBLOCKINGPOINT &point, const VMKWAVE &basicWave);
 // The reference wave markers and the monitor cursor are drawn on (0..9); wave index n outside
 // the list is an empty wave.
 const VMKWAVE &BasicWave(const STPOSTJUDGEFILE &record, int n);
@@ -150,7 +150,7 @@ struct TPjBpControls {
     int BasicWave = 0;
     QString Peak;                        // the hidden edit of the peak stroke
     TPjBpTexts Texts;
-    std::array<STSHOWCOLOUR, PJ_MARKER_COUNT> Markers {};
+    std::array<STSHOWCOLOUR, PJ_EDIT_MARKERS> Markers {};
     int32_t CursorColour = 0;
 };
 TPjBpControls BlockingControls(const STBLOCKINGPOINT &point, const TPjFormats &formats);

@@ -308,7 +308,7 @@ void TCPostJudge::BuildChart()
     }
     QFont markerFont(QStringLiteral("Arial"));
     markerFont.setPointSize(10);
-    for (int i = 0; i < PJ_MARKER_COUNT; ++i) {
+    for (int i = 0; i < PJ_EDIT_MARKERS; ++i) {
         const bool horizontal = i == 2 || i == 3;
         Marker_[i] = Chart_->AddShape(horizontal ? TChartShapeEx::HorizontalLine : TChartShapeEx::VerticalLine);
         Marker_[i]->ItemNumber = i;
@@ -559,7 +559,7 @@ void TCPostJudge::DrawStrokeRange()
 void TCPostJudge::DrawMarkers(int basicWave)
 {
     const auto shapes = MarkerShapes(record_->BlockingPoint, BasicWave(*record_, basicWave));
-    for (int i = 0; i < PJ_MARKER_COUNT; ++i) {
+    for (int i = 0; i < PJ_EDIT_MARKERS; ++i) {
         const TPjShape &s = shapes[size_t(i)];
         Marker_[i]->SetActive(s.Visible);
         Marker_[i]->SetPenColour(ColourOf(s.Colour));

@@ -123,7 +123,7 @@ public:
     TFastLineSeriesEx *Judged_ = nullptr;
     TPointLineSeries *Zone_[2] = {};          // lower, upper
     TChartShapeEx *Frame_[PJ_FRAME_COUNT] = {};
-    TChartShapeEx *Marker_[PJ_MARKER_COUNT] = {};
+    TChartShapeEx *Marker_[PJ_EDIT_MARKERS] = {};
     TChartShapeEx *StrokeLine_[2] = {};
     TChartShapeEx *Cursor_ = nullptr;
     QTableWidget *StringGrid_ = nullptr;

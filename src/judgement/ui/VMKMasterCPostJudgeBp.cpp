@@ -68,7 +68,7 @@ TCPostJudgeBp::TCPostJudgeBp(STBLOCKINGPOINT &point, QWidget *owner)
     };
     auto *markers = MakeControl<QGroupBox>(this, "GroupBox_Marker", "TGroupBox", QStringLiteral("Marker"));
     auto *mg = new QGridLayout(markers);
-    for (int i = 0; i < PJ_MARKER_COUNT; ++i) {
+    for (int i = 0; i < PJ_EDIT_MARKERS; ++i) {
         const QByteArray box = "CheckBox_" + QByteArray(kPjMarkerTexts[i]);
         const QByteArray pan = "Panel_" + QByteArray(kPjMarkerTexts[i]);
         CheckBox_Marker_[i] = MakeControl<QCheckBox>(this, box.constData(), "TCheckBox", QLatin1String(kPjMarkerTexts[i]));
@@ -83,8 +83,8 @@ TCPostJudgeBp::TCPostJudgeBp(STBLOCKINGPOINT &point, QWidget *owner)
     CheckBox_Cursor_ = MakeControl<QCheckBox>(this, "CheckBox_Cursor", "TCheckBox", QStringLiteral("Cursor"));
     CheckBox_Cursor_->setEnabled(kPjChartEditing);
     Panel_Cursor_ = colourPanel("Panel_Cursor");
-    mg->addWidget(CheckBox_Cursor_, PJ_MARKER_COUNT, 0);
-    mg->addWidget(Panel_Cursor_, PJ_MARKER_COUNT, 1);
+    mg->addWidget(CheckBox_Cursor_, PJ_EDIT_MARKERS, 0);
+    mg->addWidget(Panel_Cursor_, PJ_EDIT_MARKERS, 1);
     CheckBox_OnlyBasic_ = MakeControl<QCheckBox>(this, "CheckBox_OnlyBasic", "TCheckBox", QStringLiteral("Only basic wave"));
     connect(CheckBox_OnlyBasic_, &QCheckBox::clicked, this, [this] { OnlyBasicWaveClick(); });
     TrackBar_ = MakeControl<QSlider>(this, "TrackBar1", "TTrackBar", Qt::Horizontal);
@@ -147,7 +147,7 @@ void TCPostJudgeBp::SyncBlockingPoint(int store)
         Edit_Peak_->setText(c.Peak);
         for (int i = 0; i < PJ_BP_EDITS; ++i)
             Edit_[i]->setText(c.Texts[size_t(i)]);
-        for (int i = 0; i < PJ_MARKER_COUNT; ++i) {
+        for (int i = 0; i < PJ_EDIT_MARKERS; ++i) {
             CheckBox_Marker_[i]->setChecked(c.Markers[size_t(i)].Show != 0);
             Panel_Marker_[i]->SetColour(c.Markers[size_t(i)].Colour);
         }
@@ -160,7 +160,7 @@ void TCPostJudgeBp::SyncBlockingPoint(int store)
     c.Peak = Edit_Peak_->text();
     for (int i = 0; i < PJ_BP_EDITS; ++i)
         c.Texts[size_t(i)] = Edit_[i]->text();
-    for (int i = 0; i < PJ_MARKER_COUNT; ++i)
+    for (int i = 0; i < PJ_EDIT_MARKERS; ++i)
         c.Markers[size_t(i)] = {CheckBox_Marker_[i]->isChecked() ? 1 : 0, Panel_Marker_[i]->Colour()};
     c.CursorColour = Panel_Cursor_->Colour();
     StoreBlockingPoint(c, point_);

@@ -37,8 +37,8 @@ public:
     QPushButton *SpeedButton_[5] = {};                       // tags 11..15
     TPjEdit *Edit_[PJ_BP_EDITS] = {};
     QLineEdit *Edit_Peak_ = nullptr;                         // hidden: the peak stroke
-    QCheckBox *CheckBox_Marker_[PJ_MARKER_COUNT] = {};
-    TPjColourPanel *Panel_Marker_[PJ_MARKER_COUNT] = {};
+    QCheckBox *CheckBox_Marker_[PJ_EDIT_MARKERS] = {};
+    TPjColourPanel *Panel_Marker_[PJ_EDIT_MARKERS] = {};
     QCheckBox *CheckBox_Cursor_ = nullptr;
     TPjColourPanel *Panel_Cursor_ = nullptr;
     QCheckBox *CheckBox_OnlyBasic_ = nullptr;

@@ -603,7 +603,33 @@ TEST(PostJudgeEditor, RegisteredForItsTagAndPrintsTheChartAlone)
     const QByteArray bytes = ReadBytes(pdf);
     ASSERT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_GT(bytes.size(), 5000) << "the chart's curves are in it";
-    const QString keep = qEnvironmentVariable("VAROMEK_KEEP_PRINT");
-    if (!keep.isEmpty())
-        QFile::copy(pdf, keep);
+    // VAROMEK_KEEP_SHOTS=DIR keeps the print-out and pictures of the editor and the list.
+    const QString keep = qEnvironmentVariable("VAROMEK_KEEP_SHOTS");
+    if (!keep.isEmpty()) {
+        QFile::copy(pdf, keep + QStringLiteral("/postjudge-print.pdf"));
+        // Two frames, as an engineer would start.
+        w->Record().Frame[2] = {};
+        w->Record().Frame[3] = {};
+        w->Record().BlockingPoint.BottomRange = 3;
+        w->Record().BlockingPoint.AnalysisPoint = 6;
+        w->Record().BlockingPoint.BottomUpper = 12;
+        w->Record().BlockingPoint.BottomLower = 10;
+        w->ApplyFile();
+        QApplication::processEvents();
+        w->grab().save(keep + QStringLiteral("/postjudge-editor.png"));
+        int number = 0;
+        QString path = w->FilePath();
+        auto list = std::make_unique<STPOSTJUDGEREGIST>();
+        TPostJudge::SetRegisteredPath(*list, 7, path);
+        TPostJudge::SetRegisteredPath(*list, 9, path);
+        TPostJudge().LoadSaveRegistration(*list, 1);
+        TCPostJudgeRl *rl = TCPostJudgeRl::CreateForFile(&number, nullptr, &path);
+        rl->show();
+        QApplication::processEvents();
+        rl->SelectNumber(7);
+        QApplication::processEvents();
+        rl->grab().save(keep + QStringLiteral("/postjudge-regist.png"));
+        rl->BitBtnClick(5);
+        QApplication::processEvents();
+    }
 }
