@@ -501,17 +501,22 @@ void TCPostJudge::ApplyFile()
     const QColor zone = ColourOf(record_->Display.Pair[PJD_ZONE].Colour);
     const QVector<QPointF> *points[2] = {&lines.Lower, &lines.Upper};
     for (int i = 0; i < 2; ++i) {
-        Zone_[i]->Clear();
         Zone_[i]->SetColour(zone);
         Zone_[i]->SetPointsBy(int(points[i]->size()), [&](int j) { return (*points[i])[j]; });
     }
     DrawStrokeRange();
-    DrawFrames();
-    DrawMarkers(record_->BlockingPoint.BasicWave);
+    PlaceFrames();
+    PlaceMarkers(record_->BlockingPoint.BasicWave);
     Chart_->Refresh();
 }
 
 void TCPostJudge::DrawFrames()
+{
+    PlaceFrames();
+    Chart_->Refresh();
+}
+
+void TCPostJudge::PlaceFrames()
 {
     for (int k = 0; k < PJ_FRAME_COUNT; ++k) {
         const TPjShape f = FrameShape(*record_, k);
@@ -519,7 +524,6 @@ void TCPostJudge::DrawFrames()
         Frame_[k]->SetPenColour(ColourOf(f.Colour));
         Frame_[k]->SetBounds(f.X0, f.Y0, f.X1, f.Y1);
     }
-    Chart_->Refresh();
 }
 
 void TCPostJudge::ApplyDisplay()
@@ -541,7 +545,7 @@ void TCPostJudge::ApplyDisplay()
         Frame_[k]->SetPenColour(ColourOf(f.Colour));
         Frame_[k]->SetActive(f.Visible);
     }
-    DrawMarkers(record_->BlockingPoint.BasicWave);
+    PlaceMarkers(record_->BlockingPoint.BasicWave);
     Chart_->Refresh();
 }
 
@@ -558,6 +562,12 @@ void TCPostJudge::DrawStrokeRange()
 
 void TCPostJudge::DrawMarkers(int basicWave)
 {
+    PlaceMarkers(basicWave);
+    Chart_->Refresh();
+}
+
+void TCPostJudge::PlaceMarkers(int basicWave)
+{
     const auto shapes = MarkerShapes(record_->BlockingPoint, BasicWave(*record_, basicWave));
     for (int i = 0; i < PJ_EDIT_MARKERS; ++i) {
         const TPjShape &s = shapes[size_t(i)];
@@ -565,7 +575,6 @@ void TCPostJudge::DrawMarkers(int basicWave)
         Marker_[i]->SetPenColour(ColourOf(s.Colour));
         Marker_[i]->SetBounds(s.X0, s.Y0, s.X1, s.Y1);
     }
-    Chart_->Refresh();
 }
 
 void TCPostJudge::ShowWave(const VMKWAVE *wave)

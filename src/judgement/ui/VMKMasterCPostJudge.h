@@ -145,6 +145,9 @@ protected:
 private:
     explicit TCPostJudge(QWidget *owner);
     void BuildChart();
+    // Shapes placed without a repaint: the callers repaint once.
+    void PlaceFrames();
+    void PlaceMarkers(int basicWave);
     void RepaintGrid();
     void SetFilePanels(const QString &path);
     void OpenDialog();
