@@ -19,6 +19,12 @@ void TPjChartEdit::Reset()
     Zone = ZoneLinesOf(record_.Zone);
 }
 
+void TPjChartEdit::TakeFrames()
+{
+    for (int k = 0; k < PJ_FRAME_COUNT; ++k)
+        Rect[size_t(k)] = FrameShape(record_, k);
+}
+
 TPjEditEvents TPjChartEdit::SetEditMode(int mode, int n)
 {
     TPjEditEvents e;

@@ -61,6 +61,8 @@ public:
 
     // Takes the frames and zone lines of the record (after Open, Clear, Wave data).
     void Reset();
+    // Takes the frames' edges from the record (a dialog typed them), keeping the current frame.
+    void TakeFrames();
 
     TPjEditEvents SetEditMode(int mode, int n);
     // button: 1 left, 2 right, 3 middle. Positions in axis values; map for pixel tests.

@@ -5,6 +5,7 @@
 #include "Msge.h"
 #include "PostJudgeFiles.h"
 #include "Print.h"
+#include "DisplayFormat.h"
 #include "SystemData.h"
 #include "VMKMasterCPostJudgeBp.h"
 #include "VMKMasterCPostJudgeDs.h"
@@ -250,6 +251,9 @@ TCPostJudge::TCPostJudge(QWidget *owner)
     buttons_[7]->setEnabled(false);
 
     BuildChart();
+    edit_ = std::make_unique<TPjChartEdit>(*record_);
+    Chart_->setMouseTracking(true);
+    Chart_->installEventFilter(this);
 
     auto *top = new QHBoxLayout;
     top->addWidget(numberLabel);
@@ -493,6 +497,8 @@ void TCPostJudge::DrawReferenceWaves()
 
 void TCPostJudge::ApplyFile()
 {
+    edit_->Reset();
+    edit_->ReferenceVisible.fill(true);
     ComboBox_Scale_->setCurrentIndex(0);
     Chart_->LeftAxis().SetAutomatic(true);
     Chart_->BottomAxis().SetAutomatic(true);
@@ -513,7 +519,8 @@ void TCPostJudge::ApplyFile()
 void TCPostJudge::DrawFrames()
 {
     PlaceFrames();
-    Chart_->Refresh();
+    edit_->TakeFrames();
+    RenderEdit();
 }
 
 void TCPostJudge::PlaceFrames()
@@ -599,7 +606,10 @@ int16_t TCPostJudge::JudgeWave(const VMKWAVE &wave, int16_t *useMask, float *bot
 
 void TCPostJudge::UpdateZone(bool regenerate)
 {
+    // The lines as the chart holds them (a dragged point included), then regenerated or not.
+    StoreZoneLines(edit_->Zone, record_->Zone);
     ::UpdateZone(*record_, regenerate);
+    edit_->Zone = ZoneLinesOf(record_->Zone);
     const TPjZoneLines lines = ZoneLinesOf(record_->Zone);
     const QVector<QPointF> *points[2] = {&lines.Lower, &lines.Upper};
     for (int i = 0; i < 2; ++i) {
@@ -613,52 +623,186 @@ void TCPostJudge::UpdateZone(bool regenerate)
 
 void TCPostJudge::SetEditMode(int mode, int n)
 {
-    mode_ = mode;
-    switch (mode) {
-    case 0:
-        Chart_->unsetCursor();
-        Label_Hint_->hide();
-        break;
-    case 10:
-        TakePeakOfWave(*record_, n);
+    edit_->FrameDialogOpen = bool(Jf_);
+    edit_->BlockingDialogOpen = bool(Bp_);
+    edit_->SimulationOpen = SimulationOpen();
+    const TPjEditEvents e = edit_->SetEditMode(mode, n);
+    ApplyEvents(e);
+    RenderEdit();
+}
+
+void TCPostJudge::ApplyEvents(const TPjEditEvents &e)
+{
+    if (e.CancelModes) {
+        CancelEditModes();
+        return;
+    }
+    if (e.ChooseFrame >= 0 && Jf_)
+        Jf_->ChooseFrame(e.ChooseFrame);
+    if (e.ReleaseNewFrame && Jf_)
+        Jf_->NewFrameReleased();
+    if (e.FrameRecordChanged && Jf_)
+        Jf_->SyncFrame(0);
+    if (e.ZoneChanged) {
+        if (Ze_)
+            Ze_->SyncZone(0);
+        DrawZoneSeries();
+        DrawStrokeRange();
+    }
+    if (e.BlockingChanged) {
         if (Bp_)
             Bp_->SyncBlockingPoint(0);
-        DrawMarkers(n);
-        mode_ = 0;
-        break;
-    case 17:
-        for (int k = 0; k < REFERENCE_WAVE_MAX; ++k)
-            Reference_[k]->setVisible(k == n);
-        Chart_->Refresh();
-        mode_ = 0;
-        break;
-    case 18:
-        if (!SimulationOpen()) {
-            for (TFastLineSeriesEx *s : Reference_)
-                s->setVisible(true);
-            Chart_->Refresh();
-        }
-        mode_ = 0;
-        break;
-    default:
-        // The chart's mouse editing of the other modes comes with its own change.
-        Chart_->setCursor(Qt::CrossCursor);
-        break;
+        PlaceMarkers(edit_->BasicWaveIndex);
     }
-    SpeedButton1_->setChecked(mode_ == 0);
-    Chart_->SetZoomEnabled(mode_ == 0);
-    Chart_->SetScrollEnabled(mode_ == 0);
-    previousMode_ = mode_;
+    if (e.TrackBar >= 0 && Bp_)
+        Bp_->SetTrackBar(e.TrackBar);
+    if (e.JudgedWaveEmptied) {
+        Judged_->Clear();
+        ApplyDisplay();
+    }
+}
+
+void TCPostJudge::DrawZoneSeries()
+{
+    const TPjZoneLines &lines = edit_->Zone;
+    const QVector<QPointF> *points[2] = {&lines.Lower, &lines.Upper};
+    for (int i = 0; i < 2; ++i) {
+        Zone_[i]->setVisible(record_->Display.Pair[PJD_ZONE].Show != 0);
+        Zone_[i]->SetColour(ColourOf(record_->Display.Pair[PJD_ZONE].Colour));
+        Zone_[i]->SetPointsBy(int(points[i]->size()), [&](int j) { return (*points[i])[j]; });
+    }
+}
+
+void TCPostJudge::RenderEdit()
+{
+    const TPjChartEdit &e = *edit_;
+    for (int k = 0; k < PJ_FRAME_COUNT; ++k) {
+        const TPjShape &r = e.Rect[size_t(k)];
+        Frame_[k]->SetActive(r.Visible);
+        Frame_[k]->SetBounds(r.X0, r.Y0, r.X1, r.Y1);
+        Frame_[k]->SetPenStyle(e.Dotted[size_t(k)] ? Qt::DotLine : Qt::SolidLine);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const bool selected = e.SelectedLine == i;
+        Zone_[i]->SetMarkSize(selected ? e.SelectedMarkSize() : e.MarkSize());
+        Zone_[i]->SetMarkPenColour(selected ? Qt::white : Qt::black);
+    }
+    DrawZoneSeries();
+    for (int k = 0; k < REFERENCE_WAVE_MAX; ++k)
+        Reference_[k]->setVisible(e.ReferenceVisible[size_t(k)] && record_->Display.Pair[PJD_REFERENCE].Show != 0);
+    Label_Hint_->setText(e.Hint.Text);
+    Label_Hint_->adjustSize();
+    Label_Hint_->move(int(e.Hint.CentreX - Label_Hint_->width() / 2.0), int(e.Hint.Bottom - Label_Hint_->height()));
+    Label_Hint_->setVisible(e.Hint.Visible);
+    static const Qt::CursorShape kShapes[] = {Qt::ArrowCursor, Qt::CrossCursor, Qt::PointingHandCursor,
+                                              Qt::SizeHorCursor, Qt::SizeVerCursor};
+    Chart_->setCursor(kShapes[int(e.Cursor)]);
+    SpeedButton1_->setChecked(e.ScaleDown);
+    Chart_->SetZoomEnabled(e.ScaleDown);
+    Chart_->SetScrollEnabled(e.ScaleDown);
+    Cursor_->SetActive(e.MonitorShown);
+    Chart_->Refresh();
+}
+
+TPjAxisMap TCPostJudge::AxisMap() const
+{
+    TPjAxisMap m;
+    const QRect r = Chart_->axisRect()->rect();
+    m.XMin = Chart_->xAxis->range().lower;
+    m.XMax = Chart_->xAxis->range().upper;
+    m.YMin = Chart_->yAxis->range().lower;
+    m.YMax = Chart_->yAxis->range().upper;
+    m.Left = r.left();
+    m.Top = r.top();
+    m.Width = std::max(r.width(), 1);
+    m.Height = std::max(r.height(), 1);
+    return m;
+}
+
+void TCPostJudge::ChartMouseDown(int button, double x, double y)
+{
+    edit_->FrameDialogOpen = bool(Jf_);
+    edit_->BlockingDialogOpen = bool(Bp_);
+    ApplyEvents(edit_->MouseDown(button, x, y, AxisMap()));
+    RenderEdit();
+}
+
+void TCPostJudge::ChartMouseMove(bool leftHeld, double x, double y)
+{
+    if (edit_->Mode == PjMode::None)
+        return;
+    edit_->FrameDialogOpen = bool(Jf_);
+    ApplyEvents(edit_->MouseMove(leftHeld, x, y, AxisMap()));
+    RenderEdit();
+}
+
+void TCPostJudge::ChartMouseUp(int button, double x, double y)
+{
+    ApplyEvents(edit_->MouseUp(button, x, y));
+    RenderEdit();
+}
+
+bool TCPostJudge::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Chart_) {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseMove || t == QEvent::MouseButtonRelease) {
+            auto *m = static_cast<QMouseEvent *>(event);
+            const double x = Chart_->xAxis->pixelToCoord(m->position().x());
+            const double y = Chart_->yAxis->pixelToCoord(m->position().y());
+            const int button = m->button() == Qt::LeftButton ? 1 : m->button() == Qt::RightButton ? 2 : 3;
+            const int before = edit_->Mode;
+            if (t == QEvent::MouseButtonPress)
+                ChartMouseDown(button, x, y);
+            else if (t == QEvent::MouseMove)
+                ChartMouseMove(m->buttons() & Qt::LeftButton, x, y);
+            else
+                ChartMouseUp(button, x, y);
+            // An event the editing took (or one that ended or started a mode) starts no zoom or
+            // pan of the chart: a right click that cancels a mode must not begin a scroll.
+            if (before != PjMode::None || edit_->Mode != PjMode::None) {
+                swallowUntilRelease_ = t == QEvent::MouseButtonPress;
+                return true;
+            }
+            if (swallowUntilRelease_) {
+                if (t == QEvent::MouseButtonRelease)
+                    swallowUntilRelease_ = false;
+                return true;
+            }
+        }
+    }
+    return TVmkForm::eventFilter(watched, event);
+}
+
+void TCPostJudge::MoveMonitorCursor(bool visible, int position)
+{
+    const double lo = Chart_->xAxis->range().lower, hi = Chart_->xAxis->range().upper;
+    edit_->MoveMonitorCursor(visible, position, lo, hi);
+    const TPjRange r = WaveRange(BasicWave(*record_, edit_->BasicWaveIndex));
+    const double x = edit_->MonitorStroke;
+    Cursor_->SetPenColour(ColourOf(record_->BlockingPoint.CursorColour));
+    Cursor_->SetBounds(x, r.Empty() ? 0 : r.LoadMin, x, r.Empty() ? 0 : r.LoadMax);
+    Cursor_->SetActive(visible);
+    if (Bp_) {
+        if (edit_->MonitorTrack != position)
+            Bp_->SetTrackBar(edit_->MonitorTrack);
+        const TPjFormats f = CurrentPjFormats();
+        const float rate = TPostJudge().LoadRate(BasicWave(*record_, edit_->BasicWaveIndex),
+                                                 record_->BlockingPoint.SampleCount, float(x), 1);
+        Bp_->ShowRealTime(FormatDisplayValue(f.Stroke, x), FormatDisplayValue(f.LoadRate, rate));
+    }
+    Chart_->Refresh();
 }
 
 void TCPostJudge::CancelEditModes()
 {
+    // In each open dialog the pressed mode button goes up; the chart returns to mode 0.
     if (Jf_)
         Jf_->ReleaseModeButtons();
-    if (Bp_)
-        Bp_->ReleaseModeButtons();
     if (Ze_)
         Ze_->ReleaseModeButtons();
+    if (Bp_)
+        Bp_->ReleaseModeButtons();
     SetEditMode(0, 0);
 }
 
@@ -667,7 +811,7 @@ void TCPostJudge::SpeedButtonClick()
     const bool down = SpeedButton1_->isChecked();
     Chart_->SetZoomEnabled(down);
     Chart_->SetScrollEnabled(down);
-    if (down && mode_ != 0)
+    if (down && edit_->Mode != 0)
         CancelEditModes();
 }
 

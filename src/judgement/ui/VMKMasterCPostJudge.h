@@ -3,6 +3,7 @@
 // the day databases, with four judge frames, the blocking-point markers, a zone and the items
 // judged; saves and prints it and registers it under the number a unit asks for. Everything it
 // decides lives in PostJudgeEdit.h; the window draws the record and routes the buttons.
+#include "PostJudgeChartEdit.h"
 #include "PostJudgeEdit.h"
 #include "VmkForm.h"
 
@@ -49,9 +50,8 @@ TPjFormats CurrentPjFormats();
 inline QColor ColourOf(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 inline int32_t ColourWord(const QColor &c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
-// The chart's mouse editing (modes 2..9, 11..15) and the simulation are not here yet: their
-// buttons stay disabled until they are.
-constexpr bool kPjChartEditing = false;
+// The chart's mouse editing (modes 2..9, 11..15): the dialogs' mode buttons.
+constexpr bool kPjChartEditing = true;
 
 // A read-only number field of the item dialogs: a click or Enter opens the keypad.
 class TPjEdit : public QLineEdit {
@@ -114,7 +114,15 @@ public:
     void PrintChart();
     void ComboBoxChange();
     void CloseItemDialogs();
-    int Mode() const { return mode_; }
+    int Mode() const { return edit_->Mode; }
+    TPjChartEdit &Edit() { return *edit_; }
+    // The chart's mouse handlers in axis values (button 1 left, 2 right, 3 middle).
+    void ChartMouseDown(int button, double x, double y);
+    void ChartMouseMove(bool leftHeld, double x, double y);
+    void ChartMouseUp(int button, double x, double y);
+    TPjAxisMap AxisMap() const;
+    // The monitor cursor at track position 0..600 (held at the basic wave's largest stroke).
+    void MoveMonitorCursor(bool visible, int position);
     // The simulation window is open (issue of its own): mode 18 leaves the waves hidden then.
     bool SimulationOpen() const { return false; }
 
@@ -141,9 +149,15 @@ public:
 protected:
     void FormShow() override;
     bool FormCloseQuery() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit TCPostJudge(QWidget *owner);
+    void ApplyEvents(const TPjEditEvents &e);
+    // Draws the editing state: frame pens and rectangles, zone lines and their marks, the hint,
+    // the cursor shape, the "Scale" button, the reference lines' visibility.
+    void RenderEdit();
+    void DrawZoneSeries();
     void BuildChart();
     // Shapes placed without a repaint: the callers repaint once.
     void PlaceFrames();
@@ -163,9 +177,9 @@ private:
     void SpeedButtonClick();
 
     std::unique_ptr<STPOSTJUDGEFILE> record_;
+    std::unique_ptr<TPjChartEdit> edit_;
+    bool swallowUntilRelease_ = false;
     QString path_;
-    int mode_ = 0;
-    int previousMode_ = 0;
     QPushButton *buttons_[15] = {};
 };
 

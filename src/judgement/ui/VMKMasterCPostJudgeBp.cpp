@@ -43,6 +43,8 @@ TCPostJudgeBp::TCPostJudgeBp(STBLOCKINGPOINT &point, QWidget *owner)
         SpeedButton_[i]->setProperty("Tag", 11 + i);
         SpeedButton_[i]->setCheckable(true);
         SpeedButton_[i]->setEnabled(kPjChartEditing);
+        const int tag = 11 + i;
+        connect(SpeedButton_[i], &QPushButton::clicked, this, [this, tag] { SpeedButtonClick(tag); });
     }
     static const char *const editNames[PJ_BP_EDITS] = {"Edit_BottomRange", "Edit_BottomUpper", "Edit_BottomLower",
                                                        "Edit_AnalysisPoint", "Edit_RateUpper", "Edit_RateLower",
@@ -82,6 +84,7 @@ TCPostJudgeBp::TCPostJudgeBp(STBLOCKINGPOINT &point, QWidget *owner)
     }
     CheckBox_Cursor_ = MakeControl<QCheckBox>(this, "CheckBox_Cursor", "TCheckBox", QStringLiteral("Cursor"));
     CheckBox_Cursor_->setEnabled(kPjChartEditing);
+    connect(CheckBox_Cursor_, &QCheckBox::clicked, this, [this] { MonitorChange(); });
     Panel_Cursor_ = colourPanel("Panel_Cursor");
     mg->addWidget(CheckBox_Cursor_, PJ_EDIT_MARKERS, 0);
     mg->addWidget(Panel_Cursor_, PJ_EDIT_MARKERS, 1);
@@ -92,6 +95,10 @@ TCPostJudgeBp::TCPostJudgeBp(STBLOCKINGPOINT &point, QWidget *owner)
     TrackBar_->setTickInterval(60);
     TrackBar_->setTickPosition(QSlider::TicksBelow);
     TrackBar_->setEnabled(false);
+    connect(TrackBar_, &QSlider::valueChanged, this, [this] {
+        if (!settingTrack_)
+            MonitorChange();
+    });
     Label_Stroke_ = MakeControl<QLabel>(this, "Label_Stroke", "TLabel");
     Label_LoadRatio_ = MakeControl<QLabel>(this, "Label_LoadRatio", "TLabel");
 
@@ -198,19 +205,73 @@ void TCPostJudgeBp::EditEntered(int tag, double value)
 
 void TCPostJudgeBp::BasicWaveChange()
 {
+    const bool monitor = SpeedButton_[4]->isChecked();
     Apply();
     if (CheckBox_OnlyBasic_->isChecked() && CPostJudge)
-        CPostJudge->SetEditMode(17, ComboBox_BasicWave_->currentIndex());
+        CPostJudge->SetEditMode(PjMode::OnlyBasic, ComboBox_BasicWave_->currentIndex());
+    if (monitor && CPostJudge) {
+        CPostJudge->SetEditMode(PjMode::Monitor, 0);
+        TrackBar_->setEnabled(true);
+        MonitorChange();
+    }
 }
 
 void TCPostJudgeBp::OnlyBasicWaveClick()
 {
     if (!CPostJudge)
         return;
+    const bool monitor = SpeedButton_[4]->isChecked();
     if (CheckBox_OnlyBasic_->isChecked())
-        CPostJudge->SetEditMode(17, ComboBox_BasicWave_->currentIndex());
+        CPostJudge->SetEditMode(PjMode::OnlyBasic, ComboBox_BasicWave_->currentIndex());
     else
-        CPostJudge->SetEditMode(18, 0);
+        CPostJudge->SetEditMode(PjMode::AllWaves, 0);
+    // The one-shot mode released "Monitor": pressed again, the cursor where the track bar is.
+    if (monitor) {
+        CPostJudge->SetEditMode(PjMode::Monitor, 0);
+        TrackBar_->setEnabled(true);
+        MonitorChange();
+    }
+}
+
+void TCPostJudgeBp::SpeedButtonClick(int tag)
+{
+    QPushButton *pressed = SpeedButton_[tag - 11];
+    for (QPushButton *b : SpeedButton_)
+        if (b != pressed && pressed->isChecked())
+            b->setChecked(false);
+    SyncBlockingPoint(1);
+    const bool monitor = SpeedButton_[4]->isChecked();
+    if (CPostJudge)
+        CPostJudge->SetEditMode(pressed->isChecked() ? tag : PjMode::None, 0);
+    TrackBar_->setEnabled(monitor);
+    if (tag == PjMode::Monitor && monitor) {
+        CheckBox_Cursor_->setChecked(true);
+        TrackBar_->setFocus();
+        MonitorChange();
+    }
+}
+
+void TCPostJudgeBp::SetTrackBar(int position)
+{
+    settingTrack_ = true;
+    TrackBar_->setValue(position);
+    settingTrack_ = false;
+    MonitorChange();
+}
+
+void TCPostJudgeBp::ShowRealTime(const QString &stroke, const QString &loadRatio)
+{
+    Label_Stroke_->setText(stroke);
+    Label_LoadRatio_->setText(loadRatio);
+}
+
+void TCPostJudgeBp::MonitorChange()
+{
+    if (CPostJudge && !inMonitor_) {
+        inMonitor_ = true;
+        CPostJudge->MoveMonitorCursor(CheckBox_Cursor_->isChecked(), TrackBar_->value());
+        inMonitor_ = false;
+    }
 }
 
 void TCPostJudgeBp::ReleaseModeButtons()
@@ -227,7 +288,10 @@ bool TCPostJudgeBp::FormCloseQuery()
         OnlyBasicWaveClick();
     }
     ReleaseModeButtons();
-    if (CPostJudge)
+    if (CPostJudge) {
         CPostJudge->SetEditMode(0, 0);
+        if (CheckBox_Cursor_->isChecked())
+            CPostJudge->MoveMonitorCursor(false, TrackBar_->value());
+    }
     return true;
 }

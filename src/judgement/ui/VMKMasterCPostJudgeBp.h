@@ -31,6 +31,13 @@ public:
     void BasicWaveChange();
     void OnlyBasicWaveClick();
     void ReleaseModeButtons();
+    // "Stroke range" .. "Monitor" (tags 11..15) pressed or released.
+    void SpeedButtonClick(int tag);
+    // The track bar set from the chart (a click in mode 15, the cursor pulled back).
+    void SetTrackBar(int position);
+    void ShowRealTime(const QString &stroke, const QString &loadRatio);
+    // The cursor box or the track bar changed: the monitor cursor moves.
+    void MonitorChange();
 
     QComboBox *ComboBox_BasicWave_ = nullptr;
     QPushButton *SpeedButton_Peak_ = nullptr;                // tag 10
@@ -54,6 +61,8 @@ private:
     TCPostJudgeBp(STBLOCKINGPOINT &point, QWidget *owner);
     STBLOCKINGPOINT &point_;
     bool loading_ = false;
+    bool settingTrack_ = false;
+    bool inMonitor_ = false;
 };
 
 extern QPointer<TCPostJudgeBp> CPostJudgeBp;

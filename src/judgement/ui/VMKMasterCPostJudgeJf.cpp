@@ -2,6 +2,8 @@
 
 #include "VMKMasterCPostJudge.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,6 +34,8 @@ TCPostJudgeJf::TCPostJudgeJf(STPOSTJUDGEFILE &record, QWidget *owner)
     for (QPushButton *b : {SpeedButton_Frame_, SpeedButton_NewFrame_}) {
         b->setCheckable(true);
         b->setEnabled(kPjChartEditing);
+        const int tag = b->property("Tag").toInt();
+        connect(b, &QPushButton::clicked, this, [this, tag] { SpeedButtonClick(tag); });
     }
     ComboBox_Frame_ = MakeControl<QComboBox>(this, "ComboBox_Frame", "TComboBox");
     ComboBox_NewFrame_ = MakeControl<QComboBox>(this, "ComboBox_NewFrame", "TComboBox");
@@ -113,8 +117,52 @@ void TCPostJudgeJf::ComboBoxChange()
 {
     const bool defined = FrameChoiceEnabled(record_.Frame[ChosenFrame()]);
     SpeedButton_Frame_->setEnabled(defined && kPjChartEditing);
+    if (!defined)
+        SpeedButton_Frame_->setChecked(false);
     Button_Del_->setEnabled(defined);
     SyncFrame(0);
+    if (SpeedButton_Frame_->isChecked() && CPostJudge)
+        CPostJudge->SetEditMode(PjMode::Frame, ChosenFrame());
+}
+
+void TCPostJudgeJf::SpeedButtonClick(int tag)
+{
+    // One group that allows all up: pressing one releases the other.
+    QPushButton *pressed = tag == 1 ? SpeedButton_NewFrame_ : SpeedButton_Frame_;
+    QPushButton *other = tag == 1 ? SpeedButton_Frame_ : SpeedButton_NewFrame_;
+    if (pressed->isChecked())
+        other->setChecked(false);
+    if (!CPostJudge)
+        return;
+    if (tag == 1) {
+        if (pressed->isChecked()) {
+            CPostJudge->SetEditMode(PjMode::NewFrame, std::clamp(ComboBox_NewFrame_->currentIndex(), 0, 3));
+        } else {
+            CPostJudge->SetEditMode(PjMode::None, 0);
+            ComboBoxChange();
+        }
+    } else {
+        CPostJudge->SetEditMode(pressed->isChecked() ? PjMode::Frame : PjMode::None, ChosenFrame());
+    }
+}
+
+void TCPostJudgeJf::ChooseFrame(int k)
+{
+    ComboBox_Frame_->setCurrentIndex(k);
+    SpeedButton_NewFrame_->setChecked(false);
+    const bool defined = FrameChoiceEnabled(record_.Frame[k]);
+    SpeedButton_Frame_->setEnabled(defined);
+    Button_Del_->setEnabled(defined);
+    SpeedButton_Frame_->setChecked(true);
+    SyncFrame(0);
+}
+
+void TCPostJudgeJf::NewFrameReleased()
+{
+    SpeedButton_NewFrame_->setChecked(false);
+    // The frame just drawn is a choice now.
+    ComboBox_Frame_->setCurrentIndex(ComboBox_NewFrame_->currentIndex());
+    ComboBoxChange();
 }
 
 void TCPostJudgeJf::EditClick(int tag)
@@ -140,6 +188,7 @@ void TCPostJudgeJf::EditEntered(int tag, double value)
 void TCPostJudgeJf::DeleteClick()
 {
     DeleteFrame(record_, ChosenFrame());
+    SpeedButton_Frame_->setChecked(false);
     ComboBoxChange();
     if (CPostJudge) {
         CPostJudge->DrawFrames();

@@ -26,6 +26,12 @@ public:
     void DeleteClick();
     void ReleaseModeButtons();
     int ChosenFrame() const;
+    // "New frame" (tag 1) or "Frame" (tag 2) pressed or released.
+    void SpeedButtonClick(int tag);
+    // The chart chose frame k (a click on it): shown, "Frame" pressed, mode 3.
+    void ChooseFrame(int k);
+    // The chart released "New frame" after a draw.
+    void NewFrameReleased();
 
     QPushButton *SpeedButton_Frame_ = nullptr;     // tag 2
     QPushButton *SpeedButton_NewFrame_ = nullptr;  // tag 1

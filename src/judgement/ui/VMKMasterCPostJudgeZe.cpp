@@ -43,6 +43,8 @@ TCPostJudgeZe::TCPostJudgeZe(STPOSTJUDGEZONE &zone, QWidget *owner)
         SpeedButton_[i]->setProperty("Tag", i + 4);
         SpeedButton_[i]->setCheckable(true);
         SpeedButton_[i]->setEnabled(kPjChartEditing);
+        const int tag = i + 4;
+        connect(SpeedButton_[i], &QPushButton::clicked, this, [this, tag] { SpeedButtonClick(tag); });
     }
     BitBtn_ZoneUpdate_ = MakeControl<QPushButton>(this, "BitBtn1", "TBitBtn", QStringLiteral("Zone update"));
     connect(BitBtn_ZoneUpdate_, &QPushButton::clicked, this, [this] { BitBtnClick(); });
@@ -121,6 +123,16 @@ void TCPostJudgeZe::BitBtnClick()
     SyncZone(1);
     if (CPostJudge)
         CPostJudge->UpdateZone(true);
+}
+
+void TCPostJudgeZe::SpeedButtonClick(int tag)
+{
+    QPushButton *pressed = SpeedButton_[tag - 4];
+    for (QPushButton *b : SpeedButton_)
+        if (b != pressed && pressed->isChecked())
+            b->setChecked(false);
+    if (CPostJudge)
+        CPostJudge->SetEditMode(pressed->isChecked() ? tag : PjMode::None, 0);
 }
 
 void TCPostJudgeZe::ReleaseModeButtons()

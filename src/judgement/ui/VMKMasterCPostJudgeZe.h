@@ -25,6 +25,8 @@ public:
     // "Zone update": the fields stored, the zone regenerated.
     void BitBtnClick();
     void ReleaseModeButtons();
+    // A toggle (tag 4..9): the chart's mode is its tag while it is down, else 0.
+    void SpeedButtonClick(int tag);
 
     QComboBox *Poi_ = nullptr;
     TPjEdit *Edit_[4] = {};              // Edit_LoadUpper, Edit_LoadLower, Edit_StrkLower, Edit_StrkUpper

@@ -2,6 +2,7 @@
 // Wave data, Clear and Close on the record and the panels; the list's buttons, results and
 // failures; the dialogs' wiring; operation authority; the print-out.
 #include "Chart.h"
+#include "DisplayFormat.h"
 #include "OperationAuthorityUi.h"
 #include "PostJudge.h"
 #include "PostJudgeDemo.h"
@@ -27,6 +28,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSlider>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -305,11 +309,12 @@ TEST(PostJudgeEditor, ItemDialogsEditTheRecordInPlace)
     w->BitBtnClick(1);
     TCPostJudgeJf *jf = CPostJudgeJf;
     ASSERT_TRUE(jf);
-    EXPECT_FALSE(jf->SpeedButton_Frame_->isEnabled());
-    EXPECT_FALSE(jf->SpeedButton_NewFrame_->isEnabled()) << "mouse editing comes later";
+    EXPECT_TRUE(jf->SpeedButton_Frame_->isEnabled()) << "frame 1 is defined";
+    EXPECT_TRUE(jf->SpeedButton_NewFrame_->isEnabled());
     jf->ComboBox_Frame_->setCurrentIndex(1);
     jf->ComboBoxChange();
     EXPECT_FALSE(jf->Button_Del_->isEnabled());
+    EXPECT_FALSE(jf->SpeedButton_Frame_->isEnabled()) << "frame 2 is not";
     QStringList typed {QStringLiteral("20"), QStringLiteral("10")};
     STKEYRANGE asked {};
     PostJudgeKeypadSeam() = [&](QWidget *, const STKEYRANGE &range, const QString &) {
@@ -365,7 +370,8 @@ TEST(PostJudgeEditor, ItemDialogsEditTheRecordInPlace)
     QApplication::processEvents();
     TCPostJudgeBp *bp = CPostJudgeBp;
     ASSERT_TRUE(bp);
-    EXPECT_FALSE(bp->SpeedButton_[0]->isEnabled());
+    EXPECT_TRUE(bp->SpeedButton_[0]->isEnabled());
+    EXPECT_FALSE(bp->TrackBar_->isEnabled()) << "only while Monitor is down";
     bp->ComboBox_BasicWave_->setCurrentIndex(2);
     bp->BasicWaveChange();
     EXPECT_EQ(w->Record().BlockingPoint.BasicWave, 2);
@@ -422,6 +428,141 @@ TEST(PostJudgeEditor, ItemDialogsEditTheRecordInPlace)
     w->BitBtnClick(4);
     EXPECT_EQ(w->Record().Display.Pair[PJD_REFERENCE].Show, 0);
     EXPECT_FALSE(w->Reference_[0]->visible());
+}
+
+namespace {
+// A mouse event on the chart at the pixel of axis values (x, y).
+void Mouse(TCPostJudge *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, double x, double y)
+{
+    const QPointF at(w->Chart_->xAxis->coordToPixel(x), w->Chart_->yAxis->coordToPixel(y));
+    QMouseEvent e(type, at, w->Chart_->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w->Chart_, &e);
+}
+} // namespace
+
+TEST(PostJudgeEditor, ChartEditingWithTheMouse)
+{
+    EditorRig r;
+    TCPostJudge *w = r.Open();
+    w->resize(900, 520);
+    QApplication::processEvents();
+    Answer(r.Demo(QStringLiteral("demo.dpj")));
+    w->BitBtnClick(8);
+    w->ComboBox_Scale_->setCurrentIndex(0);
+    // Fixed axes, so that the pixels of a drag stay where they were.
+    w->Chart_->BottomAxis().SetMinMax(0, 50);
+    w->Chart_->LeftAxis().SetMinMax(0, 25);
+    w->Chart_->replot();
+    QApplication::processEvents();
+
+    // "New frame" on frame 3: a drag right and down draws it into the dialog and the record.
+    w->Record().Frame[2] = {};
+    w->BitBtnClick(1);
+    TCPostJudgeJf *jf = CPostJudgeJf;
+    ASSERT_TRUE(jf);
+    jf->ComboBox_NewFrame_->setCurrentIndex(2);
+    jf->SpeedButton_NewFrame_->click();
+    EXPECT_EQ(w->Mode(), PjMode::NewFrame);
+    EXPECT_FALSE(w->SpeedButton1_->isChecked());
+    EXPECT_FALSE(w->Chart_->ZoomEnabled()) << "no zoom while editing";
+    Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 10, 20);
+    Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 15, 16);
+    Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 20, 15);
+    Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 20, 15);
+    EXPECT_EQ(w->Mode(), 0);
+    EXPECT_FALSE(jf->SpeedButton_NewFrame_->isChecked()) << "released by the chart";
+    const STJUDGEFRAME &f3 = w->Record().Frame[2];
+    EXPECT_EQ(f3.Defined, 1);
+    EXPECT_NEAR(f3.StrokeLower, 10.0, 0.1);
+    EXPECT_NEAR(f3.StrokeUpper, 20.0, 0.1);
+    EXPECT_NEAR(f3.LoadLower, 15.0, 0.1);
+    EXPECT_NEAR(f3.LoadUpper, 20.0, 0.1);
+    EXPECT_EQ(jf->ComboBox_Frame_->currentIndex(), 2);
+    EXPECT_NEAR(jf->Edit_[3]->text().toDouble(), 20.0, 0.1) << "the dialog shows it";
+    EXPECT_TRUE(w->Frame_[2]->Active());
+
+    // A click on it chooses it: mode 3, dotted pen; an inside drag moves it.
+    Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 15, 17);
+    EXPECT_EQ(w->Mode(), PjMode::Frame);
+    EXPECT_TRUE(jf->SpeedButton_Frame_->isChecked());
+    EXPECT_EQ(w->Frame_[2]->pen().style(), Qt::DotLine);
+    Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 15, 17);
+    Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 15, 17);
+    Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 15, 17);
+    Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 17, 18);
+    Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 17, 18);
+    EXPECT_NEAR(w->Record().Frame[2].StrokeLower, 12.0, 0.2);
+    EXPECT_NEAR(w->Record().Frame[2].LoadUpper, 21.0, 0.2);
+    // "Scale" down ends every mode; the solid pen is back.
+    w->SpeedButton1_->click();
+    EXPECT_EQ(w->Mode(), 0);
+    EXPECT_FALSE(jf->SpeedButton_Frame_->isChecked());
+    EXPECT_EQ(w->Frame_[2]->pen().style(), Qt::SolidLine);
+    EXPECT_TRUE(w->Chart_->ZoomEnabled());
+
+    // Zone edit: "Dot edit Upper" down, then the dialog closed: mode 0.
+    w->BitBtnClick(3);
+    QApplication::processEvents();
+    TCPostJudgeZe *ze = CPostJudgeZe;
+    ASSERT_TRUE(ze);
+    ze->SpeedButton_[4]->click();
+    EXPECT_EQ(w->Mode(), PjMode::DotUpper);
+    EXPECT_EQ(w->Zone_[1]->MarkSize(), 6) << "the selected line's marks";
+    // A right click cancels the mode and releases the toggle.
+    Mouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, 5, 5);
+    EXPECT_EQ(w->Mode(), 0);
+    EXPECT_FALSE(ze->SpeedButton_[4]->isChecked());
+    ze->SpeedButton_[4]->click();
+    ze->close();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mode(), 0);
+    EXPECT_EQ(w->Zone_[1]->MarkSize(), 4);
+
+    // Mode 4 with its hint: "ERROR" below the waves, the margin above them.
+    w->BitBtnClick(3);
+    QApplication::processEvents();
+    ze = CPostJudgeZe;
+    ze->SpeedButton_[0]->click();
+    EXPECT_EQ(w->Mode(), PjMode::UpperMargin);
+    Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 40, 1);
+    EXPECT_TRUE(w->Label_Hint_->isVisible());
+    EXPECT_EQ(w->Label_Hint_->text(), QStringLiteral("ERROR"));
+    Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 40, 20);
+    EXPECT_NE(w->Label_Hint_->text(), QStringLiteral("ERROR"));
+    const QString keep = qEnvironmentVariable("VAROMEK_KEEP_SHOTS");
+    if (!keep.isEmpty())
+        w->grab().save(keep + QStringLiteral("/postjudge-mode4.png"));
+    const float hint = w->Edit().Hint.Load;
+    ASSERT_NE(hint, PJ_NO_VALUE);
+    // The margin is the distance above the highest reference load at that stroke.
+    EXPECT_NEAR(hint, 20.0 - LoadRangeAt(w->Record().Reference, 40.0f).High, 0.1);
+    Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 40, 20);
+    EXPECT_EQ(w->Record().Zone.UpperMargin, hint);
+    EXPECT_EQ(ze->Edit_[0]->text(), FormatDisplayValue(CurrentPjFormats().Load, w->Record().Zone.UpperMargin));
+    ze->close();
+    QApplication::processEvents();
+
+    // Blocking point: "Monitor" enables the track bar; the panels show stroke and load ratio.
+    w->BitBtnClick(2);
+    QApplication::processEvents();
+    TCPostJudgeBp *bp = CPostJudgeBp;
+    ASSERT_TRUE(bp);
+    bp->SpeedButton_[4]->click();
+    EXPECT_EQ(w->Mode(), PjMode::Monitor);
+    EXPECT_TRUE(bp->TrackBar_->isEnabled());
+    EXPECT_TRUE(bp->CheckBox_Cursor_->isChecked());
+    bp->TrackBar_->setValue(300);   // 25 mm on 0..50
+    EXPECT_TRUE(w->Cursor_->Active());
+    EXPECT_NEAR(w->Cursor_->X0(), 25.0, 0.01);
+    EXPECT_EQ(bp->Label_Stroke_->text(), FormatDisplayValue(CurrentPjFormats().Stroke, 25.0));
+    EXPECT_FALSE(bp->Label_LoadRatio_->text().isEmpty());
+    // Beyond the basic wave's largest stroke the cursor and the track bar are pulled back.
+    bp->TrackBar_->setValue(590);
+    EXPECT_NEAR(w->Cursor_->X0(), DEMO_PEAK_STROKE, 0.01);
+    EXPECT_EQ(bp->TrackBar_->value(), int(std::lround(DEMO_PEAK_STROKE / 50.0 * 600)));
+    bp->SpeedButton_[4]->click();
+    EXPECT_FALSE(bp->TrackBar_->isEnabled());
+    EXPECT_EQ(w->Mode(), 0);
 }
 
 TEST(PostJudgeRegistWindow, EnablingResultsReleaseDeleteAndFailures)
