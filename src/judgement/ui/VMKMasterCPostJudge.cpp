@@ -330,6 +330,15 @@ void TCPostJudge::BuildChart()
     Cursor_->SetActive(false);
     connect(Chart_, &TChart::UndoneZoom, this, [this] { ComboBox_Scale_->setCurrentIndex(0); });
     Label_Hint_ = MakeControl<QLabel>(Chart_, "Label_Hint", "TLabel");
+    // Readable on the black chart: dark text on a light panel, like a tooltip.
+    Label_Hint_->setAutoFillBackground(true);
+    QPalette hint = Label_Hint_->palette();
+    hint.setColor(QPalette::Window, QColor(255, 255, 225));
+    hint.setColor(QPalette::WindowText, Qt::black);
+    Label_Hint_->setPalette(hint);
+    Label_Hint_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label_Hint_->setAlignment(Qt::AlignCenter);
+    Label_Hint_->setMargin(2);
     Label_Hint_->hide();
 }
 
