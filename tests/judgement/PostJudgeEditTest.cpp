@@ -3,6 +3,7 @@
 #include "PostJudge.h"
 #include "PostJudgeDemo.h"
 #include "PostJudgeEdit.h"
+#include "PostJudgeSimulation.h"
 #include "PostJudgeFiles.h"
 #include "PostJudgeWaves.h"
 #include "TempFolder.h"
@@ -641,4 +642,57 @@ TEST(PostJudgeEdit, SummaryOfTheDemoFile)
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("reference waves 0")));
     DeleteFrame(*r, 1);
     EXPECT_TRUE(PostJudgeSummary(*r)[1].startsWith(QStringLiteral("frame 3 "))) << "undefined frames left out";
+}
+
+TEST(PostJudgeSimulation, ConditionResultGridAndSteps)
+{
+    // Boxes as bound terms: "ALL" adds nothing.
+    EXPECT_EQ(SimulationCondition(0, 0, 0).Terms().size(), 1u) << "wave count only";
+    const SearchCondition c = SimulationCondition(3, 2, 2);
+    ASSERT_EQ(c.Terms().size(), 4u);
+    const TSqlStatement where = c.WhereClause();
+    EXPECT_FALSE(where.Text().contains(QLatin1Char('8'))) << where.Text().toStdString();
+    const TSearchTerm &judge = c.Terms().back();
+    EXPECT_EQ(judge.column, TSearchColumn::TJud);
+    EXPECT_EQ(judge.numbers, std::vector<int> {8}) << "NG is judge code 8";
+    EXPECT_EQ(c.Terms()[1].numbers, std::vector<int> {3});
+
+    auto r = EmptyRecord();
+    MakeDemoPostJudgeFile(*r);
+    std::memset(&r->Use, 0, sizeof r->Use);
+    r->Use.FrameUse[0] = 1;
+    r->Use.FrameMode[0] = PJ_FRAME_PEAK;
+    r->Use.BottomRange = 1;
+    auto heavy = std::make_unique<VMKWAVE>();
+    MakeDemoPressing(*heavy, 20.0);
+    const TPjFormats f;
+    const TPjSimResult g = SimulationResult(*r, heavy.get(), f);
+    EXPECT_EQ(g[0], QStringLiteral("NG")) << "frame 1";
+    EXPECT_EQ(g[1], QStringLiteral("--")) << "frame 2 not used";
+    EXPECT_EQ(g[4], QStringLiteral("--")) << "zone not used";
+    EXPECT_EQ(g[5], QStringLiteral("OK")) << "bottom";
+    EXPECT_EQ(g[6], QStringLiteral("--")) << "load rate not used";
+    EXPECT_EQ(g[7], QStringLiteral("25.00")) << "bottom upper of the file";
+    float bottom = 0;
+    TPostJudge().Judge(*r, *heavy, &bottom);
+    EXPECT_EQ(g[8], QString::asprintf("%1.2f", double(bottom)));
+    // A wave that could not be read: "--" everywhere.
+    for (const QString &cell : SimulationResult(*r, nullptr, f))
+        EXPECT_EQ(cell, QStringLiteral("--"));
+
+    struct Step { int selected, rows; bool first, prev, next, last; };
+    const Step steps[] = {{-1, 5, false, false, false, false}, {0, 5, false, false, true, true},
+                          {2, 5, true, true, true, true},     {4, 5, true, true, false, false},
+                          {0, 1, false, false, false, false}};
+    for (const Step &s : steps) {
+        const TPjSimSteps e = SimulationSteps(s.selected, s.rows);
+        EXPECT_EQ(e.First, s.first) << s.selected;
+        EXPECT_EQ(e.Previous, s.prev) << s.selected;
+        EXPECT_EQ(e.Next, s.next) << s.selected;
+        EXPECT_EQ(e.Last, s.last) << s.selected;
+    }
+    EXPECT_EQ(SimulationStepTarget(1, 3, 5), 0);
+    EXPECT_EQ(SimulationStepTarget(2, 3, 5), 2);
+    EXPECT_EQ(SimulationStepTarget(3, 3, 5), 4);
+    EXPECT_EQ(SimulationStepTarget(4, 3, 5), 4);
 }

@@ -11,6 +11,7 @@
 #include "VMKMasterCPostJudgeDs.h"
 #include "VMKMasterCPostJudgeJf.h"
 #include "VMKMasterCPostJudgeRl.h"
+#include "VMKMasterCPostJudgeSl.h"
 #include "VMKMasterCPostJudgeUs.h"
 #include "VMKMasterCPostJudgeZe.h"
 #include "VMKMasterCZoneF.h"
@@ -247,8 +248,6 @@ TCPostJudge::TCPostJudge(QWidget *owner)
             buttonColumn->addSpacing(8);
     }
     buttonColumn->addStretch(1);
-    // The simulation over stored results is a window of its own that is not here yet.
-    buttons_[7]->setEnabled(false);
 
     BuildChart();
     edit_ = std::make_unique<TPjChartEdit>(*record_);
@@ -278,6 +277,20 @@ TCPostJudge::TCPostJudge(QWidget *owner)
 TCPostJudge::~TCPostJudge()
 {
     CloseItemDialogs();
+    if (CPostJudgeSl)
+        CPostJudgeSl->close();
+}
+
+bool TCPostJudge::SimulationOpen() const
+{
+    return bool(CPostJudgeSl);
+}
+
+void TCPostJudge::ShowSimulation()
+{
+    TCPostJudgeSl *sl = TCPostJudgeSl::Create(this);
+    sl->show();
+    sl->raise();
 }
 
 void TCPostJudge::BuildChart()
@@ -385,6 +398,7 @@ void TCPostJudge::BitBtnClick(int tag)
     case 3: ShowZoneDialog(); break;
     case 4: ShowDisplayDialog(); break;
     case 5: ShowUseDialog(); break;
+    case 7: ShowSimulation(); break;
     case 8: OpenDialog(); break;
     case 9: SaveDialog(); break;
     case 10: RegistOther(); break;

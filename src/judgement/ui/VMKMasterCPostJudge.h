@@ -123,8 +123,8 @@ public:
     TPjAxisMap AxisMap() const;
     // The monitor cursor at track position 0..600 (held at the basic wave's largest stroke).
     void MoveMonitorCursor(bool visible, int position);
-    // The simulation window is open (issue of its own): mode 18 leaves the waves hidden then.
-    bool SimulationOpen() const { return false; }
+    // The simulation window is open: mode 18 leaves the waves hidden then.
+    bool SimulationOpen() const;
 
     TChart *Chart_ = nullptr;
     TFastLineSeriesEx *Reference_[REFERENCE_WAVE_MAX] = {};
@@ -174,6 +174,7 @@ private:
     void ShowZoneDialog();
     void ShowDisplayDialog();
     void ShowUseDialog();
+    void ShowSimulation();
     void SpeedButtonClick();
 
     std::unique_ptr<STPOSTJUDGEFILE> record_;

@@ -15,6 +15,12 @@
 #include "VMKMasterCPostJudgeDs.h"
 #include "VMKMasterCPostJudgeJf.h"
 #include "VMKMasterCPostJudgeRl.h"
+#include "VMKMasterCPostJudgeSl.h"
+#include "DBModule.h"
+#include "DateText.h"
+#include "DemoResults.h"
+#include "FormsIni.h"
+#include "IniFile.h"
 #include "VMKMasterCPostJudgeUs.h"
 #include "VMKMasterCPostJudgeZe.h"
 #include "WindowRegistry.h"
@@ -141,7 +147,6 @@ TEST(PostJudgeEditor, OpenSaveRegistAndClearOnTheRecordAndPanels)
     EXPECT_TRUE(QFileInfo(TPostJudgeFiles::Folder()).isDir()) << "the folder is made on construction";
     EXPECT_EQ(w->StringGrid_->item(0, 9)->text(), QStringLiteral("10"));
     EXPECT_FALSE(w->StringGrid_->isEnabled());
-    EXPECT_FALSE(w->Button(7)->isEnabled()) << "Simulation comes later";
     EXPECT_TRUE(w->SpeedButton1_->isChecked());
     EXPECT_EQ(w->ComboBox_Scale_->currentText(), QStringLiteral("Auto"));
     EXPECT_EQ(w->Chart_->BackColour(), QColor(Qt::black));
@@ -563,6 +568,113 @@ TEST(PostJudgeEditor, ChartEditingWithTheMouse)
     bp->SpeedButton_[4]->click();
     EXPECT_FALSE(bp->TrackBar_->isEnabled());
     EXPECT_EQ(w->Mode(), 0);
+}
+
+TEST(PostJudgeEditor, SimulationListsJudgesAndStepsThroughStoredResults)
+{
+    EditorRig r;
+    // A day file of 400 demo results (units, programs and judgements mixed).
+    const QString day = r.dir + QStringLiteral("/2026-01-05-SP.db");
+    {
+        TDBModule db;
+        auto wave = std::make_unique<VMKWAVE>();
+        STZONEPAIR zone;
+        const double dayStart = DateText::Encode(QDate(2026, 1, 5), QTime(6, 0));
+        for (int i = 0; i < 400; ++i) {
+            MakeDemoResult(i, dayStart, 200, wave.get(), &zone);
+            ASSERT_TRUE(db.StoreResult(day, *wave)) << db.LastError().toStdString();
+        }
+    }
+    TCPostJudge *w = r.Open();
+    Answer(r.Demo(QStringLiteral("demo.dpj")));
+    w->BitBtnClick(8);
+    // Only frame 1 and the bottom judged: the others read "--".
+    std::memset(&w->Record().Use, 0, sizeof(STPOSTJUDGEUSE));
+    w->Record().Use.FrameUse[0] = 1;
+    w->Record().Use.FrameMode[0] = PJ_FRAME_PEAK;
+    w->Record().Use.BottomRange = 1;
+
+    PostJudgeSimFileDialogSeam() = [day](QWidget *, const QString &) { return day; };
+    w->BitBtnClick(7);
+    TCPostJudgeSl *sl = CPostJudgeSl;
+    ASSERT_TRUE(sl);
+    sl->show();
+    QStringList progress;
+    QObject::connect(&sl->Listing(), &TWaveListing::Progress, sl, [&](const QString &t) { progress << t; });
+    // The first idle moment presses "Open".
+    ASSERT_TRUE(PumpUntil([&] { return !sl->FilePath().isEmpty() && !sl->IsListing(); }, 60000));
+    TDBModule db;
+    const int all = db.CountRecords(day, SimulationCondition(0, 0, 0).WhereClause());
+    ASSERT_GT(all, 0);
+    EXPECT_EQ(sl->Panel_[1]->text(), QString::number(all));
+    EXPECT_EQ(sl->ListView_->topLevelItemCount(), all);
+    EXPECT_EQ(sl->Panel_[2]->text(), QString::number(all));
+    EXPECT_EQ(sl->BitBtn_[0]->text(), QStringLiteral("Open"));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), QStringLiteral("100 %"));
+    EXPECT_GE(progress.size(), all / WaveListStep(all)) << "a refresh every step";
+
+    // "NG" lists only judge code 8, as many as the day file holds.
+    sl->Jud_->setCurrentIndex(2);
+    sl->ComboBoxChange();
+    EXPECT_EQ(sl->BitBtn_[0]->text(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(sl->SNo_->isEnabled());
+    // Closing during a listing does nothing.
+    sl->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(CPostJudgeSl);
+    ASSERT_TRUE(PumpUntil([&] { return !sl->IsListing(); }, 60000));
+    const int ng = db.CountRecords(day, SimulationCondition(0, 0, 2).WhereClause());
+    EXPECT_EQ(sl->ListView_->topLevelItemCount(), ng);
+    for (const VMKNUME &n : sl->Listing().Rows())
+        EXPECT_EQ(n.Judge, 8);
+
+    // A row judged: the grids equal the engine on that stored wave; unused items "--".
+    sl->Jud_->setCurrentIndex(0);
+    sl->ComboBoxChange();
+    ASSERT_TRUE(PumpUntil([&] { return !sl->IsListing(); }, 60000));
+    sl->SelectRow(3);
+    EXPECT_TRUE(sl->BitBtn_[1]->isEnabled());
+    auto stored = std::make_unique<VMKWAVE>();
+    ASSERT_TRUE(db.ReadRecord(day, sl->Listing().Rows()[3].RecNo, nullptr, *stored));
+    const TPjSimResult expected = SimulationResult(w->Record(), stored.get(), CurrentPjFormats());
+    for (int row = 0; row < PJ_SIM_RESULT_ROWS; ++row)
+        EXPECT_EQ(sl->StringGrid_Result_->item(row + 1, 1)->text(), expected[size_t(row)]) << row;
+    EXPECT_EQ(sl->StringGrid_Result_->item(2, 1)->text(), QStringLiteral("--"));
+    EXPECT_EQ(w->Judged_->Count(), ClampedSampleCount(*stored)) << "the editor shows the wave";
+    EXPECT_FALSE(w->Reference_[0]->visible());
+
+    // "Judge": page 2, stepping by position.
+    sl->BitBtnClick(2);
+    EXPECT_EQ(sl->Page(), 2);
+    EXPECT_TRUE(sl->SpeedButton_[0]->isEnabled());
+    sl->SpeedButton_[3]->click();
+    EXPECT_EQ(sl->SelectedRow(), all - 1);
+    EXPECT_FALSE(sl->SpeedButton_[2]->isEnabled());
+    sl->SpeedButton_[1]->click();
+    EXPECT_EQ(sl->SelectedRow(), all - 2);
+    const QString keep = qEnvironmentVariable("VAROMEK_KEEP_SHOTS");
+    if (!keep.isEmpty())
+        sl->grab().save(keep + QStringLiteral("/postjudge-simulation.png"));
+
+    // Cancel during a listing keeps the rows listed so far and shows their number.
+    sl->ComboBoxChange();
+    sl->BitBtnClick(1);
+    ASSERT_TRUE(PumpUntil([&] { return !sl->IsListing(); }, 60000));
+    EXPECT_EQ(sl->Panel_[2]->text(), QString::number(sl->ListView_->topLevelItemCount()));
+    EXPECT_LE(sl->ListView_->topLevelItemCount(), all);
+
+    // Closing: the judged line is emptied, the settings written.
+    sl->Jud_->setCurrentIndex(1);
+    sl->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(CPostJudgeSl);
+    EXPECT_EQ(w->Judged_->Count(), 0);
+    TIniFile ini(FormsIni::Path());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("CPostJudgeSl"), QStringLiteral("JuItemIndex"), -1), 1);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("CPostJudgeSl"), QStringLiteral("FileOpenFolder"), QString()),
+              QFileInfo(day).absolutePath());
+    PostJudgeSimFileDialogSeam() = nullptr;
 }
 
 TEST(PostJudgeRegistWindow, EnablingResultsReleaseDeleteAndFailures)
