@@ -35,8 +35,8 @@ QTableWidget *MakeGrid(QWidget *parent, const char *name, const QStringList &tit
     g->verticalHeader()->setDefaultSectionSize(20);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::NoSelection);
-    g->setColumnWidth(0, 110);
-    g->setColumnWidth(1, 110);
+    g->setColumnWidth(0, 130);
+    g->setColumnWidth(1, 100);
     g->setItem(0, 0, new QTableWidgetItem(caption));
     g->setItem(0, 1, new QTableWidgetItem);
     for (int r = 0; r < titles.size(); ++r) {
@@ -45,7 +45,9 @@ QTableWidget *MakeGrid(QWidget *parent, const char *name, const QStringList &tit
         value->setTextAlignment(Qt::AlignCenter);
         g->setItem(r + 1, 1, value);
     }
-    g->setFixedSize(224, (int(titles.size()) + 1) * 20 + 4);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setFixedSize(130 + 100 + 2 * g->frameWidth(), (int(titles.size()) + 1) * 20 + 2 * g->frameWidth());
     return g;
 }
 } // namespace
@@ -306,6 +308,11 @@ void TCPostJudgeSl::BitBtnClick(int tag)
     case 2:
         hide();
         pages_->setCurrentIndex(1);
+        // There is no way back to the list: it no longer widens the window.
+        pages_->widget(0)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        ListView_->setMinimumSize(0, 0);
+        pages_->widget(0)->setMinimumSize(0, 0);
+        layout()->activate();
         resize(minimumSizeHint().width(), height());
         show();
         break;
