@@ -45,6 +45,7 @@
 #include "PostJudge.h"
 #include "VMKMasterCPostJudge.h"
 #include "VMKMasterCPostJudgeRl.h"
+#include "VMKMasterCPostJudgeSl.h"
 #include "VMKMasterCWPSetting.h"
 #include "VMKMasterCWaveO.h"
 #include "VMKMasterCWaveOs.h"
@@ -565,6 +566,28 @@ void ShowPostJudge(TMain &main, const QString &file)
         CPostJudge->OpenFile(file);
 }
 
+// --post-judge FILE.dpj --simulate DAYFILE: the editor on the file, its simulation on the day file
+// at page 2 with the first row judged.
+void ShowPostJudgeSimulation(TMain &main, const QString &file, const QString &day)
+{
+    ShowPostJudge(main, file);
+    if (!CPostJudge)
+        return;
+    PostJudgeSimFileDialogSeam() = [day](QWidget *, const QString &) { return day; };
+    CPostJudge->BitBtnClick(7);
+    auto *poll = new QTimer(&main);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        TCPostJudgeSl *sl = CPostJudgeSl;
+        if (!sl || sl->FilePath().isEmpty() || sl->IsListing())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        sl->SelectRow(0);
+        sl->BitBtnClick(2);
+    });
+    poll->start(100);
+}
+
 // The post-judge registration list over the folder's list, for the file registered first.
 void ShowPostJudgeRegist(TMain &main)
 {
@@ -651,7 +674,7 @@ int Usage()
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
                          " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
                          " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg [--trace FILE.dtc]"
-                         " | --post-judge FILE.dpj"
+                         " | --post-judge FILE.dpj [--simulate DAYFILE]"
                          " | --voltage-file FILE.dvd]"
                          " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]\n  NAME:");
     for (const TShowCase &c : kShows)
@@ -777,6 +800,11 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(flag, "--post-judge")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ShowPostJudge(main, file); };
+            if (i + 3 < argc && !std::strcmp(argv[i + 2], "--simulate")) {
+                const QString day = QString::fromLocal8Bit(argv[i + 3]);
+                options.show = [file, day](TMain &main) { ShowPostJudgeSimulation(main, file, day); };
+                i += 2;
+            }
         } else if (!std::strcmp(flag, "--view-numerical")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ViewNumerical(main, file); };
