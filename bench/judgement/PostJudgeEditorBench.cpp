@@ -2,12 +2,17 @@
 // four frames: ApplyFile (the drawing after Open) painted at once, beside a bare QCustomPlot of
 // the same size drawing the same twelve curves (set the data, fit the axes, paint); and
 // UpdateZone(true) with 64 points over the ten waves. Prints the medians in ms and the ratio
-// (targets: ApplyFile < 30 ms, ratio <= 1.3; UpdateZone < 5 ms).
+// (targets: ApplyFile < 30 ms, ratio <= 1.3; UpdateZone < 5 ms); one mouse move dragging a frame
+// with the replot (< 16 ms); the simulation's select-to-judgement (< 50 ms).
 #include "Chart.h"
 #include "PostJudgeEdit.h"
 #include "PostJudgeFiles.h"
 #include "TempFolder.h"
 #include "VMKMasterCPostJudge.h"
+#include "VMKMasterCPostJudgeSl.h"
+#include "DBModule.h"
+#include "DateText.h"
+#include "DemoResults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,6 +134,61 @@ int main(int argc, char **argv)
     std::printf("bare QCustomPlot, same curves:                       %.2f ms\n", b);
     std::printf("ratio: %.2f (target <= 1.3)\n", b > 0 ? o / b : 0.0);
     std::printf("UpdateZone(true), 64 points over 10 waves:           %.3f ms (target < 5)\n", z);
+
+    // One mouse move dragging a frame (mode 3, inside), with the replot of the ten curves.
+    w->ApplyFile();
+    w->Chart_->BottomAxis().SetMinMax(0, 50);
+    w->Chart_->LeftAxis().SetMinMax(0, 15);
+    w->Chart_->RefreshNow();
+    w->SetEditMode(PjMode::Frame, 0);
+    std::vector<double> drag;
+    const TPjShape f0 = w->Edit().Rect[0];
+    const double cx = (f0.X0 + f0.X1) / 2, cy = (f0.Y0 + f0.Y1) / 2;
+    w->ChartMouseMove(false, cx, cy);
+    w->ChartMouseDown(1, cx, cy);
+    for (int round = 0; round < kRounds; ++round) {
+        const double d = (round % 2 ? -0.1 : 0.1);
+        QElapsedTimer t;
+        t.start();
+        w->ChartMouseMove(true, cx + d, cy + d);
+        w->Chart_->RefreshNow();
+        drag.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    w->ChartMouseUp(1, cx, cy);
+    w->SetEditMode(PjMode::None, 0);
+    std::printf("one frame-dragging mouse move with the replot:       %.2f ms (target < 16)\n", Median(drag));
+
+    // Select-to-judgement in the simulation: ReadRecord, JudgeWave, the grids, the editor's redraw.
+    {
+        const QString day = folder.File(QStringLiteral("2026-01-05-SP.db"));
+        TDBModule db;
+        auto wave = std::make_unique<VMKWAVE>();
+        STZONEPAIR zone;
+        const double dayStart = DateText::Encode(QDate(2026, 1, 5), QTime(6, 0));
+        for (int i = 0; i < 200; ++i) {
+            MakeDemoResult(i, dayStart, WAVE_SAMPLE_MAX, wave.get(), &zone);
+            db.StoreResult(day, *wave);
+        }
+        PostJudgeSimFileDialogSeam() = [day](QWidget *, const QString &) { return day; };
+        w->BitBtnClick(7);
+        TCPostJudgeSl *sl = CPostJudgeSl;
+        QElapsedTimer limit;
+        limit.start();
+        while ((sl->FilePath().isEmpty() || sl->IsListing()) && limit.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::vector<double> select;
+        const int rows = sl->ListView_->topLevelItemCount();
+        for (int round = 0; round < kRounds && rows > 0; ++round) {
+            QElapsedTimer t;
+            t.start();
+            sl->SelectRow(round % rows);
+            w->Chart_->RefreshNow();
+            select.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        std::printf("select-to-judgement (%d rows listed):               %.2f ms (target < 50)\n", rows,
+                    Median(select));
+        sl->close();
+    }
     delete w;
     return 0;
 }
