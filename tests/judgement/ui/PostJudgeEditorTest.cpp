@@ -491,6 +491,11 @@ TEST(PostJudgeEditor, ChartEditingWithTheMouse)
     EXPECT_EQ(w->Mode(), PjMode::Frame);
     EXPECT_TRUE(jf->SpeedButton_Frame_->isChecked());
     EXPECT_EQ(w->Frame_[2]->pen().style(), Qt::DotLine);
+    if (!qEnvironmentVariable("VAROMEK_KEEP_SHOTS").isEmpty()) {
+        const QString dir = qEnvironmentVariable("VAROMEK_KEEP_SHOTS");
+        w->grab().save(dir + QStringLiteral("/postjudge-mode3.png"));
+        jf->grab().save(dir + QStringLiteral("/postjudge-mode3-frame-dialog.png"));
+    }
     Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 15, 17);
     Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 15, 17);
     Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 15, 17);
