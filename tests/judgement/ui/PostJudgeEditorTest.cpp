@@ -493,6 +493,8 @@ TEST(PostJudgeEditor, ChartEditingWithTheMouse)
     EXPECT_EQ(w->Frame_[2]->pen().style(), Qt::DotLine);
     if (!qEnvironmentVariable("VAROMEK_KEEP_SHOTS").isEmpty()) {
         const QString dir = qEnvironmentVariable("VAROMEK_KEEP_SHOTS");
+        // The chart's queued repaint first: a grab shows what was painted last.
+        w->Chart_->RefreshNow();
         w->grab().save(dir + QStringLiteral("/postjudge-mode3.png"));
         jf->grab().save(dir + QStringLiteral("/postjudge-mode3-frame-dialog.png"));
     }
@@ -540,8 +542,10 @@ TEST(PostJudgeEditor, ChartEditingWithTheMouse)
     Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 40, 20);
     EXPECT_NE(w->Label_Hint_->text(), QStringLiteral("ERROR"));
     const QString keep = qEnvironmentVariable("VAROMEK_KEEP_SHOTS");
-    if (!keep.isEmpty())
+    if (!keep.isEmpty()) {
+        w->Chart_->RefreshNow();
         w->grab().save(keep + QStringLiteral("/postjudge-mode4.png"));
+    }
     const float hint = w->Edit().Hint.Load;
     ASSERT_NE(hint, PJ_NO_VALUE);
     // The margin is the distance above the highest reference load at that stroke.
