@@ -147,6 +147,7 @@ TCPostJudgeSl::TCPostJudgeSl(QWidget *owner)
 
     pages_ = new QStackedWidget(this);
     auto *page1 = new QWidget;
+    page1_ = page1;
     auto *p1 = new QGridLayout(page1);
     p1->addWidget(new QLabel(QStringLiteral("SP No.:")), 0, 0);
     p1->addWidget(SNo_, 0, 1);
@@ -161,6 +162,7 @@ TCPostJudgeSl::TCPostJudgeSl(QWidget *owner)
         b1->addWidget(b);
     p1->addLayout(b1, 2, 0, 1, 7);
     auto *page2 = new QWidget;
+    page2_ = page2;
     auto *p2 = new QVBoxLayout(page2);
     auto *steps2 = new QHBoxLayout;
     for (QPushButton *b : SpeedButton_)
@@ -194,7 +196,7 @@ TCPostJudgeSl::~TCPostJudgeSl() = default;
 
 int TCPostJudgeSl::Page() const
 {
-    return pages_->currentIndex() + 1;
+    return pages_->currentWidget() == page2_ ? 2 : 1;
 }
 
 void TCPostJudgeSl::ReadWriteSettings(int mode)
@@ -307,11 +309,11 @@ void TCPostJudgeSl::BitBtnClick(int tag)
         break;
     case 2:
         hide();
-        pages_->setCurrentIndex(1);
-        // There is no way back to the list: it no longer widens the window.
-        pages_->widget(0)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-        ListView_->setMinimumSize(0, 0);
-        pages_->widget(0)->setMinimumSize(0, 0);
+        // There is no way back to the list: it leaves the pages (its rows stay for the stepping)
+        // and no longer widens the window.
+        pages_->setCurrentWidget(page2_);
+        pages_->removeWidget(page1_);
+        page1_->hide();
         layout()->activate();
         resize(minimumSizeHint().width(), height());
         show();

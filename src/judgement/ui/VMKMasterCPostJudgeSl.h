@@ -65,6 +65,8 @@ private:
     void ReadWriteSettings(int mode);
 
     QStackedWidget *pages_ = nullptr;
+    QWidget *page1_ = nullptr;
+    QWidget *page2_ = nullptr;
     TWaveListing listing_;
     std::unique_ptr<TDBModule> db_;
     std::unique_ptr<VMKWAVE> wave_;
