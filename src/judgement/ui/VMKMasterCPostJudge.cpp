@@ -558,6 +558,7 @@ void TCPostJudge::PlaceFrames()
 
 void TCPostJudge::ApplyDisplay()
 {
+    edit_->ReferenceVisible.fill(true);
     RepaintGrid();
     const STPOSTJUDGEDISPLAY &d = record_->Display;
     for (int k = 0; k < REFERENCE_WAVE_MAX; ++k) {
@@ -609,6 +610,8 @@ void TCPostJudge::PlaceMarkers(int basicWave)
 
 void TCPostJudge::ShowWave(const VMKWAVE *wave)
 {
+    // Hidden in the editing state too, so that a later redraw does not show them again.
+    edit_->ReferenceVisible.fill(false);
     for (TFastLineSeriesEx *s : Reference_)
         s->setVisible(false);
     Judged_->Clear();

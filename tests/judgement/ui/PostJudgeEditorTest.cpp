@@ -652,6 +652,12 @@ TEST(PostJudgeEditor, SimulationListsJudgesAndStepsThroughStoredResults)
     EXPECT_EQ(sl->StringGrid_Result_->item(2, 1)->text(), QStringLiteral("--"));
     EXPECT_EQ(w->Judged_->Count(), ClampedSampleCount(*stored)) << "the editor shows the wave";
     EXPECT_FALSE(w->Reference_[0]->visible());
+    // An editing mode's redraw keeps them hidden; "Only basic wave" unticked does not show them
+    // while the simulation is open.
+    w->SetEditMode(PjMode::AllWaves, 0);
+    w->SetEditMode(PjMode::UpperMargin, 0);
+    w->SetEditMode(PjMode::None, 0);
+    EXPECT_FALSE(w->Reference_[0]->visible());
 
     // "Judge": page 2, stepping by position.
     sl->BitBtnClick(2);
@@ -679,6 +685,7 @@ TEST(PostJudgeEditor, SimulationListsJudgesAndStepsThroughStoredResults)
     QApplication::processEvents();
     EXPECT_FALSE(CPostJudgeSl);
     EXPECT_EQ(w->Judged_->Count(), 0);
+    EXPECT_TRUE(w->Reference_[0]->visible()) << "the display applied again";
     TIniFile ini(FormsIni::Path());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("CPostJudgeSl"), QStringLiteral("JuItemIndex"), -1), 1);
     EXPECT_EQ(ini.ReadString(QStringLiteral("CPostJudgeSl"), QStringLiteral("FileOpenFolder"), QString()),
