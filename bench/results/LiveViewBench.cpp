@@ -2,7 +2,8 @@
 //  1. one rebuild (UpdateResults) plus the repaint it causes (the event loop's paint of what the
 //     rebuild marked as changed), for a full history of 100 results in "Newly arrived" (34
 //     columns x 100 rows), in the design-size window and in one large enough to show every cell
-//     (target: under 2 ms), beside a repaint of the whole grid as the plain baseline;
+//     (target: under 2 ms), there also with every value differing from row to row (every column
+//     moves), beside a repaint of the whole grid as the plain baseline;
 //  2. the collection tick's time per stored result from 32 emulated units pressing every 300 ms,
 //     with the view closed and then open, and the results lost in each run (target: 0 lost).
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. Argument: seconds per collection run
