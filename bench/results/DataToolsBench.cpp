@@ -3,7 +3,8 @@
 //     one ATTACH + INSERT ... SELECT per file into an equal new file in the same run, their ratio
 //     (target >= 0.7) and the peak resident memory of each (target < 64 MB);
 //   - the conversion of an old set of 10,000 records with their waves, in records/s, beside a
-//     plain copy of the rows it made (target <= 3 x);
+//     plain copy of the rows it made, best of three each (target <= 3 x), and the converted
+//     file's size;
 //   - a re-collection check over 32 emulated units x 25 stored results on loopback, half of them
 //     already in the day file (target < 5 s).
 #include "DBModule.h"
