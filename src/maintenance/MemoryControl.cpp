@@ -119,32 +119,41 @@ QString EditWord(IWordAccess &access, TMemoryImage &image, int row, int column, 
 {
     if (row < 0 || row >= image.rows || column < 0 || column >= image.columns)
         return QStringLiteral("Write error");
-    const QByteArray address = CellAddress(image, row, column).toLatin1();
-    if (address.isEmpty())
+    int16_t shown = image.At(row, column);
+    const QString status = WriteWord(access, image.unit, CellAddress(image, row, column), value, &shown);
+    image.At(row, column) = shown;
+    return status;
+}
+
+QString WriteWord(IWordAccess &access, int unit, const QString &address, int16_t value, int16_t *shown)
+{
+    const QByteArray text = address.toLatin1();
+    TAddress a;
+    if (!ParseAddress(address, &a))
         return QStringLiteral("Write error");
     uint16_t word = static_cast<uint16_t>(value);
-    if (!access.Write(image.unit, 1, 1, address.constData(), &word))
+    if (!access.Write(unit, 1, 1, text.constData(), &word))
         return QStringLiteral("Write error");
-    image.At(row, column) = value;   // shown as typed when the read-back fails
-    if (!access.Read(image.unit, 1, 1, address.constData(), &word))
+    *shown = value;   // shown as typed when the read-back fails
+    if (!access.Read(unit, 1, 1, text.constData(), &word))
         return QStringLiteral("Read error");
-    image.At(row, column) = static_cast<int16_t>(word);
+    *shown = static_cast<int16_t>(word);
     return QString();
 }
 
-int Fill(IWordAccess &access, const TMemoryImage &image, const QString &address, int16_t value,
+int Fill(IWordAccess &access, int unit, int columns, int rows, const QString &address, int16_t value,
          const std::function<bool()> &cancelled, const std::function<void()> &rowDone)
 {
-    if (image.columns < 1 || image.rows < 1)
+    if (columns < 1 || rows < 1 || columns > kMaxColumns || rows > kMaxRows)
         return 0;
     TAddress start;
-    if (!ParseAddress(address.toUpper(), &start) || !RangeFits(start.number, image.columns, image.rows))
+    if (!ParseAddress(address.toUpper(), &start) || !RangeFits(start.number, columns, rows))
         return 0;
     const QByteArray text = FormatAddress(start.letter, start.number).toLatin1();
-    const std::vector<uint16_t> row(static_cast<size_t>(image.columns), static_cast<uint16_t>(value));
+    const std::vector<uint16_t> row(static_cast<size_t>(columns), static_cast<uint16_t>(value));
     int written = 0;
-    for (int i = 1; i <= image.rows && !Cancelled(cancelled); ++i) {
-        if (!access.Write(image.unit, i, image.columns, text.constData(), row.data()))
+    for (int i = 1; i <= rows && !Cancelled(cancelled); ++i) {
+        if (!access.Write(unit, i, columns, text.constData(), row.data()))
             continue;   // a failed row is passed over
         ++written;
         if (rowDone)

@@ -82,12 +82,14 @@ TReceiveOutcome Receive(IWordAccess &access, TMemoryImage &image, int unit, cons
 // Writes one word and reads it back into the image cell. Status panel 2: "" both done,
 // "Write error" (nothing read back), "Read error" (the cell keeps the value typed).
 QString EditWord(IWordAccess &access, TMemoryImage &image, int row, int column, int16_t value);
+// The same for one address: *shown is what the cell shows afterwards.
+QString WriteWord(IWordAccess &access, int unit, const QString &address, int16_t value, int16_t *shown);
 // The address of a data cell from its row header: letter, number + column.
 QString CellAddress(const TMemoryImage &image, int row, int column);
 
 // Writes value into every row of the last Receive's rectangle (failed rows are passed over);
 // returns the rows written.
-int Fill(IWordAccess &access, const TMemoryImage &image, const QString &address, int16_t value,
+int Fill(IWordAccess &access, int unit, int columns, int rows, const QString &address, int16_t value,
          const std::function<bool()> &cancelled = {}, const std::function<void()> &rowDone = {});
 
 // A data cell's text: signed decimal or four upper-case hexadecimal digits.

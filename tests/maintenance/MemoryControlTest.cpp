@@ -167,7 +167,7 @@ TEST(MemoryControlFill, EveryRowOfTheLastReceiveAndFailedRowsPassedOver)
     Receive(line, image, 2, QStringLiteral("D000100"), 3, 4);
     line.log.clear();
     line.failWriteAt = 1;
-    EXPECT_EQ(Fill(line, image, QStringLiteral("D000100"), 0x1234), 3);
+    EXPECT_EQ(Fill(line, image.unit, image.columns, image.rows, QStringLiteral("D000100"), 0x1234), 3);
     EXPECT_EQ(line.log, (std::vector<std::string>{"W D000100 3", "W D000103 3", "W D000106 3", "W D000109 3"}));
     EXPECT_EQ(line.memory["D000100"], 0x1234);
     EXPECT_EQ(line.memory.count("D000103"), 0u);
@@ -176,7 +176,7 @@ TEST(MemoryControlFill, EveryRowOfTheLastReceiveAndFailedRowsPassedOver)
     TMemoryImage failed;
     failed.columns = failed.rows = -1;
     line.log.clear();
-    EXPECT_EQ(Fill(line, failed, QStringLiteral("D000100"), 1), 0);
+    EXPECT_EQ(Fill(line, 2, failed.columns, failed.rows, QStringLiteral("D000100"), 1), 0);
     EXPECT_TRUE(line.log.empty());
 }
 

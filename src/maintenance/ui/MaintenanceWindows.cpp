@@ -217,8 +217,22 @@ void RegisterServiceRecordWindows(TWindowRegistry &registry)
 }
 } // namespace
 
+// Debug windows.
+#include "VMKMasterAMemory.h"
+
+namespace {
+void RegisterDebugWindows(TWindowRegistry &registry)
+{
+    // Debug > Memory control.
+    registry.Register(
+        8010, [](QWidget *owner) -> QWidget * { return new TAMemory(owner); },
+        [] { return static_cast<QWidget *>(AMemory.data()); });
+}
+} // namespace
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
+    RegisterDebugWindows(registry);
     RegisterServiceRecordWindows(registry);
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);

@@ -1,0 +1,250 @@
+// The debug windows offscreen against units emulated in-process: memory control (Receive, the
+// single-word write, Fill, Search, CSV, the history and views files, the registry), and the
+// controls that write to a unit under both operation levels.
+#include "FormsIni.h"
+#include "IniFile.h"
+#include "MaintenanceWindows.h"
+#include "OperationAuthorityUi.h"
+#include "ProgramFolder.h"
+#include "ServiceListUi.h"
+#include "SystemData.h"
+#include "TransferRig.h"
+#include "VMKMasterAMemory.h"
+#include "WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct DebugRig {
+    TNumberedMessages messages;   // also the program folder of the test
+    std::unique_ptr<TSystemData> sd;
+    std::unique_ptr<CollectionRig> rig;
+
+    explicit DebugRig(int level = LEVEL_ALL_OPERATIONS)
+    {
+        sd = std::make_unique<TSystemData>();
+        SystemData = sd.get();
+        sd->UserLevel_ = level;
+        InstallOperationAuthority();
+        rig = std::make_unique<CollectionRig>(TRigOptions().Patient().Units({2}));
+        WinComms = rig->comms.get();
+    }
+    ~DebugRig()
+    {
+        delete AMemory.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WinComms = nullptr;
+        rig.reset();
+        SystemData = nullptr;
+        sd.reset();
+        MemoryValueDialogSeam() = nullptr;
+        ServiceListUi::CsvSaveDialogSeam() = nullptr;
+    }
+    static void WriteFile(const QString &name, const QByteArray &text)
+    {
+        QFile f(ProgramFolder::File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    static QByteArray ReadFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TAMemory *OpenMemory()
+{
+    auto *w = static_cast<TAMemory *>(WindowRegistry().Obtain(8010, nullptr));
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+void Receive(TAMemory *w)
+{
+    w->ReceiveClick();
+    ASSERT_TRUE(PumpUntil([w] { return !w->Busy(); }));
+}
+
+QString RowHeader(TAMemory *w, int row)
+{
+    return w->StringGrid_->model()->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+}
+QString Cell(TAMemory *w, int row, int column)
+{
+    return w->StringGrid_->model()->index(row, column).data().toString();
+}
+} // namespace
+
+TEST(MemoryControlWindow, ReceivesEditsFillsAndSearchesUnit2)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    rig.rig->emu.Unit(2).WriteWords('D', 1000, {7, 0xFFFF});
+    rig.rig->emu.Unit(2).WriteWords('D', 1049, {0x1234});
+    TAMemory *w = OpenMemory();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Memory control"));
+    w->SNo_->setCurrentIndex(2);
+    w->Adr_->setEditText(QStringLiteral("d1000"));
+    w->Col_->setText(QStringLiteral("10"));
+    w->Row_->setText(QStringLiteral("5"));
+    EXPECT_FALSE(w->FillAndSearchEnabled());   // nothing received yet
+    Receive(w);
+    EXPECT_EQ(w->Adr_->currentText(), QStringLiteral("D1000"));
+    EXPECT_EQ(w->StatusText(0), QStringLiteral("D001000 - D001049"));
+    EXPECT_EQ(w->GridRowCount(), 6);
+    EXPECT_EQ(RowHeader(w, 0), QStringLiteral("D001000"));
+    EXPECT_EQ(RowHeader(w, 4), QStringLiteral("D001040"));
+    EXPECT_EQ(Cell(w, 0, 1), QStringLiteral("-1"));
+    EXPECT_EQ(Cell(w, 4, 9), QString::number(0x1234));
+    EXPECT_EQ(w->BitBtn1_->text(), QStringLiteral("Receive"));
+    EXPECT_NE(w->Adr_->findText(QStringLiteral("D1000")), -1);   // into the history
+    w->Dec_->setCurrentIndex(1);
+    EXPECT_EQ(Cell(w, 4, 9), QStringLiteral("1234"));
+
+    // One word written and read back; the dialog gets the cell's address and word.
+    QString askedCaption;
+    MemoryValueDialogSeam() = [&](QWidget *, const QString &caption, bool hex, int16_t *value) {
+        askedCaption = caption;
+        EXPECT_TRUE(hex);
+        *value = -2;
+        return true;
+    };
+    w->EditCell(2, 3);
+    ASSERT_TRUE(PumpUntil([w] { return !w->Busy(); }));
+    EXPECT_EQ(askedCaption, QStringLiteral("D001023"));
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWords('D', 1023, 1), std::vector<uint16_t>{0xFFFE});
+    EXPECT_EQ(Cell(w, 2, 3), QStringLiteral("FFFE"));
+    EXPECT_EQ(w->StatusText(2), QString());
+
+    // Search FFFF in HEX marks both -1 words red; the next Receive clears the marks.
+    MemoryValueDialogSeam() = [](QWidget *, const QString &, bool hex, int16_t *value) {
+        *value = MemoryControl::ParseWordValue(QStringLiteral("FFFF"), hex);
+        return true;
+    };
+    w->SearchClick();
+    EXPECT_TRUE(w->Image().Marked(0, 1));
+    EXPECT_FALSE(w->Image().Marked(0, 0));
+    EXPECT_EQ(w->StringGrid_->model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+
+    // Fill writes every row of the range, then shows it.
+    MemoryValueDialogSeam() = [](QWidget *, const QString &, bool, int16_t *value) {
+        *value = 0x55;
+        return true;
+    };
+    w->FillClick();
+    ASSERT_TRUE(PumpUntil([w] { return !w->Busy() && w->Image().rows == 5 && !w->Image().searchActive; }));
+    ASSERT_TRUE(PumpUntil([w] { return !w->Busy(); }));
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWords('D', 1000, 50), std::vector<uint16_t>(50, 0x55));
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWords('D', 1050, 1), std::vector<uint16_t>{0});
+    EXPECT_FALSE(w->Image().Marked(0, 1));
+    EXPECT_EQ(Cell(w, 3, 3), QStringLiteral("0055"));
+}
+
+TEST(MemoryControlWindow, UnitsTheLinkDoesNotServeShowErrorWithoutAFrame)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    TAMemory *w = OpenMemory();
+    for (int unit : {0, 99}) {
+        rig.rig->emu.ClearFrameLog();
+        w->SNo_->setCurrentIndex(unit);
+        Receive(w);
+        EXPECT_EQ(w->StatusText(0), QStringLiteral("Error")) << unit;
+        EXPECT_EQ(w->GridRowCount(), 1) << unit;
+        EXPECT_TRUE(rig.rig->Requests().empty()) << unit;
+    }
+    w->SNo_->setCurrentIndex(2);
+    w->Adr_->setEditText(QStringLiteral("D999990"));
+    w->Col_->setText(QStringLiteral("20"));
+    w->Row_->setText(QStringLiteral("1"));
+    rig.rig->emu.ClearFrameLog();
+    Receive(w);
+    EXPECT_EQ(w->StatusText(0), QStringLiteral("Error"));
+    EXPECT_TRUE(rig.rig->Requests().empty());
+}
+
+TEST(MemoryControlWindow, FilesSettingsAndCsv)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    QByteArray history;
+    for (int i = 1; i <= 12; ++i)
+        history += QStringLiteral("D%1\r\n").arg(i, 6, 10, QLatin1Char('0')).toLatin1();
+    DebugRig::WriteFile(QStringLiteral("MemoryControlAddress.dls"), history);
+    DebugRig::WriteFile(QStringLiteral("MemoryControlItems.dls"),
+                        "\"Tool record\",R000200,10,3,1\nSerial,C001000\n");
+    rig.rig->emu.Unit(2).WriteWords('R', 200, {0xFFFF, 42});
+    TAMemory *w = OpenMemory();
+    EXPECT_EQ(w->Adr_->count(), 12);
+    ASSERT_EQ(w->Nam_->count(), 2);
+    EXPECT_EQ(w->Nam_->itemText(0), QStringLiteral("Tool record"));
+    w->NameChange(0);
+    EXPECT_EQ(w->Adr_->currentText(), QStringLiteral("R000200"));
+    EXPECT_EQ(w->Col_->text(), QStringLiteral("10"));
+    EXPECT_EQ(w->Row_->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->Dec_->currentIndex(), 1);
+    w->NameChange(1);   // only the address changes
+    EXPECT_EQ(w->Adr_->currentText(), QStringLiteral("C001000"));
+    EXPECT_EQ(w->Col_->text(), QStringLiteral("10"));
+    EXPECT_EQ(w->Dec_->currentIndex(), 1);
+    w->NameChange(0);
+
+    w->Col_->setText(QStringLiteral("250"));
+    w->CountEditDone(w->Col_, 100);
+    EXPECT_EQ(w->Col_->text(), QStringLiteral("100"));
+    w->Col_->setText(QStringLiteral("2"));
+    w->Row_->setText(QStringLiteral("5000"));
+    w->CountEditDone(w->Row_, 2000);
+    EXPECT_EQ(w->Row_->text(), QStringLiteral("2000"));
+    w->Row_->setText(QStringLiteral("1"));
+    w->SNo_->setCurrentIndex(2);
+    Receive(w);
+    const QString csv = ProgramFolder::File(QStringLiteral("grid.csv"));
+    ServiceListUi::CsvSaveDialogSeam() = [csv](QWidget *) { return csv; };
+    w->SaveClick();
+    EXPECT_EQ(DebugRig::ReadFile(csv), QByteArray("Address,    00,    01\nR000200,  FFFF,  002A\n"));
+
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QByteArray> kept = DebugRig::ReadFile(ProgramFolder::File(QStringLiteral("MemoryControlAddress.dls")))
+                                       .split('\n');
+    // 12 old + R000200 received: the newest 10 stay.
+    ASSERT_EQ(kept.size(), 11);   // ten lines and the empty rest after the last break
+    EXPECT_EQ(kept.first(), QByteArray("D000004"));
+    EXPECT_EQ(kept.at(9), QByteArray("R000200"));
+    TIniFile ini(FormsIni::Path());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("AMemory"), QStringLiteral("SpindleNo"), -1), 2);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("AMemory"), QStringLiteral("Adr"), QString()), QStringLiteral("R000200"));
+}
+
+TEST(MemoryControlWindow, FillIsAUnitChangeAndHiddenInMonitorOnly)
+{
+    for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
+        DebugRig rig(level);
+        RegisterMaintenanceWindows(WindowRegistry());
+        TAMemory *w = OpenMemory();
+        QAction *fill = w->PopupMenu_->findChild<QAction *>(QStringLiteral("FillMemory"));
+        if (!fill)
+            for (QAction *a : w->PopupMenu_->actions())
+                if (a->objectName() == QLatin1String("FillMemory"))
+                    fill = a;
+        ASSERT_TRUE(fill);
+        EXPECT_EQ(fill->isVisible(), level == LEVEL_ALL_OPERATIONS) << level;
+        delete w;
+    }
+}
