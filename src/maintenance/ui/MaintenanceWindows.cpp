@@ -219,6 +219,7 @@ void RegisterServiceRecordWindows(TWindowRegistry &registry)
 
 // Debug windows.
 #include "VMKMasterAMemory.h"
+#include "VMKMasterCDebu2.h"
 
 namespace {
 void RegisterDebugWindows(TWindowRegistry &registry)
@@ -227,6 +228,10 @@ void RegisterDebugWindows(TWindowRegistry &registry)
     registry.Register(
         8010, [](QWidget *owner) -> QWidget * { return new TAMemory(owner); },
         [] { return static_cast<QWidget *>(AMemory.data()); });
+    // Debug > EEPROM map.
+    registry.Register(
+        8020, [](QWidget *owner) -> QWidget * { return new TCDebu2(owner); },
+        [] { return static_cast<QWidget *>(CDebu2.data()); });
 }
 } // namespace
 

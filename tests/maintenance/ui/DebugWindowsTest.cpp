@@ -8,8 +8,11 @@
 #include "ProgramFolder.h"
 #include "ServiceListUi.h"
 #include "SystemData.h"
+#include "TransferJob.h"
 #include "TransferRig.h"
+#include "EepromMap.h"
 #include "VMKMasterAMemory.h"
+#include "VMKMasterCDebu2.h"
 #include "WindowRegistry.h"
 
 #include <QAction>
@@ -45,6 +48,7 @@ struct DebugRig {
     ~DebugRig()
     {
         delete AMemory.data();
+        delete CDebu2.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WinComms = nullptr;
         rig.reset();
@@ -65,6 +69,14 @@ struct DebugRig {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
+
+void RunJob(TTransferJob *started)
+{
+    QPointer<TTransferJob> job = started;
+    ASSERT_TRUE(job) << "no transfer started";
+    ASSERT_TRUE(PumpUntil([&] { return !job || job->Done(); }));
+    QApplication::processEvents();
+}
 
 TAMemory *OpenMemory()
 {
@@ -245,6 +257,82 @@ TEST(MemoryControlWindow, FillIsAUnitChangeAndHiddenInMonitorOnly)
                     fill = a;
         ASSERT_TRUE(fill);
         EXPECT_EQ(fill->isVisible(), level == LEVEL_ALL_OPERATIONS) << level;
+        delete w;
+    }
+}
+
+TEST(EepromMapWindow, PagesInBothViewsEditsWritesAndClears)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    const uint16_t page[8] = {0x3412, 0x7856, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(EepromMap::WritePage(*rig.rig->comms, 2, 2, page));
+    {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(QStringLiteral("CDebu2"), QStringLiteral("SpindleNo"), 1);
+        ini.WriteInteger(QStringLiteral("CDebu2"), QStringLiteral("Page"), 2);
+    }
+    rig.rig->emu.ClearFrameLog();
+    auto *w = static_cast<TCDebu2 *>(WindowRegistry().Obtain(8020, nullptr));
+    w->show();
+    ASSERT_TRUE(PumpUntil([w] { return w->CellText(1, 2) == QLatin1String("52"); }));   // read at show
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("EEPROM map"));
+    EXPECT_EQ(w->CellText(0, 1), QStringLiteral("32"));
+    EXPECT_EQ(w->CellText(15, 1), QStringLiteral("47"));
+    EXPECT_EQ(w->CellText(0, 2), QStringLiteral("18"));   // 0x12
+    EXPECT_EQ(w->StringGrid_->rowCount(), 16);
+
+    w->Typ_->setCurrentIndex(1);
+    RunJob(w->TypeChange());
+    w->SetHex(true);
+    EXPECT_EQ(w->StringGrid_->rowCount(), 8);
+    EXPECT_EQ(w->CellText(0, 2), QStringLiteral("1234"));
+    EXPECT_EQ(w->CellText(1, 2), QStringLiteral("5678"));
+    EXPECT_EQ(w->CellText(1, 1), QStringLiteral("34"));
+    EXPECT_EQ(w->CellText(7, 1), QStringLiteral("46"));
+    EXPECT_EQ(w->EditorText(0), QStringLiteral("3412"));   // the editor shows the word as it travels
+
+    // Back to bytes: the page is read again.
+    rig.rig->emu.ClearFrameLog();
+    w->Typ_->setCurrentIndex(0);
+    RunJob(w->TypeChange());
+    EXPECT_FALSE(rig.rig->Requests().empty());
+    EXPECT_EQ(w->StringGrid_->rowCount(), 16);
+    w->SetHex(false);
+    w->EditDone(0, QStringLiteral("300"));
+    EXPECT_EQ(w->Values()[0], 300);
+    EXPECT_EQ(w->CellText(0, 2), QStringLiteral("44"));
+    rig.messages.Clear();
+    RunJob(w->WriteClick());
+    EXPECT_EQ(rig.messages.Shown(), (std::vector<int>{2, 8}));
+    EXPECT_EQ(rig.rig->emu.Unit(2).MailboxItem(2)[0], 0x342C);
+
+    // Another unit reads nothing until asked.
+    rig.rig->emu.ClearFrameLog();
+    w->SNo_->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(rig.rig->Requests().empty());
+    w->SNo_->setCurrentIndex(1);
+
+    rig.messages.Clear();
+    RunJob(w->ClearClick());
+    EXPECT_EQ(rig.messages.Shown(), (std::vector<int>{1, 8}));
+    EXPECT_EQ(rig.rig->emu.Unit(2).MailboxItem(2)[0], 0);
+    EXPECT_EQ(rig.rig->emu.Unit(2).MailboxItem(32)[0], 0);
+}
+
+TEST(EepromMapWindow, WriteAndClearAreUnitChanges)
+{
+    for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
+        DebugRig rig(level);
+        RegisterMaintenanceWindows(WindowRegistry());
+        TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CDebu2"), QStringLiteral("SpindleNo"), 1);
+        auto *w = static_cast<TCDebu2 *>(WindowRegistry().Obtain(8020, nullptr));
+        w->show();
+        QApplication::processEvents();
+        EXPECT_EQ(w->BitBtn1_->isVisible(), level == LEVEL_ALL_OPERATIONS) << level;
+        EXPECT_EQ(w->BitBtn3_->isVisible(), level == LEVEL_ALL_OPERATIONS) << level;
+        EXPECT_TRUE(w->BitBtn2_->isVisible());
         delete w;
     }
 }
