@@ -220,6 +220,11 @@ void RegisterServiceRecordWindows(TWindowRegistry &registry)
 // Debug windows.
 #include "VMKMasterAMemory.h"
 #include "VMKMasterCDebu2.h"
+#include "VMKMasterCDebu4.h"
+#include "VMKMasterCDebu5.h"
+#include "VMKMasterCDebu6.h"
+#include "VMKMasterCDebu7.h"
+#include "VMKMasterCTcom.h"
 
 namespace {
 void RegisterDebugWindows(TWindowRegistry &registry)
@@ -232,6 +237,22 @@ void RegisterDebugWindows(TWindowRegistry &registry)
     registry.Register(
         8020, [](QWidget *owner) -> QWidget * { return new TCDebu2(owner); },
         [] { return static_cast<QWidget *>(CDebu2.data()); });
+    // Debug > Communication test, Rotary switch test, Angle/LED, Stroke monitor, Transmission rate.
+    registry.Register(
+        8040, [](QWidget *owner) -> QWidget * { return new TCTcom(owner); },
+        [] { return static_cast<QWidget *>(CTcom.data()); });
+    registry.Register(
+        8050, [](QWidget *owner) -> QWidget * { return new TCDebu4(owner); },
+        [] { return static_cast<QWidget *>(CDebu4.data()); });
+    registry.Register(
+        8060, [](QWidget *owner) -> QWidget * { return new TCDebu5(owner); },
+        [] { return static_cast<QWidget *>(CDebu5.data()); });
+    registry.Register(
+        8070, [](QWidget *owner) -> QWidget * { return new TCDebu6(owner); },
+        [] { return static_cast<QWidget *>(CDebu6.data()); });
+    registry.Register(
+        8080, [](QWidget *owner) -> QWidget * { return new TCDebu7(owner); },
+        [] { return static_cast<QWidget *>(CDebu7.data()); });
 }
 } // namespace
 

@@ -13,9 +13,19 @@
 #include "EepromMap.h"
 #include "VMKMasterAMemory.h"
 #include "VMKMasterCDebu2.h"
+#include "VMKMasterCDebu4.h"
+#include "VMKMasterCDebu5.h"
+#include "VMKMasterCDebu6.h"
+#include "VMKMasterCDebu7.h"
+#include "VMKMasterCTcom.h"
+#include "MonitorPoll.h"
+#include "ToolRecords.h"
 #include "WindowRegistry.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QAbstractButton>
+#include <QTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -49,6 +59,12 @@ struct DebugRig {
     {
         delete AMemory.data();
         delete CDebu2.data();
+        for (QWidget *w : {static_cast<QWidget *>(CTcom.data()), static_cast<QWidget *>(CDebu4.data()),
+                           static_cast<QWidget *>(CDebu5.data()), static_cast<QWidget *>(CDebu6.data()),
+                           static_cast<QWidget *>(CDebu7.data())})
+            delete w;
+        WaitForDetachedWrites(30000);
+        EndDetachedJobs();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WinComms = nullptr;
         rig.reset();
@@ -76,6 +92,28 @@ void RunJob(TTransferJob *started)
     ASSERT_TRUE(job) << "no transfer started";
     ASSERT_TRUE(PumpUntil([&] { return !job || job->Done(); }));
     QApplication::processEvents();
+}
+
+template <class W>
+W *Open(int tag, int unitIndex = 1)
+{
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CDebu6"), QStringLiteral("SpindleIndex"), unitIndex);
+    auto *w = static_cast<W *>(WindowRegistry().Obtain(tag, nullptr));
+    w->Sp_->setCurrentIndex(unitIndex);
+    w->show();
+    QApplication::processEvents();
+    w->Sp_->setCurrentIndex(unitIndex);
+    return w;
+}
+
+// The words of every "W <address> 1" the unit got, in order.
+std::vector<uint16_t> WordsWritten(const unitemu::UnitEmulator &emu, const std::string &request)
+{
+    std::vector<uint16_t> out;
+    for (const TSentFrame &f : SentFrames(emu, 2))
+        if (f.text == request && !f.words.empty())
+            out.push_back(f.words[0]);
+    return out;
 }
 
 TAMemory *OpenMemory()
@@ -335,4 +373,154 @@ TEST(EepromMapWindow, WriteAndClearAreUnitChanges)
         EXPECT_TRUE(w->BitBtn2_->isVisible());
         delete w;
     }
+}
+
+TEST(DebugTestWindows, CommunicationTestStartStopAndCounters)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    auto *w = Open<TCTcom>(8040);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Communication test"));
+    w->Rg1_->button(3)->setChecked(true);
+    rig.rig->emu.ClearFrameLog();
+    w->StartClick();
+    EXPECT_FALSE(w->Setting_->isEnabled());
+    WaitForDetachedWrites(30000);
+    rig.rig->emu.Unit(2).WriteWords('C', 484, {0xFFFF, 3});
+    ASSERT_TRUE(PumpUntil([w] { return w->LCnt_->text() == QLatin1String("65535"); }));
+    EXPECT_EQ(w->ECnt_->text(), QStringLiteral("3"));
+    w->StopClick();
+    EXPECT_TRUE(w->Setting_->isEnabled());
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(WordsWritten(rig.rig->emu, "W C000483 1"), (std::vector<uint16_t>{4, 24}));
+
+    // Closed while running: the stop goes first.
+    w->StartClick();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WaitForDetachedWrites(30000);
+    // A start and a stop still on their way both send what is current when they go: the stop.
+    const std::vector<uint16_t> commands = WordsWritten(rig.rig->emu, "W C000483 1");
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands.back(), 24);
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWord('C', 483), 24);
+}
+
+TEST(DebugTestWindows, RotarySwitchesAndSw1Bits)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    rig.rig->emu.Unit(2).SetSwitch(0x0081);
+    rig.rig->emu.Unit(2).WriteWords('C', 19, {0x005A});
+    auto *w = Open<TCDebu4>(8050);
+    ASSERT_TRUE(PumpUntil([w] { return w->Sw1_->text() == QLatin1String("5"); }));
+    EXPECT_EQ(w->Sw2_->text(), QStringLiteral("10"));
+    QStringList cells;
+    for (int c = 0; c < 8; ++c)
+        cells << w->Sw1Cell(c);
+    EXPECT_EQ(cells, (QStringList{"ON", "OFF", "OFF", "OFF", "OFF", "OFF", "OFF", "ON"}));
+}
+
+TEST(DebugTestWindows, AngleLedWordAndAllCloseLeavesTheLedsOff)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    auto *w = Open<TCDebu5>(8060);
+    // LED 1 Green, LED 2 Orange, LED 3 Red, LED 4 Orange.
+    const int choice[4] = {1, 1, 2, 3};
+    for (int g = 0; g < 4; ++g)
+        w->Led_[g]->button(choice[g])->click();
+    EXPECT_EQ(w->LedWord(), 0x3B);
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWord('D', 8578), 0x3B);
+
+    // All close destroys the window without asking it; a pattern still on its way must not
+    // land after the 0.
+    w->Led_[2]->button(1)->click();
+    delete w;
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWord('D', 8578), 0);
+    const std::vector<uint16_t> led = WordsWritten(rig.rig->emu, "W D008578 1");
+    ASSERT_FALSE(led.empty());
+    EXPECT_EQ(led.back(), 0);
+
+    // Its own close does the same.
+    w = Open<TCDebu5>(8060);
+    w->Led_[3]->button(2)->click();
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWord('D', 8578), 0x20);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWord('D', 8578), 0);
+}
+
+TEST(DebugTestWindows, StrokeMonitorScaleAndTheRecordThatCannotPlaceAnything)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    STTOOLDATA tool {};
+    ASSERT_EQ(rig.rig->comms->TransferToolParameters(2, 1, 0, &tool), 0);
+    tool.Gear_rate = 1.0f;
+    tool.Lead = 1000;
+    tool.enc_base_reso = 10000;   // the pulses the unit keeps: reso x magnify
+    tool.enc_magnify = 1;
+    tool.Maxmum_stroke = 2500.0f;
+    ASSERT_EQ(rig.rig->comms->TransferToolParameters(2, 1, 1, &tool), 0);
+    STTOOLDATA back {};
+    ASSERT_EQ(rig.rig->comms->TransferToolParameters(2, 1, 0, &back), 0);
+    EXPECT_TRUE(DebugTests::StrokeRecordUsable(back)) << back.Gear_rate << " " << back.Maxmum_stroke << " " << back.Encoder_Pulse;
+    auto *w = Open<TCDebu6>(8070);
+    ASSERT_TRUE(PumpUntil([w] { return !w->Blank(); }, 5000));
+    EXPECT_TRUE(w->MStr_->text().startsWith(QStringLiteral("2500")));
+    EXPECT_TRUE(w->SHom2_->text().startsWith(QStringLiteral("System home ( "))) << w->SHom2_->text().toStdString();
+    EXPECT_NE(w->SHom2_->text(), QStringLiteral("System home ( Error )"));
+    EXPECT_GT(w->Scale().bevel3Height, 0);
+    ASSERT_TRUE(PumpUntil([w] { return !w->Spd_->text().isEmpty(); }, 5000))   // polled
+        << w->Spd_->text().toStdString() << "|" << w->Str_->text().toStdString() << "|" << w->Polling() << w->Timer_->isActive();
+
+    tool.Maxmum_stroke = 0.0f;
+    ASSERT_EQ(rig.rig->comms->TransferToolParameters(2, 1, 1, &tool), 0);
+    w->UnitChange();
+    rig.rig->emu.ClearFrameLog();
+    ASSERT_TRUE(PumpUntil([&rig] {
+        for (const std::string &r : rig.rig->Requests())
+            if (r.rfind("R R0002", 0) == 0)
+                return true;
+        return false;
+    }));
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Blank());
+    EXPECT_FALSE(w->Polling());
+    EXPECT_FALSE(w->Timer_->isActive());
+    EXPECT_EQ(w->SHom2_->text(), QStringLiteral("System home ( Error )"));
+    EXPECT_EQ(w->MStr_->text(), QString());
+    EXPECT_EQ(w->BarHeight(), 0);
+}
+
+TEST(DebugTestWindows, TransmissionRateFieldsAndRun)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    auto *w = Open<TCDebu7>(8080);
+    EXPECT_EQ(w->Adr_->text(), QString());   // first open: no keys yet
+    EXPECT_EQ(w->Suu_->text(), QString());
+    EXPECT_EQ(w->Cnt_->text(), QString());
+    w->Syu_->setCurrentIndex(2);
+    w->Adr_->setText(QStringLiteral("0"));
+    w->Suu_->setText(QStringLiteral("20000"));
+    w->Cnt_->setText(QStringLiteral("0"));
+    rig.rig->emu.ClearFrameLog();
+    w->Start_->setChecked(true);
+    w->StartClick(true);
+    EXPECT_EQ(w->Suu_->text(), QStringLiteral("10000"));
+    ASSERT_TRUE(PumpUntil([w] { return !w->Running(); }));
+    EXPECT_EQ(w->Result().accesses, 1);
+    EXPECT_EQ(w->Ncn_->text(), QStringLiteral("0"));
+    EXPECT_FALSE(w->Mtm_->text().isEmpty());
+    EXPECT_FALSE(w->Start_->isChecked());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TIniFile(FormsIni::Path()).ReadString(QStringLiteral("CDebu7"), QStringLiteral("Suu"), QString()),
+              QStringLiteral("10000"));
 }
