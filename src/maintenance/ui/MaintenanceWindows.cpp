@@ -225,6 +225,8 @@ void RegisterServiceRecordWindows(TWindowRegistry &registry)
 #include "VMKMasterCDebu6.h"
 #include "VMKMasterCDebu7.h"
 #include "VMKMasterCTcom.h"
+#include "VMKMasterCProgClear.h"
+#include "VMKMasterCStopControl.h"
 
 namespace {
 void RegisterDebugWindows(TWindowRegistry &registry)
@@ -253,6 +255,13 @@ void RegisterDebugWindows(TWindowRegistry &registry)
     registry.Register(
         8080, [](QWidget *owner) -> QWidget * { return new TCDebu7(owner); },
         [] { return static_cast<QWidget *>(CDebu7.data()); });
+    // Debug > Program clear, Stop control.
+    registry.Register(
+        8140, [](QWidget *owner) -> QWidget * { return new TCProgClear(owner); },
+        [] { return static_cast<QWidget *>(CProgClear.data()); });
+    registry.Register(
+        8150, [](QWidget *owner) -> QWidget * { return new TCStopControl(owner); },
+        [] { return static_cast<QWidget *>(CStopControl.data()); });
 }
 } // namespace
 

@@ -18,6 +18,8 @@
 #include "VMKMasterCDebu6.h"
 #include "VMKMasterCDebu7.h"
 #include "VMKMasterCTcom.h"
+#include "VMKMasterCProgClear.h"
+#include "VMKMasterCStopControl.h"
 #include "MonitorPoll.h"
 #include "ToolRecords.h"
 #include "WindowRegistry.h"
@@ -41,8 +43,19 @@
 
 namespace {
 
+// Message boxes by number; questions answered No when told so.
+class TAnsweredMessages : public TNumberedMessages {
+public:
+    bool answerNo = false;
+    int Show(const QString &title, const QString &text, int flags) override
+    {
+        const int answer = TNumberedMessages::Show(title, text, flags);
+        return answerNo ? MessageBoxResult::No : answer;
+    }
+};
+
 struct DebugRig {
-    TNumberedMessages messages;   // also the program folder of the test
+    TAnsweredMessages messages;   // also the program folder of the test
     std::unique_ptr<TSystemData> sd;
     std::unique_ptr<CollectionRig> rig;
 
@@ -61,7 +74,8 @@ struct DebugRig {
         delete CDebu2.data();
         for (QWidget *w : {static_cast<QWidget *>(CTcom.data()), static_cast<QWidget *>(CDebu4.data()),
                            static_cast<QWidget *>(CDebu5.data()), static_cast<QWidget *>(CDebu6.data()),
-                           static_cast<QWidget *>(CDebu7.data())})
+                           static_cast<QWidget *>(CDebu7.data()), static_cast<QWidget *>(CProgClear.data()),
+                           static_cast<QWidget *>(CStopControl.data())})
             delete w;
         WaitForDetachedWrites(30000);
         EndDetachedJobs();
@@ -523,4 +537,69 @@ TEST(DebugTestWindows, TransmissionRateFieldsAndRun)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TIniFile(FormsIni::Path()).ReadString(QStringLiteral("CDebu7"), QStringLiteral("Suu"), QString()),
               QStringLiteral("10000"));
+}
+
+namespace {
+constexpr uint32_t kSlotWords = 1056;
+uint32_t SlotAddress(int slot) { return 700 + kSlotWords * uint32_t(slot - 1); }
+} // namespace
+
+TEST(ProgramClearWindow, NoSendsNothingAndAFailedSlotStopsTheClear)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    auto &unit = rig.rig->emu.Unit(2);
+    ASSERT_TRUE(unit.WriteWords('R', 47068, std::vector<uint16_t>(31, 1)));
+    for (int slot = 1; slot <= 31; ++slot)
+        ASSERT_TRUE(unit.WriteWords('R', SlotAddress(slot), std::vector<uint16_t>(kSlotWords, uint16_t(slot))));
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CProgClear"), QStringLiteral("SpindleIndex"), 1);
+    auto *w = static_cast<TCProgClear *>(WindowRegistry().Obtain(8140, nullptr));
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Program clear"));
+    EXPECT_EQ(w->Sp_->currentText(), QStringLiteral("02"));
+
+    rig.messages.answerNo = true;
+    rig.rig->emu.ClearFrameLog();
+    EXPECT_EQ(w->ClearClick(), nullptr);
+    EXPECT_TRUE(rig.rig->Requests().empty());
+    rig.messages.answerNo = false;
+
+    unit.EditFaults([](auto &f) { f.nakRanges.push_back({'R', SlotAddress(12), SlotAddress(12) + kSlotWords - 1}); });
+    rig.messages.Clear();
+    RunJob(w->ClearClick());
+    EXPECT_EQ(rig.messages.Shown(), (std::vector<int>{1, 6}));
+    EXPECT_EQ(unit.ReadWords('R', 47068, 31), std::vector<uint16_t>(31, 0));
+    for (int slot = 1; slot <= 31; ++slot)
+        EXPECT_EQ(unit.ReadWords('R', SlotAddress(slot), kSlotWords),
+                  std::vector<uint16_t>(kSlotWords, slot < 12 ? 0 : uint16_t(slot)))
+            << slot;
+}
+
+TEST(StopControlWindow, ReceiveChoosesAndTransmitWritesRefusedWithoutAChoice)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("CStopControl"), QStringLiteral("SpindleIndex"), 1);
+    auto *w = static_cast<TCStopControl *>(WindowRegistry().Obtain(8150, nullptr));
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Choice(), -1);
+    rig.rig->emu.ClearFrameLog();
+    rig.messages.Clear();
+    EXPECT_EQ(w->TransmitClick(), nullptr);
+    EXPECT_EQ(rig.messages.Shown(), std::vector<int>{185});
+    EXPECT_TRUE(rig.rig->Requests().empty());
+
+    rig.rig->emu.Unit(2).WriteWords('R', 693, {1});
+    rig.messages.Clear();
+    RunJob(w->ReceiveClick());
+    EXPECT_EQ(w->Choice(), 1);
+    EXPECT_EQ(rig.messages.Shown(), std::vector<int>{8});
+    rig.rig->emu.Unit(2).WriteWords('R', 693, {0});
+    RunJob(w->TransmitClick());
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWord('R', 693), 1);
+
+    w->RadioGroup_->button(0)->setChecked(true);
+    RunJob(w->TransmitClick());
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWord('R', 693), 0);
 }
