@@ -278,3 +278,20 @@ TEST(MaintCtl, EepromPagesClearAndRate)
     EXPECT_EQ(rig.Run({"rate", "9", "R000000", "100", "2", "read"}), 1);
     EXPECT_TRUE(rig.out.endsWith(QStringLiteral("NG 2\n"))) << rig.out.toStdString();
 }
+
+TEST(MaintCtl, SgAmpCommands)
+{
+    MaintCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    ASSERT_EQ(rig.Run({"sgamp", "2", "24"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.out, QStringLiteral("V1.02\nOK\n"));
+    ASSERT_EQ(rig.Run({"sgamp", "2", "2", "12.34"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.out, QStringLiteral("OK\n"));
+    ASSERT_EQ(rig.Run({"sgamp", "2", "14"}), 0);
+    EXPECT_EQ(rig.out, QStringLiteral("12.34\nOK\n"));
+    EXPECT_EQ(rig.Run({"sgamp", "2", "2", "abc"}), 1);
+    EXPECT_EQ(rig.out, QStringLiteral("ERROR\n"));
+    EXPECT_FALSE(rig.err.isEmpty());
+    EXPECT_EQ(rig.Run({"sgamp", "2", "2"}), 2);      // a write needs its value
+    EXPECT_EQ(rig.Run({"sgamp", "2", "27"}), 2);
+}

@@ -2,6 +2,7 @@
 
 #include "DebugTests.h"
 #include "EepromMap.h"
+#include "SgAmpTest.h"
 
 #include <cstdio>
 
@@ -48,7 +49,9 @@ const char *DebugVerbsUsage()
            "  eeprom-clear UNIT              the unit's EEPROM clear command, waited for\n"
            "  rate UNIT ADDRESS WORDS LOOPS read|write\n"
            "                                 the transmission-rate test: LOOPS accesses of WORDS words\n"
-           "                                 (at most 10,000) 10 ms apart; total, mean and NG count\n";
+           "                                 (at most 10,000) 10 ms apart; total, mean and NG count\n"
+           "  sgamp UNIT COMMAND [VALUE]     one command (0..26, as the SG amp test lists them) to the\n"
+           "                                 tool's microcontroller: the answer, and OK or ERROR\n";
 }
 
 int RunDebugVerb(TWinComms &comms, const std::function<bool()> &openLink, const QString &command,
@@ -91,6 +94,22 @@ int RunDebugVerb(TWinComms &comms, const std::function<bool()> &openLink, const 
         if (!openLink())
             return kFailed;
         return Rate(comms, run);
+    }
+    if (command == QLatin1String("sgamp")) {
+        int index = 0;
+        if (args.size() < 2 || args.size() > 3 || !Number(args[0], 1, 32, &unit) ||
+            !Number(args[1], 0, SgAmp::kCommandCount - 1, &index) || (SgAmp::IsWrite(index) != (args.size() == 3)))
+            return kBadUse;
+        if (!openLink())
+            return kFailed;
+        const SgAmp::TAnswer a = SgAmp::Run(comms, unit, index, args.value(2));
+        if (!a.reason.isEmpty())
+            std::fprintf(stderr, "%s\n", a.reason.toUtf8().constData());
+        // A read's answer, then the outcome; a write's answer is the outcome itself.
+        if (a.ok && a.text != QLatin1String("OK"))
+            std::printf("%s\n", a.text.toUtf8().constData());
+        std::printf("%s\n", a.ok ? "OK" : "ERROR");
+        return a.ok ? kDone : kFailed;
     }
     return -1;
 }

@@ -227,6 +227,7 @@ void RegisterServiceRecordWindows(TWindowRegistry &registry)
 #include "VMKMasterCTcom.h"
 #include "VMKMasterCProgClear.h"
 #include "VMKMasterCStopControl.h"
+#include "VMKMasterSGAmpTest.h"
 
 namespace {
 void RegisterDebugWindows(TWindowRegistry &registry)
@@ -262,6 +263,11 @@ void RegisterDebugWindows(TWindowRegistry &registry)
     registry.Register(
         8150, [](QWidget *owner) -> QWidget * { return new TCStopControl(owner); },
         [] { return static_cast<QWidget *>(CStopControl.data()); });
+    // Debug > SG amp test: its menu item stays hidden and the menu ignores it, but the window is
+    // registered all the same (tests and the screenshot tool open it here).
+    registry.Register(
+        8160, [](QWidget *owner) -> QWidget * { return new TSGAmpTest(owner); },
+        [] { return static_cast<QWidget *>(SGAmpTest.data()); });
 }
 } // namespace
 

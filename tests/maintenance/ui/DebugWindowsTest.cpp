@@ -20,6 +20,9 @@
 #include "VMKMasterCTcom.h"
 #include "VMKMasterCProgClear.h"
 #include "VMKMasterCStopControl.h"
+#include "VMKMasterSGAmpTest.h"
+#include "SgAmpTest.h"
+#include <QLineEdit>
 #include "MonitorPoll.h"
 #include "ToolRecords.h"
 #include "WindowRegistry.h"
@@ -75,7 +78,7 @@ struct DebugRig {
         for (QWidget *w : {static_cast<QWidget *>(CTcom.data()), static_cast<QWidget *>(CDebu4.data()),
                            static_cast<QWidget *>(CDebu5.data()), static_cast<QWidget *>(CDebu6.data()),
                            static_cast<QWidget *>(CDebu7.data()), static_cast<QWidget *>(CProgClear.data()),
-                           static_cast<QWidget *>(CStopControl.data())})
+                           static_cast<QWidget *>(CStopControl.data()), static_cast<QWidget *>(SGAmpTest.data())})
             delete w;
         WaitForDetachedWrites(30000);
         EndDetachedJobs();
@@ -602,4 +605,34 @@ TEST(StopControlWindow, ReceiveChoosesAndTransmitWritesRefusedWithoutAChoice)
     w->RadioGroup_->button(0)->setChecked(true);
     RunJob(w->TransmitClick());
     EXPECT_EQ(rig.rig->emu.Unit(2).ReadWord('R', 693), 0);
+}
+
+TEST(SgAmpTestWindow, HiddenItemOpensThroughTheRegistryAndAnswers)
+{
+    for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
+        DebugRig rig(level);
+        RegisterMaintenanceWindows(WindowRegistry());
+        ASSERT_TRUE(WindowRegistry().Has(8160));
+        TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("SGAmpTest"), QStringLiteral("ComboBox_SNo_ItemIndex"), 1);
+        auto *w = static_cast<TSGAmpTest *>(WindowRegistry().Obtain(8160, nullptr));
+        w->show();
+        QApplication::processEvents();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("SG amp test"));
+        EXPECT_EQ(w->BitBtn1_->isVisible(), level == LEVEL_ALL_OPERATIONS);
+        if (level == LEVEL_MONITOR_ONLY)
+            continue;
+        w->ComboBox_Cmd_->setCurrentIndex(SgAmp::kVersionCommand);
+        EXPECT_FALSE(w->Edit_Value_->isEnabled());   // a read takes no value
+        RunJob(w->TransmitClick());
+        EXPECT_EQ(w->Edit_Anser_->text(), QStringLiteral("V1.02"));
+
+        w->ComboBox_Cmd_->setCurrentIndex(2);
+        EXPECT_TRUE(w->Edit_Value_->isEnabled());
+        w->Edit_Value_->setText(QStringLiteral("abc"));
+        rig.rig->emu.ClearFrameLog();
+        RunJob(w->TransmitClick());
+        EXPECT_EQ(w->Edit_Anser_->text(), QStringLiteral("ERROR"));
+        EXPECT_FALSE(w->Label_Reason_->text().isEmpty());
+        EXPECT_EQ(rig.rig->Requests(), (std::vector<std::string>{"W C000425 1", "W C000425 1"}));
+    }
 }
