@@ -21,6 +21,7 @@
 #include "VMKMasterCProgClear.h"
 #include "VMKMasterCStopControl.h"
 #include "VMKMasterSGAmpTest.h"
+#include "VMKMasterCOFmt.h"
 #include "SgAmpTest.h"
 #include <QLineEdit>
 #include "MonitorPoll.h"
@@ -75,6 +76,7 @@ struct DebugRig {
     {
         delete AMemory.data();
         delete CDebu2.data();
+        delete COFmt.data();
         for (QWidget *w : {static_cast<QWidget *>(CTcom.data()), static_cast<QWidget *>(CDebu4.data()),
                            static_cast<QWidget *>(CDebu5.data()), static_cast<QWidget *>(CDebu6.data()),
                            static_cast<QWidget *>(CDebu7.data()), static_cast<QWidget *>(CProgClear.data()),
@@ -635,4 +637,43 @@ TEST(SgAmpTestWindow, HiddenItemOpensThroughTheRegistryAndAnswers)
         EXPECT_FALSE(w->Label_Reason_->text().isEmpty());
         EXPECT_EQ(rig.rig->Requests(), (std::vector<std::string>{"W C000425 1", "W C000425 1"}));
     }
+}
+
+TEST(MemoryControlWindow, AutoReceiveRepeatsAndStops)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    TAMemory *w = OpenMemory();
+    w->SNo_->setCurrentIndex(2);
+    w->Adr_->setEditText(QStringLiteral("D000100"));
+    w->Col_->setText(QStringLiteral("4"));
+    w->Row_->setText(QStringLiteral("2"));
+    rig.rig->emu.ClearFrameLog();
+    w->AutoReceive(200);
+    const auto reads = [&rig] {
+        int n = 0;
+        for (const std::string &r : rig.rig->Requests())
+            n += r == "R D000100 4" ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return reads() >= 2; }));
+    EXPECT_EQ(w->StatusText(0), QStringLiteral("D000100 - D000107"));
+    w->AutoReceive(0);
+    EXPECT_FALSE(w->Timer_->isActive());
+}
+
+TEST(DebugTestWindows, CommunicationTestSettingOpensThePortSetting)
+{
+    DebugRig rig;
+    RegisterMaintenanceWindows(WindowRegistry());
+    TIniFile(FormsIni::Path()).WriteInteger(QStringLiteral("COFmt"), QStringLiteral("SpindleNo"), 1);
+    auto *w = Open<TCTcom>(8040);
+    EXPECT_TRUE(w->Setting_->isEnabled());
+    w->SettingClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(COFmt);
+    EXPECT_TRUE(COFmt->isVisible());
+    TCOFmt *first = COFmt;
+    w->SettingClick();   // shown again, not a second one
+    EXPECT_EQ(COFmt.data(), first);
 }
