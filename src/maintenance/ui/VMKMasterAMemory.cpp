@@ -9,6 +9,7 @@
 #include "TransferJobWatch.h"
 
 #include <QAbstractTableModel>
+#include <algorithm>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QFile>
@@ -224,7 +225,8 @@ TAMemory::TAMemory(QWidget *owner) : TVmkForm(owner, kSection), image_(std::make
     auto *status = MakeControl<QStatusBar>(this, "StatusBar", "TStatusBar");
     status->setSizeGripEnabled(false);
     Panel0_ = new QLabel(status);
-    Panel0_->setFixedWidth(110);
+    // The range text whole, whatever the font.
+    Panel0_->setFixedWidth(std::max(110, Panel0_->fontMetrics().horizontalAdvance(QStringLiteral("W000000 - W000000")) + 16));
     Panel0_->setAlignment(Qt::AlignCenter);
     ProgressBar_ = new QProgressBar(status);
     ProgressBar_->setFixedWidth(200);

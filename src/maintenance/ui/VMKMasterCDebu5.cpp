@@ -69,8 +69,8 @@ TCDebu5::TCDebu5(QWidget *owner) : TVmkForm(owner, kSection)
             auto *r = new QRadioButton(choices[g]->at(i), box);
             r->setGeometry(6, 18 + i * 24, 68, 22);
             Led_[g]->addButton(r, i);
-            MarkUnitChanging(r);
         }
+        MarkUnitChanging(box);   // a choice writes the LED word
         Led_[g]->button(0)->setChecked(true);
         connect(Led_[g], &QButtonGroup::idClicked, this, [this] { LedClick(); });
     }

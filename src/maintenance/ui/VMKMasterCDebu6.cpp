@@ -86,15 +86,15 @@ TCDebu6::TCDebu6(QWidget *owner) : TVmkForm(owner, kSection)
         p->setGeometry(x, y, w, 22);
         return p;
     };
-    MakeControl<QLabel>(this, "Label2", "TLabel", QStringLiteral("Max stroke"))->setGeometry(150, 40, 100, 20);
-    MStr_ = panel("MStr", 150, 60, 110);
-    MakeControl<QLabel>(this, "Label3", "TLabel", QStringLiteral("Offset"))->setGeometry(150, 90, 100, 20);
+    MakeControl<QLabel>(this, "Label2", "TLabel", QStringLiteral("Max stroke"))->setGeometry(330, 40, 100, 20);
+    MStr_ = panel("MStr", 330, 60, 120);
+    MakeControl<QLabel>(this, "Label3", "TLabel", QStringLiteral("Offset"))->setGeometry(330, 90, 100, 20);
     Off_ = MakeControl<QLabel>(this, "Off", "TLabel");
-    Off_->setGeometry(150, 110, 110, 20);
+    Off_->setGeometry(330, 110, 120, 20);
     SHom2_ = MakeControl<QLabel>(this, "SHom2", "TLabel");
-    SHom2_->setGeometry(150, 140, 200, 20);
+    SHom2_->setGeometry(142, 140, 180, 20);
     auto *group = MakeControl<QGroupBox>(this, "GroupBox1", "TGroupBox", QStringLiteral("Monitor value"));
-    group->setGeometry(150, 220, 240, 110);
+    group->setGeometry(330, 150, 240, 110);
     const char *labels[3] = {"Speed:", "Stroke:", "Load:"};
     QLabel **values[3] = {&Spd_, &Str_, &Loa_};
     const char *names[3] = {"Spd", "Str", "Loa"};
@@ -112,14 +112,14 @@ TCDebu6::TCDebu6(QWidget *owner) : TVmkForm(owner, kSection)
     Label8_ = MakeControl<QLabel>(group, "Label8", "TLabel", SystemData ? SystemData->LoadUnit(1) : QStringLiteral("kN"));
     Label8_->setGeometry(176, 76, 50, 20);
     Close_ = MakeControl<QPushButton>(this, "Button1", "TButton", QStringLiteral("Close"));
-    Close_->setGeometry(300, 344, 90, 26);
+    Close_->setGeometry(480, 344, 90, 26);
     connect(Close_, &QPushButton::clicked, this, &QWidget::close);
     connect(Sp_, QOverload<int>::of(&QComboBox::activated), this, [this] { UnitChange(); });
     Timer_ = new QTimer(this);
     Timer_->setSingleShot(true);
     Timer_->setInterval(kDefaultInterval);
     connect(Timer_, &QTimer::timeout, this, &TCDebu6::TimerTimer);
-    setFixedSize(400, 380);
+    setFixedSize(580, 380);
     ManualUnitForms::FixedFrame(this);
     CDebu6 = this;
     FormCreated();
@@ -195,7 +195,11 @@ void TCDebu6::UnitChange()
             return r;
         },
         [self, unit](const TToolRead &r, bool cancelled) {
-            if (!self || cancelled || self->closing_ || unit != self->toolUnit_)
+            if (!self)
+                return;
+            if (unit == self->toolUnit_)
+                self->toolRead_ = nullptr;
+            if (cancelled || self->closing_ || unit != self->toolUnit_)
                 return;
             if (r.code != 0 || !DebugTests::StrokeRecordUsable(r.tool))
                 return;   // stays blank, no polling

@@ -25,6 +25,7 @@ public:
     void TimerTimer();
 
     bool Polling() const;
+    bool ToolReading() const { return toolRead_ != nullptr; }
     bool Blank() const { return blank_; }
     int BarHeight() const { return barHeight_; }
     const DebugTests::TStrokeScale &Scale() const { return scale_; }

@@ -486,28 +486,19 @@ TEST(DebugTestWindows, StrokeMonitorScaleAndTheRecordThatCannotPlaceAnything)
     tool.enc_magnify = 1;
     tool.Maxmum_stroke = 2500.0f;
     ASSERT_EQ(rig.rig->comms->TransferToolParameters(2, 1, 1, &tool), 0);
-    STTOOLDATA back {};
-    ASSERT_EQ(rig.rig->comms->TransferToolParameters(2, 1, 0, &back), 0);
-    EXPECT_TRUE(DebugTests::StrokeRecordUsable(back)) << back.Gear_rate << " " << back.Maxmum_stroke << " " << back.Encoder_Pulse;
     auto *w = Open<TCDebu6>(8070);
-    ASSERT_TRUE(PumpUntil([w] { return !w->Blank(); }, 5000));
+    ASSERT_TRUE(PumpUntil([w] { return !w->Blank(); }));
     EXPECT_TRUE(w->MStr_->text().startsWith(QStringLiteral("2500")));
     EXPECT_TRUE(w->SHom2_->text().startsWith(QStringLiteral("System home ( "))) << w->SHom2_->text().toStdString();
     EXPECT_NE(w->SHom2_->text(), QStringLiteral("System home ( Error )"));
     EXPECT_GT(w->Scale().bevel3Height, 0);
-    ASSERT_TRUE(PumpUntil([w] { return !w->Spd_->text().isEmpty(); }, 5000))   // polled
-        << w->Spd_->text().toStdString() << "|" << w->Str_->text().toStdString() << "|" << w->Polling() << w->Timer_->isActive();
+    ASSERT_TRUE(PumpUntil([w] { return !w->Spd_->text().isEmpty(); }));   // polled
 
     tool.Maxmum_stroke = 0.0f;
     ASSERT_EQ(rig.rig->comms->TransferToolParameters(2, 1, 1, &tool), 0);
     w->UnitChange();
-    rig.rig->emu.ClearFrameLog();
-    ASSERT_TRUE(PumpUntil([&rig] {
-        for (const std::string &r : rig.rig->Requests())
-            if (r.rfind("R R0002", 0) == 0)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(w->ToolReading());
+    ASSERT_TRUE(PumpUntil([w] { return !w->ToolReading(); }));   // the record was read
     QApplication::processEvents();
     EXPECT_TRUE(w->Blank());
     EXPECT_FALSE(w->Polling());
