@@ -2,6 +2,7 @@
 
 #include "FormsIni.h"
 #include "IniFile.h"
+#include "OperationAuthority.h"
 #include "OperationAuthorityUi.h"
 #include "Progress.h"
 #include "ProgramFolder.h"
@@ -287,7 +288,6 @@ TAMemory::TAMemory(QWidget *owner) : TVmkForm(owner, kSection), image_(std::make
     connect(Col_, &QLineEdit::editingFinished, this, [this] { CountEditDone(Col_, kMaxColumns); });
     connect(Row_, &QLineEdit::editingFinished, this, [this] { CountEditDone(Row_, kMaxRows); });
     connect(StringGrid_, &QTableView::clicked, this, [this](const QModelIndex &i) { EditCell(i.row(), i.column()); });
-    // Writes go through the grid's cells and Fill; the grid is left to view in "Monitor only".
     AMemory = this;
     FormCreated();
 }
@@ -446,6 +446,9 @@ void TAMemory::ReceiveClick()
 
 void TAMemory::EditCell(int row, int column)
 {
+    // A cell's edit writes the word: below "All operations" the grid only shows.
+    if (!IsAllOperationsMode())
+        return;
     if (busy_ || row < 0 || column < 0 || row >= image_->rowHeaders.size() || row >= Row_->text().trimmed().toInt() ||
         row >= image_->rows || column >= image_->columns)
         return;

@@ -301,7 +301,7 @@ TEST(MemoryControlWindow, FilesSettingsAndCsv)
     EXPECT_EQ(ini.ReadString(QStringLiteral("AMemory"), QStringLiteral("Adr"), QString()), QStringLiteral("R000200"));
 }
 
-TEST(MemoryControlWindow, FillIsAUnitChangeAndHiddenInMonitorOnly)
+TEST(MemoryControlWindow, FillAndTheWordEditAreUnitChanges)
 {
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {
         DebugRig rig(level);
@@ -314,6 +314,16 @@ TEST(MemoryControlWindow, FillIsAUnitChangeAndHiddenInMonitorOnly)
                     fill = a;
         ASSERT_TRUE(fill);
         EXPECT_EQ(fill->isVisible(), level == LEVEL_ALL_OPERATIONS) << level;
+        // A cell's edit writes the word: it opens only under "All operations".
+        w->SNo_->setCurrentIndex(2);
+        Receive(w);
+        bool asked = false;
+        MemoryValueDialogSeam() = [&asked](QWidget *, const QString &, bool, int16_t *) {
+            asked = true;
+            return false;
+        };
+        w->EditCell(0, 0);
+        EXPECT_EQ(asked, level == LEVEL_ALL_OPERATIONS) << level;
         delete w;
     }
 }
