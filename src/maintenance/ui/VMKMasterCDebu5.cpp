@@ -31,7 +31,7 @@ void WriteLed(TWinComms &comms, int unit, int32_t word)
 }
 } // namespace
 
-TCDebu5::TCDebu5(QWidget *owner) : TVmkForm(owner, kSection)
+TCDebu5::TCDebu5(QWidget *owner) : TVmkForm(owner, kSection), leds_(&WriteLed)
 {
     setWindowTitle(QStringLiteral("Angle/LED"));
     MakeControl<QLabel>(this, "Label1", "TLabel", QStringLiteral("SP No."))->setGeometry(8, 10, 60, 20);
@@ -102,8 +102,7 @@ void TCDebu5::LedsOff()
     if (ledsOff_)
         return;
     ledsOff_ = true;
-    for (auto &unit : leds_)
-        unit.second->Set(unit.first, 0);
+    leds_.SetAll(0);
 }
 
 void TCDebu5::FormShow()
@@ -134,11 +133,7 @@ void TCDebu5::LedClick()
 {
     if (ledsOff_)
         return;
-    const int unit = TSystemData::SelectedUnit(Sp_);
-    auto &writer = leds_[unit];
-    if (!writer)
-        writer = std::make_unique<TLatestWrite>(&WriteLed);
-    writer->Set(unit, LedWord());
+    leds_.Set(TSystemData::SelectedUnit(Sp_), LedWord());
 }
 
 void TCDebu5::MonitorClick(bool down)

@@ -7,8 +7,6 @@
 
 #include <QPointer>
 
-#include <map>
-#include <memory>
 
 class QButtonGroup;
 class QComboBox;
@@ -39,7 +37,7 @@ protected:
 
 private:
     void LedsOff();
-    std::map<int, std::unique_ptr<TLatestWrite>> leds_;   // per unit given a pattern
+    TLatestWrites leds_;   // per unit given a pattern
     bool ledsOff_ = false;
     bool closing_ = false;
     QPointer<TTransferJob> poll_;

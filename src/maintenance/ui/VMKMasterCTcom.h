@@ -37,7 +37,7 @@ protected:
 private:
     int Unit() const;
     int Direction() const;
-    TLatestWrite command_;
+    TLatestWrites command_;   // per unit: a stop never goes to another unit than its start
     bool running_ = false;
     int runningUnit_ = 0, runningDirection_ = 0;
     QPointer<TTransferJob> poll_;

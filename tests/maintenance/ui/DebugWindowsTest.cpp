@@ -63,13 +63,13 @@ struct DebugRig {
     std::unique_ptr<TSystemData> sd;
     std::unique_ptr<CollectionRig> rig;
 
-    explicit DebugRig(int level = LEVEL_ALL_OPERATIONS)
+    explicit DebugRig(int level = LEVEL_ALL_OPERATIONS, std::vector<int> units = {2}, std::vector<int> lines = {})
     {
         sd = std::make_unique<TSystemData>();
         SystemData = sd.get();
         sd->UserLevel_ = level;
         InstallOperationAuthority();
-        rig = std::make_unique<CollectionRig>(TRigOptions().Patient().Units({2}));
+        rig = std::make_unique<CollectionRig>(TRigOptions().Patient().Units(std::move(units)).Lines(std::move(lines)));
         WinComms = rig->comms.get();
     }
     ~DebugRig()
@@ -677,4 +677,26 @@ TEST(DebugTestWindows, CommunicationTestSettingOpensThePortSetting)
     TCOFmt *first = COFmt;
     w->SettingClick();   // shown again, not a second one
     EXPECT_EQ(COFmt.data(), first);
+}
+
+TEST(DebugTestWindows, ALoopTestStoppedOnOneUnitStaysStoppedWhenAnotherStarts)
+{
+    // Each unit on a line of its own: the two writes go at the same time, and on the rig's fake
+    // clock a second access waiting for a busy line would give up at once.
+    DebugRig rig(LEVEL_ALL_OPERATIONS, {2, 3}, {0, 1});
+    RegisterMaintenanceWindows(WindowRegistry());
+    auto *w = Open<TCTcom>(8040);
+    w->StartClick();
+    WaitForDetachedWrites(30000);
+    ASSERT_EQ(rig.rig->emu.Unit(2).ReadWord('C', 483), 1);
+    // Stop on unit 2 and start on unit 3 at once: the stop must still reach unit 2.
+    w->StopClick();
+    w->Sp_->setCurrentIndex(2);
+    w->StartClick();
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(rig.rig->emu.Unit(2).ReadWord('C', 483), 21);
+    EXPECT_EQ(rig.rig->emu.Unit(3).ReadWord('C', 483), 1);
+    w->StopClick();
+    WaitForDetachedWrites(30000);
+    EXPECT_EQ(rig.rig->emu.Unit(3).ReadWord('C', 483), 21);
 }
