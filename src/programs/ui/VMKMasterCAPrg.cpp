@@ -35,7 +35,6 @@ QPointer<TCAPrg> CAPrg;
 namespace {
 
 const QString kSection = QStringLiteral("CAPrg");
-constexpr int kTabHeight = 14;
 
 const char *const kCaptions[kWizardPages] = {
     "Initialization", "Course select", "Simple menu", "General menu", "Proofreading menu", "Simple load",
