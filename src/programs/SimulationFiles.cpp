@@ -200,7 +200,7 @@ double AverageLoadAt(const TSimSeries &series, double x)
 }
 
 bool MakeCurveFromRows(const QString &dayFile, const std::vector<int> &recNos, int points, STSIMULATE &record,
-                       QString *error)
+                       QString *error, std::vector<QPointF> *drawnCurve)
 {
     std::memset(static_cast<void *>(&record), 0, sizeof record);
     record.DataCount = int32_t(ClampCount(points, SIM_DATA_COUNT_MIN, SIM_DATA_COUNT_MAX));
@@ -231,5 +231,7 @@ bool MakeCurveFromRows(const QString &dayFile, const std::vector<int> &recNos, i
         record.Stroke[i] = float(curve[i].x());
         record.Load[i] = float(curve[i].y());
     }
+    if (drawnCurve)
+        *drawnCurve = curve;
     return true;
 }

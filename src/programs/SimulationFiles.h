@@ -87,6 +87,6 @@ double AverageLoadAt(const TSimSeries &series, double stroke);
 // "Make Wave" without a window: the stored waves of a day file's rows as reference waves (in the
 // order given, at most ten) and a curve through their average with points points. False with a
 // message when the file or a row cannot be read; a record whose waves give no curve has point
-// count 0.
+// count 0. curve, when given, gets the points as drawn (what Make File writes).
 bool MakeCurveFromRows(const QString &dayFile, const std::vector<int> &recNos, int points,
-                       STSIMULATE &record, QString *error);
+                       STSIMULATE &record, QString *error, std::vector<QPointF> *curve = nullptr);

@@ -36,3 +36,5 @@ int RunTableUnitVerbs(TCliLink &link, const QStringList &args);
 int RunWizardVerbs(const QStringList &args);
 // transmit, collate, monitor, tagtrace (ProgCtlTransmit.cpp).
 int RunTransmitVerbs(TCliLink &link, const QStringList &args);
+// curve (ProgCtlCurve.cpp): "Make Wave"'s curve from a day file's rows, no link.
+int RunCurveVerbs(const QStringList &args);
