@@ -4,6 +4,9 @@
 #include "CommaText.h"
 #include "DBModule.h"
 #include "Language.h"
+#include "ProgramCode.h"
+#include "ProgramFiles.h"
+#include "ProgramLanguage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,4 +237,33 @@ bool MakeCurveFromRows(const QString &dayFile, const std::vector<int> &recNos, i
     if (drawnCurve)
         *drawnCurve = curve;
     return true;
+}
+
+int ReadSimulationProgram(const QString &path, STPROGRAM &program)
+{
+    TProgramRows rows;
+    TProgramFileHeader header;
+    const bool whole = LoadProgramFile(path, rows, &header);
+    if (!header.toolTypeName.isEmpty())
+        SetProgramToolName(program, header.toolTypeName);
+    if (!whole)
+        return -1;
+    SetProgramToolName(program, header.toolTypeName);
+    TProgCode code(&rows);
+    const int error = code.Encode(program, false);
+    if (error != 0)
+        return error;
+    // The translator clears the image, its name included.
+    SetProgramToolName(program, header.toolTypeName);
+    return 0;
+}
+
+bool ReadSimulationTable(const QString &path, STPROGTABLE &table)
+{
+    static_assert(sizeof(STPROGTABLE) == 512);
+    char bytes[sizeof(STPROGTABLE)];
+    const qint64 n = ReadFileHead(path, bytes, qint64(sizeof bytes));
+    if (n > 0)
+        std::memcpy(static_cast<void *>(&table), bytes, size_t(n));
+    return n == qint64(sizeof bytes);
 }

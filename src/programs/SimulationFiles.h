@@ -2,6 +2,7 @@
 // The simulation's workpiece curve and its files: the curve editor's record (the .dsi file: up to
 // ten reference waves and the stored curve), the .dsd text the simulation window reads, and the
 // editor's drawing of reference waves and of a curve through their average, without a window.
+#include "ProgramRecords.h"
 #include "ZoneRecords.h"
 
 #include <QByteArray>
@@ -90,3 +91,15 @@ double AverageLoadAt(const TSimSeries &series, double stroke);
 // count 0. curve, when given, gets the points as drawn (what Make File writes).
 bool MakeCurveFromRows(const QString &dayFile, const std::vector<int> &recNos, int points,
                        STSIMULATE &record, QString *error, std::vector<QPointF> *curve = nullptr);
+
+// ---- the simulation window's program and table files ----
+
+// A program file read into the hidden grid and translated for its tool type, as the simulation
+// window opens one: 0 done (the image holds the program and its tool type name); -1 the file could
+// not be read, its first line is not the program header or a line is missing (the image may hold
+// the name read so far); else the translator's error number (its message shown, the image as the
+// translator left it).
+int ReadSimulationProgram(const QString &path, STPROGRAM &program);
+// The first 512 bytes of a program table file into the table; false when fewer could be read
+// (the table then holds the bytes read followed by its old bytes).
+bool ReadSimulationTable(const QString &path, STPROGTABLE &table);

@@ -7,8 +7,10 @@
 #include "DBModule.h"
 #include "DateText.h"
 #include "DemoResults.h"
+#include "ProgramCode.h"
 #include "TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -348,4 +350,84 @@ TEST(SimulationCurveFromRows, AveragesTheStoredWavesOfADayFile)
 
     EXPECT_FALSE(MakeCurveFromRows(day, {1, 9}, 50, *made, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("row 9"))) << error.toStdString();
+}
+
+namespace {
+// Messages of the translator, recorded instead of shown.
+struct TRecordedPrompts : IProgramPrompter {
+    QStringList texts;
+    bool ShowMessage(const QString &, const QString &text, bool) override
+    {
+        texts << text;
+        return false;
+    }
+};
+
+void CopyShipped(const TempProgramFolder &folder, const char *name, const QString &to = QString())
+{
+    const QString target = folder.File(to.isEmpty() ? QLatin1String(name) : to);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile src(QStringLiteral(VAROMEK_SOURCE_DIR "/data/") + QLatin1String(name));
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly)) << name;
+    ASSERT_TRUE(WriteBytes(target, src.readAll()));
+}
+}
+
+TEST(SimulationProgramFiles, ProgramIsTranslatedForItsToolType)
+{
+    TempProgramFolder folder;
+    for (const char *name : {"code.din", "opcd.din", "oplnd1.din", "oplnd2.din", "ProgramErrorMessage.din",
+                             "ToolTable/TOOL-A.tlst", "ToolTable/M3000.mot", "Program/TOOL-A/Demo.dpg"})
+        CopyShipped(folder, name);
+    TRecordedPrompts prompts;
+    IProgramPrompter *old = ProgramPrompterSeam();
+    ProgramPrompterSeam() = &prompts;
+
+    auto program = std::make_unique<STPROGRAM>();
+    std::memset(static_cast<void *>(program.get()), 0x11, sizeof *program);
+    const QString demo = folder.File("Program/TOOL-A/Demo.dpg");
+    ASSERT_EQ(ReadSimulationProgram(demo, *program), 0) << prompts.texts.join('\n').toStdString();
+    EXPECT_STREQ(program->ToolTypeName, "TOOL-A");
+    EXPECT_NE(program->Steps[0].Opcode, 0);
+    EXPECT_TRUE(prompts.texts.isEmpty());
+
+    // A tool type without a tool table: error 33, its message, the program cleared.
+    QByteArray bytes;
+    ASSERT_TRUE(ReadFileBytes(demo, &bytes));
+    QByteArray other = bytes;
+    other.replace("TOOL-A", "TOOL-Z");
+    ASSERT_TRUE(WriteBytes(folder.File("other.dpg"), other));
+    EXPECT_EQ(ReadSimulationProgram(folder.File("other.dpg"), *program), 33);
+    EXPECT_EQ(prompts.texts.size(), 1);
+    EXPECT_EQ(program->Steps[0].Opcode, 0);
+    EXPECT_EQ(program->Steps[1].Opcode, 0);
+
+    // A wrong first line, a missing file: -1 and no translation.
+    QByteArray wrong = bytes;
+    wrong.replace("<SP_Program_Header>", "<SP_Program_Headers>");
+    ASSERT_TRUE(WriteBytes(folder.File("wrong.dpg"), wrong));
+    EXPECT_EQ(ReadSimulationProgram(folder.File("wrong.dpg"), *program), -1);
+    EXPECT_EQ(ReadSimulationProgram(folder.File("none.dpg"), *program), -1);
+    EXPECT_EQ(prompts.texts.size(), 1);
+    ProgramPrompterSeam() = old;
+}
+
+TEST(SimulationProgramFiles, TableTakesTheFirst512Bytes)
+{
+    TempProgramFolder folder;
+    QByteArray bytes(600, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    ASSERT_TRUE(WriteBytes(folder.File("long.dpt"), bytes));
+    ASSERT_TRUE(WriteBytes(folder.File("short.dpt"), bytes.left(511)));
+    STPROGTABLE table;
+    std::memset(&table, 0xEE, sizeof table);
+    ASSERT_TRUE(ReadSimulationTable(folder.File("long.dpt"), table));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&table), 512), bytes.left(512));
+    std::memset(&table, 0xEE, sizeof table);
+    EXPECT_FALSE(ReadSimulationTable(folder.File("short.dpt"), table));
+    const QByteArray got(reinterpret_cast<const char *>(&table), 512);
+    EXPECT_EQ(got.left(511), bytes.left(511));
+    EXPECT_EQ(uint8_t(got[511]), 0xEE);
+    EXPECT_FALSE(ReadSimulationTable(folder.File("none.dpt"), table));
 }
