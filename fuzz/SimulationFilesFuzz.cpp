@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(s[kSimCurveSeries].size() <= size_t(SIM_CURVE_POINT_MAX));
         if (mode == TSimDrawMode::Generated)
             FUZZ_CHECK(s[kSimCurveSeries].size() != 1);     // a curve has two points or none
-        const QByteArray text = SimulationDataText(s[kSimCurveSeries]);
-        FUZZ_CHECK(ParseSimulationData(text).size() == s[kSimCurveSeries].size());
+        // What Make File writes, the simulation window reads back point for point.
+        auto curve = std::make_unique<STSIMCURVE>();
+        ReadSimulationCurveText(SimulationDataText(s[kSimCurveSeries]), *curve);
+        FUZZ_CHECK(curve->Count == int32_t(s[kSimCurveSeries].size()));
     }
     return 0;
 }

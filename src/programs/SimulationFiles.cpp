@@ -1,7 +1,6 @@
 #include "SimulationFiles.h"
 
 #include "AtomicFile.h"
-#include "CommaText.h"
 #include "DBModule.h"
 #include "Language.h"
 #include "ProgramCode.h"
@@ -17,15 +16,6 @@ namespace {
 int32_t ClampCount(int32_t n, int32_t low, int32_t high)
 {
     return n < low ? low : (n > high ? high : n);
-}
-
-double FieldNumber(const QStringList &fields, int i)
-{
-    if (i >= fields.size())
-        return 0.0;
-    bool ok = false;
-    const double v = fields[i].toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
 }
 }
 
@@ -74,29 +64,6 @@ QByteArray SimulationDataText(const std::vector<QPointF> &points)
 bool SaveDataFile(const QString &path, const std::vector<QPointF> &points)
 {
     return WriteFileAtomically(path, SimulationDataText(points));
-}
-
-std::vector<QPointF> ParseSimulationData(const QByteArray &text)
-{
-    const QStringList lines = SplitTextLines(QString::fromUtf8(text));
-    const int n = std::min(int(lines.size()), SIM_CURVE_POINT_MAX);
-    std::vector<QPointF> points;
-    points.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const QStringList fields = CommaTextSplit(lines[i].trimmed());
-        points.emplace_back(FieldNumber(fields, 0), FieldNumber(fields, 1));
-    }
-    return points;
-}
-
-bool ReadSimulationDataFile(const QString &path, std::vector<QPointF> *points)
-{
-    points->clear();
-    QByteArray bytes;
-    if (!ReadFileBytes(path, &bytes))
-        return false;
-    *points = ParseSimulationData(bytes);
-    return true;
 }
 
 int SimulationDataCount(const QString &text)
@@ -266,4 +233,21 @@ bool ReadSimulationTable(const QString &path, STPROGTABLE &table)
     if (n > 0)
         std::memcpy(static_cast<void *>(&table), bytes, size_t(n));
     return n == qint64(sizeof bytes);
+}
+
+std::vector<QPointF> SimulationViewPoints(const STSIMRESULT &result, int view, int interval)
+{
+    std::vector<QPointF> points;
+    if (view < 0 || view > 3)
+        return points;
+    const int k = std::max(1, interval);
+    const int n = std::max(0, std::min(int(result.Count), SIM_MAX_SAMPLES));
+    points.reserve(size_t(n / k + 1));
+    for (int i = 0; i < n; i += k) {
+        const STSIMSAMPLE &s = result.Samples[i];
+        const double x = view == 0 || view == 2 ? double(s.Stroke) : double(i);
+        const double y = view <= 1 ? double(s.Load) : double(s.Speed);
+        points.emplace_back(x, y);
+    }
+    return points;
 }

@@ -3,6 +3,7 @@
 // ten reference waves and the stored curve), the .dsd text the simulation window reads, and the
 // editor's drawing of reference waves and of a curve through their average, without a window.
 #include "ProgramRecords.h"
+#include "Simulation.h"
 #include "ZoneRecords.h"
 
 #include <QByteArray>
@@ -59,12 +60,7 @@ bool SaveWaveFile(const QString &path, const STSIMULATE &record);
 QByteArray SimulationDataText(const std::vector<QPointF> &points);
 // Writes that text whole (all lines first, then one write).
 bool SaveDataFile(const QString &path, const std::vector<QPointF> &points);
-// A .dsd text as the simulation window reads it: one point per line, at most 1000 lines; each
-// line stripped of blanks and read as comma text, field 0 the stroke and field 1 the load, a
-// missing field or one that is not a number giving 0.
-std::vector<QPointF> ParseSimulationData(const QByteArray &text);
-// The same from a file; false for a file that cannot be read (points emptied).
-bool ReadSimulationDataFile(const QString &path, std::vector<QPointF> *points);
+// (The simulation window reads a .dsd text with ReadSimulationCurveText.)
 
 // The editor's Data count as typed: 1000 when not a number, else the nearest value in 10..1000.
 int SimulationDataCount(const QString &text);
@@ -103,3 +99,8 @@ int ReadSimulationProgram(const QString &path, STPROGRAM &program);
 // The first 512 bytes of a program table file into the table; false when fewer could be read
 // (the table then holds the bytes read followed by its old bytes).
 bool ReadSimulationTable(const QString &path, STPROGTABLE &table);
+
+// The simulation window's views of a run: 0 load over stroke, 1 load over time, 2 speed over
+// stroke, 3 speed over time (time: the sample index, one per millisecond). Samples 0, k, 2k ...
+// below the result's count, k the interval (below 1 counts as 1); another view draws nothing.
+std::vector<QPointF> SimulationViewPoints(const STSIMRESULT &result, int view, int interval);

@@ -265,36 +265,14 @@ TEST(SimulationDataFile, WritesOneFixedWidthLinePerPoint)
     EXPECT_EQ(file, QByteArray("   0.5000,  12.2500\r\n"
                                "  -1.0000,99999.0000\r\n"
                                " 123.4568,  -0.0000\r\n"));
-    std::vector<QPointF> back;
-    ASSERT_TRUE(ReadSimulationDataFile(path, &back));
-    ASSERT_EQ(back.size(), 3u);
-    EXPECT_DOUBLE_EQ(back[0].y(), 12.25);
-    EXPECT_DOUBLE_EQ(back[2].x(), 123.4568);
+    // The simulation window reads back what the editor wrote.
+    auto back = std::make_unique<STSIMCURVE>();
+    ReadSimulationCurveText(file, *back);
+    ASSERT_EQ(back->Count, 3);
+    EXPECT_FLOAT_EQ(back->Points[0].Load, 12.25f);
+    EXPECT_FLOAT_EQ(back->Points[1].Load, 99999.0f);
+    EXPECT_FLOAT_EQ(back->Points[2].Stroke, 123.4568f);
     EXPECT_FALSE(SaveDataFile(dir.File("no/such/folder/curve.dsd"), points));
-}
-
-TEST(SimulationDataFile, ReadsAtMostAThousandLinesAndZeroForWhatIsMissing)
-{
-    QByteArray text;
-    for (int i = 0; i < 1200; ++i)
-        text += QByteArray::number(i) + "," + QByteArray::number(i * 2) + "\r\n";
-    const std::vector<QPointF> many = ParseSimulationData(text);
-    ASSERT_EQ(many.size(), 1000u);
-    EXPECT_EQ(many[999], QPointF(999, 1998));
-
-    const std::vector<QPointF> odd = ParseSimulationData("  1.5 ,  2.5  \n"
-                                                         "\n"
-                                                         "7\r"
-                                                         "x,3\n"
-                                                         "4,y\n"
-                                                         "nan,inf\n");
-    const std::vector<QPointF> want = {{1.5, 2.5}, {0, 0}, {7, 0}, {0, 3}, {4, 0}, {0, 0}};
-    EXPECT_EQ(odd, want);
-    EXPECT_TRUE(ParseSimulationData(QByteArray()).empty());
-
-    std::vector<QPointF> points = {{1, 1}};
-    EXPECT_FALSE(ReadSimulationDataFile(QStringLiteral("/nonexistent/curve.dsd"), &points));
-    EXPECT_TRUE(points.empty());
 }
 
 TEST(SimulationDataFile, DataCountFromTheEdit)
@@ -430,4 +408,36 @@ TEST(SimulationProgramFiles, TableTakesTheFirst512Bytes)
     EXPECT_EQ(got.left(511), bytes.left(511));
     EXPECT_EQ(uint8_t(got[511]), 0xEE);
     EXPECT_FALSE(ReadSimulationTable(folder.File("none.dpt"), table));
+}
+
+TEST(SimulationViews, EveryKthSampleInFourViews)
+{
+    auto result = std::make_unique<STSIMRESULT>();
+    std::memset(static_cast<void *>(result.get()), 0, sizeof *result);
+    result->Count = 10;
+    for (int i = 0; i < 10; ++i)
+        result->Samples[i] = STSIMSAMPLE {float(100 + i), float(0.5 * i), float(20 * i)};
+    struct Case {
+        int view, interval;
+        std::vector<int> samples;
+    };
+    const Case cases[] = {
+        {0, 3, {0, 3, 6, 9}}, {0, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {1, -4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {2, 4, {0, 4, 8}},    {3, 10, {0}},                           {3, 1000, {0}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<QPointF> p = SimulationViewPoints(*result, c.view, c.interval);
+        ASSERT_EQ(p.size(), c.samples.size()) << c.view << " " << c.interval;
+        for (size_t j = 0; j < p.size(); ++j) {
+            const STSIMSAMPLE &s = result->Samples[c.samples[j]];
+            const double x = c.view == 0 || c.view == 2 ? s.Stroke : c.samples[j];
+            const double y = c.view <= 1 ? s.Load : s.Speed;
+            EXPECT_EQ(p[j], QPointF(x, y)) << c.view << " " << j;
+        }
+    }
+    EXPECT_TRUE(SimulationViewPoints(*result, 4, 1).empty());
+    result->Count = 20000;      // a damaged count draws no more than the record holds
+    EXPECT_EQ(SimulationViewPoints(*result, 0, 1).size(), size_t(SIM_MAX_SAMPLES));
+    result->Count = -1;
+    EXPECT_TRUE(SimulationViewPoints(*result, 0, 1).empty());
 }
