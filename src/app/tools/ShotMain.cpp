@@ -624,14 +624,23 @@ void ShowEditor(TMain &main, const QString &file)
 constexpr int kSimulationTag = 3090;
 
 // --simulate DIR: the simulation window (its menu item stays hidden: opened by its tag) with DIR's
-// Demo.dpg, Demo.dpt and Demo.dsd and the program's tool type, run once and drawn as "Load/Stroke".
+// Demo.dpg, Demo.dpt and Demo.dsd (each straight in DIR or where a program folder keeps it) and
+// the program's tool type, run once and drawn as "Load/Stroke".
+QString DemoFileIn(const QString &dir, const QString &name, const QString &folder)
+{
+    const QString flat = dir + QLatin1Char('/') + name;
+    return QFileInfo::exists(flat) ? flat : dir + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+}
+
 void ShowSimulation(TMain &main, const QString &dir)
 {
     if (!OpenForTool(main, kSimulationTag) || !CSimulate) {
         std::fprintf(stderr, "varomek-shot: the simulation window did not open\n");
         return;
     }
-    const QString program = dir + QStringLiteral("/Demo.dpg");
+    const QString program = DemoFileIn(dir, QStringLiteral("Demo.dpg"), QStringLiteral("Program/TOOL-A"));
+    const QString table = DemoFileIn(dir, QStringLiteral("Demo.dpt"), QStringLiteral("ProgramTable"));
+    const QString curve = DemoFileIn(dir, QStringLiteral("Demo.dsd"), QStringLiteral("Simulation"));
     TProgramRows rows;
     TProgramFileHeader header;
     LoadProgramFile(program, rows, &header);
@@ -642,13 +651,14 @@ void ShowSimulation(TMain &main, const QString &dir)
     CSimulate->SetTool(header.toolTypeName, *tool);
     if (CSimulate->OpenProgramFile(program) != 0)
         std::fprintf(stderr, "varomek-shot: %s could not be translated\n", qPrintable(program));
-    if (!CSimulate->OpenTableFile(dir + QStringLiteral("/Demo.dpt")))
-        std::fprintf(stderr, "varomek-shot: %s/Demo.dpt could not be read\n", qPrintable(dir));
-    if (!CSimulate->OpenCurveFile(dir + QStringLiteral("/Demo.dsd")))
-        std::fprintf(stderr, "varomek-shot: %s/Demo.dsd could not be read\n", qPrintable(dir));
+    if (!CSimulate->OpenTableFile(table))
+        std::fprintf(stderr, "varomek-shot: %s could not be read\n", qPrintable(table));
+    if (!CSimulate->OpenCurveFile(curve))
+        std::fprintf(stderr, "varomek-shot: %s could not be read\n", qPrintable(curve));
     CSimulate->PageControl1_->setCurrentIndex(1);
     CSimulate->ComboBox_WaveSelect_->setCurrentIndex(0);
     CSimulate->BitBtnClick(8);
+    std::fprintf(stderr, "varomek-shot: simulation drew %d samples\n", CSimulate->Engine().GetResult().Count);
 }
 
 // --show make-wave FILE.dsi: "Make Wave" holding the file's reference waves and stored curve.

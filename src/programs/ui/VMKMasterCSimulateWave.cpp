@@ -56,7 +56,7 @@ TCSimulateWave::TCSimulateWave(QWidget *owner)
     QDir().mkpath(SimulationFolder());
 
     Chart_ = MakeControl<TChart>(this, "Chart", "TChart");
-    Chart_->setGeometry(8, 8, 720, 440);
+    Chart_->setGeometry(8, 8, 730, 440);
     Chart_->SetBackColour(Qt::black);
     Chart_->SetBackWallColour(Qt::black);
     for (TChartAxis *axis : {&Chart_->BottomAxis(), &Chart_->LeftAxis()}) {
@@ -79,18 +79,18 @@ TCSimulateWave::TCSimulateWave(QWidget *owner)
     Edit_DataCount_->installEventFilter(this);
     SpeedButton1_ = MakeControl<QPushButton>(this, "SpeedButton1", "TSpeedButton", QStringLiteral("Edit"));
     SpeedButton1_->setCheckable(true);
-    SpeedButton1_->setGeometry(196, 460, 64, 28);
+    SpeedButton1_->setGeometry(190, 460, 64, 28);
     connect(SpeedButton1_, &QPushButton::clicked, this, [this] { SpeedButtonClick(); });
     static const char *const captions[6] = {"Open", "Save", "Open Wave", "Make File", "Clear", "Close"};
     for (int tag = 1; tag <= 6; ++tag) {
         const QByteArray name = "BitBtn" + QByteArray::number(tag);
         auto *b = MakeControl<QPushButton>(this, name.constData(), "TBitBtn", QString::fromLatin1(captions[tag - 1]));
         b->setProperty("Tag", tag);
-        b->setGeometry(272 + 76 * (tag - 1), 460, 72, 28);
+        b->setGeometry(262 + 80 * (tag - 1), 460, 76, 28);
         connect(b, &QPushButton::clicked, this, [this, tag] { BitBtnClick(tag); });
         BitBtn_[tag - 1] = b;
     }
-    setFixedSize(736, 496);
+    setFixedSize(746, 496);
     setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // The series exist from the start, so the drawing never meets a chart without them.
