@@ -362,8 +362,12 @@ void TCSimulate::Start()
 
 void TCSimulate::ComboBoxClick()
 {
-    const std::vector<QPointF> points = SimulationViewPoints(sim_->GetResult(), ComboBox_WaveSelect_->currentIndex(),
-                                                             interval_);
+    DrawResult(sim_->GetResult());
+}
+
+void TCSimulate::DrawResult(const STSIMRESULT &result)
+{
+    const std::vector<QPointF> points = SimulationViewPoints(result, ComboBox_WaveSelect_->currentIndex(), interval_);
     Series_WaveLine_->SetPointsBy(int(points.size()), [&points](int i) { return points[size_t(i)]; });
     Chart_->Refresh();
 }

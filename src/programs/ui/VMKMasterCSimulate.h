@@ -30,6 +30,8 @@ public:
     TTransferJob *BitBtnClick(int tag);
     // Draws the last run's samples in the chosen view.
     void ComboBoxClick();
+    // Draws a run's samples in the chosen view, every k-th by the sample interval.
+    void DrawResult(const STSIMRESULT &result);
 
     // What the buttons do once their dialog has given a path (or the tool picker a table).
     // The program through the translator: 0, -1 for message 9, else the translator's error.
