@@ -213,6 +213,26 @@ TEST(SimulationWaveDrawing, NoCurveWithoutTwoPointsOrAStrokeRange)
     }
 }
 
+// Two waves that leave a gap: the curve runs over the whole stroke range, and its points in the
+// gap carry the no-value 99999.
+TEST(SimulationWaveDrawing, CurvePointsInAGapCarryTheNoValue)
+{
+    auto r = NewRecord();
+    SetWave(*r, 0, 11, 0.0f, 1.0f, 1.0f);      // 0..10 mm
+    SetWave(*r, 1, 11, 20.0f, 1.0f, 2.0f);     // 20..30 mm
+    const TSimSeries s = DrawWaves(*r, 31, TSimDrawMode::Generated);
+    const std::vector<QPointF> &curve = s[kSimCurveSeries];
+    ASSERT_EQ(curve.size(), 11u);                // n fell to the waves' 11 samples
+    for (const QPointF &p : curve) {
+        if (p.x() > 10.0 && p.x() < 20.0) {
+            EXPECT_EQ(p.y(), SIM_NO_LOAD) << p.x();
+        } else {
+            EXPECT_NEAR(p.y(), p.x() <= 10.0 ? p.x() : 2.0 * p.x(), 1e-3) << p.x();
+        }
+    }
+    EXPECT_TRUE(SimulationDataText(curve).contains("99999.0000"));
+}
+
 TEST(SimulationWaveDrawing, StoredModeDrawsTheStoredCurve)
 {
     auto r = NewRecord();
