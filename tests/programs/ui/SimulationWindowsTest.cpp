@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -236,6 +237,14 @@ TEST(SimulateWaveWindow, ComponentsSettingsAndFolder)
     EXPECT_STREQ(r.keypadRanges[0].title, "Data Point");
     EXPECT_EQ(w->Edit_DataCount_->text(), QStringLiteral("40"));
     EXPECT_EQ(w->Record().DataCount, 40);
+    // Enter in the edit and a click on it open the keypad too; a cancelled keypad changes nothing.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->Edit_DataCount_, &enter);
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), w->Edit_DataCount_->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->Edit_DataCount_, &click);
+    EXPECT_EQ(r.keypadRanges.size(), 3u);
+    EXPECT_EQ(w->Edit_DataCount_->text(), QStringLiteral("40"));
 
     w->BitBtnClick(6);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
