@@ -9,9 +9,7 @@
 //   - a monitor tick (mode 0): the time beyond its fixed 10 ms wait (target < 10 ms);
 //   - pressings and results lost meanwhile (0).
 #include "AmpCalibration.h"
-#include "DataManager.h"
-#include "LoopbackNet.h"
-#include "ReceiveThread.h"
+#include "CollectingLine.h"
 #include "SendPolicy.h"
 #include "TransferJob.h"
 #include "UnitEmulator.h"
@@ -23,12 +21,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -73,54 +68,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    LoopbackNet net;
-    unitemu::EmulatorConfig cfg;
-    cfg.net = net.Net();
-    cfg.units = {1, 2, 3, 4, 5, 6, 7, 8, kUnit};
-    cfg.frameLogCapacity = 0;
-    unitemu::UnitEmulator emu;
-    std::string error;
-    if (!emu.Start(cfg, &error)) {
-        std::fprintf(stderr, "emulator: %s\n", error.c_str());
+    TBenchLine bench({1, 2, 3, 4, 5, 6, 7, 8, kUnit});
+    if (!bench.Started())
         return 1;
-    }
-    TLinkSettings s;
-    s.RetryCount = 3;
-    s.Timeout = 50;
-    s.LanAddress = net.LanAddress();
-    s.LocalAddress = net.LocalAddress();
-    auto comms = std::make_unique<TWinComms>(s);
-    if (!comms->OpenSockets()) {
-        std::fprintf(stderr, "cannot open the line sockets\n");
-        return 1;
-    }
-    TReceiveSettingTable receive;
-    for (int u = 1; u <= 8; ++u) {
-        STRECEIVESETTING &r = receive.Records[u - 1];
-        r.NumeReceive = 1;
-        r.ReceiveSum = 1;
-        r.Version = RESULT_LAYOUT_80;
-        emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
-    }
-    TDataManager ring(receive, std::vector<TWaveChannelScale> {});
-    TCollectionSetup setup;
-    setup.Comms = comms.get();
-    setup.Ring = &ring;
-    setup.Receive = &receive;
-    TReceiveThreadGroup group(*comms);
-    TReceiveThread thread(setup, 0, &group, true);
-    thread.Start(true);
-    std::atomic<bool> pressing{true};
-    std::atomic<int> pressed{0};
-    std::thread presser([&] {
-        while (pressing.load()) {
-            for (int u = 1; u <= 8; ++u)
-                emu.Unit(u).Press({});
-            pressed.fetch_add(8);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    unitemu::UnitEmulator &emu = bench.emu;
+    TWinComms *comms = bench.comms.get();
+    TCollectingLine collecting(emu, *comms);
 
     TAmpPositions p = AmpDesignPositions();
     Figures job, plain, tick;
@@ -197,15 +150,7 @@ int main(int argc, char **argv)
         tick.ms.push_back(t.nsecsElapsed() / 1e6 - 10.0);
     }
 
-    pressing.store(false);
-    presser.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    thread.Stop();
-    int taken = 0;
-    auto wave = std::make_unique<VMKWAVE>();
-    STZONEPAIR pair;
-    while (ring.Take(*wave, pair))
-        ++taken;
+    collecting.Stop();
 
     std::printf("I/V amplifier calibration on a line collecting 8 units (pressing every 300 ms):\n");
     std::printf("  write-through step as a job (%zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d  (target p99 < 20)\n",
@@ -217,6 +162,6 @@ int main(int argc, char **argv)
                 steps, sends, joined, mostWaiting, lag, holds ? "yes" : "NO");
     std::printf("  monitor tick beyond its 10 ms wait (%zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d  (target < 10)\n",
                 tick.ms.size(), tick.At(0.5), tick.At(0.99), tick.At(1.0), tick.failed);
-    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken, pressed.load() - taken);
+    collecting.PrintTally();
     return 0;
 }

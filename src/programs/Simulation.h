@@ -185,6 +185,8 @@ public:
 private:
     int Execute();
     void StopActions();
+    void IndexCurve();
+    float StretchLoad(int stretch, float stroke) const;
     int ExecControl(const TStep &step);
     int ExecMotion(const TStep &step);
     int ExecSetting(const TStep &step);
@@ -204,6 +206,11 @@ private:
     std::unique_ptr<uint16_t[]> r_;
     std::unique_ptr<uint16_t[]> c_;
     std::unique_ptr<STSIMCURVE> curve_;
+    // The curve's strokes sorted, and the first stretch holding each of them and each gap after.
+    float breaks_[SIM_CURVE_POINTS] {};
+    int16_t firstAt_[SIM_CURVE_POINTS] {};
+    int16_t firstIn_[SIM_CURVE_POINTS] {};
+    int breakCount_ = 0;
     std::unique_ptr<STSIMRESULT> result_;
     TStep program_[PROGRAM_STEP_COUNT] {};
     TToolValues tool_;
@@ -216,3 +223,7 @@ private:
     int lastResult_ = 0;
     int lastStepNumber_ = 0;
 };
+
+static_assert(sizeof(TSimulation::TStep) == 16);
+static_assert(offsetof(TSimulation::TStep, JumpTag) == 12);
+static_assert(offsetof(TSimulation::TStep, Operand1Type) == 14);

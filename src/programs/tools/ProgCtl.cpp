@@ -37,6 +37,12 @@ int Usage()
                  "  monitor UNIT N [--every MS] [--save FILE.dtc]\n"
                  "                                 each step the unit runs, then the recording\n"
                  "  tagtrace UNIT N [--save FILE.dtg]  the unit's tag trace\n"
+                 "  simulate FILE.dpg TABLE.dpt TOOL CURVE.dsd [--csv OUT]\n"
+                 "  simulate --unit UNIT --program N CURVE.dsd [--csv OUT]\n"
+                 "                                 run the program on the simulation against the curve\n"
+                 "                                 (TOOL: a tool type or a .tlst file): how it ended, the\n"
+                 "                                 sample count, peaks and judgement; exit 3 unless it\n"
+                 "                                 reached its end step. --csv: the samples\n"
                  "  curve DAYFILE RECNO,... [--points N] --out FILE.dsd [--dsi FILE.dsi]\n"
                  "                                 the simulation's workpiece curve (N points, 10..1000,\n"
                  "                                 default 1000) through the average of up to ten stored\n"
@@ -64,6 +70,8 @@ int main(int argc, char **argv)
         rc = RunTableFileVerbs(args);
     if (rc < 0)
         rc = RunWizardVerbs(args);
+    if (rc < 0)
+        rc = RunSimulateFileVerbs(args);
     // The workpiece curve from stored waves.
     if (rc < 0)
         rc = RunCurveVerbs(args);
@@ -78,6 +86,8 @@ int main(int argc, char **argv)
             rc = RunTableUnitVerbs(link, args);
         if (rc < 0)
             rc = RunTransmitVerbs(link, args);
+        if (rc < 0)
+            rc = RunSimulateUnitVerbs(link, args);
     }
     return rc < 0 || rc == ProgCtl::kBadUse ? Usage() : rc;
 }
