@@ -9,6 +9,14 @@
 TStoredWaveWalk ForEachStoredWave(const QString &dayFile, int unit,
                                   const std::function<void(const VMKWAVE &)> &each)
 {
+    TStoredWaveFilter filter;
+    filter.Unit = unit;
+    return ForEachStoredWave(dayFile, filter, each);
+}
+
+TStoredWaveWalk ForEachStoredWave(const QString &dayFile, const TStoredWaveFilter &filter,
+                                  const std::function<void(const VMKWAVE &)> &each)
+{
     TStoredWaveWalk walk;
     if (!QFileInfo(dayFile).isFile()) {
         walk.Error = QStringLiteral("no such file: %1").arg(dayFile);
@@ -17,9 +25,17 @@ TStoredWaveWalk ForEachStoredWave(const QString &dayFile, int unit,
     // A module of its own: this may run beside the program's, on any thread.
     auto db = std::make_unique<TDBModule>();
     auto wave = std::make_unique<VMKWAVE>();
-    TSqlStatement condition = unit > 0
-        ? TSqlStatement(QStringLiteral("where WaveCnt > 0 and SpNo = ? order by RecNo"), {TSqlValue::Int(unit)})
-        : TSqlStatement(QStringLiteral("where WaveCnt > 0 order by RecNo"));
+    // Every value is bound: nothing from the command line reaches the statement's text.
+    QString text = QStringLiteral("where WaveCnt > 0");
+    std::vector<TSqlValue> values;
+    const struct { int value; const char *column; } terms[] = {
+        {filter.Unit, "SpNo"}, {filter.Program, "PrNo"}, {filter.Judge, "TJud"}};
+    for (const auto &t : terms)
+        if (t.value > 0) {
+            text += QStringLiteral(" and %1 = ?").arg(QLatin1String(t.column));
+            values.push_back(TSqlValue::Int(t.value));
+        }
+    TSqlStatement condition(text + QStringLiteral(" order by RecNo"), values);
     bool more = db->OpenQuery(dayFile, condition);
     if (!more && db->LastErrorCode() != TMdbError::None) {
         walk.Error = db->LastError();

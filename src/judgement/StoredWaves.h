@@ -18,3 +18,12 @@ struct TStoredWaveWalk {
 // decoded result. One wave buffer is used for the whole walk.
 TStoredWaveWalk ForEachStoredWave(const QString &dayFile, int unit,
                                   const std::function<void(const VMKWAVE &)> &each);
+
+// The same rows narrowed as the simulation's boxes narrow them: 0 is "all" for each.
+struct TStoredWaveFilter {
+    int Unit = 0;       // 1..32
+    int Program = 0;    // 1..31
+    int Judge = 0;      // judge flag value (TJud): 4 OK, 8 NG, 1 Alarm, 2 Stop
+};
+TStoredWaveWalk ForEachStoredWave(const QString &dayFile, const TStoredWaveFilter &filter,
+                                  const std::function<void(const VMKWAVE &)> &each);

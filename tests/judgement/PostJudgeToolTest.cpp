@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -151,3 +152,88 @@ TEST(PostJudgeTool, JudgesEveryStoredRowWithAWave)
 }
 
 } // namespace
+
+TEST(PostJudgeTool, PjShowPrintsTheFileAndRefusesAnotherSize)
+{
+    QTemporaryDir dir;
+    const QString demo = dir.path() + QStringLiteral("/demo.dpj");
+    ToolRun r = Tool(dir.path(), {QStringLiteral("make-demo"), demo});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = Tool(dir.path(), {QStringLiteral("pj-show"), demo});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("frame 1  mode 2  load 11.00..14.00  stroke 44.00..47.00"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nblocking point ")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nzone  dots 64")));
+
+    QFile f(demo);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(168503));
+    f.close();
+    r = Tool(dir.path(), {QStringLiteral("pj-show"), demo});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(QStringLiteral("not a post-judge file")));
+}
+
+TEST(PostJudgeTool, JudgeNarrowsByProgramAndJudgementAndMarksUnusedItems)
+{
+    QTemporaryDir dir;
+    const QString dpj = dir.filePath(QStringLiteral("zone-only.dpj"));
+    {
+        auto record = std::make_unique<STPOSTJUDGEFILE>();
+        MakeDemoPostJudgeFile(*record);
+        // Only the zone judged: frames, bottom and load rate read "--".
+        std::memset(&record->Use, 0, sizeof record->Use);
+        record->Use.Zone = 1;
+        ASSERT_TRUE(TPostJudgeFiles::WriteFile(dpj, *record));
+    }
+    const QString day = dir.filePath(QStringLiteral("2024-05-02-SP.db"));
+    {
+        TDBModule db;
+        auto wave = std::make_unique<VMKWAVE>();
+        // program, judge flags: 1 OK, 2 NG, 2 OK, 1 NG, 2 NG.
+        const struct { int program; int16_t judge; } rows[] = {{1, 4}, {2, 8}, {2, 4}, {1, 8}, {2, 8}};
+        int index = 0;
+        for (const auto &row : rows) {
+            MakeDemoPressing(*wave);
+            wave->Nume.Spindle = 3;
+            wave->Nume.Program = row.program;
+            wave->Nume.Judge = row.judge;
+            wave->Nume.Index = ++index;
+            wave->Nume.Date = DateText::Encode(QDate(2024, 5, 2), QTime(8, 0, index));
+            ASSERT_TRUE(db.StoreResult(day, *wave)) << db.LastError().toStdString();
+        }
+    }
+    struct Case { QStringList options; QString summary; QStringList indexes; };
+    const Case cases[] = {
+        {{}, QStringLiteral("rows 5,"), {"1", "2", "3", "4", "5"}},
+        {{QStringLiteral("--judge"), QStringLiteral("NG")}, QStringLiteral("rows 3,"), {"2", "4", "5"}},
+        {{QStringLiteral("--program"), QStringLiteral("2")}, QStringLiteral("rows 3,"), {"2", "3", "5"}},
+        {{QStringLiteral("--program"), QStringLiteral("2"), QStringLiteral("--judge"), QStringLiteral("ok")},
+         QStringLiteral("rows 1,"), {"3"}},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = Tool(dir.path(), QStringList {QStringLiteral("judge"), dpj, day} + c.options);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.summary)) << c.options.join(' ').toStdString() << r.out.toStdString();
+        QStringList indexes;
+        for (const QString &line : r.out.split(QLatin1Char('\n'))) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() == 6 && f[0] != QLatin1String("RecNo")) {
+                indexes << f[2];
+                EXPECT_EQ(f[4], QStringLiteral("--")) << "bottom not judged";
+                EXPECT_EQ(f[5], QStringLiteral("--")) << "load rate not judged";
+            }
+        }
+        EXPECT_EQ(indexes, c.indexes) << c.options.join(' ').toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\nframe 1    10  --\n"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\nzone       04  0\n"))) << r.out.toStdString();
+    }
+    for (const QStringList &bad : {QStringList {QStringLiteral("--judge"), QStringLiteral("MAYBE")},
+                                   QStringList {QStringLiteral("--program"), QStringLiteral("32")}}) {
+        ToolRun r = Tool(dir.path(), QStringList {QStringLiteral("judge"), dpj, day} + bad);
+        EXPECT_EQ(r.code, 2) << bad.join(' ').toStdString();
+    }
+}

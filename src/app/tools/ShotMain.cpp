@@ -44,6 +44,10 @@
 #include "VMKMasterCWaveF.h"
 #include "VMKMasterCWaveS.h"
 #include "VMKMasterCZoneF.h"
+#include "PostJudge.h"
+#include "VMKMasterCPostJudge.h"
+#include "VMKMasterCPostJudgeRl.h"
+#include "VMKMasterCPostJudgeSl.h"
 #include "VMKMasterCWPSetting.h"
 #include "VMKMasterCWaveO.h"
 #include "VMKMasterCWaveOs.h"
@@ -576,6 +580,54 @@ void ShowTransmit(TMain &main)
     TCTransmitDialog::CreateWithNumbers(QStringLiteral("03"), &main, true, QStringLiteral("05"))->exec();
 }
 
+// --post-judge FILE.dpj: the post-judge editor as Setting > Post judge opens it, holding that file.
+void ShowPostJudge(TMain &main, const QString &file)
+{
+    main.ClickMenuItem(3080);
+    if (CPostJudge)
+        CPostJudge->OpenFile(file);
+}
+
+// --post-judge FILE.dpj --simulate DAYFILE: the editor on the file, its simulation on the day file
+// at page 2 with the first row judged.
+void ShowPostJudgeSimulation(TMain &main, const QString &file, const QString &day)
+{
+    ShowPostJudge(main, file);
+    if (!CPostJudge)
+        return;
+    PostJudgeSimFileDialogSeam() = [day](QWidget *, const QString &) { return day; };
+    CPostJudge->BitBtnClick(7);
+    auto *poll = new QTimer(&main);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        TCPostJudgeSl *sl = CPostJudgeSl;
+        if (!sl || sl->FilePath().isEmpty() || sl->IsListing())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        sl->SelectRow(0);
+        sl->BitBtnClick(2);
+    });
+    poll->start(100);
+}
+
+// The post-judge registration list over the folder's list, for the file registered first.
+void ShowPostJudgeRegist(TMain &main)
+{
+    static int number = 0;
+    static QString path;
+    auto list = std::make_unique<STPOSTJUDGEREGIST>();
+    TPostJudge().LoadSaveRegistration(*list, 0);
+    int first = 0;
+    for (int n = PJ_NUMBER_MAX; n >= PJ_NUMBER_MIN; --n)
+        if (!TPostJudge::RegisteredPath(*list, n).isEmpty()) {
+            first = n;
+            path = TPostJudge::RegisteredPath(*list, n);
+        }
+    TCPostJudgeRl *rl = TCPostJudgeRl::CreateForFile(&number, &main, &path);
+    rl->show();
+    rl->SelectNumber(first);
+}
+
 struct TShowCase {
     const char *name;
     void (*show)(TMain &main);
@@ -611,6 +663,8 @@ const TShowCase kShows[] = {
     {"maint-info-received", ShowMaintenanceInfoReceived}, {"alarms-received", ShowAlarmsReceived},
     {"file-manager-programs", ShowFileManagerPrograms},
     {"transmit", ShowTransmit},
+    // The post-judge registration list.
+    {"pj-regist", ShowPostJudgeRegist},
 };
 
 // --trace FILE.dtc (after --editor): "Trace" down over that trace file, at its last entry.
@@ -695,8 +749,8 @@ int Usage()
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
                          " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
                          " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg [--trace FILE.dtc]"
-                         " | --voltage-file FILE.dvd | --simulate DIR | --show make-wave FILE.dsi]"
-                         " [--zone FILE.dzd]"
+                         " | --post-judge FILE.dpj [--simulate DAYFILE]"
+                         " | --voltage-file FILE.dvd | --simulate DIR | --show make-wave FILE.dsi] [--zone FILE.dzd]"
                          " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
@@ -835,6 +889,14 @@ int main(int argc, char **argv)
                     before(main);
                 ShowZoneFile(main, file);
             };
+        } else if (!std::strcmp(flag, "--post-judge")) {
+            const QString file = QString::fromLocal8Bit(value);
+            options.show = [file](TMain &main) { ShowPostJudge(main, file); };
+            if (i + 3 < argc && !std::strcmp(argv[i + 2], "--simulate")) {
+                const QString day = QString::fromLocal8Bit(argv[i + 3]);
+                options.show = [file, day](TMain &main) { ShowPostJudgeSimulation(main, file, day); };
+                i += 2;
+            }
         } else if (!std::strcmp(flag, "--view-numerical")) {
             const QString file = QString::fromLocal8Bit(value);
             options.show = [file](TMain &main) { ViewNumerical(main, file); };

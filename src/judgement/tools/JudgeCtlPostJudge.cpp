@@ -3,6 +3,7 @@
 #include "JudgeCtl.h"
 #include "PostJudge.h"
 #include "PostJudgeDemo.h"
+#include "PostJudgeEdit.h"
 #include "PostJudgeFiles.h"
 #include "ProgramFolder.h"
 #include "StoredWaves.h"
@@ -137,15 +138,38 @@ int MakeDemo(const QStringList &args)
 
 int Judge(const QStringList &args)
 {
-    if (args.size() != 3 && args.size() != 5)
+    if (args.size() < 3 || args.size() % 2 == 0)
         return Usage();
-    int unit = 0;
-    if (args.size() == 5) {
+    // The simulation's boxes: unit, program and judgement.
+    TStoredWaveFilter filter;
+    for (int i = 3; i + 1 < args.size(); i += 2) {
+        const QString &name = args[i];
+        const QString &value = args[i + 1];
         bool ok = false;
-        unit = args[4].toInt(&ok);
-        if (args[3] != QLatin1String("--unit") || !ok || unit < 1 || unit > 32) {
-            Print(QStringLiteral("--unit must be 1..32"), stderr);
-            return 2;
+        if (name == QLatin1String("--unit")) {
+            filter.Unit = value.toInt(&ok);
+            if (!ok || filter.Unit < 1 || filter.Unit > 32) {
+                Print(QStringLiteral("--unit must be 1..32"), stderr);
+                return 2;
+            }
+        } else if (name == QLatin1String("--program")) {
+            filter.Program = value.toInt(&ok);
+            if (!ok || filter.Program < 1 || filter.Program > 31) {
+                Print(QStringLiteral("--program must be 1..31"), stderr);
+                return 2;
+            }
+        } else if (name == QLatin1String("--judge")) {
+            static const struct { const char *name; int value; } kJudges[] = {
+                {"OK", 4}, {"NG", 8}, {"ALARM", 1}, {"STOP", 2}};
+            for (const auto &j : kJudges)
+                if (value.compare(QLatin1String(j.name), Qt::CaseInsensitive) == 0)
+                    filter.Judge = j.value;
+            if (filter.Judge == 0) {
+                Print(QStringLiteral("--judge must be OK, NG, ALARM or STOP"), stderr);
+                return 2;
+            }
+        } else {
+            return Usage();
         }
     }
     auto record = std::make_unique<STPOSTJUDGEFILE>();
@@ -166,7 +190,8 @@ int Judge(const QStringList &args)
     Print(QStringLiteral("RecNo\tSpNo\tIndx\tNG\tBottom\tLoadRate"));
     QElapsedTimer timer;
     timer.start();
-    const TStoredWaveWalk walk = ForEachStoredWave(args[2], unit, [&](const VMKWAVE &wave) {
+    const int16_t used = PostJudgeUseMask(record->Use);
+    const TStoredWaveWalk walk = ForEachStoredWave(args[2], filter, [&](const VMKWAVE &wave) {
         float bottom = 0.0f, rate = 0.0f;
         const int16_t ng = engine.Judge(*record, wave, &bottom, &rate);
         if (ng == 0)
@@ -174,8 +199,11 @@ int Judge(const QStringList &args)
         for (BitCount &c : counts)
             if (ng & c.bit)
                 ++c.rows;
-        std::printf("%d\t%d\t%d\t%2.2X\t%.2f\t%.2f\n", wave.Nume.RecNo, wave.Nume.Spindle, wave.Nume.Index,
-                    unsigned(uint16_t(ng)), double(bottom), double(rate));
+        // Items the file does not judge read "--", as the simulation's grid shows them.
+        const QByteArray b = used & PJ_NG_BOTTOM ? QByteArray::number(double(bottom), 'f', 2) : QByteArray("--");
+        const QByteArray l = used & PJ_NG_LOAD_RATE ? QByteArray::number(double(rate), 'f', 2) : QByteArray("--");
+        std::printf("%d\t%d\t%d\t%2.2X\t%s\t%s\n", wave.Nume.RecNo, wave.Nume.Spindle, wave.Nume.Index,
+                    unsigned(uint16_t(ng)), b.constData(), l.constData());
     });
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!walk.Opened) {
@@ -183,13 +211,34 @@ int Judge(const QStringList &args)
         return 1;
     }
     Print(QStringLiteral("rows %1, OK %2, NG %3").arg(walk.Rows).arg(okRows).arg(walk.Rows - okRows));
-    for (const BitCount &c : counts)
-        std::printf("%-10s %2.2X  %d\n", c.name, unsigned(c.bit), c.rows);
+    for (const BitCount &c : counts) {
+        if (used & c.bit)
+            std::printf("%-10s %2.2X  %d\n", c.name, unsigned(c.bit), c.rows);
+        else
+            std::printf("%-10s %2.2X  --\n", c.name, unsigned(c.bit));
+    }
     if (walk.Unreadable > 0)
         Print(QStringLiteral("%1 rows unreadable (skipped)").arg(walk.Unreadable));
     Print(QStringLiteral("%1 rows in %2 s (%3 rows per second)")
               .arg(walk.Rows).arg(seconds, 0, 'f', 3).arg(seconds > 0 ? walk.Rows / seconds : 0.0, 0, 'f', 0));
     return walk.Unreadable > 0 ? 1 : 0;
+}
+
+// The content of a post-judge file, as the editor would show it.
+int PjShow(const QStringList &args)
+{
+    if (args.size() != 2)
+        return Usage();
+    auto record = std::make_unique<STPOSTJUDGEFILE>();
+    if (!TPostJudgeFiles::ReadFile(args[1], *record)) {
+        Print(QStringLiteral("%1: not a post-judge file (%2 bytes expected) or unreadable")
+                  .arg(args[1]).arg(sizeof(STPOSTJUDGEFILE)),
+              stderr);
+        return 1;
+    }
+    for (const QString &line : PostJudgeSummary(*record))
+        Print(line);
+    return 0;
 }
 
 } // namespace
@@ -200,7 +249,10 @@ const char *PostJudgeVerbsUsage()
            "  register N FILE                    register FILE (.dpj) under post-judge number N (1..255)\n"
            "  unregister N                       clear post-judge number N\n"
            "  make-demo FILE                     write the demo post-judge file\n"
-           "  judge FILE.dpj DAYFILE [--unit U]  judge every stored row of DAYFILE that has a wave\n"
+           "  judge FILE.dpj DAYFILE [--unit U] [--program P] [--judge OK|NG|ALARM|STOP]\n"
+           "                                     judge every stored row of DAYFILE that has a wave\n"
+           "                                     (items the file does not judge read --)\n"
+           "  pj-show FILE.dpj                   frames, blocking point, zone, use and reference waves of a file\n"
            "The registration list is PostJudgeRegistration.ddt in DIR (default: the folder of this program).\n";
 }
 
@@ -217,5 +269,7 @@ int RunPostJudgeVerbs(const QStringList &args)
         return MakeDemo(args);
     if (command == QLatin1String("judge"))
         return Judge(args);
+    if (command == QLatin1String("pj-show"))
+        return PjShow(args);
     return -1;
 }

@@ -6,6 +6,7 @@
 #include "VMKMasterCJudg.h"
 #include "VMKMasterCNumePJ.h"
 #include "VMKMasterCZone.h"
+#include "VMKMasterCPostJudge.h"
 #include "WindowRegistry.h"
 
 #include <QPointer>
@@ -42,6 +43,10 @@ void RegisterJudgementWindows(TWindowRegistry &registry)
     registry.Register(
         3050, [](QWidget *owner) -> QWidget * { return new TCZone(owner); },
         [] { return static_cast<QWidget *>(CZone.data()); });
+    // Setting > Post judge.
+    registry.Register(
+        3080, [](QWidget *owner) { return TCPostJudge::Create(owner); },
+        [] { return static_cast<QWidget *>(CPostJudge.data()); });
     // A result's post-judge column in the live view, the numerical file window and the
     // waveform's numerical list.
     ResultWindowHooks().postJudgeView = [](const VMKNUME &record, QWidget *owner) { ShowPostJudgeView(owner, record); };
