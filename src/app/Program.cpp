@@ -143,6 +143,19 @@ void EndTimedRun(QWidget *main)
 }
 }
 
+bool OpenForTool(TMain &main, int tag)
+{
+    if (main.ClickMenuItem(tag))
+        return true;
+    // Windows whose menu items stay hidden (the servo-amplifier ones, the simulation) open by
+    // their tag; the menu and its dispatcher are left as they are.
+    QWidget *w = WindowRegistry().Obtain(tag, &main);
+    if (!w)
+        return false;
+    main.ShowChild(w);
+    return true;
+}
+
 int RunVaromek(int argc, char **argv, const TRunOptions &options)
 {
     TVaromekApplication app(argc, argv);
@@ -191,15 +204,9 @@ int RunVaromek(int argc, char **argv, const TRunOptions &options)
     // After the window's own start (its idle step), as a user's first clicks would come.
     if (!options.openTags.isEmpty())
         QTimer::singleShot(0, main.get(), [&main, tags = options.openTags] {
-            for (int tag : tags) {
-                if (main->ClickMenuItem(tag))
-                    continue;
-                // Windows whose menu items stay hidden (the servo-amplifier ones) open by their tag.
-                if (QWidget *w = WindowRegistry().Obtain(tag, main.get()))
-                    main->ShowChild(w);
-                else
+            for (int tag : tags)
+                if (!OpenForTool(*main, tag))
                     std::fprintf(stderr, "varomek: menu item %d cannot be opened\n", tag);
-            }
         });
     if (options.show)
         QTimer::singleShot(0, main.get(), [&main, show = options.show] { show(*main); });

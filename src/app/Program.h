@@ -45,4 +45,8 @@ struct TRunOptions {
     std::function<void(TMain &)> show;  // a developer tool's window or dialog, after the menu items
 };
 
+// A developer tool's "open this tag": the menu item when a user could click it, else the window
+// registered for the tag (one whose item stays hidden); false when neither opens anything.
+bool OpenForTool(TMain &main, int tag);
+
 int RunVaromek(int argc, char **argv, const TRunOptions &options = TRunOptions());

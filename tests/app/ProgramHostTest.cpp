@@ -195,6 +195,12 @@ TEST_F(HostFixture, TransfersTakeTheProgramsRecordsAreaAndHistory)
 #include "../shell/FakeMainHost.h"
 #include "Program.h"
 #include "VMKMasterMain.h"
+#include "MainMenuModel.h"
+#include "WindowRegistry.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 
 TEST(ProgramEntry, FailedStartUpGivesExitCode1)
 {
@@ -215,6 +221,43 @@ TEST(ProgramEntry, FailedStartUpGivesExitCode1)
     EXPECT_NE(main, nullptr);
     main.reset();
     TMain::ShowException = old;
+}
+
+// The screenshot tool's --open: a window whose menu item never shows opens through the registry,
+// while the menu and its dispatcher still ignore the tag; an unregistered hidden tag opens nothing.
+TEST(ProgramEntry, ToolOpensARegisteredWindowWhoseItemIsHidden)
+{
+    TempProgramFolder folder;
+    FakeMainHost host;
+    std::unique_ptr<TMain> main;
+    ASSERT_EQ(CreateMainWindow(host, main), 0);
+    main->show();
+    const int hidden = 3090;
+    ASSERT_FALSE(MainMenuModel::IsReachable(hidden, true));
+    QPointer<QWidget> opened;
+    WindowRegistry().Unregister(hidden);
+    WindowRegistry().Register(hidden, [&opened](QWidget *) {
+        opened = new QWidget;
+        opened->setObjectName(QStringLiteral("CHiddenTest"));
+        return opened.data();
+    });
+
+    EXPECT_FALSE(main->ClickMenuItem(hidden));
+    main->MenuItemClick(hidden, nullptr);
+    EXPECT_TRUE(opened.isNull());
+
+    EXPECT_TRUE(OpenForTool(*main, hidden));
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_TRUE(opened->isVisible());
+    bool inArea = false;
+    for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+        inArea = inArea || sub->widget() == opened;
+    EXPECT_TRUE(inArea);
+
+    WindowRegistry().Unregister(hidden);
+    EXPECT_FALSE(OpenForTool(*main, hidden));
+    main.reset();
+    WindowRegistry().Clear();
 }
 
 TEST(ProgramEntry, AnExceptionFromAHandlerIsShownAndTheLoopGoesOn)

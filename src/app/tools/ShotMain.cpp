@@ -69,6 +69,10 @@
 #include "VMKMasterCAPrg.h"
 #include "VMKMasterCTabl.h"
 #include "ToolTable.h"
+// The simulation window and its curve editor.
+#include "ProgramFiles.h"
+#include "VMKMasterCSimulate.h"
+#include "VMKMasterCSimulateWave.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -76,6 +80,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -686,13 +692,65 @@ void ShowEditor(TMain &main, const QString &file)
         CProg->setWindowTitle(QFileInfo(file).fileName());
 }
 
+constexpr int kSimulationTag = 3090;
+
+// --simulate DIR: the simulation window (its menu item stays hidden: opened by its tag) with DIR's
+// Demo.dpg, Demo.dpt and Demo.dsd (each straight in DIR or where a program folder keeps it) and
+// the program's tool type, run once and drawn as "Load/Stroke".
+QString DemoFileIn(const QString &dir, const QString &name, const QString &folder)
+{
+    const QString flat = dir + QLatin1Char('/') + name;
+    return QFileInfo::exists(flat) ? flat : dir + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+}
+
+void ShowSimulation(TMain &main, const QString &dir)
+{
+    if (!OpenForTool(main, kSimulationTag) || !CSimulate) {
+        std::fprintf(stderr, "varomek-shot: the simulation window did not open\n");
+        return;
+    }
+    const QString program = DemoFileIn(dir, QStringLiteral("Demo.dpg"), QStringLiteral("Program/TOOL-A"));
+    const QString table = DemoFileIn(dir, QStringLiteral("Demo.dpt"), QStringLiteral("ProgramTable"));
+    const QString curve = DemoFileIn(dir, QStringLiteral("Demo.dsd"), QStringLiteral("Simulation"));
+    TProgramRows rows;
+    TProgramFileHeader header;
+    LoadProgramFile(program, rows, &header);
+    auto tool = std::make_unique<STTOOLDATA>();
+    std::memset(static_cast<void *>(tool.get()), 0, sizeof *tool);
+    if (!LoadToolTable(header.toolTypeName, *tool))
+        std::fprintf(stderr, "varomek-shot: no tool table %s\n", qPrintable(header.toolTypeName));
+    CSimulate->SetTool(header.toolTypeName, *tool);
+    if (CSimulate->OpenProgramFile(program) != 0)
+        std::fprintf(stderr, "varomek-shot: %s could not be translated\n", qPrintable(program));
+    if (!CSimulate->OpenTableFile(table))
+        std::fprintf(stderr, "varomek-shot: %s could not be read\n", qPrintable(table));
+    if (!CSimulate->OpenCurveFile(curve))
+        std::fprintf(stderr, "varomek-shot: %s could not be read\n", qPrintable(curve));
+    CSimulate->PageControl1_->setCurrentIndex(1);
+    CSimulate->ComboBox_WaveSelect_->setCurrentIndex(0);
+    CSimulate->BitBtnClick(8);
+    std::fprintf(stderr, "varomek-shot: simulation drew %d samples\n", CSimulate->Engine().GetResult().Count);
+}
+
+// --show make-wave FILE.dsi: "Make Wave" holding the file's reference waves and stored curve.
+void ShowMakeWave(TMain &main, const QString &file)
+{
+    TCSimulateWave *w = ShowSimulateWave(&main);
+    if (!w->LoadWaveFile(file)) {
+        std::fprintf(stderr, "varomek-shot: %s is no curve editor file\n", qPrintable(file));
+        return;
+    }
+    w->Edit_DataCount_->setText(QString::number(w->Record().DataCount));
+    w->DrawWaves(TSimDrawMode::Stored);
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
                          " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
                          " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg [--trace FILE.dtc]"
                          " | --post-judge FILE.dpj [--simulate DAYFILE]"
-                         " | --voltage-file FILE.dvd] [--zone FILE.dzd]"
+                         " | --voltage-file FILE.dvd | --simulate DIR | --show make-wave FILE.dsi] [--zone FILE.dzd]"
                          " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
@@ -760,6 +818,15 @@ int main(int argc, char **argv)
         else if (!std::strcmp(flag, "--open")) {
             if (!ParseTags(value, &options.openTags))
                 return Usage();
+        } else if (!std::strcmp(flag, "--show") && !std::strcmp(value, "make-wave")) {
+            if (i + 2 >= argc)
+                return Usage();
+            const QString file = QString::fromLocal8Bit(argv[i + 2]);
+            options.show = [file](TMain &main) { ShowMakeWave(main, file); };
+            ++i;
+        } else if (!std::strcmp(flag, "--simulate")) {
+            const QString dir = QString::fromLocal8Bit(value);
+            options.show = [dir](TMain &main) { ShowSimulation(main, dir); };
         } else if (!std::strcmp(flag, "--show")) {
             if (!ParseShow(value, &options.show))
                 return Usage();

@@ -43,6 +43,10 @@ int Usage()
                  "                                 (TOOL: a tool type or a .tlst file): how it ended, the\n"
                  "                                 sample count, peaks and judgement; exit 3 unless it\n"
                  "                                 reached its end step. --csv: the samples\n"
+                 "  curve DAYFILE RECNO,... [--points N] --out FILE.dsd [--dsi FILE.dsi]\n"
+                 "                                 the simulation's workpiece curve (N points, 10..1000,\n"
+                 "                                 default 1000) through the average of up to ten stored\n"
+                 "                                 waves (\"3,7\", \"1-10\"); --dsi also the curve editor's file\n"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 program error, 130 cancelled.\n"
                  "Vocabulary, tool tables and settings come from DIR (default: the folder of this program).\n");
     return ProgCtl::kBadUse;
@@ -68,6 +72,9 @@ int main(int argc, char **argv)
         rc = RunWizardVerbs(args);
     if (rc < 0)
         rc = RunSimulateFileVerbs(args);
+    // The workpiece curve from stored waves.
+    if (rc < 0)
+        rc = RunCurveVerbs(args);
     if (rc < 0) {
         TWinComms comms(ReadLinkSettings());
         TTransferHostValues host;

@@ -39,3 +39,5 @@ int RunTransmitVerbs(TCliLink &link, const QStringList &args);
 // simulate (ProgCtlSimulate.cpp): a run of the simulation engine, from files or a unit's program.
 int RunSimulateFileVerbs(const QStringList &args);
 int RunSimulateUnitVerbs(TCliLink &link, const QStringList &args);
+// curve (ProgCtlCurve.cpp): "Make Wave"'s curve from a day file's rows, no link.
+int RunCurveVerbs(const QStringList &args);

@@ -2,6 +2,7 @@
 
 #include "VMKMasterCProg.h"
 #include "VMKMasterCAPrg.h"
+#include "VMKMasterCSimulate.h"
 #include "VMKMasterCTabl.h"
 #include "WindowRegistry.h"
 
@@ -16,4 +17,9 @@ void RegisterProgramsWindows(TWindowRegistry &registry)
     // Program > Wizard: at most one.
     registry.Register(
         3060, [](QWidget *owner) { return new TCAPrg(owner); }, [] { return static_cast<QWidget *>(CAPrg.data()); });
+    // The simulation: its menu item never shows and the menu ignores the tag, yet the window is
+    // registered so that tools and tests open it by its tag.
+    registry.Register(
+        3090, [](QWidget *owner) { return new TCSimulate(owner); },
+        [] { return static_cast<QWidget *>(CSimulate.data()); });
 }
