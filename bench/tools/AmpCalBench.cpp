@@ -6,7 +6,11 @@
 //   - 30 steps a second for 10 s through the window's rule (a step asked while one runs joins
 //     the next): sends made, steps joined, the most waiting at once, and the lag from the last
 //     step to the amplifier holding its value (no backlog: the lag stays one step);
-//   - a monitor tick (mode 0): the time beyond its fixed 10 ms wait (target < 10 ms);
+//   - a monitor tick (mode 0): the time beyond its fixed 10 ms wait (target < 10 ms), the link's
+//     tick (the line held from the switch to its reset) beside the same three accesses each
+//     taking the line on its own (the baseline), ticks back to back and at the window's pace;
+//   - what the ticks cost collection: each pressing's time from the press to the ring, with no
+//     tick, and during each kind of tick (results are delayed, never lost);
 //   - pressings and results lost meanwhile (0).
 #include "AmpCalibration.h"
 #include "DataManager.h"
@@ -28,6 +32,8 @@
 #include <clocale>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -110,20 +116,47 @@ int main(int argc, char **argv)
     TReceiveThreadGroup group(*comms);
     TReceiveThread thread(setup, 0, &group, true);
     thread.Start(true);
-    std::atomic<bool> pressing{true};
-    std::atomic<int> pressed{0};
+    // Each pressing's time from the press to the ring, filed under the phase it was pressed in.
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::map<int, std::pair<Clock::time_point, int>> pressedAt;   // (unit << 16 | index) -> time, phase
+    std::atomic<int> phase{0};
+    std::vector<Figures> delay(6);
+    std::atomic<bool> pressing{true}, collecting{true};
+    std::atomic<int> pressed{0}, taken{0};
     std::thread presser([&] {
         while (pressing.load()) {
-            for (int u = 1; u <= 8; ++u)
-                emu.Unit(u).Press({});
+            for (int u = 1; u <= 8; ++u) {
+                const int index = emu.Unit(u).Press({});
+                std::lock_guard<std::mutex> lock(mutex);
+                pressedAt[(u << 16) | index] = {Clock::now(), phase.load()};
+            }
             pressed.fetch_add(8);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    std::thread collector([&] {
+        auto wave = std::make_unique<VMKWAVE>();
+        STZONEPAIR pair;
+        while (collecting.load()) {
+            while (ring.Take(*wave, pair)) {
+                const auto now = Clock::now();
+                std::lock_guard<std::mutex> lock(mutex);
+                auto it = pressedAt.find((wave->Nume.Spindle << 16) | wave->Nume.Index);
+                if (it == pressedAt.end())
+                    continue;
+                delay[size_t(it->second.second)].ms.push_back(
+                    std::chrono::duration<double, std::milli>(now - it->second.first).count());
+                pressedAt.erase(it);
+                taken.fetch_add(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     TAmpPositions p = AmpDesignPositions();
-    Figures job, plain, tick;
+    Figures job, plain;
     for (int i = 0; i < 600; ++i) {
         p.p[AMP_DC_CURRENT][AMP_GAIN] = 100 + i % 100;
         const STAMPCALDATA d = AmpDataOfPositions(p);
@@ -188,24 +221,54 @@ int main(int argc, char **argv)
     const double lag = lastStep.nsecsElapsed() / 1e6;
     const bool holds = (emu.Unit(kUnit).AppliedCalibration(AMP_DC_CURRENT)[3] >> 8) == newest;
 
-    for (int i = 0; i < 300; ++i) {
+    // Phase 1: collection alone. Phases 2-5: ticks. Each phase lasts 6 s (20 pressings a unit).
+    auto runPhase = [&](int n, const std::function<void()> &work) {
+        phase.store(n);
+        const auto end = Clock::now() + std::chrono::seconds(6);
+        while (Clock::now() < end)
+            work();
+    };
+    const int kPhaseAlone = 1, kPhasePlainBack = 2, kPhaseHeldBack = 3, kPhasePlainPaced = 4, kPhaseHeldPaced = 5;
+    // The same three accesses, each taking the line on its own: a poll may come in during the wait.
+    auto plainTick = [&]() {
+        const uint16_t on = 1, off = 0;
+        uint16_t block[38];
+        return comms->WriteWords(kUnit, 1, 1, "C000365", &on) && comms->Wait(10) &&
+               comms->ReadWords(kUnit, 1, 38, "C000366", block) && comms->WriteWords(kUnit, 1, 1, "C000365", &off);
+    };
+    auto heldTick = [&]() {
         STAMPCALDATA m{};
+        return comms->TransferAmpCalibration(kUnit, &m, 0, 0);
+    };
+    Figures plainBack, heldBack, plainPaced, heldPaced;
+    auto timed = [](Figures &f, const std::function<bool()> &tick) {
         QElapsedTimer t;
         t.start();
-        if (!comms->TransferAmpCalibration(kUnit, &m, 0, 0))
-            ++tick.failed;
-        tick.ms.push_back(t.nsecsElapsed() / 1e6 - 10.0);
+        if (!tick())
+            ++f.failed;
+        f.ms.push_back(t.nsecsElapsed() / 1e6 - 10.0);
+    };
+    // The window's pace: the next tick 1000 ms after the last one ended.
+    auto paced = [&](Figures &f, const std::function<bool()> &tick) {
+        timed(f, tick);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    };
+    runPhase(kPhaseAlone, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    runPhase(kPhasePlainBack, [&] { timed(plainBack, plainTick); });
+    runPhase(kPhaseHeldBack, [&] { timed(heldBack, heldTick); });
+    for (int round = 0; round < 5; ++round) {   // paced ticks are few a phase: five phases each
+        runPhase(kPhasePlainPaced, [&] { paced(plainPaced, plainTick); });
+        runPhase(kPhaseHeldPaced, [&] { paced(heldPaced, heldTick); });
     }
+    phase.store(0);
 
     pressing.store(false);
     presser.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     thread.Stop();
-    int taken = 0;
-    auto wave = std::make_unique<VMKWAVE>();
-    STZONEPAIR pair;
-    while (ring.Take(*wave, pair))
-        ++taken;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    collecting.store(false);
+    collector.join();
 
     std::printf("I/V amplifier calibration on a line collecting 8 units (pressing every 300 ms):\n");
     std::printf("  write-through step as a job (%zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d  (target p99 < 20)\n",
@@ -215,8 +278,25 @@ int main(int argc, char **argv)
     std::printf("  30 steps/s for 10 s: %d steps, %d sends, %d joined into a waiting send, at most %d waiting, "
                 "lag after the last step %.2f ms, amplifier holds the last value: %s\n",
                 steps, sends, joined, mostWaiting, lag, holds ? "yes" : "NO");
-    std::printf("  monitor tick beyond its 10 ms wait (%zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d  (target < 10)\n",
-                tick.ms.size(), tick.At(0.5), tick.At(0.99), tick.At(1.0), tick.failed);
-    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken, pressed.load() - taken);
+    std::printf("  monitor tick beyond its 10 ms wait (target < 10):\n");
+    auto tickLine = [](const char *what, Figures &f) {
+        std::printf("    %-44s (%4zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d\n", what, f.ms.size(),
+                    f.At(0.5), f.At(0.99), f.At(1.0), f.failed);
+    };
+    tickLine("line held across the wait, back to back", heldBack);
+    tickLine("baseline: each access on its own, back to back", plainBack);
+    tickLine("line held across the wait, every 1 s", heldPaced);
+    tickLine("baseline: each access on its own, every 1 s", plainPaced);
+    std::printf("    ratio held / baseline p99: back to back %.2f, every 1 s %.2f\n",
+                plainBack.At(0.99) > 0 ? heldBack.At(0.99) / plainBack.At(0.99) : 0.0,
+                plainPaced.At(0.99) > 0 ? heldPaced.At(0.99) / plainPaced.At(0.99) : 0.0);
+    std::printf("  press to ring of each pressing (what the ticks cost collection):\n");
+    const char *names[6] = {"", "no tick (baseline)", "baseline ticks back to back", "held ticks back to back",
+                            "baseline ticks every 1 s", "held ticks every 1 s"};
+    for (int n = 1; n <= 5; ++n)
+        std::printf("    %-44s (%4zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  p99 - baseline p99 %+6.2f ms\n",
+                    names[n], delay[size_t(n)].ms.size(), delay[size_t(n)].At(0.5), delay[size_t(n)].At(0.99),
+                    delay[size_t(n)].At(1.0), delay[size_t(n)].At(0.99) - delay[1].At(0.99));
+    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken.load(), pressed.load() - taken.load());
     return 0;
 }
