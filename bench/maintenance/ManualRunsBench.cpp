@@ -4,7 +4,8 @@
 //     reads of the same words on the same line (ratio: plain / poll, aim >= 0.9; p99 < 50 ms),
 //     and where a poll's time goes: from the push to the body's start on a worker (job made,
 //     thread woken), the body's reads, from the body's end to done on the GUI thread;
-//   - a JOG press and its release sent while a poll is in flight: from the press (or release)
+//   - a JOG press and its release sent while a poll is in flight (the command cuts the poll
+//     short at its next access): from the press (or release)
 //     to the unit's acknowledgement of the motor block (an upper bound of press-to-frame; target
 //     p99 < 20 ms);
 //   - pressings collected meanwhile (none lost).
@@ -119,19 +120,17 @@ void RunPasses(const char *title, TWinComms &c, QObject &app, int minSeconds)
         SteadyClock::time_point pushed, started, ended, finished;
         pushed = SteadyClock::now();
         t.restart();
-        queue->Push(
+        queue->PushPoll(
             [&](TTransferContext &cx) {
                 started = SteadyClock::now();
                 const int code = PollBody(cx);
                 ended = SteadyClock::now();
                 return code;
             },
-            &app,
-            [&](int) {
+            &app, [&](int) {
                 finished = SteadyClock::now();
                 done = true;
-            },
-            false);
+            });
         made.push_back(Ms(pushed, SteadyClock::now()));
         Pump([&] { return done; });
         poll.push_back(Ms(t));
@@ -166,7 +165,7 @@ void RunPasses(const char *title, TWinComms &c, QObject &app, int minSeconds)
     for (int i = 0; more(i); ++i) {
         const bool isPress = i % 2 == 0;
         bool polled = false, sent = false;
-        queue->Push(PollBody, &app, [&](int) { polled = true; }, false);
+        queue->PushPoll(PollBody, &app, [&](int) { polled = true; });
         const STMOTOROPERATION op = isPress ? press : release;
         SteadyClock::time_point pushed = SteadyClock::now(), started, written;
         t.restart();
