@@ -8,7 +8,8 @@
 //     step to the amplifier holding its value (no backlog: the lag stays one step);
 //   - a monitor tick (mode 0): the time beyond its fixed 10 ms wait (target < 10 ms), the link's
 //     tick (the line held from the switch to its reset) beside the same three accesses each
-//     taking the line on its own (the baseline), ticks back to back and at the window's pace;
+//     taking the line on its own (the baseline): back to back, at the window's pace (1 s) and
+//     every 100 ms;
 //   - what the ticks cost collection: each pressing's time from the press to the ring, with no
 //     tick, and during each kind of tick (results are delayed, never lost);
 //   - pressings and results lost meanwhile (0).
@@ -121,7 +122,7 @@ int main(int argc, char **argv)
     std::mutex mutex;
     std::map<int, std::pair<Clock::time_point, int>> pressedAt;   // (unit << 16 | index) -> time, phase
     std::atomic<int> phase{0};
-    std::vector<Figures> delay(6);
+    std::vector<Figures> delay(8);
     std::atomic<bool> pressing{true}, collecting{true};
     std::atomic<int> pressed{0}, taken{0};
     std::thread presser([&] {
@@ -221,14 +222,14 @@ int main(int argc, char **argv)
     const double lag = lastStep.nsecsElapsed() / 1e6;
     const bool holds = (emu.Unit(kUnit).AppliedCalibration(AMP_DC_CURRENT)[3] >> 8) == newest;
 
-    // Phase 1: collection alone. Phases 2-5: ticks. Each phase lasts 6 s (20 pressings a unit).
+    // Phase 1: collection alone. Phases 2-7: ticks. Each phase lasts 6 s (20 pressings a unit).
     auto runPhase = [&](int n, const std::function<void()> &work) {
         phase.store(n);
         const auto end = Clock::now() + std::chrono::seconds(6);
         while (Clock::now() < end)
             work();
     };
-    const int kPhaseAlone = 1, kPhasePlainBack = 2, kPhaseHeldBack = 3, kPhasePlainPaced = 4, kPhaseHeldPaced = 5;
+    enum { kAlone = 1, kPlainBack, kHeldBack, kPlainPaced, kHeldPaced, kPlainOften, kHeldOften, kPhases };
     // The same three accesses, each taking the line on its own: a poll may come in during the wait.
     auto plainTick = [&]() {
         const uint16_t on = 1, off = 0;
@@ -240,25 +241,28 @@ int main(int argc, char **argv)
         STAMPCALDATA m{};
         return comms->TransferAmpCalibration(kUnit, &m, 0, 0);
     };
-    Figures plainBack, heldBack, plainPaced, heldPaced;
-    auto timed = [](Figures &f, const std::function<bool()> &tick) {
+    std::vector<Figures> ticks(kPhases);
+    auto timed = [&](int n, const std::function<bool()> &tick, int pauseMs) {
         QElapsedTimer t;
         t.start();
         if (!tick())
-            ++f.failed;
-        f.ms.push_back(t.nsecsElapsed() / 1e6 - 10.0);
+            ++ticks[size_t(n)].failed;
+        ticks[size_t(n)].ms.push_back(t.nsecsElapsed() / 1e6 - 10.0);
+        if (pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     };
-    // The window's pace: the next tick 1000 ms after the last one ended.
-    auto paced = [&](Figures &f, const std::function<bool()> &tick) {
-        timed(f, tick);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    };
-    runPhase(kPhaseAlone, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
-    runPhase(kPhasePlainBack, [&] { timed(plainBack, plainTick); });
-    runPhase(kPhaseHeldBack, [&] { timed(heldBack, heldTick); });
-    for (int round = 0; round < 5; ++round) {   // paced ticks are few a phase: five phases each
-        runPhase(kPhasePlainPaced, [&] { paced(plainPaced, plainTick); });
-        runPhase(kPhaseHeldPaced, [&] { paced(heldPaced, heldTick); });
+    runPhase(kAlone, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    runPhase(kPlainBack, [&] { timed(kPlainBack, plainTick, 0); });
+    runPhase(kHeldBack, [&] { timed(kHeldBack, heldTick, 0); });
+    // The window's pace (the next tick 1000 ms after the last one ended), and every 100 ms for
+    // more ticks met by the receive thread in its own rhythm.
+    for (int round = 0; round < 3; ++round) {
+        runPhase(kPlainPaced, [&] { timed(kPlainPaced, plainTick, 1000); });
+        runPhase(kHeldPaced, [&] { timed(kHeldPaced, heldTick, 1000); });
+    }
+    for (int round = 0; round < 2; ++round) {
+        runPhase(kPlainOften, [&] { timed(kPlainOften, plainTick, 100); });
+        runPhase(kHeldOften, [&] { timed(kHeldOften, heldTick, 100); });
     }
     phase.store(0);
 
@@ -283,17 +287,18 @@ int main(int argc, char **argv)
         std::printf("    %-44s (%4zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d\n", what, f.ms.size(),
                     f.At(0.5), f.At(0.99), f.At(1.0), f.failed);
     };
-    tickLine("line held across the wait, back to back", heldBack);
-    tickLine("baseline: each access on its own, back to back", plainBack);
-    tickLine("line held across the wait, every 1 s", heldPaced);
-    tickLine("baseline: each access on its own, every 1 s", plainPaced);
-    std::printf("    ratio held / baseline p99: back to back %.2f, every 1 s %.2f\n",
-                plainBack.At(0.99) > 0 ? heldBack.At(0.99) / plainBack.At(0.99) : 0.0,
-                plainPaced.At(0.99) > 0 ? heldPaced.At(0.99) / plainPaced.At(0.99) : 0.0);
+    const char *names[kPhases] = {"", "no tick (baseline)", "baseline ticks back to back", "held ticks back to back",
+                                  "baseline ticks every 1 s", "held ticks every 1 s", "baseline ticks every 100 ms",
+                                  "held ticks every 100 ms"};
+    for (int n = kPlainBack; n < kPhases; ++n)
+        tickLine(names[n], ticks[size_t(n)]);
+    auto ratio = [&](int held, int plain) {
+        return ticks[size_t(plain)].At(0.99) > 0 ? ticks[size_t(held)].At(0.99) / ticks[size_t(plain)].At(0.99) : 0.0;
+    };
+    std::printf("    ratio held / baseline p99: back to back %.2f, every 1 s %.2f, every 100 ms %.2f\n",
+                ratio(kHeldBack, kPlainBack), ratio(kHeldPaced, kPlainPaced), ratio(kHeldOften, kPlainOften));
     std::printf("  press to ring of each pressing (what the ticks cost collection):\n");
-    const char *names[6] = {"", "no tick (baseline)", "baseline ticks back to back", "held ticks back to back",
-                            "baseline ticks every 1 s", "held ticks every 1 s"};
-    for (int n = 1; n <= 5; ++n)
+    for (int n = kAlone; n < kPhases; ++n)
         std::printf("    %-44s (%4zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  p99 - baseline p99 %+6.2f ms\n",
                     names[n], delay[size_t(n)].ms.size(), delay[size_t(n)].At(0.5), delay[size_t(n)].At(0.99),
                     delay[size_t(n)].At(1.0), delay[size_t(n)].At(0.99) - delay[1].At(0.99));
