@@ -8,8 +8,8 @@
 //     step to the amplifier holding its value (no backlog: the lag stays one step);
 //   - a monitor tick (mode 0): the time beyond its fixed 10 ms wait (target < 10 ms), the link's
 //     tick (the line held from the switch to its reset) beside the same three accesses each
-//     taking the line on its own (the baseline): back to back, at the window's pace (1 s) and
-//     every 100 ms;
+//     taking the line on its own (the baseline): back to back, at the window's pace (1 s),
+//     every 100 ms, and every 100 ms with units answering after 1 ms;
 //   - what the ticks cost collection: each pressing's time from the press to the ring, with no
 //     tick, and during each kind of tick (results are delayed, never lost);
 //   - pressings and results lost meanwhile (0).
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
     std::mutex mutex;
     std::map<int, std::pair<Clock::time_point, int>> pressedAt;   // (unit << 16 | index) -> time, phase
     std::atomic<int> phase{0};
-    std::vector<Figures> delay(8);
+    std::vector<Figures> delay(10);
     std::atomic<bool> pressing{true}, collecting{true};
     std::atomic<int> pressed{0}, taken{0};
     std::thread presser([&] {
@@ -229,7 +229,7 @@ int main(int argc, char **argv)
         while (Clock::now() < end)
             work();
     };
-    enum { kAlone = 1, kPlainBack, kHeldBack, kPlainPaced, kHeldPaced, kPlainOften, kHeldOften, kPhases };
+    enum { kAlone = 1, kPlainBack, kHeldBack, kPlainPaced, kHeldPaced, kPlainOften, kHeldOften, kPlainSlow, kHeldSlow, kPhases };
     // The same three accesses, each taking the line on its own: a poll may come in during the wait.
     auto plainTick = [&]() {
         const uint16_t on = 1, off = 0;
@@ -264,6 +264,16 @@ int main(int argc, char **argv)
         runPhase(kPlainOften, [&] { timed(kPlainOften, plainTick, 100); });
         runPhase(kHeldOften, [&] { timed(kHeldOften, heldTick, 100); });
     }
+    // Units answering after 1 ms, as over a real network: a visit with a result and its wave
+    // then takes several ms.
+    for (int u = 1; u <= kUnit; ++u)
+        emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 1; });
+    for (int round = 0; round < 2; ++round) {
+        runPhase(kPlainSlow, [&] { timed(kPlainSlow, plainTick, 100); });
+        runPhase(kHeldSlow, [&] { timed(kHeldSlow, heldTick, 100); });
+    }
+    for (int u = 1; u <= kUnit; ++u)
+        emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 0; });
     phase.store(0);
 
     pressing.store(false);
@@ -289,14 +299,17 @@ int main(int argc, char **argv)
     };
     const char *names[kPhases] = {"", "no tick (baseline)", "baseline ticks back to back", "held ticks back to back",
                                   "baseline ticks every 1 s", "held ticks every 1 s", "baseline ticks every 100 ms",
-                                  "held ticks every 100 ms"};
+                                  "held ticks every 100 ms", "baseline every 100 ms, 1 ms answers",
+                                  "held every 100 ms, 1 ms answers"};
     for (int n = kPlainBack; n < kPhases; ++n)
         tickLine(names[n], ticks[size_t(n)]);
     auto ratio = [&](int held, int plain) {
         return ticks[size_t(plain)].At(0.99) > 0 ? ticks[size_t(held)].At(0.99) / ticks[size_t(plain)].At(0.99) : 0.0;
     };
-    std::printf("    ratio held / baseline p99: back to back %.2f, every 1 s %.2f, every 100 ms %.2f\n",
-                ratio(kHeldBack, kPlainBack), ratio(kHeldPaced, kPlainPaced), ratio(kHeldOften, kPlainOften));
+    std::printf("    ratio held / baseline p99: back to back %.2f, every 1 s %.2f, every 100 ms %.2f, "
+                "with 1 ms answers %.2f\n",
+                ratio(kHeldBack, kPlainBack), ratio(kHeldPaced, kPlainPaced), ratio(kHeldOften, kPlainOften),
+                ratio(kHeldSlow, kPlainSlow));
     std::printf("  press to ring of each pressing (what the ticks cost collection):\n");
     for (int n = kAlone; n < kPhases; ++n)
         std::printf("    %-44s (%4zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  p99 - baseline p99 %+6.2f ms\n",
