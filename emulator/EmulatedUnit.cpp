@@ -75,6 +75,8 @@ EmulatedUnit::EmulatedUnit(int number, Profile profile, const UnitSite &site, IC
         on(kRestoreDone, &EmulatedUnit::HookRestoreDone),
         on(kOriginStop, &EmulatedUnit::HookOriginStop),
         on(kRemoteInputs, &EmulatedUnit::HookRemoteInputs, 2),
+        on(kRemoteOutputs, &EmulatedUnit::HookRemoteOutputs, 2),
+        on(kRemoteEnable, &EmulatedUnit::HookRemoteEnable),
         on(kMultiUnitTrigger, &EmulatedUnit::HookMultiUnitBlock),
         on(kVoltageWaveRequest, &EmulatedUnit::HookVoltageWave),
         on(kFieldbusQuery, &EmulatedUnit::HookFieldbusQuery),
@@ -115,7 +117,7 @@ void EmulatedUnit::InitMemory()
     // Tool record: valid, named.
     m.Set('R', 680, 1);
     m.SetText(kToolTypeName.device, kToolTypeName.number, "TOOL-A", 8);
-    m.SetLong('R', 200, 50000);                               // capacity x1000
+    m.SetLong('R', 200, 50000);                               // full scale 500.00
     m.SetLong('R', 202, 1000);                                // gear rate 1.000
     m.Set('R', 207, 500);                                     // lead 5.00 mm per turn
     m.Set(kToolBlock.Plus(11), 1000);                         // full-scale output 10.00 V
@@ -127,6 +129,13 @@ void EmulatedUnit::InitMemory()
     m.Set('R', 253, 100);                                     // JOG speed limit, mm/s
     m.SetLong('R', 666, 10 << 16);                            // maximum rated current 10 A
     m.SetLong('R', 668, 3000 << 16);                          // maximum speed 3,000 rpm
+    // The rest of the demo tool table (ToolTable/TOOL-A.tlst and its M3000.mot), so that a
+    // simulation with the unit's tool moves as one with the files.
+    m.SetLong('R', 208, 20000);                               // maximum stroke 200.00 mm
+    m.Set('R', 660, 1);                                       // encoder type
+    m.Set('R', 661, 4);                                       // magnetic poles
+    m.Set('R', 674, 2500);                                    // encoder base resolution
+    m.Set('R', 675, 4);                                       // x 4 = 10,000 pulses per turn
     // Programs 1 and 2 in use, a few steps each, stamped and named.
     for (int n = 1; n <= 2; ++n) {
         const uint32_t base = 700 + 1056u * uint32_t(n - 1);

@@ -131,6 +131,9 @@ public:
     // The amplifier's own input and output bits: what C000755/C000756 show while no I/O
     // operation forces them (operation 0).
     void SetAmpOwnIo(const uint16_t *input, const uint16_t *output);
+    // The unit's own output word (C000166-C000167, bit 4 "started" aside, which the unit keeps):
+    // what the word shows while the PC does not force the outputs (D000000 other than 2).
+    void SetOwnOutputs(uint32_t word);
     // Fieldbus monitor area words (area 0 input C000026.., 1 output C000070..; word 0..31).
     bool SetFieldbusWord(int area, int word, uint16_t value);
     // The shape of the next recorded voltage wave: false a 48 V sine, true an RC discharge that
@@ -264,6 +267,10 @@ private:
     void HookPortCommit(char, uint32_t, uint32_t);
     void HookFieldbusWriteEnd(char, uint32_t, uint32_t);
     void ReadHookRemoteOutputs(char, uint32_t, uint32_t);
+    void HookRemoteOutputs(char, uint32_t, uint32_t);
+    void HookRemoteEnable(char, uint32_t, uint32_t);
+    // The output word as the unit drives it, unless the PC forces it (D000000 = 2).
+    void ShowOwnOutputs(bool started);
     void PulseReset();
     void AdvanceMotion(int64_t now);   // motor, run trace and fieldbus monitor up to now
     void WriteMonitors();
@@ -381,6 +388,7 @@ private:
     void PlanWalkLocked(int program);
     void WalkStepLocked(int step);
     int startedHiddenLeft_ = 0;     // reads that still do not show "started" (fault)
+    uint32_t ownOutputs_ = 0;       // the unit's own output bits, "started" aside
     bool zeroOn_ = false;
     // A PC wrote the sampling detail / the judge box items: pressings follow them from then on.
     bool detailWritten_ = false;

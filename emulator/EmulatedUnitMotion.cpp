@@ -211,9 +211,36 @@ void EmulatedUnit::ReadHookRemoteOutputs(char, uint32_t, uint32_t)
         --startedHiddenLeft_;
         started = false;
     }
-    const UnitWord outputs = kRemoteOutputs.Plus(1);
-    mem_.Set(outputs, started ? static_cast<uint16_t>(mem_.Get(outputs) | 0x10)
-                              : static_cast<uint16_t>(mem_.Get(outputs) & ~0x10));
+    ShowOwnOutputs(started);
+}
+
+void EmulatedUnit::ShowOwnOutputs(bool started)
+{
+    // Forced from the PC: the word is what the PC wrote, "started" included.
+    if (mem_.Get(kRemoteEnable) == 2)
+        return;
+    const uint32_t word = started ? (ownOutputs_ | 0x10) : (ownOutputs_ & ~uint32_t(0x10));
+    mem_.Set(kRemoteOutputs, static_cast<uint16_t>(word >> 16));
+    mem_.Set(kRemoteOutputs.Plus(1), static_cast<uint16_t>(word));
+}
+
+void EmulatedUnit::HookRemoteOutputs(char, uint32_t, uint32_t)
+{
+    // Outside the output forcing the unit drives its outputs: a PC write does not stay.
+    ShowOwnOutputs(running_ || holdDue_.has_value());
+}
+
+void EmulatedUnit::HookRemoteEnable(char, uint32_t, uint32_t)
+{
+    // The end of the output forcing gives the outputs back to the unit.
+    ShowOwnOutputs(running_ || holdDue_.has_value());
+}
+
+void EmulatedUnit::SetOwnOutputs(uint32_t word)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    ownOutputs_ = word & ~uint32_t(0x10);
+    ShowOwnOutputs(running_ || holdDue_.has_value());
 }
 
 // ---------------------------------------------------------------- ZERO and pulse reset

@@ -69,10 +69,7 @@ void EmulatedUnit::PublishStatus()
     const bool blocked = running_ || origin_ || error_ != 0;
     m.Set(inputs, static_cast<uint16_t>(blocked ? (in | 0x80) : (in & ~0x80)));
     // Remote output "started" (C000166-167 bit 4): on while running and for a hold time after.
-    const bool started = running_ || holdDue_.has_value();
-    const UnitWord outputs = kRemoteOutputs.Plus(1);
-    m.Set(outputs, started ? static_cast<uint16_t>(m.Get(outputs) | 0x10)
-                           : static_cast<uint16_t>(m.Get(outputs) & ~0x10));
+    ShowOwnOutputs(running_ || holdDue_.has_value());
     if (!Is80Word())
         return;
     for (UnitWord block : kAreaBlocks) {

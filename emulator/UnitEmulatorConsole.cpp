@@ -849,11 +849,12 @@ std::string CommandIo(UnitEmulator &emu, const std::vector<std::string> &w)
             return "bad io option \"" + w[i] + "\"\n";
         has[side] = true;
     }
-    for (int u : units)
-        for (int side = 0; side < 2; ++side)
-            if (has[side])
-                emu.Unit(u).WriteWords('C', side == 0 ? 118 : 166,
-                                       {static_cast<uint16_t>(value[side] >> 16), static_cast<uint16_t>(value[side])});
+    for (int u : units) {
+        if (has[0])
+            emu.Unit(u).WriteWords('C', 118, {static_cast<uint16_t>(value[0] >> 16), static_cast<uint16_t>(value[0])});
+        if (has[1])
+            emu.Unit(u).SetOwnOutputs(value[1]);
+    }
     return "io done\n";
 }
 

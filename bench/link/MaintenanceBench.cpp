@@ -5,10 +5,8 @@
 //   - one amplifier message round trip: median and worst (target < 10 ms);
 //   - pressings and results lost meanwhile (0).
 #include "AmplifierRecords.h"
-#include "DataManager.h"
-#include "LoopbackNet.h"
+#include "CollectingLine.h"
 #include "MaintenanceRecords.h"
-#include "ReceiveThread.h"
 #include "SendPolicy.h"
 #include "UnitEmulator.h"
 #include "WinComms.h"
@@ -18,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <thread>
@@ -80,56 +77,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    LoopbackNet net;
-    unitemu::EmulatorConfig cfg;
-    cfg.net = net.Net();
-    cfg.units = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    cfg.frameLogCapacity = 0;
-    unitemu::UnitEmulator emu;
-    std::string error;
-    if (!emu.Start(cfg, &error)) {
-        std::fprintf(stderr, "emulator: %s\n", error.c_str());
-        return 1;
-    }
     TWaitTimingClock clock;
     clock.Measure();
-    TLinkSettings s;
-    s.RetryCount = 3;
-    s.Timeout = 50;
-    s.LanAddress = net.LanAddress();
-    s.LocalAddress = net.LocalAddress();
-    auto comms = std::make_unique<TWinComms>(s, clock);
-    if (!comms->OpenSockets()) {
-        std::fprintf(stderr, "cannot open the line sockets\n");
+    TBenchLine bench({1, 2, 3, 4, 5, 6, 7, 8, 9}, nullptr, &clock);
+    if (!bench.Started())
         return 1;
-    }
-    TReceiveSettingTable receive;
-    for (int u = 1; u <= 8; ++u) {
-        STRECEIVESETTING &r = receive.Records[u - 1];
-        r.NumeReceive = 1;
-        r.ReceiveSum = 1;
-        r.Version = RESULT_LAYOUT_80;
-        emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
-    }
-    TDataManager ring(receive, std::vector<TWaveChannelScale> {});
-    TCollectionSetup setup;
-    setup.Comms = comms.get();
-    setup.Ring = &ring;
-    setup.Receive = &receive;
-    TReceiveThreadGroup group(*comms);
-    TReceiveThread thread(setup, 0, &group, true);
-    thread.Start(true);
-    std::atomic<bool> pressing{true};
-    std::atomic<int> pressed{0};
-    std::thread presser([&] {
-        while (pressing.load()) {
-            for (int u = 1; u <= 8; ++u)
-                emu.Unit(u).Press({});
-            pressed.fetch_add(8);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    unitemu::UnitEmulator &emu = bench.emu;
+    TWinComms *comms = bench.comms.get();
+    TCollectingLine collecting(emu, *comms);
 
     Figures maintenance, message;
     for (int i = 0; i < 20; ++i) {
@@ -147,21 +102,13 @@ int main(int argc, char **argv)
     }
     comms->SetAmpPassThrough(9, false);
 
-    pressing.store(false);
-    presser.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    thread.Stop();
-    int taken = 0;
-    auto wave = std::make_unique<VMKWAVE>();
-    STZONEPAIR pair;
-    while (ring.Take(*wave, pair))
-        ++taken;
+    collecting.Stop();
 
     std::printf("on a line collecting 8 units (pressing every 300 ms), time beyond the fixed waits:\n");
     std::printf("  maintenance information read (%zu)   median %6.2f ms  worst %6.2f ms  failed %d  (target < 10)\n",
                 maintenance.ms.size(), maintenance.Median(), maintenance.Worst(), maintenance.failed);
     std::printf("  amplifier message round trip (%zu)  median %6.2f ms  worst %6.2f ms  failed %d  (target < 10)\n",
                 message.ms.size(), message.Median(), message.Worst(), message.failed);
-    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken, pressed.load() - taken);
+    collecting.PrintTally();
     return 0;
 }

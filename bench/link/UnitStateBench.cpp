@@ -2,9 +2,7 @@
 // beside the same word accesses made plainly: the transfers' conversions and bookkeeping must
 // cost nothing next to the line. Prints the median of both and their ratio (plain / transfer;
 // aim >= 0.9).
-#include "DataManager.h"
-#include "LoopbackNet.h"
-#include "ReceiveThread.h"
+#include "CollectingLine.h"
 #include "SendPolicy.h"
 #include "UnitAddressMap.h"
 #include "UnitEmulator.h"
@@ -16,12 +14,9 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -85,70 +80,16 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    LoopbackNet net;
-    unitemu::EmulatorConfig cfg;
-    cfg.net = net.Net();
-    cfg.units = {1, 2, 3, 4, 5, 6, 7, 8, kUnit};
-    cfg.frameLogCapacity = 0;
-    cfg.behaviour.runMs = 600000;     // a run lasts until its stop ...
-    cfg.behaviour.startHoldMs = 0;    // ... and "started" goes off with it
-    unitemu::UnitEmulator emu;
-    std::string error;
-    if (!emu.Start(cfg, &error)) {
-        std::fprintf(stderr, "emulator: %s\n", error.c_str());
+    TBenchLine bench({1, 2, 3, 4, 5, 6, 7, 8, kUnit}, [](unitemu::EmulatorConfig &cfg) {
+        cfg.behaviour.runMs = 600000;     // a run lasts until its stop ...
+        cfg.behaviour.startHoldMs = 0;    // ... and "started" goes off with it
+    });
+    if (!bench.Started())
         return 1;
-    }
-    TLinkSettings s;
-    s.RetryCount = 3;
-    s.Timeout = 50;
-    s.LanAddress = net.LanAddress();
-    s.LocalAddress = net.LocalAddress();
-    auto comms = std::make_unique<TWinComms>(s);
-    if (!comms->OpenSockets()) {
-        std::fprintf(stderr, "cannot open the line sockets\n");
-        return 1;
-    }
-    TReceiveSettingTable receive;
-    for (int u = 1; u <= 8; ++u) {
-        STRECEIVESETTING &r = receive.Records[u - 1];
-        r.NumeReceive = 1;
-        r.ReceiveSum = 1;
-        r.Version = RESULT_LAYOUT_80;
-        emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
-    }
+    unitemu::UnitEmulator &emu = bench.emu;
+    TWinComms *comms = bench.comms.get();
     emu.Unit(kUnit).SetState(unitemu::EmulatedUnit::State::Standby);
-    TDataManager ring(receive, std::vector<TWaveChannelScale> {});
-    TCollectionSetup setup;
-    setup.Comms = comms.get();
-    setup.Ring = &ring;
-    setup.Receive = &receive;
-    TReceiveThreadGroup group(*comms);
-    TReceiveThread thread(setup, 0, &group, true);
-    thread.Start(true);
-    std::atomic<bool> pressing{true};
-    std::atomic<int> pressed{0};
-    std::thread presser([&] {
-        while (pressing.load()) {
-            for (int u = 1; u <= 8; ++u)
-                emu.Unit(u).Press({});
-            pressed.fetch_add(8);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-    });
-    // The program takes the results off the ring as they come.
-    std::atomic<int> taken{0};
-    std::atomic<bool> taking{true};
-    std::thread taker([&] {
-        auto wave = std::make_unique<VMKWAVE>();
-        STZONEPAIR pair;
-        for (bool more = true; more;) {
-            more = taking.load();
-            while (ring.Take(*wave, pair))
-                taken.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    TCollectingLine collecting(emu, *comms);
 
     std::vector<double> plainStart, transferStart, plainMotion, transferMotion;
     int failedStart = 0, failedMotion = 0;
@@ -166,17 +107,11 @@ int main(int argc, char **argv)
         }, &failedMotion));
     }
 
-    pressing.store(false);
-    presser.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    thread.Stop();
-    taking.store(false);
-    taker.join();
+    collecting.Stop();
 
     std::printf("unit %d on a line collecting 8 units (pressing every 300 ms), %d rounds:\n", kUnit, kRounds);
     Report("start up to \"started\"", plainStart, transferStart, failedStart);
     Report("motion monitor read", plainMotion, transferMotion, failedMotion);
-    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken.load(), pressed.load() - taken.load());
-    emu.Stop();
+    collecting.PrintTally();
     return failedStart + failedMotion == 0 ? 0 : 1;
 }

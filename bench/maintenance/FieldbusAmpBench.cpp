@@ -6,9 +6,7 @@
 //   - one torque monitor tick (one amplifier exchange): median and p99 (target p99 < 40 ms);
 //   - pressings and results lost meanwhile (0).
 #include "AnybusMonitor.h"
-#include "DataManager.h"
-#include "LoopbackNet.h"
-#include "ReceiveThread.h"
+#include "CollectingLine.h"
 #include "SendPolicy.h"
 #include "UnitAddressMap.h"
 #include "UnitEmulator.h"
@@ -19,11 +17,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -46,54 +41,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    LoopbackNet net;
-    unitemu::EmulatorConfig cfg;
-    cfg.net = net.Net();
-    cfg.units = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    cfg.frameLogCapacity = 0;
-    unitemu::UnitEmulator emu;
-    std::string error;
-    if (!emu.Start(cfg, &error)) {
-        std::fprintf(stderr, "emulator: %s\n", error.c_str());
+    TBenchLine bench({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    if (!bench.Started())
         return 1;
-    }
-    TLinkSettings s;
-    s.RetryCount = 3;
-    s.Timeout = 50;
-    s.LanAddress = net.LanAddress();
-    s.LocalAddress = net.LocalAddress();
-    auto comms = std::make_unique<TWinComms>(s);
-    if (!comms->OpenSockets()) {
-        std::fprintf(stderr, "cannot open the line sockets\n");
-        return 1;
-    }
-    TReceiveSettingTable receive;
-    for (int u = 1; u <= 8; ++u) {
-        STRECEIVESETTING &r = receive.Records[u - 1];
-        r.NumeReceive = 1;
-        r.ReceiveSum = 1;
-        r.Version = RESULT_LAYOUT_80;
-        emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
-    }
-    TDataManager ring(receive, std::vector<TWaveChannelScale> {});
-    TCollectionSetup setup;
-    setup.Comms = comms.get();
-    setup.Ring = &ring;
-    setup.Receive = &receive;
-    TReceiveThreadGroup group(*comms);
-    TReceiveThread thread(setup, 0, &group, true);
-    thread.Start(true);
-    std::atomic<bool> pressing{true};
-    std::atomic<int> pressed{0};
-    std::thread presser([&] {
-        while (pressing.load()) {
-            for (int u = 1; u <= 8; ++u)
-                emu.Unit(u).Press({});
-            pressed.fetch_add(8);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    unitemu::UnitEmulator &emu = bench.emu;
+    TWinComms *comms = bench.comms.get();
+    TCollectingLine collecting(emu, *comms);
 
     constexpr int kUnit = 9;
     constexpr int kPolls = 200;
@@ -147,15 +100,7 @@ int main(int argc, char **argv)
     comms->TransferAmpTorque(kUnit, &saved, 8);
     comms->TransferAmpTorque(kUnit, &none, 2);
 
-    pressing.store(false);
-    presser.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    thread.Stop();
-    int taken = 0;
-    auto wave = std::make_unique<VMKWAVE>();
-    STZONEPAIR pair;
-    while (ring.Take(*wave, pair))
-        ++taken;
+    collecting.Stop();
 
     const double pollMedian = poll.At(0.5), plainMedian = plain.At(0.5);
     std::printf("on a line collecting 8 units (pressing every 300 ms):\n");
@@ -172,6 +117,6 @@ int main(int argc, char **argv)
     std::printf("  torque monitor tick, one amplifier exchange (%zu)  median %6.2f ms  p99 %6.2f ms  failed %d"
                 "  (target p99 < 40)\n",
                 tick.ms.size(), tick.At(0.5), tick.At(0.99), tick.failed);
-    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken, pressed.load() - taken);
+    collecting.PrintTally();
     return 0;
 }

@@ -1,8 +1,9 @@
-// Programs to units on 32 emulated units: a "Select" transmit of one program to all of them
-// beside the plain word accesses it makes (tool record read, slot words, stamp, used flag; aim
-// ratio >= 0.9), the directory read of a unit with 31 used slots, and the step monitor's poll
-// (median and p99; aim p99 < 50 ms).
-#include "LoopbackNet.h"
+// Programs to units on 32 emulated units, first alone on the line, then while the line collects
+// units 1..8 pressing every 300 ms: a "Select" transmit of one program to all of them beside the
+// plain word accesses it makes (tool record read, slot words, stamp, used flag; aim ratio >= 0.9),
+// the directory read of a unit with 31 used slots, and the step monitor's poll (median and p99;
+// aim p99 < 50 ms).
+#include "CollectingLine.h"
 #include "ProgramRecords.h"
 #include "ProgramTransmit.h"
 #include "Progress.h"
@@ -42,51 +43,17 @@ struct TQuiet : ITransmitPrompter {
     void Message(int, int) override { ++messages; }
     bool SaveComments(const QString &) override { return true; }
 };
-}
 
-int main(int argc, char **argv)
-{
-    SendPolicy::SetMode(SendPolicy::Mode::LoopbackOnly);
-    QCoreApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    LoopbackNet net;
-    unitemu::EmulatorConfig cfg;
-    cfg.net = net.Net();
-    for (int u = 1; u <= 32; ++u)
-        cfg.units.push_back(u);
-    cfg.frameLogCapacity = 0;
-    unitemu::UnitEmulator emu;
-    std::string error;
-    if (!emu.Start(cfg, &error)) {
-        std::fprintf(stderr, "emulator: %s\n", error.c_str());
-        return 1;
-    }
-    TLinkSettings s;
-    s.RetryCount = 3;
-    s.Timeout = 50;
-    s.LanAddress = net.LanAddress();
-    s.LocalAddress = net.LocalAddress();
-    TWinComms comms(s);
-    TTransferHostValues host;
-    comms.SetTransferHost(&host);
-    if (!comms.OpenSockets()) {
-        std::fprintf(stderr, "cannot open the line sockets\n");
-        return 1;
-    }
-    TQuiet quiet;
-    for (int k = 0; k < PROGRAM_STEP_COUNT; ++k) {
-        quiet.program.Steps[k].Opcode = uint16_t(0x0100 | (k % 9));
-        quiet.program.Steps[k].Operand1Type = 0x20;
-        quiet.program.Steps[k].Operand1.Value = 0.25f * float(k);
-    }
-    std::memcpy(quiet.program.ToolTypeName, "TOOL-A", 6);
-    STPROGRAM unitImage = quiet.program;
-    TWinComms::ConvertProgramImage(&unitImage, 1);
-    const auto *words = reinterpret_cast<const uint16_t *>(&unitImage);
-
-    constexpr int kRounds = 15;
-    std::vector<double> plain, transmit;
+struct TRun {
+    double plain = 0, transmit = 0, directory = 0, pollMedian = 0, pollP99 = 0;
     int failed = 0;
+};
+
+TRun Measure(TWinComms &comms, TQuiet &quiet, const uint16_t *words)
+{
+    TRun run;
+    constexpr int kRounds = 45;
+    std::vector<double> plain, transmit;
     for (int r = 0; r < kRounds; ++r) {
         const int n = 3 + r % 29;
         QElapsedTimer t;
@@ -97,7 +64,7 @@ int main(int argc, char **argv)
                   && comms.ReadWords(u, 1, 20, kToolMotorBlock, motor)
                   && comms.WriteWords(u, n, kProgramWords, kPrograms, words)
                   && comms.WriteWords(u, n, 2, kProgramDates, date) && comms.WriteWords(u, n, 1, kProgramUsedFlags, &flag)))
-                ++failed;
+                ++run.failed;
         }
         plain.push_back(t.nsecsElapsed() / 1e6);
         TTransmitOrder order;
@@ -111,39 +78,81 @@ int main(int argc, char **argv)
         if (tx.Prepare())
             RunTransmit(tx, comms, none);
         transmit.push_back(t.nsecsElapsed() / 1e6);
-        failed += 32 - tx.Written();
+        run.failed += 32 - tx.Written();
     }
-    const double p = Percentile(plain, 0.5), x = Percentile(transmit, 0.5);
-    std::printf("32 emulated units on loopback:\n");
-    std::printf("  Select transmit to 32 units   plain %7.2f ms  transmit %7.2f ms  ratio %.3f  (aim >= 0.9)\n", p, x,
-                x > 0 ? p / x : 0.0);
+    run.plain = Percentile(plain, 0.5);
+    run.transmit = Percentile(transmit, 0.5);
 
     STPROGRAM any = quiet.program;
     for (int n = 1; n <= 31; ++n)
         if (comms.TransferProgram(1, n, 1, &any) != 0)
-            ++failed;
+            ++run.failed;
     std::vector<double> directory;
     for (int r = 0; r < 50; ++r) {
         STPROGDIRECTORY d {};
         QElapsedTimer t;
         t.start();
         if (!comms.ReadProgramDirectory(1, &d) || d.Count != 31)
-            ++failed;
+            ++run.failed;
         directory.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("  directory of 31 used slots    median %7.2f ms\n", Percentile(directory, 0.5));
+    run.directory = Percentile(directory, 0.5);
 
     std::vector<double> polls;
     for (int r = 0; r < 2000; ++r) {
         QElapsedTimer t;
         t.start();
         if (comms.ReadExecutionPosition(1 + r % 32, false) < 0)
-            ++failed;
+            ++run.failed;
         polls.push_back(t.nsecsElapsed() / 1e6);
     }
+    run.pollMedian = Percentile(polls, 0.5);
+    run.pollP99 = Percentile(polls, 0.99);
+    return run;
+}
+
+void Print(const char *heading, const TRun &run)
+{
+    std::printf("32 emulated units, %s:\n", heading);
+    std::printf("  Select transmit to 32 units   plain %7.2f ms  transmit %7.2f ms  ratio %.3f  (aim >= 0.9)\n",
+                run.plain, run.transmit, run.transmit > 0 ? run.plain / run.transmit : 0.0);
+    std::printf("  directory of 31 used slots    median %7.2f ms\n", run.directory);
     std::printf("  monitor poll                  median %7.3f ms  p99 %7.3f ms  (aim p99 < 50 ms)\n",
-                Percentile(polls, 0.5), Percentile(polls, 0.99));
-    std::printf("  failed %d\n", failed);
-    emu.Stop();
-    return failed == 0 ? 0 : 1;
+                run.pollMedian, run.pollP99);
+    std::printf("  failed %d\n", run.failed);
+}
+}
+
+int main(int argc, char **argv)
+{
+    SendPolicy::SetMode(SendPolicy::Mode::LoopbackOnly);
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    TBenchLine line(TBenchLine::Range(1, 32));
+    if (!line.Started())
+        return 1;
+    TTransferHostValues host;
+    line.comms->SetTransferHost(&host);
+    TQuiet quiet;
+    for (int k = 0; k < PROGRAM_STEP_COUNT; ++k) {
+        quiet.program.Steps[k].Opcode = uint16_t(0x0100 | (k % 9));
+        quiet.program.Steps[k].Operand1Type = 0x20;
+        quiet.program.Steps[k].Operand1.Value = 0.25f * float(k);
+    }
+    std::memcpy(quiet.program.ToolTypeName, "TOOL-A", 6);
+    STPROGRAM unitImage = quiet.program;
+    TWinComms::ConvertProgramImage(&unitImage, 1);
+    const auto *words = reinterpret_cast<const uint16_t *>(&unitImage);
+
+    const TRun alone = Measure(*line.comms, quiet, words);
+    Print("alone on the line", alone);
+    TRun beside;
+    {
+        TCollectingLine collecting(line.emu, *line.comms);
+        beside = Measure(*line.comms, quiet, words);
+        collecting.Stop();
+        Print("on a line collecting units 1..8 (pressing every 300 ms)", beside);
+        collecting.PrintTally();
+    }
+    return alone.failed + beside.failed == 0 ? 0 : 1;
 }

@@ -5,9 +5,7 @@
 //     copies of the count and distance): median and worst (target < 100 ms);
 //   - a request the tool refuses (3 attempts of 3 reads) beside a good one, and their ratio;
 //   - pressings and results lost meanwhile (0).
-#include "DataManager.h"
-#include "LoopbackNet.h"
-#include "ReceiveThread.h"
+#include "CollectingLine.h"
 #include "SendPolicy.h"
 #include "ToolMcuCom.h"
 #include "UnitEmulator.h"
@@ -17,13 +15,10 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -52,54 +47,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    LoopbackNet net;
-    unitemu::EmulatorConfig cfg;
-    cfg.net = net.Net();
-    cfg.units = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    cfg.frameLogCapacity = 0;
-    unitemu::UnitEmulator emu;
-    std::string error;
-    if (!emu.Start(cfg, &error)) {
-        std::fprintf(stderr, "emulator: %s\n", error.c_str());
+    TBenchLine bench({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    if (!bench.Started())
         return 1;
-    }
-    TLinkSettings s;
-    s.RetryCount = 3;
-    s.Timeout = 50;
-    s.LanAddress = net.LanAddress();
-    s.LocalAddress = net.LocalAddress();
-    auto comms = std::make_unique<TWinComms>(s);
-    if (!comms->OpenSockets()) {
-        std::fprintf(stderr, "cannot open the line sockets\n");
-        return 1;
-    }
-    TReceiveSettingTable receive;
-    for (int u = 1; u <= 8; ++u) {
-        STRECEIVESETTING &r = receive.Records[u - 1];
-        r.NumeReceive = 1;
-        r.ReceiveSum = 1;
-        r.Version = RESULT_LAYOUT_80;
-        emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
-    }
-    TDataManager ring(receive, std::vector<TWaveChannelScale> {});
-    TCollectionSetup setup;
-    setup.Comms = comms.get();
-    setup.Ring = &ring;
-    setup.Receive = &receive;
-    TReceiveThreadGroup group(*comms);
-    TReceiveThread thread(setup, 0, &group, true);
-    thread.Start(true);
-    std::atomic<bool> pressing{true};
-    std::atomic<int> pressed{0};
-    std::thread presser([&] {
-        while (pressing.load()) {
-            for (int u = 1; u <= 8; ++u)
-                emu.Unit(u).Press({});
-            pressed.fetch_add(8);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    unitemu::UnitEmulator &emu = bench.emu;
+    TWinComms *comms = bench.comms.get();
+    TCollectingLine collecting(emu, *comms);
 
     TToolMcuCommsLine line(*comms);
     TToolMCUCom mcu(line);
@@ -135,15 +88,7 @@ int main(int argc, char **argv)
     comms->WriteToolLinkMode(9, 0);
     comms->WriteToolLinkFlag(9, 0);
 
-    pressing.store(false);
-    presser.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    thread.Stop();
-    int taken = 0;
-    auto wave = std::make_unique<VMKWAVE>();
-    STZONEPAIR pair;
-    while (ring.Take(*wave, pair))
-        ++taken;
+    collecting.Stop();
 
     std::printf("tool MCU through a unit's relay, on a line collecting 8 units (pressing every 300 ms):\n");
     std::printf("  one relay exchange (%zu)        median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d  (target p99 < 5)\n",
@@ -154,6 +99,6 @@ int main(int argc, char **argv)
     std::printf("  refused request (%zu)           median %6.2f ms  failed %d  ratio refused / good %.1f "
                 "(3 attempts x 3 reads against 1 exchange)\n",
                 refused.ms.size(), refused.At(0.5), refused.failed, good.At(0.5) > 0 ? refused.At(0.5) / good.At(0.5) : 0.0);
-    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken, pressed.load() - taken);
+    collecting.PrintTally();
     return 0;
 }

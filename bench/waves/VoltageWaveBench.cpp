@@ -6,9 +6,8 @@
 //     aim >= 0.9; target < 500 ms);
 //   - a 3 s Start (the unit recording) beside that collection: the longest wait of a collected unit
 //     for its next poll (target < 1 s) and the results lost (0).
-#include "DataManager.h"
+#include "CollectingLine.h"
 #include "LoopbackNet.h"
-#include "ReceiveThread.h"
 #include "SendPolicy.h"
 #include "TempFolder.h"
 #include "TransferJob.h"
@@ -24,7 +23,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -64,16 +62,8 @@ struct Rig {
         s.LocalAddress = net.LocalAddress();
         comms = std::make_unique<TWinComms>(s);
         comms->OpenSockets();
-        for (int u = 1; u <= 8; ++u) {
-            STRECEIVESETTING &r = receive.Records[u - 1];
-            r.NumeReceive = 1;
-            r.ReceiveSum = 1;
-            r.Version = RESULT_LAYOUT_80;
-            emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
-        }
         emu.Unit(kUnit).SetVoltageShape(true, 100.0, 1000);
         emu.Unit(kUnit).WriteWords('D', 8594, {1}, true);
-        ring = std::make_unique<TDataManager>(receive, std::vector<TWaveChannelScale> {});
     }
     ~Rig()
     {
@@ -84,8 +74,6 @@ struct Rig {
     unitemu::EmulatorConfig cfg;
     unitemu::UnitEmulator emu;
     std::unique_ptr<TWinComms> comms;
-    TReceiveSettingTable receive;
-    std::unique_ptr<TDataManager> ring;
 };
 
 // The reads ReadVoltageWave makes, directly: header, header and samples, the follow-up word.
@@ -193,37 +181,7 @@ int main(int argc, char **argv)
     Rig rig;
     CompareReceive(rig, "alone on the line", false);
 
-    TCollectionSetup setup;
-    setup.Comms = rig.comms.get();
-    setup.Ring = rig.ring.get();
-    setup.Receive = &rig.receive;
-    TReceiveThreadGroup group(*rig.comms);
-    TReceiveThread thread(setup, 0, &group, true);
-    thread.Start(true);
-    std::atomic<bool> pressing {true};
-    std::atomic<int> pressed {0};
-    std::thread presser([&] {
-        while (pressing.load()) {
-            for (int u = 1; u <= 8; ++u)
-                rig.emu.Unit(u).Press({});
-            pressed.fetch_add(8);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-    });
-    std::atomic<int> taken {0};
-    std::atomic<bool> taking {true};
-    std::thread taker([&] {
-        auto wave = std::make_unique<VMKWAVE>();
-        STZONEPAIR pair;
-        while (taking.load()) {
-            while (rig.ring->Take(*wave, pair))
-                taken.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        while (rig.ring->Take(*wave, pair))
-            taken.fetch_add(1);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    TCollectingLine collecting(rig.emu, *rig.comms);
     CompareReceive(rig, "8 units collected", true);
 
     // Start: the unit records for 3 s while the PC polls D008594 every 100 ms.
@@ -243,10 +201,7 @@ int main(int argc, char **argv)
                     job.Code());
     }
     const auto log = rig.emu.FrameLog();
-    pressing.store(false);
-    presser.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    thread.Stop();
+    collecting.Stop();
     std::map<int, int64_t> last, longest;
     for (const auto &e : log) {
         if (e.outgoing || e.unit < 1 || e.unit > 8)
@@ -258,11 +213,8 @@ int main(int argc, char **argv)
     int64_t worst = 0;
     for (auto &l : longest)
         worst = std::max(worst, l.second);
-    taking.store(false);
-    taker.join();
     std::printf("  longest wait of a collected unit for its next poll during Start  %lld ms  (target < 1000)\n",
                 static_cast<long long>(worst));
-    std::printf("  pressed %d, collected %d, lost %d, ring dropped %lld\n", pressed.load(), taken.load(),
-                pressed.load() - taken.load(), static_cast<long long>(rig.ring->DroppedCount()));
+    collecting.PrintTally(true);
     return 0;
 }

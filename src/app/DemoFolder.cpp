@@ -41,7 +41,9 @@ bool CopyTables(const QString &from, const QString &to)
                                              QStringLiteral("ToolTable/"), QStringLiteral("Program/"),
                                              QStringLiteral("Macro/"),
                                              // The demo program table and the wizard's templates.
-                                             QStringLiteral("ProgramTable/"), QStringLiteral("Template/")};
+                                             QStringLiteral("ProgramTable/"), QStringLiteral("Template/"),
+                                             // The simulation's demo workpiece curve.
+                                             QStringLiteral("Simulation/")};
         bool wanted = rel.endsWith(QStringLiteral(".dls")) || kFiles.contains(rel);
         for (const QString &folder : kFolders)
             wanted = wanted || rel.startsWith(folder);

@@ -117,8 +117,18 @@ int TWinComms::ReadUnitState(int unit, int *program)
     uint16_t w[kStatusWords60] = {};
     if (!ValidUnit(unit) || !ReadWords(unit, 1, kStatusWords60, kStatusBlock60, w))
         return UNIT_CODE_NO_ANSWER;
-    if (program)
-        *program = static_cast<int16_t>(w[kStatusProgram]);
+    if (program) {
+        // An 80-word unit keeps its version where a 60-word one keeps the program: its program
+        // is that of the current or last run, the high byte of the execution position.
+        if (Host().ReceiveRecord(unit).Version != RESULT_LAYOUT_60) {
+            uint16_t position = 0;
+            if (!ReadWords(unit, 1, 1, kExecutionPosition, &position))
+                return UNIT_CODE_NO_ANSWER;
+            *program = position >> 8;
+        } else {
+            *program = static_cast<int16_t>(w[kStatusProgram]);
+        }
+    }
     if (w[kStatusError] != 0)
         return AlarmCode(w[kStatusError]);
     if (w[0] & kStateRunning)

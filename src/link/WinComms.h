@@ -409,7 +409,9 @@ public:
     // selector 0: inputs (values[0]) then outputs (values[1]); 1 inputs, 2 outputs (values[0]).
     bool TransferRemoteIo(int unit, int32_t values[2], int mode, int selector);
     bool TransferRemoteEnable(int unit, int32_t *value, int mode);
-    // UNIT_CODE_* (UnitStateRecords.h); an alarm is (error << 16) | UNIT_CODE_ALARM. *program: status word 9.
+    // UNIT_CODE_* (UnitStateRecords.h); an alarm is (error << 16) | UNIT_CODE_ALARM. *program: the
+    // status block's program word (D000010) on a 60-word unit, the high byte of D008598 (current
+    // or last run) on an 80-word one, which costs one more read; none without program.
     int ReadUnitState(int unit, int *program);
     // UNIT_CODE_STANDBY, _RUNNING, _NO_ANSWER or an alarm; *runWord: D000009 << 16 | D000008.
     int ReadRunState(int unit, int32_t *runWord);

@@ -25,11 +25,16 @@ TAdTexts FormatAd(bool ok, const STMOTIONMONITOR &m, float offset, const TAdForm
     return t;
 }
 
-bool ChooseSystemHome(TWinComms &comms, int unit, float *offset, int32_t *selection)
+bool ChooseSystemHome(TWinComms &comms, int unit, float *offset, int32_t *selection, bool write)
 {
     STSTANDARDPOSITION position{};
     if (!comms.TransferStandardPosition(unit, &position, 0))
         return false;
+    if (!write) {
+        *selection = position.Selection;
+        *offset = position.Selection == 1 ? position.SystemHome : 0.0f;
+        return true;
+    }
     position.Selection = 1;
     if (!comms.TransferStandardPosition(unit, &position, 1))
         return false;

@@ -24,7 +24,10 @@ TAdTexts FormatAd(bool ok, const STMOTIONMONITOR &m, float offset, const TAdForm
 
 // The A/D monitor counts the stroke from the system home position: the unit's selection is set
 // to it. False when the read or the write failed (offset and selection then stay as they were).
-bool ChooseSystemHome(TWinComms &comms, int unit, float *offset, int32_t *selection);
+// Without write (a user below "All operations" changes nothing in a unit) the selection is only
+// read: the offset is the system home position when the unit counts from it already, else 0,
+// the unit's own zero, as after a failed write.
+bool ChooseSystemHome(TWinComms &comms, int unit, float *offset, int32_t *selection, bool write = true);
 
 // ---- origin sensor ----
 struct TOriginTexts {

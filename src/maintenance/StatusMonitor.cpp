@@ -31,13 +31,9 @@ TStatusPoll ReadStatus(TWinComms &comms, int unit, int lastShown)
     p.fetchText = p.error != 0 && p.error != lastShown;
     if (!p.fetchText)
         return p;
+    // The program (shown with error 6) comes as ReadUnitState reports it: on an 80-word unit
+    // that of its execution position, not the version word the status block holds there.
     uint16_t word = 0;
-    // An 80-word unit keeps its version in the status block's program word: the program
-    // concerned is the high byte of its execution position.
-    if (p.error == kProgramError && comms.ReadWords(unit, 1, 1, "R000010", &word)
-        && (int16_t(word) % 10000) / 100 == 2 && comms.ReadWords(unit, 1, 1, "D008598", &word))
-        p.program = word >> 8;
-    word = 0;
     if (p.error == kStepError && comms.ReadWords(unit, 1, 1, "D008550", &word)) {
         p.stepOk = true;
         p.step = word;

@@ -128,6 +128,8 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
         {"Filter", 6013, nullptr, {{"BitBtn1", How::Hide}}},
         {"Folder", 6014, nullptr, {{"AreaNumber", How::Disable}}},
         {"Judge table", 3040, nullptr, {{"BitBtn3", How::Hide}}},
+        // Zone: its Transmit (Receive/Del's Delete is marked in that dialog).
+        {"Zone", 3050, nullptr, {{"BitBtn6", How::Hide}}},
         {"Table setting", 3030, nullptr, {{"BitBtn3", How::Hide}}},
         {"Tool", 6050, nullptr, {{"BitBtn3", How::Hide}, {"BitBtn8", How::Hide}}},
         // Unit setting windows: their Transmit.

@@ -792,6 +792,43 @@ TEST(EmulatorServer, RemoteStartRunsAProgramAndPresses)
     EXPECT_EQ(e.emu.Unit(1).Stats().remoteStarts, 2u);   // the two runs above; its block word was 0
 }
 
+// D000000 = 2: the output word is the PC's, "started" included, even while a run goes on; the
+// unit's own outputs come back with the release, and outside the forcing a PC write does not stay.
+TEST(EmulatorServer, ForcedOutputWordHoldsWhatThePcWrote)
+{
+    Emu e;
+    ASSERT_TRUE(e.Start({1}));
+    RawClient pc(e.net);
+    auto outputs = [&pc] { return std::vector<uint16_t> {pc.Word(1, 'C', 166), pc.Word(1, 'C', 167)}; };
+    using Words = std::vector<uint16_t>;
+    e.emu.Unit(1).SetState(unitemu::EmulatedUnit::State::Standby);
+    e.emu.Unit(1).SetOwnOutputs(0x00020010);      // "started" is never the caller's
+    EXPECT_EQ(outputs(), (Words {0x0002, 0x0000}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'D', 0, {1}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 118, {0, (3 << 8) | 0x08}));
+    EXPECT_EQ(outputs(), (Words {0x0002, 0x0010}));
+
+    EXPECT_TRUE(pc.WriteAcked(1, 'D', 0, {2}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 166, {0x0000, 0x0001}));
+    EXPECT_EQ(outputs(), (Words {0x0000, 0x0001})) << "running, yet forced";
+    e.clock.Advance(300);                          // the run ends with its pressing
+    EXPECT_EQ(pc.Word(1, 'R', 47210), 1);
+    EXPECT_EQ(outputs(), (Words {0x0000, 0x0001}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 166, {0x0000, 0x0010}));
+    e.clock.Advance(1000);                         // long past the unit's hold of "started"
+    EXPECT_EQ(outputs(), (Words {0x0000, 0x0010}));
+
+    EXPECT_TRUE(pc.WriteAcked(1, 'D', 0, {0}));
+    EXPECT_EQ(outputs(), (Words {0x0002, 0x0000}));
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 166, {0xFFFF, 0xFFFF}));
+    EXPECT_EQ(outputs(), (Words {0x0002, 0x0000}));
+    // D000000 keeps any value written; 3 forces nothing.
+    EXPECT_TRUE(pc.WriteAcked(1, 'D', 0, {3}));
+    EXPECT_EQ(pc.Word(1, 'D', 0), 3);
+    EXPECT_TRUE(pc.WriteAcked(1, 'C', 166, {0x0000, 0x0001}));
+    EXPECT_EQ(outputs(), (Words {0x0002, 0x0000}));
+}
+
 TEST(EmulatorServer, VoltageWaveAndFieldbusQueryComplete)
 {
     Emu e;

@@ -2,6 +2,9 @@
 // test's own: a table read into a file, shown, sent to four units, checked, a difference found
 // after a unit's word changed, a failing unit, bad uses, and the post-judge verbs under both names.
 #include "LinkCliRig.h"
+#include "ZoneData.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +109,74 @@ TEST(JudgeCtl, PostJudgeVerbsAnswerAlikeUnderBothNames)
     EXPECT_TRUE(judgectl.contains(QStringLiteral("demo.dpj"))) << judgectl.toStdString();
     EXPECT_EQ(rig.Judge({}, VAROMEK_POSTJUDGE), 2);
     EXPECT_TRUE(rig.err.startsWith(QStringLiteral("usage: varomek-postjudge"))) << rig.err.toStdString();
+}
+
+// Zone verbs over a demo day file and unit 3: made, shown, sent, listed by the link tool, read
+// back to 0.01; and what they refuse.
+TEST(JudgeCtl, ZoneMadeFromStoredWavesGoesToAUnitAndBack)
+{
+    JudgeCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    QProcess demo;
+    demo.start(QStringLiteral(VAROMEK_RESULTSCTL), {"store-demo", "--rows", "30", "--dir", rig.folder.path()});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_EQ(demo.exitCode(), 0);
+    const QString day = QString::fromLocal8Bit(demo.readAllStandardOutput().split('\n').first()).trimmed();
+    ASSERT_TRUE(QFileInfo(day).isFile()) << day.toStdString();
+
+    const QString z = rig.File("z.dzd"), back = rig.File("back.dzd");
+    ASSERT_EQ(rig.Judge({"zone-make", z, day, "1,2,3", "--dots", "20", "--stroke", "1,9", "--margins", "0.5,1"}), 0)
+        << rig.err.toStdString();
+    EXPECT_EQ(QFileInfo(z).size(), 168100);
+    auto made = std::make_unique<STZONEDATA>();
+    ASSERT_TRUE(ZoneData::ReadFile(z, *made));
+    EXPECT_EQ(made->RefWaves.Count, 3);
+    EXPECT_EQ(made->UpperLine.Count, 20);
+    EXPECT_FLOAT_EQ(made->UpperLine.Point[19].Stroke, 9.0f);
+    EXPECT_FLOAT_EQ(made->ZoneOp.UpperMargin, 1.0f);
+    // Above the highest and below the lowest wave wherever a wave reaches.
+    for (int i = 0; i < 20; ++i) {
+        float lo = 0, hi = 0;
+        if (ZoneData::LoadRangeAt(made->RefWaves, made->UpperLine.Point[i].Stroke, &lo, &hi) > 0) {
+            EXPECT_FLOAT_EQ(made->UpperLine.Point[i].Load, hi + 1.0f) << i;
+            EXPECT_FLOAT_EQ(made->LowerLine.Point[i].Load, lo - 0.5f) << i;
+        }
+    }
+
+    ASSERT_EQ(rig.Judge({"zone-show", z}), 0) << rig.err.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("reference waves: 3"))) << rig.out.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("upper line: 20 points")));
+
+    ASSERT_EQ(rig.Judge({"zone-send", "3", "5", z}), 0) << rig.err.toStdString();
+    ASSERT_EQ(rig.Run({"zones", "3"}), 0) << rig.err.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("zone  5  upper 20 points  lower 20 points"))) << rig.out.toStdString();
+    ASSERT_EQ(rig.Judge({"zone-get", "3", "5", back}), 0) << rig.err.toStdString();
+    auto got = std::make_unique<STZONEDATA>();
+    ASSERT_TRUE(ZoneData::ReadFile(back, *got));
+    ASSERT_EQ(got->UpperLine.Count, 20);
+    ASSERT_EQ(got->LowerLine.Count, 20);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_NEAR(got->UpperLine.Point[i].Load, made->UpperLine.Point[i].Load, 0.0051) << i;
+        EXPECT_NEAR(got->LowerLine.Point[i].Load, made->LowerLine.Point[i].Load, 0.0051) << i;
+        EXPECT_NEAR(got->LowerLine.Point[i].Stroke, made->LowerLine.Point[i].Stroke, 0.0051) << i;
+    }
+
+    struct Case {
+        QStringList args;
+        int code;
+        const char *err;
+    } cases[] = {
+        {{"zone-make", z, day, "1", "--dots", "5"}, 2, "--dots must be 6..64"},
+        {{"zone-make", z, day, "1", "--stroke", "9,1"}, 2, "START below END"},
+        {{"zone-make", z, day, "1,2,3,4,5,6,7,8,9,10,11"}, 2, "at most 10"},
+        {{"zone-make", z, day, "9999"}, 1, "cannot be read"},
+        {{"zone-send", "33", "5", z}, 2, "unit must be 1..32"},
+        {{"zone-get", "3", "32", back}, 2, "zone table must be 1..31"},
+        {{"zone-get", "3", "9", back}, 1, "is empty"},
+        {{"zone-show", day}, 1, "is not a zone file"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(rig.Judge(c.args), c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(rig.err.contains(QString::fromLatin1(c.err))) << rig.err.toStdString();
+    }
 }

@@ -39,6 +39,7 @@ struct TRigOptions {
     int errorPauseMs = -1;                       // the lines' pause after a failed attempt; -1: theirs
     std::function<void(TLinkSettings &)> link;   // a test's own link settings (channel list, ...)
     std::function<void(unitemu::EmulatorConfig &)> emulator;   // and emulator options
+    IClock *lineClock = nullptr;                 // the lines' own clock; none: the units' fake clock
 
     TRigOptions &Units(std::vector<int> v) { units = std::move(v); return *this; }
     TRigOptions &Profile(unitemu::Profile p) { profile = p; return *this; }
@@ -53,6 +54,9 @@ struct TRigOptions {
     TRigOptions &Patient() { retryCount = 2; timeoutMs = kAnswerWindowMs; errorPauseMs = 0; return *this; }
     TRigOptions &Link(std::function<void(TLinkSettings &)> f) { link = std::move(f); return *this; }
     TRigOptions &Emulator(std::function<void(unitemu::EmulatorConfig &)> f) { emulator = std::move(f); return *this; }
+    // Lines on a clock of their own (the real one): two threads sharing a line wait for their
+    // turn in real time, so the units' clock moves only when the test moves it.
+    TRigOptions &LineClock(IClock &c) { lineClock = &c; return *this; }
 };
 
 struct CollectionRig {
@@ -62,6 +66,8 @@ struct CollectionRig {
         cfg.units = o.units;
         cfg.profile = o.profile;
         cfg.clock = &clock;
+        // Windows' jobs and polls take turns on a line in real time.
+        clock.realSleepUpToMs = 1;
         cfg.frameLogCapacity = o.frameLog;
         if (o.emulator)
             o.emulator(cfg);
@@ -79,7 +85,7 @@ struct CollectionRig {
             s.Communication.Unit[o.units[i] - 1].Line = o.lines[i];
         if (o.link)
             o.link(s);
-        comms = std::make_unique<TWinComms>(s, clock);
+        comms = std::make_unique<TWinComms>(s, o.lineClock ? *o.lineClock : clock);
         for (int k = 0; k < TWinComms::LineCount && o.errorPauseMs >= 0; ++k)
             comms->Line(k)->SetErrorPause(o.errorPauseMs);
         for (const auto &[line, ms] : o.lineTimeouts)

@@ -97,7 +97,7 @@ TEST(UnitState, StateAndRunCodesFollowTheStatusWordsInTheirOrder)
         EXPECT_EQ(rig.comms->ReadRunState(1, &runWord), c.run) << c.name;
         const std::vector<uint16_t> w = u.ReadWords('D', 8, 2);
         EXPECT_EQ(runWord, int32_t((uint32_t(w[1]) << 16) | w[0])) << c.name;
-        EXPECT_EQ(program, int16_t(u.ReadWord('D', 10))) << c.name;
+        EXPECT_EQ(program, u.ReadWord('D', 8598) >> 8) << c.name;   // 80-word: the run's program
     }
     u.SetState(EmulatedUnit::State::Standby);
     u.SetRunning(true);
@@ -426,14 +426,29 @@ TEST(UnitState, ExecutionPositionAndTraceText)
     // on a 60-word unit D000010.
     ASSERT_TRUE(u.WriteWords('D', 10, {7}));
     ASSERT_TRUE(u.WriteWords('D', 8598, {0x0904}));
+    // ReadUnitState reports the same program as the trace, so the status monitor's " (Prg:n)"
+    // never shows an 80-word unit's version as a program.
     char text[129];
     std::memset(text, 'x', sizeof text);
+    int program = -1;
     EXPECT_EQ(rig.comms->ReadTraceText(1, text), (9 << 16) | 128);
+    EXPECT_NE(rig.comms->ReadUnitState(1, &program), UNIT_CODE_NO_ANSWER);
+    EXPECT_EQ(program, 9);
     TTransferHostValues sixty;
     sixty.Receive.Records[0].Version = RESULT_LAYOUT_60;
     rig.comms->SetTransferHost(&sixty);
     EXPECT_EQ(rig.comms->ReadTraceText(1, text), (7 << 16) | 128);
+    EXPECT_NE(rig.comms->ReadUnitState(1, &program), UNIT_CODE_NO_ANSWER);
+    EXPECT_EQ(program, 7);
     rig.comms->SetTransferHost(nullptr);
+    // An 80-word unit that leaves the position unanswered reports no answer, not a stale program.
+    MuteReads(u, 'D', 8598, 8598);
+    rig.SetLineTimeout(0, 20);
+    program = -1;
+    EXPECT_EQ(rig.comms->ReadUnitState(1, &program), UNIT_CODE_NO_ANSWER);
+    EXPECT_NE(rig.comms->ReadUnitState(1, nullptr), UNIT_CODE_NO_ANSWER);
+    u.EditFaults([](UnitFaults &f) { f.muteRanges.clear(); });
+    rig.SetLineTimeout(0, kAnswerWindowMs);
     EXPECT_EQ(text[0], 'A');
     EXPECT_EQ(text[1], 'a');
     EXPECT_EQ(text[127], 'l');

@@ -1,6 +1,6 @@
 // The sensor monitors' texts and the A/D monitor's choice of the system home position.
-#include "CollectionRig.h"
 #include "SensorMonitors.h"
+#include "TransferRig.h"
 
 #include <gtest/gtest.h>
 
@@ -88,4 +88,30 @@ TEST(StandardPosition, AUnitOnThePositionTableIsLeftOnTheSystemHomePosition)
     EXPECT_FALSE(ChooseSystemHome(*rig.comms, 3, &offset, &selection));
     EXPECT_EQ(offset, 7.0f);
     EXPECT_EQ(selection, 2);
+}
+
+// Below "All operations" the unit's selection is read, never written: the stroke counts from the
+// system home position only where the unit counts from it already.
+TEST(StandardPosition, WithoutWriteTheUnitKeepsItsSelection)
+{
+    CollectionRig rig(TRigOptions().Units({2}));
+    ASSERT_TRUE(rig.started);
+    auto &u = rig.emu.Unit(2);
+    ASSERT_TRUE(u.WriteWords('R', 47100, {0, 1234}));      // system home 12.34 mm
+    struct Case {
+        uint16_t unitSelection;
+        float offset;
+    };
+    for (const Case &c : {Case {2, 0.0f}, Case {0, 0.0f}, Case {1, 12.34f}}) {
+        ASSERT_TRUE(u.WriteWords('D', 8567, {c.unitSelection}));
+        rig.emu.ClearFrameLog();
+        float offset = -1;
+        int32_t selection = -1;
+        ASSERT_TRUE(ChooseSystemHome(*rig.comms, 2, &offset, &selection, false)) << c.unitSelection;
+        EXPECT_EQ(u.ReadWord('D', 8567), c.unitSelection);
+        EXPECT_EQ(selection, c.unitSelection);
+        EXPECT_FLOAT_EQ(offset, c.offset) << c.unitSelection;
+        for (const TSentFrame &f : SentFrames(rig.emu, 2))
+            EXPECT_EQ(f.text.rfind("W ", 0), std::string::npos) << f.text;
+    }
 }

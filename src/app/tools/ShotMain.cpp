@@ -17,6 +17,8 @@
 #include "VMKMasterCJoin.h"
 #include "VMKMasterCJudg.h"
 #include "VMKMasterCJudgB.h"
+#include "VMKMasterCZone.h"
+#include "VMKMasterCZoneO.h"
 #include "VMKMasterCNumeF.h"
 #include "VMKMasterCNumePJ.h"
 #include "VMKMasterCPortSet.h"
@@ -312,6 +314,20 @@ void ShowJudgeReceived(TMain &main)
         CJudg->BitBtnClick(3);
 }
 
+// The zone editor (Setting > Zone) with its Operation dialog.
+void ShowZoneOperation(TMain &main)
+{
+    if ((CZone || main.ClickMenuItem(3050)) && CZone)
+        CZone->BitBtnClick(0);
+}
+
+// --zone FILE.dzd: the zone editor holding that zone file (after what was asked before it).
+void ShowZoneFile(TMain &main, const QString &file)
+{
+    if ((CZone || main.ClickMenuItem(3050)) && CZone)
+        CZone->OpenZoneFile(file);
+}
+
 // The Backup window after a receive from unit 1, then (page >= 0) the others view on that page
 // of its tabs, or (page < -1) a check against the unit of an image with one tool word changed.
 void ShowBackup(TMain &main, int page)
@@ -564,6 +580,7 @@ const TShowCase kShows[] = {
     {"ip-address", ShowIpAddress}, {"port-setting", ShowPortSetting},
     {"join-files", ShowJoinFiles}, {"revival-check", ShowRevivalCheck},
     {"ngbit", ShowNgBit}, {"numepj", ShowNumePJ}, {"judge-received", ShowJudgeReceived},
+    {"zone-operation", ShowZoneOperation},
     {"tool-received", ShowToolReceived}, {"tool-motor", ShowToolMotor},
     {"tool-mcu", ShowToolMcu}, {"tool-proof", ShowToolProof}, {"tool-current", ShowToolCurrent},
     {"amp-cal", ShowAmpCal}, {"quad", ShowQuad},
@@ -620,7 +637,7 @@ int Usage()
     std::fprintf(stderr, "usage: varomek-shot --folder DIR --out FILE.png [--after MS] [--open TAG[,TAG...]]"
                          " [--show NAME | --view-wave FILE RECNO | --view-numerical FILE | --statistics FILE"
                          " | --data-select FILE | --skip FILE RECNO | --picker FILE | --editor FILE.dpg [--trace FILE.dtc]"
-                         " | --voltage-file FILE.dvd]"
+                         " | --voltage-file FILE.dvd] [--zone FILE.dzd]"
                          " [--choose FORM.OBJECT=TEXT | --click FORM.OBJECT]... [--step-ms MS]\n  NAME:");
     for (const TShowCase &c : kShows)
         std::fprintf(stderr, " %s", c.name);
@@ -741,6 +758,14 @@ int main(int argc, char **argv)
                 if (before)
                     before(main);
                 ShowTrace(file);
+            };
+        } else if (!std::strcmp(flag, "--zone")) {
+            const QString file = QString::fromLocal8Bit(value);
+            std::function<void(TMain &)> before = options.show;
+            options.show = [before, file](TMain &main) {
+                if (before)
+                    before(main);
+                ShowZoneFile(main, file);
             };
         } else if (!std::strcmp(flag, "--view-numerical")) {
             const QString file = QString::fromLocal8Bit(value);

@@ -19,9 +19,9 @@ int JudgeCtlUsage()
 {
     std::fprintf(stderr,
                  "usage: %s [--folder DIR] COMMAND\n"
-                 "%s%s"
+                 "%s%s%s"
                  "Settings and files come from DIR (default: the folder of this program).\n",
-                 qPrintable(gName), TableVerbsUsage(), PostJudgeVerbsUsage());
+                 qPrintable(gName), TableVerbsUsage(), PostJudgeVerbsUsage(), ZoneVerbsUsage());
     return 2;
 }
 
@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
     if (args.isEmpty())
         return JudgeCtlUsage();
-    for (auto family : {RunTableVerbs, RunPostJudgeVerbs}) {
+    for (auto family : {RunTableVerbs, RunPostJudgeVerbs, RunZoneVerbs}) {
         const int rc = family(args);
         if (rc >= 0)
             return rc;

@@ -16,3 +16,6 @@ const char *TableVerbsUsage();
 // The post-judge registration list, demo file and judging a day file (JudgeCtlPostJudge.cpp).
 int RunPostJudgeVerbs(const QStringList &args);
 const char *PostJudgeVerbsUsage();
+// Zone files and a unit's zone tables (JudgeCtlZone.cpp).
+int RunZoneVerbs(const QStringList &args);
+const char *ZoneVerbsUsage();

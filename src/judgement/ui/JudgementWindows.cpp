@@ -5,6 +5,7 @@
 #include "ResultWindowHooks.h"
 #include "VMKMasterCJudg.h"
 #include "VMKMasterCNumePJ.h"
+#include "VMKMasterCZone.h"
 #include "WindowRegistry.h"
 
 #include <QPointer>
@@ -37,6 +38,10 @@ void RegisterJudgementWindows(TWindowRegistry &registry)
     registry.Register(
         3040, [](QWidget *owner) { return TCJudg::CreateWithTable(owner, 0); },
         [] { return static_cast<QWidget *>(CJudg.data()); });
+    // Setting > Zone.
+    registry.Register(
+        3050, [](QWidget *owner) -> QWidget * { return new TCZone(owner); },
+        [] { return static_cast<QWidget *>(CZone.data()); });
     // A result's post-judge column in the live view, the numerical file window and the
     // waveform's numerical list.
     ResultWindowHooks().postJudgeView = [](const VMKNUME &record, QWidget *owner) { ShowPostJudgeView(owner, record); };

@@ -7,6 +7,7 @@
 #include "VMKMasterCProg.h"
 #include "VMKMasterCProgR.h"
 #include "VMKMasterCTabl.h"
+#include "VMKMasterCZone.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +19,7 @@ constexpr int kToolView = 6;
 constexpr int kProgramView = 7;
 constexpr int kTableView = 8;
 constexpr int kJudgeView = 9;
+constexpr int kZoneView = 10;
 
 // Closes the window of that kind first; false while it cannot close (it runs a transfer).
 template <class W>
@@ -48,6 +50,14 @@ void RegisterBackupViews()
         Backup::JudgeTablesPart(image, tables.data());
         // A child of the main window's area, as the menu opens it; the backup window owns it.
         return TCJudg::CreateBackupView(tables.data(), nullptr);
+    };
+    // The image's 31 zone tables (already values / 100) in the zone editor's backup view.
+    BackupViewOpener(kZoneView) = [](const STBACKUPIMAGE &image, QWidget *) -> QWidget * {
+        if (!CloseFirst(CZone))
+            return nullptr;
+        std::vector<STZONETABLEPC> tables(ZONE_TABLE_COUNT);
+        Backup::ZoneTablesPart(image, tables.data());
+        return TCZone::CreateBackupView(tables.data(), nullptr);
     };
     // One of the image's programs, chosen in the program directory over the image, in an editor.
     BackupViewOpener(kProgramView) = [](const STBACKUPIMAGE &image, QWidget *owner) -> QWidget * {

@@ -66,7 +66,7 @@ TCADmo::TCADmo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CADmo"))
         y += 28;
     }
     if (SystemData)
-        Label6_->setText(SystemData->LoadUnit(0));
+        Label6_->setText(SystemData->LoadUnit(1));
     BitBtn1_ = MakeControl<QPushButton>(this, "BitBtn1", "TBitBtn", QStringLiteral("Standard position"));
     BitBtn1_->setProperty("Tag", 1);
     BitBtn1_->setGeometry(8, y + 4, 130, 26);
@@ -172,6 +172,9 @@ void TCADmo::ComboBoxClick()
     if (unit < 1)
         return;
     const int choice = ++choice_;
+    // The unit's standard-position selection is changed only under "All operations": below it
+    // the unit list cannot be hidden, so its choice writes nothing.
+    const bool write = IsAllOperationsMode();
     struct TChoice {
         bool ok = false;
         float offset = 0;
@@ -180,9 +183,9 @@ void TCADmo::ComboBoxClick()
     QPointer<TCADmo> self(this);
     StartMonitorRead<TChoice>(
         this,
-        [unit](TWinComms &c) {
+        [unit, write](TWinComms &c) {
             TChoice r;
-            r.ok = SensorMonitors::ChooseSystemHome(c, unit, &r.offset, &r.selection);
+            r.ok = SensorMonitors::ChooseSystemHome(c, unit, &r.offset, &r.selection, write);
             return r;
         },
         [self, choice](const TChoice &r, bool cancelled) {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 QPointer<TCCSmo> CCSmo;
 
 namespace {
@@ -30,13 +32,13 @@ TCCSmo::TCCSmo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CCSmo"))
     StringGrid_->setSelectionMode(QAbstractItemView::NoSelection);
     StringGrid_->setFocusPolicy(Qt::NoFocus);
     StringGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    int width = 0;
-    for (int c = 0; c < kColumns; ++c) {
-        StringGrid_->setColumnWidth(c, kWidths[c]);
-        width += kWidths[c];
-    }
+    // Every row in sight without scrolling: the row height the grid's font needs (a style's
+    // least section height may be above a fixed 16 px, which pushed the last rows out).
+    const int rowHeight = std::max(16, StringGrid_->fontMetrics().height() + 4);
+    StringGrid_->verticalHeader()->setMinimumSectionSize(rowHeight);
+    StringGrid_->verticalHeader()->setDefaultSectionSize(rowHeight);
     for (int r = 0; r < kRows; ++r)
-        StringGrid_->setRowHeight(r, 16);
+        StringGrid_->setRowHeight(r, rowHeight);
     const QStringList headers = {QStringLiteral("SP No."), QStringLiteral("Tool type"), QStringLiteral("Version"),
                                  QStringLiteral("Status"), QStringLiteral("SP No."), QStringLiteral("Tool type"),
                                  QStringLiteral("Version"), QStringLiteral("Status")};
@@ -55,7 +57,14 @@ TCCSmo::TCCSmo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CCSmo"))
             }
             StringGrid_->setItem(r, c, item);
         }
-    StringGrid_->setGeometry(8, 8, width + 4, kRows * 16 + 4);
+    int width = 0;
+    for (int c = 0; c < kColumns; ++c) {
+        const int columnWidth = std::max(kWidths[c], StringGrid_->fontMetrics().horizontalAdvance(headers[c]) + 12);
+        StringGrid_->setColumnWidth(c, columnWidth);
+        width += columnWidth;
+    }
+    const int frame = 2 * StringGrid_->frameWidth();
+    StringGrid_->setGeometry(8, 8, width + frame, kRows * rowHeight + frame);
     SpeedButton1_ = MakeControl<QPushButton>(this, "SpeedButton1", "TSpeedButton", QStringLiteral("Scan"));
     SpeedButton1_->setCheckable(true);
     SpeedButton1_->setGeometry(8, StringGrid_->geometry().bottom() + 8, 90, 26);

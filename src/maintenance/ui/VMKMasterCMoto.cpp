@@ -770,8 +770,7 @@ void TCMoto::Timer1Timer()
         [r, unit](TTransferContext &cx) {
             r->ok = cx.Comms().ReadAdMonitor(unit, &r->m);
             if (r->ok) {
-                int program = 0;
-                r->state = cx.Comms().ReadUnitState(unit, &program) & 0xFFFF;
+                r->state = cx.Comms().ReadUnitState(unit, nullptr) & 0xFFFF;
             }
             return 0;
         },

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <memory>
 
 QPointer<TCSRng> CSRng;
@@ -62,8 +63,10 @@ TCSRng::TCSRng(QWidget *owner) : TVmkForm(owner, QStringLiteral("CSRng"))
     valueFont.setPointSize(14);
     int width = 0;
     for (int c = 0; c < 3; ++c) {
-        StringGrid_->setColumnWidth(c, kWidths[c]);
-        width += kWidths[c];
+        // Wide enough for the heading in the grid's font (and for a longer translated one).
+        const int columnWidth = std::max(kWidths[c], StringGrid_->fontMetrics().horizontalAdvance(header[c]) + 12);
+        StringGrid_->setColumnWidth(c, columnWidth);
+        width += columnWidth;
         for (int r = 0; r < 5; ++r) {
             auto *item = new QTableWidgetItem(r == 0 ? header[c] : c == 0 ? QStringLiteral("Area %1").arg(r) : QString());
             if (r == 0 || c == 0) {

@@ -15,11 +15,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 QPointer<TCSemo> CSemo;
@@ -94,7 +96,6 @@ TCSemo::TCSemo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CSemo"))
 {
     setWindowTitle(QStringLiteral("Serial monitor"));
     SetResizable(true);
-    SetDesignSize(700, 420);
     auto *l1 = MakeControl<QLabel>(this, "Label1", "TLabel", QStringLiteral("SP No.:"));
     l1->setGeometry(8, 12, 50, 20);
     Sp_ = MakeControl<QComboBox>(this, "Sp", "TComboBox");
@@ -107,32 +108,50 @@ TCSemo::TCSemo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CSemo"))
     SpeedButton1_->setGeometry(128, 8, 80, 26);
     // Starting the monitor writes the unit's recording command.
     MarkUnitChanging(SpeedButton1_);
+    // The three groups side by side, each as wide as its buttons and its title need in this
+    // font; the window's least width holds them all.
+    const QFontMetrics fm(font());
+    const auto buttonWidth = [&fm](const QString &text) { return fm.horizontalAdvance(text) + 28; };
+    const auto groupWidth = [&fm](const QString &title, int buttons) {
+        return std::max(buttons + 8, fm.horizontalAdvance(title) + 24);
+    };
     auto *ch = MakeControl<QGroupBox>(this, "Ch", "TRadioGroup", QStringLiteral("Object channel"));
-    ch->setGeometry(216, 2, 250, 44);
     ChGroup_ = new QButtonGroup(this);
     const char *channels[3] = {"RS232 1", "RS485", "RS232 2"};
+    int x = 8;
     for (int i = 0; i < 3; ++i) {
         Ch_[i] = new QRadioButton(QLatin1String(channels[i]), ch);
-        Ch_[i]->setGeometry(8 + i * 80, 18, 78, 20);
+        const int w = std::max(78, buttonWidth(Ch_[i]->text()));
+        Ch_[i]->setGeometry(x, 18, w, 20);
         ChGroup_->addButton(Ch_[i], i);
+        x += w + 2;
     }
+    ch->setGeometry(216, 2, groupWidth(ch->title(), x), 44);
     Ch_[0]->setChecked(true);
     auto *df = MakeControl<QGroupBox>(this, "Df", "TRadioGroup", QStringLiteral("Display form"));
-    df->setGeometry(472, 2, 120, 44);
     DfGroup_ = new QButtonGroup(this);
     const char *forms[2] = {"ASCII", "HEX"};
+    x = 8;
     for (int i = 0; i < 2; ++i) {
         Df_[i] = new QRadioButton(QLatin1String(forms[i]), df);
-        Df_[i]->setGeometry(8 + i * 56, 18, 54, 20);
+        const int w = std::max(54, buttonWidth(Df_[i]->text()));
+        Df_[i]->setGeometry(x, 18, w, 20);
         DfGroup_->addButton(Df_[i], i);
+        x += w + 2;
     }
+    df->setGeometry(ch->geometry().right() + 7, 2, groupWidth(df->title(), x), 44);
     Df_[0]->setChecked(true);
     auto *rb = MakeControl<QGroupBox>(this, "Rb", "TGroupBox", QStringLiteral("Reference buffer"));
-    rb->setGeometry(598, 2, 110, 44);
     RbI_ = MakeControl<QCheckBox>(rb, "RbI", "TCheckBox", QStringLiteral("IN"));
-    RbI_->setGeometry(8, 18, 46, 20);
     RbO_ = MakeControl<QCheckBox>(rb, "RbO", "TCheckBox", QStringLiteral("OUT"));
-    RbO_->setGeometry(56, 18, 50, 20);
+    x = 8;
+    for (QCheckBox *b : {RbI_, RbO_}) {
+        const int w = std::max(46, buttonWidth(b->text()));
+        b->setGeometry(x, 18, w, 20);
+        x += w + 2;
+    }
+    rb->setGeometry(df->geometry().right() + 7, 2, groupWidth(rb->title(), x), 44);
+    const int designWidth = std::max(700, rb->geometry().right() + 9);
     RichEdit_ = MakeControl<QTextEdit>(this, "RichEdit", "TRichEdit");
     RichEdit_->setReadOnly(true);
     RichEdit_->setLineWrapMode(QTextEdit::NoWrap);
@@ -157,7 +176,9 @@ TCSemo::TCSemo(QWidget *owner) : TVmkForm(owner, QStringLiteral("CSemo"))
     Timer_->setSingleShot(true);
     Timer_->setInterval(kInterval);
     connect(Timer_, &QTimer::timeout, this, &TCSemo::TimerTimer);
-    resize(716, 420);
+    setMinimumWidth(designWidth);
+    SetDesignSize(designWidth, 420);
+    resize(designWidth, 420);
     CSemo = this;
     FormCreated();
 }
@@ -336,6 +357,9 @@ void TCSemo::ShowFrame(const SerialMonitor::TFrame &frame)
 {
     const bool hex = DfGroup_->checkedId() == 1;
     const bool out = frame.direction == SerialMonitor::DirectionOut;
+    // The view follows the newest line unless the user scrolled up to read an older one.
+    QScrollBar *bar = RichEdit_->verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
     QTextCursor c(RichEdit_->document());
     c.movePosition(QTextCursor::End);
     if (!RichEdit_->document()->isEmpty())
@@ -345,6 +369,8 @@ void TCSemo::ShowFrame(const SerialMonitor::TFrame &frame)
     prefix.setForeground(out ? QColor(0, 128, 0) : QColor(0, 0, 255));
     c.insertText(SerialMonitor::Prefix(frame.direction, RbI_->text(), RbO_->text()), prefix);
     c.insertText(SerialMonitor::FrameText(frame.bytes, hex), QTextCharFormat());
+    if (following)
+        bar->setValue(bar->maximum());
 }
 
 void TCSemo::Redraw()

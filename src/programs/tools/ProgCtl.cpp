@@ -37,6 +37,12 @@ int Usage()
                  "  monitor UNIT N [--every MS] [--save FILE.dtc]\n"
                  "                                 each step the unit runs, then the recording\n"
                  "  tagtrace UNIT N [--save FILE.dtg]  the unit's tag trace\n"
+                 "  simulate FILE.dpg TABLE.dpt TOOL CURVE.dsd [--csv OUT]\n"
+                 "  simulate --unit UNIT --program N CURVE.dsd [--csv OUT]\n"
+                 "                                 run the program on the simulation against the curve\n"
+                 "                                 (TOOL: a tool type or a .tlst file): how it ended, the\n"
+                 "                                 sample count, peaks and judgement; exit 3 unless it\n"
+                 "                                 reached its end step. --csv: the samples\n"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 program error, 130 cancelled.\n"
                  "Vocabulary, tool tables and settings come from DIR (default: the folder of this program).\n");
     return ProgCtl::kBadUse;
@@ -60,6 +66,8 @@ int main(int argc, char **argv)
         rc = RunTableFileVerbs(args);
     if (rc < 0)
         rc = RunWizardVerbs(args);
+    if (rc < 0)
+        rc = RunSimulateFileVerbs(args);
     if (rc < 0) {
         TWinComms comms(ReadLinkSettings());
         TTransferHostValues host;
@@ -71,6 +79,8 @@ int main(int argc, char **argv)
             rc = RunTableUnitVerbs(link, args);
         if (rc < 0)
             rc = RunTransmitVerbs(link, args);
+        if (rc < 0)
+            rc = RunSimulateUnitVerbs(link, args);
     }
     return rc < 0 || rc == ProgCtl::kBadUse ? Usage() : rc;
 }

@@ -36,3 +36,6 @@ int RunTableUnitVerbs(TCliLink &link, const QStringList &args);
 int RunWizardVerbs(const QStringList &args);
 // transmit, collate, monitor, tagtrace (ProgCtlTransmit.cpp).
 int RunTransmitVerbs(TCliLink &link, const QStringList &args);
+// simulate (ProgCtlSimulate.cpp): a run of the simulation engine, from files or a unit's program.
+int RunSimulateFileVerbs(const QStringList &args);
+int RunSimulateUnitVerbs(TCliLink &link, const QStringList &args);

@@ -291,15 +291,65 @@ void TChart::ScrollBy(const QPoint &pixels)
     emit Scrolled();
 }
 
+void TChart::SetEditMode(bool on)
+{
+    editMode_ = on;
+    // A drag begun before the switch ends without its gesture.
+    if (on) {
+        drag_ = Drag::None;
+        if (band_)
+            band_->hide();
+    }
+}
+
+TChartHit TChart::HitPoint(double x, double y, int radius,
+                           const QList<TFastLineSeriesEx *> &among) const
+{
+    QList<TFastLineSeriesEx *> series = among;
+    if (series.isEmpty()) {
+        for (QCPAbstractPlottable *p : xAxis->plottables()) {
+            auto *s = dynamic_cast<TFastLineSeriesEx *>(p);
+            if (s && s->realVisibility())
+                series.append(s);
+        }
+    }
+    const double px = xAxis->coordToPixel(x), py = yAxis->coordToPixel(y);
+    const double limit = double(std::max(0, radius)) * std::max(0, radius);
+    TChartHit hit;
+    double best = limit;
+    for (TFastLineSeriesEx *s : series) {
+        if (!s)
+            continue;
+        int i = 0;
+        for (auto it = s->data()->constBegin(); it != s->data()->constEnd(); ++it, ++i) {
+            const double dx = xAxis->coordToPixel(it->key) - px;
+            const double dy = yAxis->coordToPixel(it->value) - py;
+            const double d = dx * dx + dy * dy;
+            // Within the radius (its edge included); afterwards strictly nearer only, so the
+            // first found keeps a tie.
+            if (hit.Series ? d < best : d <= limit) {
+                best = d;
+                hit.Series = s;
+                hit.Index = i;
+            }
+        }
+    }
+    return hit;
+}
+
 void TChart::mousePressEvent(QMouseEvent *event)
 {
     QCustomPlot::mousePressEvent(event);
     dragStart_ = dragLast_ = event->pos();
     drag_ = Drag::None;
-    if (event->button() == Qt::LeftButton && zoomEnabled_)
+    if (editMode_)
+        ;       // the window's edit owns the mouse
+    else if (event->button() == Qt::LeftButton && zoomEnabled_)
         drag_ = Drag::Zoom;
     else if (event->button() == Qt::RightButton && scrollEnabled_)
         drag_ = Drag::Scroll;
+    emit ChartMouseDown(event->button(), xAxis->pixelToCoord(event->pos().x()),
+                        yAxis->pixelToCoord(event->pos().y()));
 }
 
 void TChart::mouseMoveEvent(QMouseEvent *event)
@@ -317,6 +367,7 @@ void TChart::mouseMoveEvent(QMouseEvent *event)
             ScrollBy(step);
     }
     dragLast_ = at;
+    emit ChartMouseMove(event->buttons(), xAxis->pixelToCoord(at.x()), yAxis->pixelToCoord(at.y()));
 }
 
 void TChart::mouseReleaseEvent(QMouseEvent *event)

@@ -18,7 +18,9 @@
 // Mouse: a left drag towards the lower right zooms to the dragged rectangle (both axes fixed,
 // Zoomed()); a left drag towards the upper left undoes the zoom (both axes automatic,
 // UndoneZoom()); a right drag scrolls (both axes fixed, Scrolled() while it moves). Each gesture
-// can be switched off. Every release gives ChartMouseUp with the position in axis values.
+// can be switched off, and all of them while an edit mode is on (a window that moves points with
+// the mouse). Every press, move and release gives ChartMouseDown, ChartMouseMove and ChartMouseUp
+// with the position in axis values; HitPoint finds the point under the mouse.
 #include "ChartSeries.h"
 
 #include <QColor>
@@ -74,6 +76,12 @@ private:
     bool applied_ = false;
 };
 
+// A point of a series found under the mouse; Series is null when none was near enough.
+struct TChartHit {
+    TFastLineSeriesEx *Series = nullptr;
+    int Index = -1;
+};
+
 class TChart : public QCustomPlot {
     Q_OBJECT
 public:
@@ -98,6 +106,16 @@ public:
     bool ZoomEnabled() const { return zoomEnabled_; }
     void SetScrollEnabled(bool on) { scrollEnabled_ = on; }
     bool ScrollEnabled() const { return scrollEnabled_; }
+    // While on, no drag zooms, undoes a zoom or scrolls, whatever the two switches above say;
+    // they apply again when it goes off. The mouse events are given as always.
+    void SetEditMode(bool on);
+    bool EditMode() const { return editMode_; }
+
+    // The point nearest to (x, y), in axis values, within radius pixels on the screen: among the
+    // given series, or every visible line series of the chart when none is given. Of two points
+    // at the same distance the series added first wins, then the lower index.
+    TChartHit HitPoint(double x, double y, int radius,
+                       const QList<TFastLineSeriesEx *> &among = {}) const;
 
     // Limits of the automatic axes from the active series, then a repaint at the next chance.
     void Refresh();
@@ -120,6 +138,9 @@ signals:
     void Zoomed();
     void UndoneZoom();
     void Scrolled();
+    void ChartMouseDown(Qt::MouseButton button, double x, double y);
+    // buttons: those held while moving (none while only hovering).
+    void ChartMouseMove(Qt::MouseButtons buttons, double x, double y);
     void ChartMouseUp(Qt::MouseButton button, double x, double y);
 
 protected:
@@ -139,6 +160,7 @@ private:
     QColor wall_;
     bool zoomEnabled_ = true;
     bool scrollEnabled_ = true;
+    bool editMode_ = false;
     enum class Drag { None, Zoom, Scroll } drag_ = Drag::None;
     QPoint dragStart_;
     QPoint dragLast_;

@@ -1,5 +1,7 @@
 #include "ChartSeries.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -92,6 +94,35 @@ QColor TPointLineSeries::PointColour(int i) const
     return Colour();
 }
 
+const QImage &TPointLineSeries::Mark(const QColor &fill, qreal dpr)
+{
+    const QColor outline = markPen_.isValid() ? markPen_ : Colour();
+    if (marksSize_ != markSize_ || marksPen_ != outline || marksDpr_ != dpr) {
+        marks_.clear();
+        marksSize_ = markSize_;
+        marksPen_ = outline;
+        marksDpr_ = dpr;
+    }
+    auto it = marks_.find(fill.rgba());
+    if (it != marks_.end())
+        return *it;
+    // The circle as the painter draws it, with a pixel to spare around for the outline.
+    const int side = markSize_ + 2;
+    QImage image(int(std::ceil(side * dpr)), int(std::ceil(side * dpr)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        QPen pen(outline, 1);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(fill);
+        const double r = markSize_ / 2.0;
+        p.drawEllipse(QPointF(side / 2.0, side / 2.0), r, r);
+    }
+    return *marks_.insert(fill.rgba(), image);
+}
+
 void TPointLineSeries::draw(QCPPainter *painter)
 {
     TFastLineSeriesEx::draw(painter);
@@ -101,14 +132,14 @@ void TPointLineSeries::draw(QCPPainter *painter)
     QCPAxis *value = valueAxis();
     if (!key || !value)
         return;
-    const QColor outline = markPen_.isValid() ? markPen_ : Colour();
-    painter->setPen(QPen(outline, 1));
-    const double r = markSize_ / 2.0;
+    // Marks drawn at the device's own resolution (a print is drawn oversampled).
+    const QTransform &t = painter->worldTransform();
+    const qreal dpr = std::max<qreal>(1.0, std::max(std::abs(t.m11()), std::abs(t.m22())));
+    const double half = (markSize_ + 2) / 2.0;
     int i = 0;
     for (auto it = data()->constBegin(); it != data()->constEnd(); ++it, ++i) {
         const QPointF p(key->coordToPixel(it->key), value->coordToPixel(it->value));
-        painter->setBrush(PointColour(i));
-        painter->drawEllipse(p, r, r);
+        painter->drawImage(QPointF(p.x() - half, p.y() - half), Mark(PointColour(i), dpr));
     }
 }
 

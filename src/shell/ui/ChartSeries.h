@@ -5,6 +5,8 @@
 // against the chart's bottom and left axes.
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QPen>
 #include <QString>
 #include <QVector>
@@ -79,9 +81,17 @@ protected:
     void draw(QCPPainter *painter) override;
 
 private:
+    // One drawn mark per fill colour, blitted at every point (drawing each circle costs the
+    // painter far more); dropped when the size or the outline changes.
+    const QImage &Mark(const QColor &fill, qreal dpr);
+
     int markSize_ = 3;
     QColor markPen_;
     QVector<QColor> pointColours_;
+    QHash<QRgb, QImage> marks_;
+    int marksSize_ = -1;
+    QColor marksPen_;
+    qreal marksDpr_ = 0;
 };
 
 // A rectangle, a vertical or a horizontal line between (X0, Y0) and (X1, Y1) in axis units, with

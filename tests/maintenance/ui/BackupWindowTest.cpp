@@ -19,6 +19,7 @@
 #include "VMKMasterCBackL.h"
 #include "VMKMasterCBackV.h"
 #include "VMKMasterCJudg.h"
+#include "VMKMasterCZone.h"
 #include "VMKMasterCProg.h"
 #include "VMKMasterCProgR.h"
 #include "VMKMasterCTool.h"
@@ -92,7 +93,8 @@ struct BackupRig {
     ~BackupRig()
     {
         for (QWidget *w : {static_cast<QWidget *>(CBack.data()), static_cast<QWidget *>(CBackL.data()),
-                           static_cast<QWidget *>(CBackV.data()), static_cast<QWidget *>(CJudg.data())})
+                           static_cast<QWidget *>(CBackV.data()), static_cast<QWidget *>(CJudg.data()),
+                           static_cast<QWidget *>(CZone.data())})
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         rig->comms->SetTransferHost(nullptr);
@@ -151,9 +153,9 @@ TEST(BackupWindow, ReceiveSaveAndOpen)
     EXPECT_FALSE(Enabled(w, kSave));
     EXPECT_FALSE(Enabled(w, kTransmit));
     EXPECT_FALSE(Enabled(w, kCheck));
-    for (int tag : {kTool, kZone})
-        EXPECT_FALSE(Enabled(w, tag)) << "no window yet for view " << tag;
+    EXPECT_FALSE(Enabled(w, kTool)) << "no tool window built in here";
     EXPECT_TRUE(Enabled(w, kJudge));
+    EXPECT_TRUE(Enabled(w, kZone));
     EXPECT_TRUE(Enabled(w, kTable));
     EXPECT_TRUE(Enabled(w, kOthers));
     EXPECT_TRUE(QDir(ProgramFolder::File(QStringLiteral("Backup"))).exists());
@@ -388,6 +390,19 @@ TEST(BackupWindow, ViewsBelongToTheWindow)
     judge = CJudg;
     ASSERT_TRUE(judge);
 
+    // The image's zone tables in the zone editor; a second one closes the first.
+    w->BitBtnClick(kZone);
+    QPointer<TCZone> zone = CZone;
+    ASSERT_TRUE(zone);
+    EXPECT_TRUE(zone->BackupView());
+    EXPECT_EQ(zone->property("Tag").toInt(), 1000);
+    EXPECT_TRUE(zone->windowTitle().endsWith(QStringLiteral(" (Backup view)")));
+    w->BitBtnClick(kZone);
+    QApplication::processEvents();
+    EXPECT_FALSE(zone);
+    zone = CZone;
+    ASSERT_TRUE(zone);
+
     bool quit = false;
     unitemu::ExecuteConsoleLine(r.rig->emu, "write 5 R000000 1", quit);
     w->RSNo_->setCurrentIndex(4);
@@ -402,6 +417,7 @@ TEST(BackupWindow, ViewsBelongToTheWindow)
     EXPECT_FALSE(second);
     EXPECT_FALSE(table);
     EXPECT_FALSE(judge);
+    EXPECT_FALSE(zone);
     EXPECT_FALSE(list);
 }
 

@@ -3,6 +3,7 @@
 // interlock's refusal, the forcing controls under both user levels, and the status monitor's
 // texts across a change of unit.
 #include "IniFile.h"
+#include "LayoutChecks.h"
 #include "MonitorPoll.h"
 #include "Msge.h"
 #include "OperationAuthorityUi.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -321,6 +323,56 @@ TEST_F(MonitorWindows, AdMonitorSelectsTheSystemHomePositionPollsAtItsDefaultInt
         EXPECT_TRUE(panel->text().isEmpty());
 }
 
+// Below "All operations" the unit list's choice writes nothing: the unit stays on its table.
+TEST_F(MonitorWindows, AdMonitorBelowAllOperationsLeavesTheUnitsStandardPosition)
+{
+    Start({1});
+    ASSERT_TRUE(rig_->emu.Unit(1).WriteWords('D', 8567, {2}));
+    SystemData->UserLevel_ = LEVEL_MONITOR_ONLY;
+    rig_->emu.ClearFrameLog();
+    auto *w = new TCADmo(nullptr);
+    w->show();
+    const auto sent = [this](const char *text) {
+        for (const TSentFrame &f : SentFrames(rig_->emu, 1))
+            if (f.text == text)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return sent("R R047100 2"); }));     // the choice's read is done
+    ASSERT_TRUE(PumpUntil([w] { return !w->StateText().isEmpty(); }));
+    EXPECT_EQ(Word(1, 'D', 8567), 2);
+    EXPECT_FALSE(sent("W D008567 1"));
+    EXPECT_FALSE(w->BitBtn1_->isVisible());
+}
+
+// The load panel's unit label says the main settings' load unit.
+TEST_F(MonitorWindows, AdMonitorLabelsTheLoadWithTheLoadUnitOfTheMainSettings)
+{
+    for (const char *unit : {"kN", "N"}) {
+        if (QLatin1String(unit) != QLatin1String("kN"))
+            SystemData->LoadUnit(1, QLatin1String(unit));
+        auto *w = new TCADmo(nullptr);
+        EXPECT_EQ(w->Label6_->text(), QLatin1String(unit));
+        delete w;
+    }
+}
+
+// The spindle list shows its 17 rows (headings and units 1..16 beside 17..32) without scrolling,
+// every heading and unit number whole, inside its fixed window.
+TEST_F(MonitorWindows, SpindleListShowsEveryRowAndHeadingWhole)
+{
+    auto *w = new TCCSmo(nullptr);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(LayoutChecks::RowsOutOfSight(w->StringGrid_), std::vector<int> {});
+    EXPECT_EQ(LayoutChecks::CutCells(w->StringGrid_), std::vector<std::string> {});
+    const int lastColumn = w->StringGrid_->columnCount() - 1;
+    EXPECT_LE(w->StringGrid_->columnViewportPosition(lastColumn) + w->StringGrid_->columnWidth(lastColumn),
+              w->StringGrid_->viewport()->width());
+    for (QWidget *c : {static_cast<QWidget *>(w->StringGrid_), static_cast<QWidget *>(w->SpeedButton1_)})
+        EXPECT_TRUE(LayoutChecks::InsideWindow(c)) << c->objectName().toStdString();
+}
+
 TEST_F(MonitorWindows, OriginSensorMonitorShowsTheUnitOrNothing)
 {
     Start({1});
@@ -460,6 +512,37 @@ TEST_F(MonitorWindows, SerialMonitorsHundredAndFirstFrameRemovesTheFirstLine)
     ASSERT_EQ(lines.size(), 100);
     EXPECT_EQ(lines.first(), frameText(1));
     EXPECT_EQ(lines.last(), frameText(100));
+    // The view followed the newest line; scrolled up by the user, it stays where it was.
+    QScrollBar *bar = w->RichEdit_->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    unit.AppendSerial(0, {0x02, 0x30, 0x30, 0x0A});
+    ASSERT_TRUE(PumpUntil([&] { return w->Lines().last() == QStringLiteral("IN:02 30 30 0A "); }))
+        << w->Lines().last().toStdString();
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// The top row's groups hold their titles and buttons whole and lie inside the window, which
+// cannot be made narrower than them.
+TEST_F(MonitorWindows, SerialMonitorsGroupsAreWholeInsideTheWindow)
+{
+    auto *w = new TCSemo(nullptr);
+    w->show();
+    QApplication::processEvents();
+    for (const char *name : {"Ch", "Df", "Rb"}) {
+        auto *group = w->findChild<QGroupBox *>(QLatin1String(name));
+        ASSERT_NE(group, nullptr) << name;
+        EXPECT_TRUE(LayoutChecks::TitleFits(group)) << name;
+        EXPECT_TRUE(LayoutChecks::InsideWindow(group)) << name;
+        for (QAbstractButton *b : group->findChildren<QAbstractButton *>()) {
+            EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+            EXPECT_LE(b->geometry().right(), group->width()) << b->text().toStdString();
+        }
+    }
+    w->resize(100, 300);
+    QApplication::processEvents();
+    EXPECT_TRUE(LayoutChecks::InsideWindow(w->findChild<QGroupBox *>(QStringLiteral("Rb"))));
 }
 
 TEST_F(MonitorWindows, SerialMonitorStartRefusedShowsMessage6AndTheCodeDialogEditsTheCodes)

@@ -2,6 +2,7 @@
 // serial ports; what each Transmit writes, asks and logs, Receive, the levels and an offline unit.
 #include "FormsIni.h"
 #include "IniFile.h"
+#include "LayoutChecks.h"
 #include "MaintenanceWindows.h"
 #include "OperationAuthorityUi.h"
 #include "ProgramFolder.h"
@@ -498,6 +499,9 @@ TEST(UnitSettingWindows, AreaSignalsGridKeypadAndOrder)
     TCSRng *w = SettingRig::Show(TCSRng::Create(nullptr));
     EXPECT_EQ(w->Cell(0, 1), QStringLiteral("Upper stroke(mm)"));
     EXPECT_EQ(w->Cell(4, 0), QStringLiteral("Area 4"));
+    // The headings are whole, the grid inside its fixed window.
+    EXPECT_EQ(LayoutChecks::CutCells(w->StringGrid_), std::vector<std::string> {});
+    EXPECT_TRUE(LayoutChecks::InsideWindow(w->StringGrid_));
     SettingRig::Run(w->BitBtnClick(1));
     EXPECT_EQ(r.messages.Shown(), (std::vector<int> {8}));
     EXPECT_EQ(w->Cell(1, 1), QStringLiteral("50.00")) << "the emulated unit's area 1";

@@ -2,6 +2,8 @@
 // Transmit to one unit and to "Select", the program directory with Receive, Delete and Check, the
 // step monitor and the trace window. Boxes and dialogs are answered through their seams.
 #include "BackupImage.h"
+#include "Clock.h"
+#include "DBModule.h"
 #include "FormsIni.h"
 #include "Msge.h"
 #include "OperationAuthorityUi.h"
@@ -30,6 +32,7 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 
@@ -70,6 +73,22 @@ QByteArray ReadTextFileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// (SpNo, PrNo) of every row of a day database, in row order.
+std::vector<std::pair<int, int>> DayRows(const QString &path)
+{
+    std::vector<std::pair<int, int>> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(qPrintable(path), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "select SpNo, PrNo from Data order by RecNo", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                rows.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
 bool CopyFile(const QString &from, const QString &to)
 {
     QDir().mkpath(QFileInfo(to).absolutePath());
@@ -91,7 +110,8 @@ struct UnitsRig {
     TWinComms *previousComms = nullptr;
     std::function<int(QDialog *)> dialog;
 
-    explicit UnitsRig(int level = LEVEL_ALL_OPERATIONS) : rig(TRigOptions().Units({1, 2, 3, 4, 5}).Patient())
+    explicit UnitsRig(int level = LEVEL_ALL_OPERATIONS, TRigOptions options = TRigOptions())
+        : rig(options.Units({1, 2, 3, 4, 5}).Patient())
     {
         const QString data = QStringLiteral(VAROMEK_SOURCE_DIR "/data/");
         for (const char *name : {"code.din", "opcd.din", "oplnd1.din", "oplnd2.din", "input.din",
@@ -541,12 +561,23 @@ TEST(ProgramUnitsWindow, BackupViewListsTheImagesSlots)
     delete dir;
 }
 
-// Demo.dpg transmitted to unit 3 as program 5 and started: "Step" marks and records the steps the
-// unit walks (1..12, the closing step last), TAG Trace pages through its tagged steps (4 and 8)
-// without 140 on the 80-word unit and with 140 once another program ran, and Check agrees.
+// Demo.dpg transmitted to unit 3 as program 5 and started while the line collects: "Step" marks
+// and records the steps the unit walks (1..12, the closing step last), the run's pressing reaches
+// the day database with program 5, TAG Trace pages through its tagged steps (4 and 8) without 140
+// on the 80-word unit and with 140 once another program ran, and Check agrees.
 TEST(ProgramUnitsWindow, EndToEndTransmitRunFollowAndCheck)
 {
-    UnitsRig r;
+    // Collection on: the line's receive thread polls units 1..5 beside the editor's polls. The
+    // line and the thread's pacing run on the real clock; the units' clock moves only when the
+    // test says.
+    UnitsRig r(LEVEL_ALL_OPERATIONS, TRigOptions().LineClock(SystemClock()));
+    TCollectionSetup collect = r.rig.Setup();
+    collect.Clock = &SystemClock();
+    collect.Settings.SpindleWaitingInterval = 5;
+    for (int u = 1; u <= 5; ++u)
+        r.rig.receive.Records[u - 1].WaveReceive = 0;
+    TReceiveThread receiving(collect, 0, nullptr, true);
+    ASSERT_TRUE(receiving.Start(true));
     TCProg *e = r.Editor(3, 5);
     ConfirmAnswer confirm;
     r.dialog = [&confirm](QDialog *d) { return confirm(d); };
@@ -588,6 +619,18 @@ TEST(ProgramUnitsWindow, EndToEndTransmitRunFollowAndCheck)
     EXPECT_EQ(recorded, walk);
     EXPECT_EQ(e->Traces().recording.back(), 12);
     EXPECT_EQ(u.Stats().pressings, pressings + 1);
+
+    // The collected pressing, stored as the program stores it, is unit 3's with program 5.
+    ASSERT_TRUE(PumpUntil([&r] { return r.rig.ring->PendingCount() > 0; }));
+    receiving.Stop();
+    auto wave = std::make_unique<VMKWAVE>();
+    STZONEPAIR zone;
+    TDBModule db;
+    const QString day = r.folder.File(QStringLiteral("Data/day-SP.db"));
+    QDir().mkpath(QFileInfo(day).absolutePath());
+    while (r.rig.ring->Take(*wave, zone))
+        EXPECT_NE(db.StoreCollected(day, *wave), TStoreOutcome::Failed);
+    EXPECT_EQ(DayRows(day), (std::vector<std::pair<int, int>> {{3, 5}}));
 
     r.box.shown.clear();
     e->SpeedButton(2)->click();

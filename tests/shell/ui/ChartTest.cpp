@@ -272,3 +272,102 @@ TEST_F(ChartTest, ShapesInAxisUnits)
     EXPECT_DOUBLE_EQ(h->getValueRange(found).upper, 4);
     EXPECT_DOUBLE_EQ(h->getKeyRange(found).upper, 9);
 }
+
+// Editing windows follow the mouse in axis values and must not zoom or scroll while they do.
+TEST_F(ChartTest, EditModeGivesTheMouseInAxisValuesWithoutGestures)
+{
+    TFastLineSeriesEx *s = chart.AddFastLine();
+    const float x[] = {0, 100}, y[] = {0, 50};
+    s->SetPoints(x, y, 2);
+    chart.RefreshNow();
+    struct Event {
+        char kind;
+        int buttons;
+        double x, y;
+    };
+    QList<Event> events;
+    QObject::connect(&chart, &TChart::ChartMouseDown, [&](Qt::MouseButton b, double x, double y) {
+        events.append(Event{'d', int(b), x, y});
+    });
+    QObject::connect(&chart, &TChart::ChartMouseMove, [&](Qt::MouseButtons b, double x, double y) {
+        events.append(Event{'m', int(b), x, y});
+    });
+    QObject::connect(&chart, &TChart::ChartMouseUp, [&](Qt::MouseButton b, double x, double y) {
+        events.append(Event{'u', int(b), x, y});
+    });
+    int gestures = 0;
+    for (auto sig : {&TChart::Zoomed, &TChart::UndoneZoom, &TChart::Scrolled})
+        QObject::connect(&chart, sig, [&gestures] { ++gestures; });
+
+    chart.SetEditMode(true);
+    const QPoint from = Pixel(20, 40), to = Pixel(60, 10);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, from);
+    QMouseEvent move(QEvent::MouseMove, to, chart.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &move);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, to);
+    Drag(Qt::RightButton, from, to + QPoint(-80, 0));
+    Drag(Qt::LeftButton, to, from);          // would undo a zoom
+    EXPECT_EQ(gestures, 0);
+    EXPECT_TRUE(chart.BottomAxis().Automatic());
+    EXPECT_TRUE(chart.LeftAxis().Automatic());
+    EXPECT_DOUBLE_EQ(chart.BottomAxis().Maximum(), 100);
+
+    ASSERT_GE(events.size(), 3);
+    EXPECT_EQ(events[0].kind, 'd');
+    EXPECT_EQ(events[0].buttons, int(Qt::LeftButton));
+    EXPECT_NEAR(events[0].x, 20, 0.5);
+    EXPECT_NEAR(events[0].y, 40, 0.5);
+    EXPECT_EQ(events[1].kind, 'm');
+    EXPECT_EQ(events[1].buttons, int(Qt::LeftButton));
+    EXPECT_NEAR(events[1].x, 60, 0.5);
+    EXPECT_NEAR(events[1].y, 10, 0.5);
+    EXPECT_EQ(events[2].kind, 'u');
+
+    // Off again: the switches it overrode apply as before.
+    chart.SetEditMode(false);
+    Drag(Qt::LeftButton, from, to);
+    EXPECT_EQ(gestures, 1);
+    EXPECT_FALSE(chart.BottomAxis().Automatic());
+}
+
+TEST_F(ChartTest, HitPointFindsTheNearestPointWithinTheRadius)
+{
+    chart.BottomAxis().SetMinMax(0, 100);
+    chart.LeftAxis().SetMinMax(0, 100);
+    TPointLineSeries *upper = chart.AddPointLine();
+    TPointLineSeries *lower = chart.AddPointLine();
+    TFastLineSeriesEx *hidden = chart.AddFastLine();
+    const float ux[] = {10, 50, 90}, uy[] = {80, 80, 80};
+    const float lx[] = {10, 50, 90}, ly[] = {20, 20, 78};
+    upper->SetPoints(ux, uy, 3);
+    lower->SetPoints(lx, ly, 3);
+    hidden->SetPoints(ux, uy, 3);
+    hidden->setVisible(false);
+    chart.RefreshNow();
+    const double perPixel = 100.0 / (chart.BottomAxis().PixelOf(100) - chart.BottomAxis().PixelOf(0));
+
+    struct Case {
+        double x, y;
+        int radius;
+        TFastLineSeriesEx *series;
+        int index;
+    } cases[] = {
+        {50, 20, 4, lower, 1},                          // on a point
+        {50 + 3 * perPixel, 80, 4, upper, 1},           // 3 pixels off, radius 4
+        {50 + 6 * perPixel, 80, 4, nullptr, -1},        // 6 pixels off
+        {90, 79.5, 40, upper, 2},                       // both near: the nearer one (upper 80)
+        {90, 78.2, 40, lower, 2},                       // ... and the other way round
+        {30, 50, 4, nullptr, -1},                       // between the lines
+    };
+    for (const Case &c : cases) {
+        const TChartHit hit = chart.HitPoint(c.x, c.y, c.radius);
+        EXPECT_EQ(hit.Series, c.series) << c.x << "," << c.y;
+        EXPECT_EQ(hit.Index, c.index) << c.x << "," << c.y;
+    }
+    // A tie goes to the series added first; a given list limits the search (a hidden series too).
+    EXPECT_EQ(chart.HitPoint(10, 50, 1000).Series, upper);
+    EXPECT_EQ(chart.HitPoint(10, 50, 1000, {lower}).Series, lower);
+    const TChartHit onHidden = chart.HitPoint(10, 80, 4, {hidden});
+    EXPECT_EQ(onHidden.Series, hidden);
+    EXPECT_EQ(onHidden.Index, 0);
+}
