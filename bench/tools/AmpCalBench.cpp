@@ -6,10 +6,17 @@
 //   - 30 steps a second for 10 s through the window's rule (a step asked while one runs joins
 //     the next): sends made, steps joined, the most waiting at once, and the lag from the last
 //     step to the amplifier holding its value (no backlog: the lag stays one step);
-//   - a monitor tick (mode 0): the time beyond its fixed 10 ms wait (target < 10 ms);
+//   - a monitor tick (mode 0): the time beyond its fixed 10 ms wait (target < 10 ms), the link's
+//     tick (the line held from the switch to its reset) beside the same three accesses each
+//     taking the line on its own (the baseline): back to back, at the window's pace (1 s),
+//     every 100 ms, and every 100 ms with units answering after 1 ms;
+//   - what the ticks cost collection: each pressing's time from the press to the ring, with no
+//     tick, and during each kind of tick (results are delayed, never lost);
 //   - pressings and results lost meanwhile (0).
 #include "AmpCalibration.h"
-#include "CollectingLine.h"
+#include "DataManager.h"
+#include "LoopbackNet.h"
+#include "ReceiveThread.h"
 #include "SendPolicy.h"
 #include "TransferJob.h"
 #include "UnitEmulator.h"
@@ -21,9 +28,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -68,15 +80,84 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    TBenchLine bench({1, 2, 3, 4, 5, 6, 7, 8, kUnit});
-    if (!bench.Started())
+    LoopbackNet net;
+    unitemu::EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1, 2, 3, 4, 5, 6, 7, 8, kUnit};
+    cfg.frameLogCapacity = 0;
+    unitemu::UnitEmulator emu;
+    std::string error;
+    if (!emu.Start(cfg, &error)) {
+        std::fprintf(stderr, "emulator: %s\n", error.c_str());
         return 1;
-    unitemu::UnitEmulator &emu = bench.emu;
-    TWinComms *comms = bench.comms.get();
-    TCollectingLine collecting(emu, *comms);
+    }
+    TLinkSettings s;
+    s.RetryCount = 3;
+    s.Timeout = 50;
+    s.LanAddress = net.LanAddress();
+    s.LocalAddress = net.LocalAddress();
+    auto comms = std::make_unique<TWinComms>(s);
+    if (!comms->OpenSockets()) {
+        std::fprintf(stderr, "cannot open the line sockets\n");
+        return 1;
+    }
+    TReceiveSettingTable receive;
+    for (int u = 1; u <= 8; ++u) {
+        STRECEIVESETTING &r = receive.Records[u - 1];
+        r.NumeReceive = 1;
+        r.ReceiveSum = 1;
+        r.Version = RESULT_LAYOUT_80;
+        emu.Unit(u).SetState(unitemu::EmulatedUnit::State::Standby);
+    }
+    TDataManager ring(receive, std::vector<TWaveChannelScale> {});
+    TCollectionSetup setup;
+    setup.Comms = comms.get();
+    setup.Ring = &ring;
+    setup.Receive = &receive;
+    TReceiveThreadGroup group(*comms);
+    TReceiveThread thread(setup, 0, &group, true);
+    thread.Start(true);
+    // Each pressing's time from the press to the ring, filed under the phase it was pressed in.
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::map<int, std::pair<Clock::time_point, int>> pressedAt;   // (unit << 16 | index) -> time, phase
+    std::atomic<int> phase{0};
+    std::vector<Figures> delay(10);
+    std::atomic<bool> pressing{true}, collecting{true};
+    std::atomic<int> pressed{0}, taken{0};
+    std::thread presser([&] {
+        while (pressing.load()) {
+            for (int u = 1; u <= 8; ++u) {
+                const int index = emu.Unit(u).Press({});
+                std::lock_guard<std::mutex> lock(mutex);
+                pressedAt[(u << 16) | index] = {Clock::now(), phase.load()};
+            }
+            pressed.fetch_add(8);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    std::thread collector([&] {
+        auto wave = std::make_unique<VMKWAVE>();
+        STZONEPAIR pair;
+        while (collecting.load()) {
+            while (ring.Take(*wave, pair)) {
+                const auto now = Clock::now();
+                std::lock_guard<std::mutex> lock(mutex);
+                auto it = pressedAt.find((wave->Nume.Spindle << 16) | wave->Nume.Index);
+                if (it == pressedAt.end())
+                    continue;
+                delay[size_t(it->second.second)].ms.push_back(
+                    std::chrono::duration<double, std::milli>(now - it->second.first).count());
+                pressedAt.erase(it);
+                taken.fetch_add(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     TAmpPositions p = AmpDesignPositions();
-    Figures job, plain, tick;
+    Figures job, plain;
     for (int i = 0; i < 600; ++i) {
         p.p[AMP_DC_CURRENT][AMP_GAIN] = 100 + i % 100;
         const STAMPCALDATA d = AmpDataOfPositions(p);
@@ -141,16 +222,67 @@ int main(int argc, char **argv)
     const double lag = lastStep.nsecsElapsed() / 1e6;
     const bool holds = (emu.Unit(kUnit).AppliedCalibration(AMP_DC_CURRENT)[3] >> 8) == newest;
 
-    for (int i = 0; i < 300; ++i) {
+    // Phase 1: collection alone. Phases 2-7: ticks. Each phase lasts 6 s (20 pressings a unit).
+    auto runPhase = [&](int n, const std::function<void()> &work) {
+        phase.store(n);
+        const auto end = Clock::now() + std::chrono::seconds(6);
+        while (Clock::now() < end)
+            work();
+    };
+    enum { kAlone = 1, kPlainBack, kHeldBack, kPlainPaced, kHeldPaced, kPlainOften, kHeldOften, kPlainSlow, kHeldSlow, kPhases };
+    // The same three accesses, each taking the line on its own: a poll may come in during the wait.
+    auto plainTick = [&]() {
+        const uint16_t on = 1, off = 0;
+        uint16_t block[38];
+        return comms->WriteWords(kUnit, 1, 1, "C000365", &on) && comms->Wait(10) &&
+               comms->ReadWords(kUnit, 1, 38, "C000366", block) && comms->WriteWords(kUnit, 1, 1, "C000365", &off);
+    };
+    auto heldTick = [&]() {
         STAMPCALDATA m{};
+        return comms->TransferAmpCalibration(kUnit, &m, 0, 0);
+    };
+    std::vector<Figures> ticks(kPhases);
+    auto timed = [&](int n, const std::function<bool()> &tick, int pauseMs) {
         QElapsedTimer t;
         t.start();
-        if (!comms->TransferAmpCalibration(kUnit, &m, 0, 0))
-            ++tick.failed;
-        tick.ms.push_back(t.nsecsElapsed() / 1e6 - 10.0);
+        if (!tick())
+            ++ticks[size_t(n)].failed;
+        ticks[size_t(n)].ms.push_back(t.nsecsElapsed() / 1e6 - 10.0);
+        if (pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    };
+    runPhase(kAlone, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    runPhase(kPlainBack, [&] { timed(kPlainBack, plainTick, 0); });
+    runPhase(kHeldBack, [&] { timed(kHeldBack, heldTick, 0); });
+    // The window's pace (the next tick 1000 ms after the last one ended), and every 100 ms for
+    // more ticks met by the receive thread in its own rhythm.
+    for (int round = 0; round < 3; ++round) {
+        runPhase(kPlainPaced, [&] { timed(kPlainPaced, plainTick, 1000); });
+        runPhase(kHeldPaced, [&] { timed(kHeldPaced, heldTick, 1000); });
     }
+    for (int round = 0; round < 2; ++round) {
+        runPhase(kPlainOften, [&] { timed(kPlainOften, plainTick, 100); });
+        runPhase(kHeldOften, [&] { timed(kHeldOften, heldTick, 100); });
+    }
+    // Units answering after 1 ms, as over a real network: a visit with a result and its wave
+    // then takes several ms.
+    for (int u = 1; u <= kUnit; ++u)
+        emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 1; });
+    for (int round = 0; round < 2; ++round) {
+        runPhase(kPlainSlow, [&] { timed(kPlainSlow, plainTick, 100); });
+        runPhase(kHeldSlow, [&] { timed(kHeldSlow, heldTick, 100); });
+    }
+    for (int u = 1; u <= kUnit; ++u)
+        emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 0; });
+    phase.store(0);
 
-    collecting.Stop();
+    pressing.store(false);
+    presser.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    thread.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    collecting.store(false);
+    collector.join();
 
     std::printf("I/V amplifier calibration on a line collecting 8 units (pressing every 300 ms):\n");
     std::printf("  write-through step as a job (%zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d  (target p99 < 20)\n",
@@ -160,8 +292,29 @@ int main(int argc, char **argv)
     std::printf("  30 steps/s for 10 s: %d steps, %d sends, %d joined into a waiting send, at most %d waiting, "
                 "lag after the last step %.2f ms, amplifier holds the last value: %s\n",
                 steps, sends, joined, mostWaiting, lag, holds ? "yes" : "NO");
-    std::printf("  monitor tick beyond its 10 ms wait (%zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d  (target < 10)\n",
-                tick.ms.size(), tick.At(0.5), tick.At(0.99), tick.At(1.0), tick.failed);
-    collecting.PrintTally();
+    std::printf("  monitor tick beyond its 10 ms wait (target < 10):\n");
+    auto tickLine = [](const char *what, Figures &f) {
+        std::printf("    %-44s (%4zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  failed %d\n", what, f.ms.size(),
+                    f.At(0.5), f.At(0.99), f.At(1.0), f.failed);
+    };
+    const char *names[kPhases] = {"", "no tick (baseline)", "baseline ticks back to back", "held ticks back to back",
+                                  "baseline ticks every 1 s", "held ticks every 1 s", "baseline ticks every 100 ms",
+                                  "held ticks every 100 ms", "baseline every 100 ms, 1 ms answers",
+                                  "held every 100 ms, 1 ms answers"};
+    for (int n = kPlainBack; n < kPhases; ++n)
+        tickLine(names[n], ticks[size_t(n)]);
+    auto ratio = [&](int held, int plain) {
+        return ticks[size_t(plain)].At(0.99) > 0 ? ticks[size_t(held)].At(0.99) / ticks[size_t(plain)].At(0.99) : 0.0;
+    };
+    std::printf("    ratio held / baseline p99: back to back %.2f, every 1 s %.2f, every 100 ms %.2f, "
+                "with 1 ms answers %.2f\n",
+                ratio(kHeldBack, kPlainBack), ratio(kHeldPaced, kPlainPaced), ratio(kHeldOften, kPlainOften),
+                ratio(kHeldSlow, kPlainSlow));
+    std::printf("  press to ring of each pressing (what the ticks cost collection):\n");
+    for (int n = kAlone; n < kPhases; ++n)
+        std::printf("    %-44s (%4zu) median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  p99 - baseline p99 %+6.2f ms\n",
+                    names[n], delay[size_t(n)].ms.size(), delay[size_t(n)].At(0.5), delay[size_t(n)].At(0.99),
+                    delay[size_t(n)].At(1.0), delay[size_t(n)].At(0.99) - delay[1].At(0.99));
+    std::printf("  pressed %d, collected %d, lost %d\n", pressed.load(), taken.load(), pressed.load() - taken.load());
     return 0;
 }

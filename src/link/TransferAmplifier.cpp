@@ -113,11 +113,19 @@ bool TWinComms::TransferAmpCalibration(int unit, STAMPCALDATA *data, int mode, i
     if (!data || unit < 1 || unit > kUnitCount)
         return false;
     if (mode == 0) {
-        const uint16_t on = 1, off = 0;
+        const uint16_t on = 1, offWord = 0;
         uint16_t block[kCalibrationMonitorWords];
+        // The line stays ours from the switch to its reset: a poll let in during the wait would
+        // hold the read back for its whole visit (a result and its wave). Collection only waits
+        // the 10 ms and the three accesses; the units keep their results meanwhile.
+        const int line = HoldLineOf(unit);
+        if (line < 0)
+            return false;
         if (!WriteWords(unit, 1, 1, kCalibrationSwitch, &on) || !Wait(kCalibrationWaitMs) ||
-            !ReadWords(unit, 1, kCalibrationMonitorWords, kCalibrationMonitor, block))
+            !ReadWords(unit, 1, kCalibrationMonitorWords, kCalibrationMonitor, block)) {
+            ReleaseLine(line);
             return false;   // the switch stays at 1; the next monitor read sets it again
+        }
         STAMPCALDATA copy = *data;
         uint16_t *w = block;
         for (float &v : copy.Monitor)
@@ -129,7 +137,9 @@ bool TWinComms::TransferAmpCalibration(int unit, STAMPCALDATA *data, int mode, i
             ConvertQ16(&c.SoftOffset, w + 4, 0);
             w += kEntryWords;
         }
-        if (!WriteWords(unit, 1, 1, kCalibrationSwitch, &off))
+        const bool off = WriteWords(unit, 1, 1, kCalibrationSwitch, &offWord);
+        ReleaseLine(line);
+        if (!off)
             return false;
         *data = copy;
         return true;

@@ -239,6 +239,13 @@ bool TWinComms::AcquireLine(int line)
     if (!ValidLine(line))
         return false;
     LineState &st = lineState_[line];
+    if (st.holder.load() == std::this_thread::get_id()) {
+        // Ours already: the access is part of the hold.
+        st.requests.fetch_add(1);
+        st.mutex.lock();
+        ++st.depth;
+        return true;
+    }
     const int64_t start = clock_.NowMs();
     // A poll that asked for its turn gets it before this access (never longer than one poll's
     // own wait; the thread clears the wish when it gives up).
@@ -246,8 +253,11 @@ bool TWinComms::AcquireLine(int line)
         clock_.SleepMs(1);
     st.requests.fetch_add(1);
     for (;;) {
-        if (st.mutex.try_lock())
+        if (st.mutex.try_lock()) {
+            st.depth = 1;
+            st.holder.store(std::this_thread::get_id());
             return true;
+        }
         // A cancelled job stops waiting for the line too.
         if (clock_.NowMs() - start >= HandOffLimitMs || ScopeCancelled()) {
             st.requests.fetch_sub(1);
@@ -262,8 +272,22 @@ void TWinComms::ReleaseLine(int line)
     if (!ValidLine(line))
         return;
     LineState &st = lineState_[line];
+    if (--st.depth == 0)
+        st.holder.store(std::thread::id());
     st.mutex.unlock();
     st.requests.fetch_sub(1);
+}
+
+int TWinComms::HoldLineOf(int unit)
+{
+    gLastCode = LINK_OTHER;
+    if (unit < 1 || unit > kUnitCount)
+        return -1;
+    const int line = LineOfUnit(unit);
+    if (AcquireLine(line))
+        return line;
+    gLastCode = ScopeCancelled() ? LINK_CANCELLED : -1;
+    return -1;
 }
 
 bool TWinComms::WaitLineIdle(int line)

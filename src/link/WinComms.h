@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Upper bounds of the link's settings: further attempts per frame and the answer time-out.
@@ -167,9 +168,15 @@ public:
 
     // ---- line hand-off between screens and the receive threads ----
     // Screen side: marks the line as requested, then waits at most 3,000 ms (clock time) for a
-    // running poll to end. True = the caller holds the line until ReleaseLine.
+    // running poll to end. True = the caller holds the line until ReleaseLine. A thread that
+    // already holds the line takes it again at once (holds nest), without giving a waiting poll
+    // its turn first: that poll waits for the outer hold to end.
     bool AcquireLine(int line);
     void ReleaseLine(int line);
+    // The line of a unit held across several accesses and the waits between them, so no poll
+    // comes in between: the line to give back with ReleaseLine, or -1 (LastCode -1 or cancelled)
+    // when it cannot be had. Only for short fixed waits: collection waits for the whole hold.
+    int HoldLineOf(int unit);
     // True when the line could be had within 3,000 ms (taken and given back at once).
     bool WaitLineIdle(int line);
     // Thread side: true = the poll may run and holds the line until EndPoll; false at once while
@@ -504,6 +511,8 @@ private:
         std::atomic<int> requests{0};   // screen requests waiting for or using the line
         std::atomic<bool> polling{false};
         std::atomic<bool> pollWanted{false};   // a refused poll waits for the next turn
+        std::atomic<std::thread::id> holder{};  // the screen thread holding the mutex
+        int depth = 0;                          // its nested holds (only the holder touches it)
     };
     bool ValidLine(int line) const { return line >= 0 && line < LineCount; }
     // One setting word read (mode 0, into *value, signed or not) or written (mode 1, from *value);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 
@@ -122,7 +123,7 @@ bool TWorkerJob::Start(Body body)
         std::lock_guard<std::mutex> lock(mutex_);
         started_ = true;
     }
-    poll_.start();
+    StartProgressPoll();
     TWorkerPool::Instance().Run([this, body = std::move(body)]() mutable {
         {
             TRelay relay(*this);
@@ -140,7 +141,12 @@ bool TWorkerJob::Start(Body body)
             bodyResult_ = result;
         }
         bodyEnded_.store(true);
-        QMetaObject::invokeMethod(this, [this] { DeliverFinished(); }, Qt::QueuedConnection);
+        // Through the job's own meta-method: Qt makes and frees the queued call itself, so no
+        // object of ours is made on this thread and destroyed on the GUI thread, where only Qt's
+        // event queue (which the thread checker cannot see into) would order the two.
+        static const QMetaMethod deliver =
+            staticMetaObject.method(staticMetaObject.indexOfSlot("DeliverFinished()"));
+        deliver.invoke(this, Qt::QueuedConnection);
         // The last touch of the job: after this it may go.
         std::lock_guard<std::mutex> lock(mutex_);
         exited_ = true;
@@ -172,12 +178,27 @@ TProgressState TWorkerJob::State() const
     return counter_.state;
 }
 
+void TWorkerJob::StartProgressPoll()
+{
+    // A quiet job (a monitor's poll, a live send) has no display: no timer to set up and stop.
+    const bool watched = view_ || isSignalConnected(QMetaMethod::fromSignal(&TWorkerJob::ProgressChanged));
+    if (running_ && !done_ && watched && !poll_.isActive())
+        poll_.start();
+}
+
+void TWorkerJob::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&TWorkerJob::ProgressChanged) && QThread::currentThread() == thread())
+        StartProgressPoll();
+}
+
 void TWorkerJob::Watch(IProgressView *view)
 {
     view_ = view;
     viewObject_ = view ? view->ViewObject() : nullptr;
     if (!view)
         return;
+    StartProgressPoll();
     QPointer<TWorkerJob> self(this);
     view->SetCancelHandler([self] {
         if (self)

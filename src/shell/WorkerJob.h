@@ -77,9 +77,15 @@ protected:
     // Marks that the body met the cancel (a refused access, a shortened wait).
     void NoteCancelSeen() { cancelSeen_.store(true); }
 
+private slots:
+    // Queued from the worker when the body has ended (see Start).
+    void DeliverFinished();
+
 private:
     void DeliverProgress();
-    void DeliverFinished();
+    // The display's progress poll runs only while someone watches the progress.
+    void StartProgressPoll();
+    void connectNotify(const QMetaMethod &signal) override;
     // Until the worker no longer touches the job (the body has ended and Finished is posted).
     void WaitForWorker();
 
@@ -98,7 +104,7 @@ private:
     bool started_ = false;              // under mutex_
     bool exited_ = false;               // under mutex_: the worker is done with the job
     std::condition_variable exitedChanged_;
-    QTimer poll_;                       // GUI thread: takes the progress for the display
+    QTimer poll_;                       // GUI thread: takes the progress for the display, while watched
     QPointer<QObject> viewObject_;
     IProgressView *view_ = nullptr;
 };

@@ -203,6 +203,52 @@ TEST(AmplifierTransfer, MonitorAndStoredReadsLeaveTheRecordAloneOnFailure)
     EXPECT_EQ(std::memcmp(&d, &before, sizeof d), 0);
 }
 
+// A poll that asks for the line during the monitor's 10 ms wait gets it only after the switch
+// is back at 0: the read right after the wait never waits behind a poll's visit.
+TEST(AmplifierTransfer, MonitorKeepsItsLineFromTheSwitchToItsReset)
+{
+    CollectionRig rig(TRigOptions().Units({1}));
+    ASSERT_TRUE(rig.started);
+    const int line = rig.comms->LineOfUnit(1);
+    const std::thread::id main = std::this_thread::get_id();
+    std::atomic<bool> pollTried{false}, pollDone{false}, pollStarted{false};
+    std::thread poller;
+    rig.clock.onSleep = [&](int64_t) {
+        if (std::this_thread::get_id() != main) {
+            pollTried = true;   // refused at least once: it waits for its turn
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return;
+        }
+        if (pollStarted.exchange(true))
+            return;
+        poller = std::thread([&] {
+            if (rig.comms->BeginPollWaiting(line, 600000)) {
+                uint16_t w = 0;
+                rig.comms->Line(line)->ReadWords(1, 1, "R000024", &w, 1);
+                rig.comms->EndPoll(line);
+            }
+            pollDone = true;
+        });
+        // Until the poll has either run or been refused once.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pollTried && !pollDone && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    rig.emu.ClearFrameLog();
+    STAMPCALDATA d{};
+    const bool read = rig.comms->TransferAmpCalibration(1, &d, 0, 0);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pollStarted && !pollDone && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (poller.joinable())
+        poller.join();
+    rig.clock.onSleep = nullptr;
+    EXPECT_TRUE(read);
+    ASSERT_TRUE(pollStarted.load());
+    EXPECT_EQ(Texts(SentFrames(rig.emu)),
+              (std::vector<std::string>{"W C000365 1", "R C000366 38", "W C000365 1", "R R000024 1"}));
+}
+
 TEST(AmplifierTransfer, PassThroughAndMessages)
 {
     CollectionRig rig(TRigOptions().Units({1}));

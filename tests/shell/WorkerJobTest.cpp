@@ -142,3 +142,35 @@ TEST(WorkerJob, DestroyingARunningJobCancelsAndWaitsForTheBody)
     EXPECT_TRUE(sawCancel.load());
     QCoreApplication::processEvents();      // the queued notice of the gone job goes nowhere
 }
+
+// A quiet job takes no progress for a display; one watched only after it started (a view, or a
+// listener of ProgressChanged) gets the body's progress from then on.
+TEST(WorkerJob, ProgressWatchedAfterTheStartStillArrives)
+{
+    for (const bool byView : {true, false}) {
+        TWorkerJob job;
+        std::atomic<bool> release{false};
+        ASSERT_TRUE(job.Start([&](IProgress &p) {
+            p.StartProgress(1000000);
+            for (int i = 0; !release.load() && i < 600000; ++i) {
+                p.StepProgress();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return 0;
+        }));
+        View view;
+        int changes = 0;
+        int shownAtWatch = 0;
+        if (byView) {
+            job.Watch(&view);       // shows the state at once; later steps come by the display's poll
+            shownAtWatch = view.last.mainPosition;
+        } else {
+            QObject::connect(&job, &TWorkerJob::ProgressChanged, [&] { ++changes; });
+        }
+        EXPECT_TRUE(PumpUntil([&] { return byView ? view.last.mainPosition > shownAtWatch : changes > 0; }))
+            << byView;
+        release = true;
+        ASSERT_TRUE(PumpUntil([&] { return job.Done(); }));
+        EXPECT_EQ(job.Code(), 0);
+    }
+}

@@ -10,7 +10,21 @@ void TUnitCommandQueue::Push(TTransferJob::TransferBody body, QObject *context, 
 {
     if (released_ && !mustReach)
         return;
-    items_.append(Item {std::move(body), context, std::move(done), mustReach});
+    int at = items_.size();
+    while (at > 0 && items_.at(at - 1).poll)
+        --at;
+    items_.insert(at, Item {std::move(body), context, std::move(done), mustReach, false});
+    if (running_ && runningPoll_)
+        running_->Cancel();
+    if (!running_)
+        Next();
+}
+
+void TUnitCommandQueue::PushPoll(TTransferJob::TransferBody body, QObject *context, std::function<void(int)> done)
+{
+    if (released_)
+        return;
+    items_.append(Item {std::move(body), context, std::move(done), false, true});
     if (!running_)
         Next();
 }
@@ -46,8 +60,10 @@ void TUnitCommandQueue::Next()
             continue;
         }
         running_ = job;
+        runningPoll_ = item.poll;
         connect(job, &TWorkerJob::Finished, this, [this, context = item.context, done = item.done](int code) {
             running_ = nullptr;
+            runningPoll_ = false;
             if (context && done)
                 done(code);
             Next();

@@ -20,8 +20,13 @@ public:
 
     // done(code) follows on the GUI thread while context exists (never for a dropped command).
     // mustReach: the body runs however the job is cancelled, and Release does not drop it.
+    // A command goes ahead of the polls still waiting, and a poll on the line ends before its
+    // next access (its done gets TWorkerJob::CancelledCode): an operator's command never waits
+    // for a display refresh.
     void Push(TTransferJob::TransferBody body, QObject *context, std::function<void(int code)> done,
               bool mustReach);
+    // A poll: reads for the display, optional, behind every command.
+    void PushPoll(TTransferJob::TransferBody body, QObject *context, std::function<void(int code)> done);
     // Forgets the commands not started yet that need not reach the unit (a poll, a JOG start).
     void DropOptional();
     // The window goes: optional commands are dropped, the rest run; the line then deletes itself.
@@ -35,10 +40,12 @@ private:
         QPointer<QObject> context;
         std::function<void(int)> done;
         bool mustReach = false;
+        bool poll = false;
     };
     void Next();
 
     QList<Item> items_;
     QPointer<TTransferJob> running_;
+    bool runningPoll_ = false;
     bool released_ = false;
 };

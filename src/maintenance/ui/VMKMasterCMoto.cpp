@@ -766,7 +766,7 @@ void TCMoto::Timer1Timer()
         int state = UNIT_CODE_NO_ANSWER;
     };
     auto r = std::make_shared<TPoll>();
-    queue_->Push(
+    queue_->PushPoll(
         [r, unit](TTransferContext &cx) {
             r->ok = cx.Comms().ReadAdMonitor(unit, &r->m);
             if (r->ok) {
@@ -775,12 +775,13 @@ void TCMoto::Timer1Timer()
             return 0;
         },
         this,
-        [this, r, unit](int) {
+        [this, r, unit](int code) {
             polling_ = false;
             if (closing_)
                 return;
             Timer1_->start();
-            if (unit != Unit())
+            // Cut short by a command: the display keeps what the last whole poll showed.
+            if (unit != Unit() || code == TWorkerJob::CancelledCode)
                 return;
             if (!r->ok) {
                 model_.StopAllowed = false;
@@ -807,8 +808,7 @@ void TCMoto::Timer1Timer()
                 SetStart(false);
                 LockControls(false, nullptr);
             }
-        },
-        false);
+        });
 }
 
 // ---------------------------------------------------------------- Setting

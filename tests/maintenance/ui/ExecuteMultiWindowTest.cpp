@@ -80,9 +80,12 @@ TEST_F(ExecuteMultiWindow, ASetTwoProgramAloneIs136AndEmergencyStopsEveryUnitWit
     ASSERT_TRUE(PumpUntil([&] { return rig_->emu.Unit(2).Stats().remoteStarts == 1 && !w->Busy(); }));
     w->BitBtnClick(4);
     EXPECT_TRUE(w->SpeedButton2_->isChecked());
-    ASSERT_TRUE(PumpUntil([&] { return rig_->emu.Unit(2).Stats().remoteStops == 1; }));
-    // The stop's later broadcasts reach the unit after the first has stopped it.
-    EXPECT_TRUE(PumpUntil([&] { return rig_->emu.Unit(2).Stats().multiUnitRequests >= 6u; }));
+    // The stop's three broadcasts go one after another: the unit may act on the first before the
+    // last has come.
+    ASSERT_TRUE(PumpUntil([&] {
+        return rig_->emu.Unit(2).Stats().remoteStops == 1 && rig_->emu.Unit(2).Stats().multiUnitRequests >= 6;
+    }));
+    EXPECT_EQ(rig_->emu.Unit(2).Stats().remoteStops, 1u);
     EXPECT_EQ(rig_->emu.Unit(2).Stats().multiUnitRequests, 6u);         // the start's three, the stop's three
     EXPECT_EQ(rig_->emu.Unit(1).Stats().remoteStops, 0u);
 }
