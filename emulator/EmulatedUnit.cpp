@@ -234,7 +234,7 @@ void EmulatedUnit::InitMemory()
         PutEntry(items_[6 + 2 * k], 0, 20.0 * (k + 1), 1, 100);
         PutEntry(items_[6 + 2 * k], 4, 10.0 * (k + 1), -2, 100);
     }
-    for (int i = 13; i < kMailboxItems; ++i)
+    for (int i = 13; i <= 31; ++i)   // the maintenance memo
         items_[i].fill(0x2020);
 
     // A history of three alarms, then a clean state.

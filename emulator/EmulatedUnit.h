@@ -41,7 +41,8 @@ struct Outgoing {
 
 class EmulatedUnit {
 public:
-    static constexpr int kMailboxItems = 32;
+    // Items 0..32: the EEPROM pages the setting memory is reached by.
+    static constexpr int kMailboxItems = 33;
 
     EmulatedUnit(int number, Profile profile, const UnitSite &site, IClock &clock, uint32_t seed,
                  std::vector<ExpChannel> channels, int64_t wallClockStart = 0);

@@ -143,6 +143,9 @@ void EmulatedUnit::CompleteCommand()
         ++stats_.commandsRefused;
         return;
     }
+    if (commandCode_ == kEepromClearCommand)
+        for (auto &item : items_)
+            item.fill(0);
     mem_.Set(kCommand, 0);
     ++stats_.commandsDone;
     ToolCommandDone(commandCode_);

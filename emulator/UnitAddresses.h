@@ -137,6 +137,7 @@ constexpr UnitWord kAmpOutputBits{'C', 756};
 constexpr UnitWord kDacValueOlder{'D', 8542};       // 2 words: older units (family 1, revision < 45)
 constexpr UnitWord kDacGainOffset{'D', 8617};       // gain, offset, then the value (newer units)
 constexpr UnitWord kDacValueNewer{'D', 8619};
+constexpr uint16_t kEepromClearCommand = 16;         // every mailbox item to zeros
 constexpr uint16_t kDacTakeOverCommand = 18;
 
 // ---- calibration monitor ----

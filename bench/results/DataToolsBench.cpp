@@ -3,7 +3,8 @@
 //     one ATTACH + INSERT ... SELECT per file into an equal new file in the same run, their ratio
 //     (target >= 0.7) and the peak resident memory of each (target < 64 MB);
 //   - the conversion of an old set of 10,000 records with their waves, in records/s, beside a
-//     plain copy of the rows it made (target <= 3 x);
+//     plain copy of the rows it made, best of three each (target <= 3 x), and the converted
+//     file's size;
 //   - a re-collection check over 32 emulated units x 25 stored results on loopback, half of them
 //     already in the day file (target < 5 s).
 #include "DBModule.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -181,33 +183,42 @@ void ConversionFigures(const QString &dir)
         std::fprintf(stderr, "conversion: the old set could not be written\n");
         return;
     }
-    const QString converted = dir + QStringLiteral("/converted.db");
-    TDBModule db;
-    TNoProgress none;
-    QElapsedTimer t;
-    t.start();
-    const TConversionSummary s = ConvertOldDataSet(db, old, converted, none);
-    const double seconds = t.nsecsElapsed() / 1e9;
-    db.ReleaseKeptConnection();
+    double seconds = 1e18, plain = 1e18;
+    TConversionSummary s;
+    for (int round = 0; round < 3; ++round) {           // best of three each, interleaved
+        const QString converted = dir + QStringLiteral("/converted%1.db").arg(round);
+        TDBModule db;
+        TNoProgress none;
+        QElapsedTimer t;
+        t.start();
+        s = ConvertOldDataSet(db, old, converted, none);
+        seconds = std::min(seconds, t.nsecsElapsed() / 1e9);
+        db.ReleaseKeptConnection();
 
-    // The baseline: the rows the conversion made, copied by one plain statement into a new file.
-    const QString copy = dir + QStringLiteral("/copied.db");
-    TDBModule maker;
-    maker.OpenOrCreate(copy);
-    maker.ReleaseKeptConnection();
-    t.restart();
-    sqlite3 *raw = nullptr;
-    sqlite3_open(QFile::encodeName(copy).constData(), &raw);
-    Exec(raw, "pragma synchronous = normal");
-    const QByteArray attach = "attach '" + QFile::encodeName(converted) + "' as src";
-    Exec(raw, attach.constData());
-    Exec(raw, "insert into Data (SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, WorkPosName, Dttm, "
-              "WaveCnt, Numerical, Wave, ZoneData) select SpNo, PrNo, Indx, TJud, ModelType, SerialNo, "
-              "StationNo, WorkPosName, Dttm, WaveCnt, Numerical, Wave, ZoneData from src.Data");
-    Exec(raw, "detach src");
-    sqlite3_close(raw);
-    const double plain = t.nsecsElapsed() / 1e9;
-    std::printf("conversion of %d records with %d waves of 200 samples: %d + %d stored\n", spec.Records, spec.Waves,
+        // The baseline: the rows the conversion made, copied by one plain statement into a new
+        // file.
+        const QString copy = dir + QStringLiteral("/copied%1.db").arg(round);
+        TDBModule maker;
+        maker.OpenOrCreate(copy);
+        maker.ReleaseKeptConnection();
+        t.restart();
+        sqlite3 *raw = nullptr;
+        sqlite3_open(QFile::encodeName(copy).constData(), &raw);
+        Exec(raw, "pragma synchronous = normal");
+        const QByteArray attach = "attach '" + QFile::encodeName(converted) + "' as src";
+        Exec(raw, attach.constData());
+        Exec(raw, "insert into Data (SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, WorkPosName, Dttm, "
+                  "WaveCnt, Numerical, Wave, ZoneData) select SpNo, PrNo, Indx, TJud, ModelType, SerialNo, "
+                  "StationNo, WorkPosName, Dttm, WaveCnt, Numerical, Wave, ZoneData from src.Data");
+        Exec(raw, "detach src");
+        sqlite3_close(raw);
+        plain = std::min(plain, t.nsecsElapsed() / 1e9);
+        if (round == 0)
+            std::printf("  converted file %.1f MB\n", QFileInfo(converted).size() / 1048576.0);
+        TMdb::DeleteDatabaseFile(converted);
+        TMdb::DeleteDatabaseFile(copy);
+    }
+    std::printf("conversion of %d records with %d waves of 200 samples: %d + %d stored (best of 3)\n", spec.Records, spec.Waves,
                 s.RecordsStored, s.WavesStored);
     std::printf("  conversion (batched)           %9.0f records/s  (%.3f s)\n", spec.Records / seconds, seconds);
     std::printf("  plain copy of the rows         %9.0f records/s  (%.3f s)\n", spec.Records / plain, plain);
@@ -275,12 +286,17 @@ int main(int argc, char **argv)
     SendPolicy::SetMode(SendPolicy::Mode::LoopbackOnly);
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    // An optional first argument gives a smaller join for a quick run.
+    // An optional first argument gives a smaller join for a quick run; a second one names the
+    // only part to run (join, conversion or recollection), for a profile of that part.
     if (argc > 1 && std::atoi(argv[1]) > 0)
         kJoinRows = std::atoi(argv[1]);
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QTemporaryDir dir;
-    JoinFigures(dir.path());
-    ConversionFigures(dir.path());
-    RecollectionFigures(dir.path());
+    if (only.isEmpty() || only == "join")
+        JoinFigures(dir.path());
+    if (only.isEmpty() || only == "conversion")
+        ConversionFigures(dir.path());
+    if (only.isEmpty() || only == "recollection")
+        RecollectionFigures(dir.path());
     return 0;
 }

@@ -71,7 +71,7 @@ public:
             codec.ConvertNumericalBlob(wave.Nume, numerical, true, NUMERICAL_BLOB_SIZE);
             codec.ConvertWaveBlob(wave, blob_, true);
             uLongf packed = sizeof packed_;
-            compress2(packed_, &packed, blob_, WAVE_BLOB_SIZE, Z_DEFAULT_COMPRESSION);
+            compress2(packed_, &packed, blob_, WAVE_BLOB_SIZE, COMPRESS_LEVEL);
             sqlite3_bind_int(insert_, 1, wave.Nume.Spindle);
             sqlite3_bind_int(insert_, 2, wave.Nume.Program);
             sqlite3_bind_int(insert_, 3, wave.Nume.Index);
@@ -91,7 +91,7 @@ public:
         }
         uLongf packed = sizeof packed_;
         compress2(packed_, &packed, reinterpret_cast<const Bytef *>(&zone), ZONE_BLOCK_SIZE,
-                  Z_DEFAULT_COMPRESSION);
+                  COMPRESS_LEVEL);
         sqlite3_bind_blob(zone_, 1, packed_, int(packed), SQLITE_STATIC);
         BindKey(zone_, 2, wave.Nume, stamp);
         const int rc = sqlite3_step(zone_);

@@ -2,7 +2,8 @@
 //  1. one rebuild (UpdateResults) plus the repaint it causes (the event loop's paint of what the
 //     rebuild marked as changed), for a full history of 100 results in "Newly arrived" (34
 //     columns x 100 rows), in the design-size window and in one large enough to show every cell
-//     (target: under 2 ms), beside a repaint of the whole grid as the plain baseline;
+//     (target: under 2 ms), there also with every value differing from row to row (every column
+//     moves), beside a repaint of the whole grid as the plain baseline;
 //  2. the collection tick's time per stored result from 32 emulated units pressing every 300 ms,
 //     with the view closed and then open, and the results lost in each run (target: 0 lost).
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. Argument: seconds per collection run
@@ -34,7 +35,9 @@ namespace {
 struct FullHistory : IResultsHost, IReceiveSettingSteps {
     std::unique_ptr<TResultHistory> history = std::make_unique<TResultHistory>();
     int next = 1;
-    FullHistory()
+    // Every value of a result differs from its neighbours' (no column repeats from row to row).
+    bool varied = false;
+    explicit FullHistory(bool allDiffer = false) : varied(allDiffer)
     {
         for (int i = 0; i < RESULT_HISTORY_COUNT; ++i)
             Push();
@@ -57,6 +60,21 @@ struct FullHistory : IResultsHost, IReceiveSettingSteps {
         std::strcpy(n.Model_Type, "MODEL-A");
         std::snprintf(n.Serial_No, sizeof n.Serial_No, "SN%d", next);
         std::snprintf(n.Work_Pos, sizeof n.Work_Pos, "POS%d", n.Spindle);
+        if (varied) {
+            float *values[] = {&n.P_Load, &n.P_Stroke, &n.P_Loadrate, &n.F_Load, &n.F_Stroke, &n.F_Loadrate,
+                               &n.B_Load, &n.Cycle_time, &n.R1_Speed, &n.R1_Stroke, &n.R1_Load, &n.R1_Loadrate,
+                               &n.UserHome, &n.SysHome, &n.Z_NGLoad, &n.Z_NGStroke, &n.R2_Stroke, &n.R2_Load,
+                               &n.R1_Timer, &n.ZeroValue};
+            for (size_t k = 0; k < sizeof values / sizeof values[0]; ++k)
+                *values[k] = float(k + 1) + float(next % 97) / 100.0f;
+            n.R1_PIO = uint32_t(next);
+            n.Utility1 = next % 9;
+            n.JudgeTableNo = 1 + next % 32;
+            n.ZoneTableNo = 1 + next % 31;
+            n.PJ_No = int16_t(1 + next % 5);
+            n.PJ_Result = int16_t(next % 3);
+            std::snprintf(n.Model_Type, sizeof n.Model_Type, "MODEL-%d", next % 7);
+        }
         history->PushResultHistory(n);
         ++next;
     }
@@ -103,9 +121,9 @@ double RebuildAndRepaintUs(FullHistory &source, int width, int height, int round
     const int cells = (w->StringGrid_->rowAt(shown.bottom()) < 0 ? rows : w->StringGrid_->rowAt(shown.bottom()) + 1)
                       * (w->StringGrid_->columnAt(shown.right()) < 0 ? 34 : w->StringGrid_->columnAt(shown.right()) + 1);
     delete w;
-    std::printf("  %4d x %4d window, %d rows (%4d cells shown): %7.3f ms per result "
+    std::printf("  %4d x %4d window, %d rows (%4d cells shown)%s: %7.3f ms per result "
                 "(rebuild %6.3f, repaint %6.3f); whole grid drawn %7.3f ms, ratio %.2f\n",
-                width, height, rows, cells, us / 1000.0, rebuildNs / 1e6 / rounds, paintNs / 1e6 / rounds, fullMs,
+                width, height, rows, cells, source.varied ? ", every value differs" : "", us / 1000.0, rebuildNs / 1e6 / rounds, paintNs / 1e6 / rounds, fullMs,
                 us / 1000.0 / fullMs);
     return us;
 }
@@ -176,10 +194,18 @@ int main(int argc, char **argv)
         TempProgramFolder folder;
         ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
         SystemData = new TSystemData;
-        FullHistory source;
         std::printf("live numerical view: UpdateResults plus repaint per collected result (target < 2 ms)\n");
-        RebuildAndRepaintUs(source, 775, 306, 500);
-        RebuildAndRepaintUs(source, 2700, 1700, 200);
+        {
+            FullHistory source;
+            RebuildAndRepaintUs(source, 775, 306, 500);
+            RebuildAndRepaintUs(source, 2700, 1700, 200);
+        }
+        {
+            // The most a result can cost: no column repeats from one row to the next, so every
+            // column's pixels move.
+            FullHistory source(true);
+            RebuildAndRepaintUs(source, 2700, 1700, 200);
+        }
         delete SystemData;
         SystemData = nullptr;
     }

@@ -37,7 +37,7 @@ bool TCompress::DeflateBuffer(const void *source, int sourceLength, void *destin
         return false;
     if (!deflater_) {
         deflater_ = new z_stream {};
-        if (deflateInit(deflater_, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        if (deflateInit(deflater_, COMPRESS_LEVEL) != Z_OK) {
             delete deflater_;
             deflater_ = nullptr;
             return false;

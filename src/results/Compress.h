@@ -1,7 +1,14 @@
 #pragma once
-// zlib around the wave and zone blobs of the day database: default level on writing, any valid
-// zlib stream on reading, and never a byte beyond the caller's capacity.
+// zlib around the wave and zone blobs of the day database: level COMPRESS_LEVEL on writing, any
+// valid zlib stream on reading, and never a byte beyond the caller's capacity.
 #include <cstdint>
+
+// Every blob is written at this one level, so that the same result makes the same bytes on every
+// path (collection, conversion). Level 5 packs 1,000-sample waves with noise into as many bytes as
+// the default level 6 (a 100,000-row day file: 554 MB either way) and stores such a result in
+// about 60 % of the time; levels 3 and 4 made that file 827 and 789 MB, too much for files kept
+// for years. Any level makes the same zlib format, which every reader reads.
+constexpr int COMPRESS_LEVEL = 5;
 
 struct z_stream_s;
 

@@ -303,6 +303,11 @@ int TDBModule::ConvertWaveBlob(VMKWAVE &wave, uint8_t *buffer, bool encode)
 
 bool TDBModule::OpenOrCreate(const QString &path)
 {
+    // A batch's file is there with its table: nothing to look at for each of its stores.
+    if (BatchOpenOn(path)) {
+        ClearError();
+        return true;
+    }
     const int created = CreateDatabase(path);
     if (created == 0) {
         CreateDataTable(path);
@@ -465,21 +470,26 @@ QByteArray TDBModule::PackWave(const VMKWAVE &wave, TCompress &zip)
 
 bool TDBModule::StorePackedWave(const QString &path, const VMKWAVE &wave, const QByteArray &packed)
 {
+    return StorePackedWave(path, wave.Nume, ClampedSampleCount(wave), packed);
+}
+
+bool TDBModule::StorePackedWave(const QString &path, const VMKNUME &key, int samples, const QByteArray &packed)
+{
     if (packed.isEmpty())
         return false;
-    const QString file = PathFor(path, wave.Nume);
+    const QString file = PathFor(path, key);
     // False only says the file was made just now; a file that cannot be made fails the update.
     OpenOrCreate(file);
     Busy(true);
     TSqlStatement update(QStringLiteral("update Data set WaveCnt = ?, Wave = ?"),
-                         {TSqlValue::Int(ClampedSampleCount(wave)), TSqlValue::Bytes(packed)});
-    update.Append(KeyClause(wave.Nume));
+                         {TSqlValue::Int(samples), TSqlValue::Bytes(packed)});
+    update.Append(KeyClause(key));
     // The row is nearly always there already (its numerical part came first): one update finds
     // and fills it.
     int updated = ExecuteCount(file, update);
     if (updated == 0) {
         // No row of the key yet: the numerical part is stored first, then the wave.
-        updated = StoreNumerical(file, wave.Nume) ? ExecuteCount(file, update) : -1;
+        updated = StoreNumerical(file, key) ? ExecuteCount(file, update) : -1;
     }
     Busy(false);
     return updated > 0;

@@ -79,6 +79,9 @@ public:
     // made) and needs nothing of a module; StorePackedWave stores them as StoreWave does.
     static QByteArray PackWave(const VMKWAVE &wave, TCompress &zip);
     bool StorePackedWave(const QString &path, const VMKWAVE &wave, const QByteArray &packed);
+    // The same with what the store takes of the wave: its record (the key) and its clamped
+    // sample count.
+    bool StorePackedWave(const QString &path, const VMKNUME &key, int samples, const QByteArray &packed);
     bool StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone);
     // The insert of a result with its values, for TMdb::ExecuteOn; empty when the wave cannot
     // be compressed. The statement owns its values.

@@ -550,10 +550,17 @@ bool TMdb::CommitBatch()
     return false;
 }
 
+bool TMdb::BatchOpenOn(const QString &path) const
+{
+    return kept_ && keptSchemaOk_ && !sqlite3_get_autocommit(kept_) && path == keptPath_;
+}
+
 sqlite3 *TMdb::Acquire(const QString &path, OpenMode mode, bool *empty)
 {
     if (kept_ && path == keptPath_) {
-        if (StillSameFile(kept_)) {
+        // Inside an open batch the stores go to the file the batch began on (a new connection
+        // would lose the batch's rows); the file is looked at again when the batch begins.
+        if (!sqlite3_get_autocommit(kept_) || StillSameFile(kept_)) {
             ClearError();
             if (empty)
                 *empty = false;

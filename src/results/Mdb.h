@@ -208,6 +208,8 @@ protected:
     // file. Release with keep = true makes a connection the kept one.
     sqlite3 *Acquire(const QString &path, OpenMode mode, bool *empty = nullptr);
     void Release(sqlite3 *db, const QString &path, bool keep);
+    // True while a batch (BeginBatch) is open on path: its file holds table Data.
+    bool BatchOpenOn(const QString &path) const;
     // True when a select on the file returns a row (no cursor stays open).
     bool QueryExists(const QString &path, const TSqlStatement &statement);
     // The same, giving the row's first column in *value.

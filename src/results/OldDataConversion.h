@@ -7,16 +7,12 @@
 
 #include <QString>
 
-#include <QByteArray>
-
-#include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class IProgress;
-class TCompress;
 class TDBModule;
+class TWavesAhead;
 
 struct TConversionSummary {
     int Records = 0;            // whole records of the numerical file
@@ -55,15 +51,6 @@ public:
 private:
     void EndNumericalPass();
     void OpenBatch();
-    void ReadAhead();
-
-    // A wave read ahead of its store, packed on the packing threads meanwhile.
-    struct TAheadWave {
-        int Index = 0;
-        TOldWaveRead Why = OLDWAVE_READ;
-        std::unique_ptr<VMKWAVE> Wave;
-        QByteArray Packed;
-    };
 
     enum class Phase { Numerical, Waves, Done };
     TDBModule &db_;
@@ -74,8 +61,8 @@ private:
     Phase phase_ = Phase::Numerical;
     int recordsRead_ = 0;
     int nextWave_ = 0;
-    std::deque<TAheadWave> ahead_;
-    std::vector<std::unique_ptr<TCompress>> packers_;
+    // Reads and packs the waves on other threads from the start, while the records are stored.
+    std::unique_ptr<TWavesAhead> ahead_;
     bool batchWanted_ = false;
     bool batchOpen_ = false;
     int batchRecords_ = 0;      // stored in the open batch

@@ -46,6 +46,15 @@ void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
     // row ("Newly arrived") or leave them where they were.
     std::vector<Row> old;
     old.swap(records_);
+    // The columns that look the same after the move in every row that moves: row r shows what
+    // row r - shift showed, which looks as row r did.
+    uint64_t still = 0;
+    if (shift > 0) {
+        still = (uint64_t(1) << kResultColumnCount) - 1;
+        for (int r = shift; r < count && r < int(old.size()) && still != 0; ++r)
+            if (std::memcmp(&old[size_t(r - shift)].record, &records[r], sizeof(VMKNUME)) == 0)
+                still &= SameLook(old[size_t(r)], old[size_t(r - shift)]);
+    }
     records_.resize(size_t(count));
     // changed[r]: data row r shows something else than the row `shift` above it showed.
     std::vector<char> changed(size_t(std::max(rowCount, rows_)), 1);
@@ -95,7 +104,7 @@ void TResultTableModel::SetRows(const VMKNUME *records, int count, int rowCount)
     }
     // A view moves what it shows by the shift and draws again only the rows that changed.
     if (shift > 0)
-        emit RowsShifted(shift);
+        emit RowsShifted(shift, still);
     for (int r = 0; r < rows_;) {
         if (!changed[size_t(r)]) {
             ++r;
@@ -159,6 +168,22 @@ const VMKNUME *TResultTableModel::Result(int row) const
     if (unitZeroEmpty_ && n.Spindle == 0)
         return nullptr;
     return &n;
+}
+
+uint64_t TResultTableModel::SameLook(const Row &a, const Row &b) const
+{
+    const bool aEmpty = unitZeroEmpty_ && a.record.Spindle == 0;
+    const bool bEmpty = unitZeroEmpty_ && b.record.Spindle == 0;
+    if (aEmpty || bEmpty)
+        return aEmpty && bEmpty ? ~uint64_t(0) : 0;
+    uint64_t same = 0;
+    const uint64_t known = a.formatted & b.formatted;
+    for (int c = 0; c < kResultColumnCount; ++c) {
+        const uint64_t bit = uint64_t(1) << c;
+        if ((known & bit) && ((a.ngMask ^ b.ngMask) & ResultColumnMask(c)) == 0 && a.text[size_t(c)] == b.text[size_t(c)])
+            same |= bit;
+    }
+    return same;
 }
 
 bool TResultTableModel::IsLabelCell(int row, int column) const

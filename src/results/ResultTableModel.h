@@ -73,8 +73,10 @@ public:
 
 signals:
     // SetRows moved the rows shown before down by `rows` rows (new results on top); the
-    // dataChanged that follow name only the rows that show something else than that.
-    void RowsShifted(int rows);
+    // dataChanged that follow name only the rows that show something else than that. Bit c of
+    // stillColumns: every row from `rows` on looks in column c as it did before the move (the
+    // same text, the same NG mark), so a view need not move that column's pixels.
+    void RowsShifted(int rows, quint64 stillColumns);
 
 private:
     struct Row {
@@ -86,6 +88,8 @@ private:
         mutable std::unique_ptr<QString[]> text;
     };
     bool IsLabelCell(int row, int column) const;
+    // The columns in which row b looks as row a (both formatted there, or both empty rows).
+    uint64_t SameLook(const Row &a, const Row &b) const;
     static int ShiftOf(const std::vector<Row> &old, const VMKNUME *records, int count);
 
     std::vector<Row> records_;

@@ -186,6 +186,27 @@ TEST_F(UnitChangingWindows, WritingControlsFollowTheLevelInEveryWindow)
           {"Ran3s", How::Disable}, {"Dac3s", How::Disable}, {"Gai3s", How::Disable}, {"Das3s", How::Disable},
           {"Ran4s", How::Disable}, {"Dac4s", How::Disable}, {"Gai4s", How::Disable}, {"Das4s", How::Disable}}},
         {"Quadratic function", 8100, nullptr, {{"BitBtn2", How::Hide}}},
+        // Debug windows: memory Fill, EEPROM Write and Clear, the serial loop test, the LED
+        // choices, a transmission-rate run (it may write), program clear, stop control and the
+        // SG amp test (its menu item is hidden: opened through the registry).
+        {"Memory control", 8010, nullptr, {{"FillMemory", How::Hide}}},
+        {"EEPROM map", 8020, nullptr, {{"BitBtn1", How::Hide}, {"BitBtn3", How::Hide}}},
+        {"Communication test", 8040, nullptr,
+         {{"SpeedButton1", How::Hide}, {"SpeedButton2", How::Hide}, {"Button1", How::Hide}}},
+        {"Angle/LED", 8060, nullptr,
+         {{"RadioGroup1", How::Hide}, {"RadioGroup2", How::Hide}, {"RadioGroup3", How::Hide},
+          {"RadioGroup4", How::Hide}}},
+        {"Transmission rate", 8080, nullptr, {{"SpeedButton1", How::Hide}}},
+        {"Program clear", 8140, nullptr, {{"BitBtn1", How::Hide}}},
+        {"Stop control", 8150, nullptr, {{"BitBtn1", How::Hide}}},
+        {"SG amp test", 0,
+         [](TMain &m) -> QWidget * {
+             QWidget *w = WindowRegistry().Obtain(8160, &m);
+             if (w)
+                 w->show();
+             return w;
+         },
+         {{"BitBtn1", How::Hide}}},
     };
     TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("CWaveV"), QStringLiteral("Debug"), true);
     for (int level : {LEVEL_MONITOR_ONLY, LEVEL_ALL_OPERATIONS}) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -243,4 +244,54 @@ TEST(MaintCtl, ExecuteRunsTheSequenceAndTheSets)
     EXPECT_TRUE(rig.out.contains(QStringLiteral("ErCnt 2"))) << rig.out.toStdString();
     EXPECT_EQ(rig.Run({"execute", "2", "0:1"}), 2);
     EXPECT_EQ(rig.Run({"execute-multi", "1=1/2", "--times", "2"}), 2);
+}
+
+TEST(MaintCtl, EepromPagesClearAndRate)
+{
+    MaintCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    ASSERT_EQ(rig.Run({"eeprom", "2", "0"}), 0) << rig.err.toStdString();
+    const QStringList bytes = rig.out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(bytes.size(), 16);
+    EXPECT_TRUE(bytes.first().startsWith(QStringLiteral("00\t")));
+    EXPECT_TRUE(bytes.last().startsWith(QStringLiteral("15\t")));
+    EXPECT_EQ(rig.Run({"eeprom", "2", "33"}), 2);
+    EXPECT_EQ(rig.Run({"eeprom", "0", "1"}), 2);
+
+    // Page 32 is the emulated unit's too: the words travel as written, shown with bytes exchanged.
+    rig.emu.Unit(2).WriteWords('C', 214, {2, 32, 0x3412, 0x7856, 0, 0, 0, 0, 0, 0}, true);
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 2000 && rig.emu.Unit(2).MailboxItem(32)[0] != 0x3412; ++i)
+            rig.emu.Tick();
+        return rig.emu.Unit(2).MailboxItem(32)[0] == 0x3412;
+    }());
+    ASSERT_EQ(rig.Run({"eeprom", "2", "32", "--word", "--hex"}), 0) << rig.err.toStdString();
+    EXPECT_TRUE(rig.out.startsWith(QStringLiteral("512\t1234\n514\t5678\n"))) << rig.out.toStdString();
+
+    ASSERT_EQ(rig.Run({"eeprom-clear", "2"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.emu.Unit(2).MailboxItem(32)[0], 0);
+
+    ASSERT_EQ(rig.Run({"rate", "2", "R000000", "100", "100", "read"}), 0) << rig.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^total [0-9.]+ ms  mean [0-9.]+ ms  NG 0\n$")).match(rig.out).hasMatch())
+        << rig.out.toStdString();
+    EXPECT_EQ(rig.Run({"rate", "2", "R000000", "100", "1", "erase"}), 2);
+    EXPECT_EQ(rig.Run({"rate", "9", "R000000", "100", "2", "read"}), 1);
+    EXPECT_TRUE(rig.out.endsWith(QStringLiteral("NG 2\n"))) << rig.out.toStdString();
+}
+
+TEST(MaintCtl, SgAmpCommands)
+{
+    MaintCtlRig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    ASSERT_EQ(rig.Run({"sgamp", "2", "24"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.out, QStringLiteral("V1.02\nOK\n"));
+    ASSERT_EQ(rig.Run({"sgamp", "2", "2", "12.34"}), 0) << rig.err.toStdString();
+    EXPECT_EQ(rig.out, QStringLiteral("OK\n"));
+    ASSERT_EQ(rig.Run({"sgamp", "2", "14"}), 0);
+    EXPECT_EQ(rig.out, QStringLiteral("12.34\nOK\n"));
+    EXPECT_EQ(rig.Run({"sgamp", "2", "2", "abc"}), 1);
+    EXPECT_EQ(rig.out, QStringLiteral("ERROR\n"));
+    EXPECT_FALSE(rig.err.isEmpty());
+    EXPECT_EQ(rig.Run({"sgamp", "2", "2"}), 2);      // a write needs its value
+    EXPECT_EQ(rig.Run({"sgamp", "2", "27"}), 2);
 }

@@ -464,6 +464,36 @@ TEST_F(Conversion, CancelInTheNumericalPassSkipsTheWaves)
     EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), 0);
 }
 
+// Waves are read and packed ahead of their stores: a Cancel in the wave pass, also one while the
+// packers wait with a full read-ahead, ends the conversion at once with exactly the waves handed
+// over so far stored, each in its own record's row.
+TEST_F(Conversion, CancelInTheWavePassKeepsTheWavesStoredSoFar)
+{
+    TOldSetSpec spec;
+    spec.Records = 600;
+    spec.TailBytes = 0;
+    spec.Waves = 600;
+    spec.Samples = 20;
+    ASSERT_TRUE(WriteOldDataSet(old_, spec));
+    for (int waves : {0, 1, 300}) {
+        SCOPED_TRACE(waves);
+        target_ = dir_.filePath(QStringLiteral("cancel%1.db").arg(waves));
+        struct TCancelAfter : TProgressCounter {
+            int steps = 0;
+            bool Cancelled() override { return state.mainPosition >= steps; }
+        } progress;
+        progress.steps = spec.Records + waves;
+        const TConversionSummary s = Convert(&progress);
+        EXPECT_TRUE(s.Cancelled);
+        EXPECT_EQ(s.RecordsStored, spec.Records);
+        EXPECT_EQ(s.WavesStored, waves);
+        EXPECT_EQ(s.WavesFailed, 0);
+        EXPECT_EQ(Rows(), spec.Records);
+        EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), waves);
+        EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0 and RecNo > %1").arg(waves)), 0);
+    }
+}
+
 // Without a numerical file the waves still come, each in a row of its own; a missing set gives
 // nothing and no file.
 TEST_F(Conversion, MissingFilesOfTheSet)

@@ -4,6 +4,7 @@
 #include "AnybusStaticItems.h"
 #include "IniFile.h"
 #include "MaintCtlBackup.h"
+#include "MaintCtlDebug.h"
 #include "MaintCtlRuns.h"
 #include "MaintCtlService.h"
 #include "ProgramFolder.h"
@@ -52,11 +53,11 @@ int Usage()
                  "                                 receive a unit's static item tables into the file, or\n"
                  "                                 transmit the file; print the bank tables with the item\n"
                  "                                 texts of the list files in DIR\n"
-                 "%s%s%s"
+                 "%s%s%s%s"
                  "Exit codes: 0 done, 1 failed, 2 bad use, 3 a backup check found differences,\n"
                  "130 cancelled (Ctrl-C).\n"
                  "Settings come from varomek.din and Forms.din in DIR (default: the folder of this program).\n",
-                 RunVerbsUsage(), BackupVerbsUsage(), ServiceVerbsUsage());
+                 RunVerbsUsage(), BackupVerbsUsage(), ServiceVerbsUsage(), DebugVerbsUsage());
     return kBadUse;
 }
 
@@ -351,6 +352,12 @@ int main(int argc, char **argv)
     if (command == QLatin1String("backup")) {
         const int rc = RunBackupVerb(comms, host, args);
         return rc == kBadUse ? Usage() : rc;
+    }
+    // Debug windows' views.
+    {
+        const int rc = RunDebugVerb(comms, [&comms] { return OpenLink(comms); }, command, args);
+        if (rc >= 0)
+            return rc == kBadUse ? Usage() : rc;
     }
     // Service records.
     {

@@ -217,8 +217,63 @@ void RegisterServiceRecordWindows(TWindowRegistry &registry)
 }
 } // namespace
 
+// Debug windows.
+#include "VMKMasterAMemory.h"
+#include "VMKMasterCDebu2.h"
+#include "VMKMasterCDebu4.h"
+#include "VMKMasterCDebu5.h"
+#include "VMKMasterCDebu6.h"
+#include "VMKMasterCDebu7.h"
+#include "VMKMasterCTcom.h"
+#include "VMKMasterCProgClear.h"
+#include "VMKMasterCStopControl.h"
+#include "VMKMasterSGAmpTest.h"
+
+namespace {
+void RegisterDebugWindows(TWindowRegistry &registry)
+{
+    // Debug > Memory control.
+    registry.Register(
+        8010, [](QWidget *owner) -> QWidget * { return new TAMemory(owner); },
+        [] { return static_cast<QWidget *>(AMemory.data()); });
+    // Debug > EEPROM map.
+    registry.Register(
+        8020, [](QWidget *owner) -> QWidget * { return new TCDebu2(owner); },
+        [] { return static_cast<QWidget *>(CDebu2.data()); });
+    // Debug > Communication test, Rotary switch test, Angle/LED, Stroke monitor, Transmission rate.
+    registry.Register(
+        8040, [](QWidget *owner) -> QWidget * { return new TCTcom(owner); },
+        [] { return static_cast<QWidget *>(CTcom.data()); });
+    registry.Register(
+        8050, [](QWidget *owner) -> QWidget * { return new TCDebu4(owner); },
+        [] { return static_cast<QWidget *>(CDebu4.data()); });
+    registry.Register(
+        8060, [](QWidget *owner) -> QWidget * { return new TCDebu5(owner); },
+        [] { return static_cast<QWidget *>(CDebu5.data()); });
+    registry.Register(
+        8070, [](QWidget *owner) -> QWidget * { return new TCDebu6(owner); },
+        [] { return static_cast<QWidget *>(CDebu6.data()); });
+    registry.Register(
+        8080, [](QWidget *owner) -> QWidget * { return new TCDebu7(owner); },
+        [] { return static_cast<QWidget *>(CDebu7.data()); });
+    // Debug > Program clear, Stop control.
+    registry.Register(
+        8140, [](QWidget *owner) -> QWidget * { return new TCProgClear(owner); },
+        [] { return static_cast<QWidget *>(CProgClear.data()); });
+    registry.Register(
+        8150, [](QWidget *owner) -> QWidget * { return new TCStopControl(owner); },
+        [] { return static_cast<QWidget *>(CStopControl.data()); });
+    // Debug > SG amp test: its menu item stays hidden and the menu ignores it, but the window is
+    // registered all the same (tests and the screenshot tool open it here).
+    registry.Register(
+        8160, [](QWidget *owner) -> QWidget * { return new TSGAmpTest(owner); },
+        [] { return static_cast<QWidget *>(SGAmpTest.data()); });
+}
+} // namespace
+
 void RegisterMaintenanceWindows(TWindowRegistry &registry)
 {
+    RegisterDebugWindows(registry);
     RegisterServiceRecordWindows(registry);
     RegisterUnitSettingWindows(registry);
     RegisterMonitorWindows(registry);

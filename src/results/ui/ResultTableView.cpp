@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QPainter>
 
+#include <algorithm>
+
 void MarkNgCell(QPainter &canvas, uint64_t columnMask, const VMKNUME &result)
 {
     if ((TSystemData::GetNgColumnMask(result) & columnMask) == 0)
@@ -109,15 +111,43 @@ TResultTableView::TResultTableView(QWidget *parent, TResultTableModel *model) : 
     setWordWrap(false);
     SetDesignWidths(150, 147, 74);
     // New results on top: what is shown moves down by their rows and only the rows that show
-    // something new are drawn again (a grid of thousands of cells stays cheap per result).
-    connect(model_, &TResultTableModel::RowsShifted, this, [this](int rows) {
+    // something new are drawn again (a grid of thousands of cells stays cheap per result). Only
+    // the columns whose cells change are moved, and only over the rows: moving the pixels is
+    // most of a result's cost in a large window.
+    connect(model_, &TResultTableModel::RowsShifted, this, [this](int rows, quint64 still) {
         const int height = verticalHeader()->defaultSectionSize();
         const QRect area = viewport()->rect();
         if (rows <= 0 || rows * height >= area.height()) {
             viewport()->update();
             return;
         }
-        viewport()->scroll(0, rows * height);
+        // What lies below the last row is background: the last row moves out of the grid, not
+        // onto it.
+        const int last = model_->rowCount() - 1;
+        const int bottom = std::min(area.bottom() + 1, rowViewportPosition(last) + rowHeight(last));
+        QHeaderView *columns = horizontalHeader();
+        int runLeft = 0, runRight = 0;          // moving columns next to each other: one move
+        auto move = [&] {
+            if (runRight > runLeft && bottom > area.top())
+                viewport()->scroll(0, rows * height, QRect(runLeft, area.top(), runRight - runLeft, bottom - area.top()));
+            runLeft = runRight = 0;
+        };
+        for (int v = 0; v < columns->count(); ++v) {
+            const int c = columns->logicalIndex(v);
+            if (c < 0 || isColumnHidden(c) || columnWidth(c) <= 0)
+                continue;
+            const int left = std::max(area.left(), columnViewportPosition(c));
+            const int right = std::min(area.right() + 1, columnViewportPosition(c) + columnWidth(c));
+            const bool moves = c >= 64 || !(still & (quint64(1) << c));
+            if (right <= left || !moves) {
+                move();
+                continue;
+            }
+            if (runRight == runLeft)
+                runLeft = left;
+            runRight = right;
+        }
+        move();
         // The rows moved into view at the top of a scrolled grid came from above it.
         viewport()->update(QRect(area.left(), area.top(), area.width(), rows * height));
     });

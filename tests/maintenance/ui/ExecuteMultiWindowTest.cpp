@@ -81,6 +81,8 @@ TEST_F(ExecuteMultiWindow, ASetTwoProgramAloneIs136AndEmergencyStopsEveryUnitWit
     w->BitBtnClick(4);
     EXPECT_TRUE(w->SpeedButton2_->isChecked());
     ASSERT_TRUE(PumpUntil([&] { return rig_->emu.Unit(2).Stats().remoteStops == 1; }));
+    // The stop's later broadcasts reach the unit after the first has stopped it.
+    EXPECT_TRUE(PumpUntil([&] { return rig_->emu.Unit(2).Stats().multiUnitRequests >= 6u; }));
     EXPECT_EQ(rig_->emu.Unit(2).Stats().multiUnitRequests, 6u);         // the start's three, the stop's three
     EXPECT_EQ(rig_->emu.Unit(1).Stats().remoteStops, 0u);
 }

@@ -556,7 +556,8 @@ TEST_F(NumericalWindowTest, ARebuildKeepsTheScrollPosition)
 
 // A rebuild draws again only what changed and moves the rest; what the window shows afterwards
 // is what a full drawing of the grid shows: after one new result, after several rebuilds with no
-// paint between them, while scrolled, in display type "Spindle" and after a filter change.
+// paint between them, while scrolled, in display type "Spindle" and after a filter change, in a
+// window taller than its rows and scrolled across.
 TEST_F(NumericalWindowTest, WhatARebuildLeavesOnScreenIsTheWholeGridDrawnAgain)
 {
     for (int i = 1; i <= 90; ++i)
@@ -608,4 +609,19 @@ TEST_F(NumericalWindowTest, WhatARebuildLeavesOnScreenIsTheWholeGridDrawnAgain)
     ChooseType(w, DISPLAY_SPINDLE);
     pushMore(1);
     same("one row per unit");
+    // A window taller than the rows (background below the last row, which moves out of the
+    // grid), and one scrolled across: only the columns whose cells change are moved.
+    ChooseType(w, DISPLAY_NEWLY_ARRIVED);
+    w->resize(900, 2000);
+    same("taller than the rows");
+    pushMore(1);
+    same("taller than the rows, one new result");
+    for (int k = 0; k < 3; ++k)
+        pushMore(1);
+    same("taller than the rows, three rebuilds without a paint between them");
+    QScrollBar *across = w->StringGrid_->horizontalScrollBar();
+    across->setValue(across->maximum() / 3);
+    QApplication::processEvents();
+    pushMore(1);
+    same("scrolled across");
 }
