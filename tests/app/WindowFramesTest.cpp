@@ -14,6 +14,7 @@
 #include "VMKMasterCWave.h"
 #include "VMKMasterCWaveN.h"
 #include "VMKMasterMain.h"
+#include "VmkForm.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
@@ -150,18 +151,38 @@ struct WholeProgram : ::testing::Test {
         };
         return openers;
     }
+    // Top-level forms the main window opens besides its MDI children (modal dialogs such as the
+    // amplifier calibration); a window's own progress box goes with its window.
+    QList<QWidget *> OwnWindows() const
+    {
+        QList<QWidget *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != main.get() && w->isVisible() && IVmkForm::Of(w)
+                && (!w->parentWidget() || w->parentWidget() == main.get()))
+                out << w;
+        return out;
+    }
     void CloseAll()
     {
         main->ClickMenuItem(MainMenuModel::TAG_ALL_CLOSE);
         Pump();
-        // A window whose transfer runs (one that receives when shown) closes when it has ended.
+        // All close reaches the MDI children; a dialog of its own (modal, so the menu is out of the
+        // operator's reach while it is open) is closed as the operator closes it.
+        for (QWidget *w : OwnWindows()) {
+            // One All close leaves open keeps the main window's menu out of reach.
+            EXPECT_NE(w->windowModality(), Qt::NonModal) << qPrintable(w->objectName());
+            w->close();
+        }
+        // A window whose transfer runs (one that receives when shown, one that releases its unit)
+        // closes when it has ended.
         QElapsedTimer waited;
         waited.start();
-        while (!main->MdiArea()->subWindowList().isEmpty() && waited.elapsed() < 30000) {
+        while ((!main->MdiArea()->subWindowList().isEmpty() || !OwnWindows().isEmpty()) && waited.elapsed() < 30000) {
             QThread::msleep(5);
             Pump();
         }
         ASSERT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+        ASSERT_TRUE(OwnWindows().isEmpty()) << qPrintable(OwnWindows().front()->objectName());
     }
 };
 

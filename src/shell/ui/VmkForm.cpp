@@ -127,6 +127,7 @@ template <class Base> void TVmkFormT<Base>::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
+    closePending_ = false;      // decided now, whichever close asked
     if (!RunCloseQuery()) {
         e->ignore();
         return;
@@ -154,11 +155,12 @@ template <class Base> void TVmkFormT<Base>::EndWork(int id)
 {
     work_.remove(id);
     if (work_.isEmpty() && closePending_) {
-        closePending_ = false;
-        QPointer<QWidget> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->close();
+        // Still pending until the close runs, so the ends handled before it see it.
+        QTimer::singleShot(0, this, [this] {
+            if (!closePending_)
+                return;
+            closePending_ = false;
+            this->close();
         });
     }
 }
@@ -200,6 +202,7 @@ void TVmkDialog::done(int result)
 {
     if (DeferCloseForWork())
         return;
+    ClearClosePending();
     if (!RunCloseQuery())
         return;
     QDialog::done(result);

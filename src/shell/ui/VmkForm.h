@@ -103,6 +103,10 @@ protected:
     bool RunCloseQuery();
     // While work runs: cancels it, remembers the close for its end, and says so.
     bool DeferCloseForWork();
+    // A close waits for work to end: what ends now starts nothing new and reports no failure
+    // of a step the close stopped.
+    bool ClosePending() const { return closePending_; }
+    void ClearClosePending() { closePending_ = false; }
 
 private:
     QString section_;

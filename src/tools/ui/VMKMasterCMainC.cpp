@@ -215,6 +215,8 @@ void TCMainC::Enqueue(TStep step)
 
 void TCMainC::RunNext()
 {
+    if (ClosePending())
+        queue_.clear();         // the close goes first; the release follows in the close query
     while (!job_ && !queue_.empty()) {
         TStep s = std::move(queue_.front());
         queue_.pop_front();
@@ -227,7 +229,8 @@ void TCMainC::RunNext()
             if (!self)
                 return;
             self->job_ = nullptr;
-            if (done)
+            // A step the operator's close stopped is not reported as failed.
+            if (done && (code == 0 || !self->ClosePending()))
                 done(code);
             self->RunNext();
         };

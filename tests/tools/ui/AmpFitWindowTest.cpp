@@ -404,3 +404,21 @@ TEST_F(AmpFitWindows, QuadraticFunctionReceivesAndTransmitsToTheTool)
     EXPECT_NE(q->Loa_->text(), "Error");
     q->Monitor_->click();
 }
+
+// Closed while its first load still waits on the line: the close is carried out (stopping the
+// load, releasing the unit) and says nothing of a load the operator stopped himself.
+TEST_F(AmpFitWindows, CloseDuringTheFirstLoadClosesReleasesAndWarnsOfNothing)
+{
+    Start({1});
+    auto *w = new TCMainC(nullptr);
+    w->show();
+    ASSERT_TRUE(w->Busy());
+    w->close();
+    ASSERT_TRUE(Wait([] { return CMainC.isNull() || !CMainC->isVisible(); }, 30000));
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Numbers().front();
+    bool released = false;
+    for (const TSentFrame &f : Frames(1, "W C000324"))
+        released = released || f.words == std::vector<uint16_t>{14};
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(TIniFile(FormsIni::Path()).SectionExists(QStringLiteral("CMainC")));
+}
