@@ -3,6 +3,7 @@
 #include "FormsIni.h"
 #include "IniFile.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -48,6 +49,20 @@ void ColumnWidths(QTreeWidget *list, const QString &section, const QString &keyF
             ini.WriteInteger(section, key, list->columnWidth(i));
         }
     }
+}
+
+void SpindleAndColumns(QComboBox *spindle, QTreeWidget *list, const QString &section, int mode, bool maximized)
+{
+    if (mode == 0) {
+        const TIniFile ini(FormsIni::Path());
+        const int index = ini.ReadInteger(section, QStringLiteral("SpindleIndex"), 0);
+        spindle->setCurrentIndex(index >= 0 && index < spindle->count() ? index : 0);
+    } else {
+        TIniFile ini(FormsIni::Path());
+        ini.WriteInteger(section, QStringLiteral("SpindleIndex"), spindle->currentIndex());
+    }
+    if (mode == 0 || !maximized)
+        ColumnWidths(list, section, QStringLiteral("ListViewColumnWidth%1"), mode);
 }
 
 void Fill(QTreeWidget *list, const QVector<QStringList> &rows)

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QTreeWidget;
 class QWidget;
 
@@ -20,6 +21,9 @@ struct TColumn {
 QTreeWidget *MakeReportList(QWidget *parent, const char *name, const QVector<TColumn> &columns);
 // keyFormat: "ListViewColumnWidth%1" or "ListViewColumns%1". mode 0 reads, 1 writes.
 void ColumnWidths(QTreeWidget *list, const QString &section, const QString &keyFormat, int mode);
+// The alarm history windows' settings: the unit chosen ("SpindleIndex") and the column widths
+// ("ListViewColumnWidth%1", not written from a maximised window). mode 0 reads, 1 writes.
+void SpindleAndColumns(QComboBox *spindle, QTreeWidget *list, const QString &section, int mode, bool maximized);
 void Fill(QTreeWidget *list, const QVector<QStringList> &rows);
 QVector<QStringList> Rows(const QTreeWidget *list);
 QStringList Captions(const QTreeWidget *list);

@@ -1,7 +1,5 @@
 #include "VMKMasterCM3ja.h"
 
-#include "FormsIni.h"
-#include "IniFile.h"
 #include "Msge.h"
 #include "OperationAuthority.h"
 #include "OperationAuthorityUi.h"
@@ -72,16 +70,7 @@ TCM3ja::~TCM3ja()
 
 void TCM3ja::ReadWriteSettings(int mode)
 {
-    if (mode == 0) {
-        const TIniFile ini(FormsIni::Path());
-        const int index = ini.ReadInteger(kSection, QStringLiteral("SpindleIndex"), 0);
-        Sp_->setCurrentIndex(index >= 0 && index < Sp_->count() ? index : 0);
-    } else {
-        TIniFile ini(FormsIni::Path());
-        ini.WriteInteger(kSection, QStringLiteral("SpindleIndex"), Sp_->currentIndex());
-    }
-    if (mode == 0 || !isMaximized())
-        ServiceListUi::ColumnWidths(ListView_, kSection, QStringLiteral("ListViewColumnWidth%1"), mode);
+    ServiceListUi::SpindleAndColumns(Sp_, ListView_, kSection, mode, isMaximized());
 }
 
 void TCM3ja::FormShow()
