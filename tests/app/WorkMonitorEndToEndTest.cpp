@@ -21,6 +21,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 void Pump(int ms)
 {
@@ -85,6 +87,14 @@ TEST(WorkMonitorEndToEnd, MarkersFollowTheUnitsResults)
             Pump(300);
             ASSERT_EQ(main.Store().StoredCount(), pressed);
         };
+        // The markers follow a stored result on the monitor's next display tick, which a busy
+        // machine may give late.
+        const auto shows = [&](const std::function<bool()> &done) {
+            QElapsedTimer limit;
+            limit.start();
+            while (!done() && limit.elapsed() < 30000)
+                Pump(50);
+        };
         for (int round = 0; round < 3; ++round) {
             for (int u = 1; u <= 8; ++u)
                 press(u, u == 5 ? JUDGE_FLAG_NG : JUDGE_FLAG_OK, "W0001");
@@ -92,6 +102,12 @@ TEST(WorkMonitorEndToEnd, MarkersFollowTheUnitsResults)
         }
         waitStored();
         const TResultHistory &h = *host.History();
+        shows([&] {
+            for (int i = 0; i < 8; ++i)
+                if (w.Marker(i)->LastResult.Index != h.WaveHistory[i][0].Nume.Index)
+                    return false;
+            return true;
+        });
         for (int i = 0; i < 8; ++i) {
             EXPECT_EQ(w.Marker(i)->LastResult.Index, h.WaveHistory[i][0].Nume.Index) << i;
             EXPECT_EQ(w.Marker(i)->State(), i == 4 ? WORK_STATE_NG : WORK_STATE_OK) << i;
@@ -100,6 +116,7 @@ TEST(WorkMonitorEndToEnd, MarkersFollowTheUnitsResults)
         // NG with alarm: fuchsia, as the screen shows it.
         press(3, JUDGE_FLAG_NG | JUDGE_FLAG_ALARM, "W0001");
         waitStored();
+        shows([&] { return w.Marker(2)->LastResult.Judge == 9; });
         EXPECT_EQ(w.Marker(2)->State(), WORK_STATE_ALARM);
         EXPECT_EQ(w.Marker(2)->LastResult.Judge, 9);
         const QImage shot = w.grab().toImage();
@@ -110,11 +127,13 @@ TEST(WorkMonitorEndToEnd, MarkersFollowTheUnitsResults)
         w.CheckBox_Refreshing_->setChecked(true);
         press(1, JUDGE_FLAG_OK, "W0002");
         waitStored();
+        shows([&] { return w.Marker(0)->LastResult.Index == h.WaveHistory[0][0].Nume.Index; });
         EXPECT_EQ(w.Marker(0)->State(), WORK_STATE_OK);
         for (int i = 1; i < 8; ++i)
             EXPECT_EQ(w.Marker(i)->State(), WORK_STATE_NONE) << i;
         press(2, JUDGE_FLAG_NG, "W0002");
         waitStored();
+        shows([&] { return w.Marker(1)->State() == WORK_STATE_NG; });
         EXPECT_EQ(w.Marker(0)->State(), WORK_STATE_OK);
         EXPECT_EQ(w.Marker(1)->State(), WORK_STATE_NG);
 
