@@ -553,19 +553,19 @@ TEST(BackupWindow, OthersViewBankCellStaysOneBlockWhenCutByTheView)
     ASSERT_LT(g->visualRect(g->model()->index(16, 0)).bottom(), viewHeight - 1);
     ASSERT_GT(g->visualRect(g->model()->index(28, 0)).top(), viewHeight) << "the bank is to be cut";
     const QImage picture = g->viewport()->grab().toImage();
-    const QColor line = g->palette().color(QPalette::Mid);
+    const QRgb line = g->palette().color(QPalette::Mid).rgb();
     int inside = 0;
     for (int row = 15; row < 28; ++row) {
         const int y = g->visualRect(g->model()->index(row, 0)).bottom();
         if (y >= viewHeight - 1)
             break;
         ++inside;
-        EXPECT_NE(picture.pixelColor(4, y * picture.height() / viewHeight), line) << "a line under row " << row;
+        EXPECT_NE(picture.pixel(4, y * picture.height() / viewHeight), line) << "a line under row " << row;
     }
     EXPECT_GE(inside, 1);
     // The block ends with its line under its last row, and so does bank 0 on screen.
     const int bank0 = g->visualRect(g->model()->index(14, 0)).bottom();
-    EXPECT_EQ(picture.pixelColor(4, bank0 * picture.height() / viewHeight), line);
+    EXPECT_EQ(picture.pixel(4, bank0 * picture.height() / viewHeight), line);
     delete v;
 }
 
