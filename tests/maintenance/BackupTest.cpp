@@ -457,7 +457,8 @@ TEST(BackupOthers, PrintPutsEachDirectionOfCodesOnItsOwnPage)
     {
         TPrintLayout print(surface);
         const Backup::TStaticItemText items = [](int d, int code) {
-            return QStringLiteral("item %1 %2").arg(d).arg(code);
+            // Longer than one column of the page: printed whole over the item's columns.
+            return QStringLiteral("Peak load upper limit, item %1 %2").arg(d).arg(code);
         };
         ASSERT_TRUE(Backup::PrintOthers(print, Backup::OthersValues(*image), *image, items, QStringLiteral("2026/12/17")));
     }
@@ -468,10 +469,10 @@ TEST(BackupOthers, PrintPutsEachDirectionOfCodesOnItsOwnPage)
     const int output = surface.PageOf(QStringLiteral("Output"));
     EXPECT_GT(input, settings);
     EXPECT_EQ(output, input + 1) << "the Output codes start a new page, all 254 as they are";
-    EXPECT_EQ(surface.PageOf(QStringLiteral("item 0 49")), input);
+    EXPECT_EQ(surface.PageOf(QStringLiteral("Peak load upper limit, item 0 49")), input);
     EXPECT_EQ(surface.PageOf(QStringLiteral("0031")), input);
     EXPECT_EQ(surface.PageOf(QStringLiteral("00FE")), -1) << "254 prints neither code nor text";
-    EXPECT_EQ(surface.PageOf(QStringLiteral("item 1 254")), -1);
+    EXPECT_EQ(surface.PageOf(QStringLiteral("Peak load upper limit, item 1 254")), -1);
     EXPECT_EQ(surface.PageOf(QStringLiteral("The printing date : 2026/12/17")), settings);
 
     PagedSurface cancelled;
