@@ -97,11 +97,16 @@ TLinkSettings ReadLinkSettings()
         ini.WriteString(kCommunication, QStringLiteral("LocalAddress"), QString());
     ini.UpdateFile();
 
-    const bool debug = TIniFile(ProgramFolder::File(QStringLiteral("Forms.din")))
-                           .ReadBool(QStringLiteral("Main"), QStringLiteral("MainMenu_Debug"), false);
-    s.WaveChannelFile = ProgramFolder::File(debug ? QStringLiteral("WaveSelect.dls") : QStringLiteral("WaveSelect_s.dls"));
+    s.WaveChannelFile = WaveChannelFileName();
     s.BackupExceptionFile = ProgramFolder::File(QStringLiteral("BackupException.dls"));
     return s;
+}
+
+QString WaveChannelFileName()
+{
+    const bool debug = TIniFile(ProgramFolder::File(QStringLiteral("Forms.din")))
+                           .ReadBool(QStringLiteral("Main"), QStringLiteral("MainMenu_Debug"), false);
+    return ProgramFolder::File(debug ? QStringLiteral("WaveSelect.dls") : QStringLiteral("WaveSelect_s.dls"));
 }
 
 std::vector<TWaveChannel> LoadWaveChannels(const QString &fileName)

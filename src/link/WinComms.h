@@ -50,6 +50,9 @@ struct TWaveChannel {
     QString Name;
 };
 std::vector<TWaveChannel> LoadWaveChannels(const QString &fileName);
+// The channel list the program folder's program reads: WaveSelect.dls while MainMenu_Debug of
+// section Main of Forms.din is on, else WaveSelect_s.dls.
+QString WaveChannelFileName();
 
 // The transfer running on the calling thread, when it runs inside a transfer job: word accesses
 // and fixed waits look at its cancel, and the unit handshakes it takes are held in its name.

@@ -342,6 +342,9 @@ TWizardControls WizardDefaultControls()
             for (int box = 1; box <= WizardTableBoxCount(page); ++box)
                 c.insert(WizardTableBoxName(page, group, box), {TWizardControl::List, kNoEntry, false});
     }
+    // Page 0's maxima: templates press toward the tool's maximum stroke where a page has no limit.
+    for (const char *name : {"Initial_MaxLoad", "Initial_MaxStroke", "Initial_MaxSpeed"})
+        c.insert(QLatin1String(name), {TWizardControl::Edit, QStringLiteral("0.00"), false});
     c.insert(QStringLiteral("Initial_ProgramNo"), {TWizardControl::List, QStringLiteral("01"), false});
     c.insert(QStringLiteral("Initial_JudgeTable"), {TWizardControl::List, QStringLiteral("JT1"), false});
     return c;

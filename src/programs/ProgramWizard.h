@@ -102,7 +102,7 @@ struct TWizardControl {
 };
 using TWizardControls = QHash<QString, TWizardControl>;
 // Every control of the pages with its starting state ("0.00", "0" for times, first items,
-// unticked), page 0's lists included.
+// unticked), page 0's lists and maxima included.
 TWizardControls WizardDefaultControls();
 // A number from an edit's text; 0 when it is none. '.' or the user's separator.
 double WizardNumber(const QString &text, QChar decimal = QLatin1Char('.'));

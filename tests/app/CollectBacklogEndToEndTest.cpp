@@ -6,6 +6,7 @@
 #include "LoopbackNet.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "PumpUntil.h"
 #include "ReceivePasses.h"
 #include "SettingsRecords.h"
 #include "TempFolder.h"
@@ -34,18 +35,6 @@ void Pump(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // Rows of every day file: per unit, each index how often, and which have a wave.

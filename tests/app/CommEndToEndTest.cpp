@@ -7,6 +7,7 @@
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "PumpUntil.h"
 #include "ReceivePasses.h"
 #include "ReceiveThread.h"
 #include "SettingsRecords.h"
@@ -23,20 +24,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
-
-namespace {
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-}
 
 TEST(CommEndToEnd, UnitMovedToAnotherLineIsCollectedThereAndTheThreadsAreCounted)
 {

@@ -7,6 +7,7 @@
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "PumpUntil.h"
 #include "ReceivePasses.h"
 #include "SettingsRecords.h"
 #include "TempFolder.h"
@@ -34,18 +35,6 @@ struct TYesBox : IMessageBox {
         return MessageBoxSeam::DefaultAnswer(flags);
     }
 };
-
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The error reset requests (C000017 = 2) the all-units socket took.
 int ResetWritesToAll(const unitemu::UnitEmulator &emu)

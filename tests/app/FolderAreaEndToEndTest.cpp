@@ -4,6 +4,7 @@
 #include "LoopbackNet.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "PumpUntil.h"
 #include "ReceivePasses.h"
 #include "ReceiveThread.h"
 #include "ShellWindows.h"
@@ -30,16 +31,6 @@ void Pump(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Pumps until the condition holds, or a generous limit that only a fault reaches.
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        Pump(100);
-    return done();
 }
 
 struct Rows {

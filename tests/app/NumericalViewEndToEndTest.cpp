@@ -7,6 +7,7 @@
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ProgramHost.h"
+#include "PumpUntil.h"
 #include "ReceivePasses.h"
 #include "ReceiveThread.h"
 #include "ResultHistory.h"
@@ -35,19 +36,6 @@ void Pump(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Runs the event loop until done() or 30 s.
-bool PumpUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 30000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 struct Restore {

@@ -3,6 +3,7 @@
 // failure or Cancel part-way, and the receive pointers of a restored unit that is collected.
 #include "BackupImage.h"
 #include "CollectionRig.h"
+#include "PumpUntil.h"
 #include "TransferHost.h"
 #include "TransferJob.h"
 
@@ -20,18 +21,6 @@
 using unitemu::Profile;
 
 namespace {
-
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 uint32_t UnitNumber(int imageWord)
 {

@@ -3,6 +3,7 @@
 #include "DataManager.h"
 #include "FakeClock.h"
 #include "LoopbackNet.h"
+#include "PumpUntil.h"
 #include "ReceiveThread.h"
 #include "TransferJob.h"
 #include "UnitEmulator.h"
@@ -25,19 +26,6 @@
 using unitemu::Profile;
 
 namespace {
-// Lets the GUI-side notifications of a job arrive.
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 struct Units {
     Units(std::vector<int> units, IClock &linkClock, IClock *unitClock = nullptr)
     {

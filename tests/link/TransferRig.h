@@ -3,6 +3,7 @@
 // table whose boxes a test reads back by number.
 #include "CollectionRig.h"
 #include "Msge.h"
+#include "PumpUntil.h"
 #include "Sanitizers.h"
 #include "TempFolder.h"
 #include "UnitFrame.h"
@@ -15,19 +16,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// Lets the GUI-side notifications of a transfer job arrive until done() holds.
-inline bool PumpUntil(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > qint64(limitMs) * kSanitizerSlowdown)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // One request of the PC as the unit got it: "W C000232 1" and the words a write carried.
 struct TSentFrame {

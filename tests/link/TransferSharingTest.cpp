@@ -7,6 +7,7 @@
 #include "CollectionRig.h"
 #include "DataManager.h"
 #include "LoopbackNet.h"
+#include "PumpUntil.h"
 #include "ReceiveThread.h"
 #include "TransferHost.h"
 #include "TransferJob.h"
@@ -30,18 +31,6 @@
 #include <thread>
 
 namespace {
-
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // 8 units on line 0, the link and the units on the system clock (the receive thread polls
 // beside the transfers in real time), every frame kept.

@@ -2,6 +2,7 @@
 // read in which order, what a pointer or entry from the unit that cannot be right does, Cancel,
 // and the decoding of stored blocks beside the live one.
 #include "CollectionRig.h"
+#include "PumpUntil.h"
 #include "TransferHost.h"
 #include "TransferJob.h"
 #include "VmkRecords.h"
@@ -71,18 +72,6 @@ struct UploadRig : CollectionRig {
     }
     TTransferHostValues host;
 };
-
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct RecordingView : IProgressView {
     void ShowProgress(const TProgressState &) override {}

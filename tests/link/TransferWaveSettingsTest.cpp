@@ -1,6 +1,7 @@
 // The voltage wave (its recording on the fake clock and its upload by count) and the wave
 // setting transfers against the emulated unit.
 #include "CollectionRig.h"
+#include "PumpUntil.h"
 #include "TransferJob.h"
 #include "VoltageWave.h"
 
@@ -13,18 +14,6 @@
 #include <memory>
 
 namespace {
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 int FramesTo(CollectionRig &rig)
 {
     int n = 0;

@@ -1,45 +1,69 @@
 // Every shipped template of the program wizard, generated with values valid for the demo tool,
-// passes the translator without an error, with its optional checks on and off.
+// passes the translator without an error, with its optional checks on and off, and runs on the
+// simulation against the demo curve to its end step.
 #include "ProgramCode.h"
 #include "ProgramFiles.h"
 #include "ProgramTestSupport.h"
+#include "ProgramTables.h"
 #include "ProgramWizard.h"
+#include "Simulation.h"
 #include "ToolTable.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
 namespace {
-// Example values by the edit's name (after its page's prefix), ordered as a pressing needs them.
+// Example values by the edit's name (after its page's prefix), ordered as a pressing needs them
+// and fitted to the demo curve on the demo tool: the contact lies where the curve's load begins,
+// every target load is reached before the stroke limit.
 QString ExampleValue(const QString &name, int tag)
 {
     static const QHash<QString, QString> values = {
-        {QStringLiteral("InitialPos"), QStringLiteral("20.00")},      {QStringLiteral("InitialPosition"), QStringLiteral("20.00")},
-        {QStringLiteral("SyncContactPosition"), QStringLiteral("30.00")}, {QStringLiteral("ConfContactPosition"), QStringLiteral("48.00")},
-        {QStringLiteral("ContactPos"), QStringLiteral("50.00")},      {QStringLiteral("ContactPosition"), QStringLiteral("50.00")},
-        {QStringLiteral("SpeedChangePosition"), QStringLiteral("60.00")}, {QStringLiteral("TargetStrk"), QStringLiteral("70.00")},
-        {QStringLiteral("TargetPos"), QStringLiteral("70.00")},       {QStringLiteral("StrokeLimit"), QStringLiteral("80.00")},
-        {QStringLiteral("StrkLimit"), QStringLiteral("80.00")},       {QStringLiteral("ForeignBodyLoad"), QStringLiteral("50.00")},
-        {QStringLiteral("SpeedChangeLoad"), QStringLiteral("20.00")}, {QStringLiteral("TargetLoad"), QStringLiteral("100.00")},
-        {QStringLiteral("LoadLower"), QStringLiteral("5.00")},        {QStringLiteral("LoadUpper"), QStringLiteral("30.00")},
-        {QStringLiteral("LoadLimit"), QStringLiteral("200.00")},      {QStringLiteral("KeepTargetLoad"), QStringLiteral("150.00")},
-        {QStringLiteral("TargetLoadUpper"), QStringLiteral("110.00")}, {QStringLiteral("TargetLoadLower"), QStringLiteral("90.00")},
+        {QStringLiteral("InitialPos"), QStringLiteral("0.00")},       {QStringLiteral("InitialPosition"), QStringLiteral("0.00")},
+        {QStringLiteral("SyncContactPosition"), QStringLiteral("0.20")}, {QStringLiteral("ContactPos"), QStringLiteral("0.50")},
+        {QStringLiteral("ContactPosition"), QStringLiteral("0.50")},  {QStringLiteral("ConfContactPosition"), QStringLiteral("1.00")},
+        {QStringLiteral("SpeedChangePosition"), QStringLiteral("1.00")}, {QStringLiteral("TargetStrk"), QStringLiteral("1.50")},
+        {QStringLiteral("TargetPos"), QStringLiteral("1.50")},        {QStringLiteral("StrokeLimit"), QStringLiteral("3.00")},
+        {QStringLiteral("StrkLimit"), QStringLiteral("3.00")},        {QStringLiteral("ForeignBodyLoad"), QStringLiteral("50.00")},
+        {QStringLiteral("SpeedChangeLoad"), QStringLiteral("250.00")}, {QStringLiteral("TargetLoad"), QStringLiteral("300.00")},
+        {QStringLiteral("LoadLower"), QStringLiteral("5.00")},        {QStringLiteral("LoadUpper"), QStringLiteral("400.00")},
+        {QStringLiteral("LoadLimit"), QStringLiteral("400.00")},      {QStringLiteral("KeepTargetLoad"), QStringLiteral("350.00")},
+        {QStringLiteral("TargetLoadUpper"), QStringLiteral("320.00")}, {QStringLiteral("TargetLoadLower"), QStringLiteral("280.00")},
     };
     const QString field = name.mid(name.indexOf(QLatin1Char('_')) + 1);
     if (tag == WizardTag::Speed)
-        return QStringLiteral("10.00");
+        return name.endsWith(QLatin1String("FinalPressSpeed")) ? QStringLiteral("1.00") : QStringLiteral("5.00");
     if (tag == WizardTag::Time)
-        return QStringLiteral("500");
+        return name.startsWith(QLatin1String("ProofreadingBacklash_")) ? QStringLiteral("1") : QStringLiteral("100");
     return values.value(field, QStringLiteral("40.00"));
+}
+
+// The unit's table as the wizard's "Program Table" leaves it: the page's values in its entries.
+STPROGTABLE TableOfPage(int page, const TWizardControls &c)
+{
+    STPROGTABLE t {};
+    for (const TWizardTableFill &f : FillProgramTable(page, c, QStringLiteral("%1.2f"), QStringLiteral("%1.2f"))) {
+        float *list = f.list == ProgramTableList::Position ? t.Position : t.Load;
+        list[f.entry - 1] = f.text.toFloat();
+    }
+    return t;
 }
 } // namespace
 
-TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoTool)
+TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoToolAndRunsOnTheSimulation)
 {
     ProgramFolder::SetPath(QStringLiteral(VAROMEK_SOURCE_DIR "/data"));
     STTOOLDATA tool {};
     ASSERT_TRUE(LoadToolTable(QStringLiteral("TOOL-A"), tool));
+    STSIMCURVE curve {};
+    QFile curveFile(ProgramFolder::File(QStringLiteral("Simulation/Demo.dsd")));
+    ASSERT_TRUE(curveFile.open(QIODevice::ReadOnly));
+    ReadSimulationCurveText(curveFile.readAll(), curve);
+    auto sim = std::make_unique<TSimulation>();
     QStringList generated;
     for (int page = WizardPage::SimpleLoad; page < kWizardPages; ++page)
         for (bool table : {false, true}) {
@@ -58,6 +82,7 @@ TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoTool)
                         for (int box = 1; box <= WizardTableBoxCount(page); ++box)
                             c[WizardTableBoxName(page, group, box)].text = WizardTableItems(group).at(box);
                 c[QStringLiteral("Initial_JudgeTable")].text = QStringLiteral("JT3");
+                c[QStringLiteral("Initial_MaxStroke")].text = QString::number(double(tool.Maxmum_stroke), 'f', 2);
                 ASSERT_EQ(WizardValueCheck(page, c), 0) << "page " << page;
                 const QString name = TemplateName(page, c.value(WizardTableBoxName(page, 0, 1)).text);
                 TProgramRows rows;
@@ -75,6 +100,21 @@ TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoTool)
                 EXPECT_EQ(error, 0) << name.toStdString() << (ticked ? " ticked" : " unticked") << ": row "
                                     << (code.ErrorCell() & 0xFFFF) << ", column " << (code.ErrorCell() >> 16) << " "
                                     << rows.Cell(int(code.ErrorCell() & 0xFFFF), int(code.ErrorCell() >> 16)).toStdString();
+                // On the simulation against the demo curve the pressing runs its main road to the
+                // end step, through the judgement. A page with an output to a partner and an input
+                // from it waits for the partner, which a run without a line never answers.
+                const bool handshake = !WizardPageIoLists(page).filter(QStringLiteral("Output")).isEmpty();
+                if (error == 0 && !handshake) {
+                    sim->SetProgram(image);
+                    sim->SetProgramTable(TableOfPage(page, c));
+                    sim->SetToolData(tool);
+                    sim->SetWorkpieceCurve(curve);
+                    sim->Run();
+                    EXPECT_EQ(sim->LastEnd(), TSimEnd::EndStep)
+                        << name.toStdString() << (ticked ? " ticked" : " unticked") << ": step " << sim->LastStepNumber();
+                    EXPECT_NE(sim->JudgeClass(), 0) << name.toStdString() << (ticked ? " ticked" : " unticked")
+                                                    << ": ended without its judgement";
+                }
                 generated << name;
             }
         }

@@ -1,4 +1,5 @@
 // Work on a worker thread watched from the GUI thread: progress, cancel, one notification.
+#include "PumpUntil.h"
 #include "WorkerJob.h"
 
 #include <QCoreApplication>
@@ -13,18 +14,6 @@
 #include <thread>
 
 namespace {
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 struct View : IProgressView {
     void ShowProgress(const TProgressState &s) override
     {

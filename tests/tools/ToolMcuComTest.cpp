@@ -270,3 +270,45 @@ TEST(ToolMcuRecord, CoefficientsAreWrittenInsideTheRelayAndRefusedBeforeIt)
     EXPECT_EQ(b.Requests(), (std::vector<std::string>{"DN", "DO"}));
     EXPECT_EQ(b.linkModes, (std::vector<int>{2, 0}));
 }
+
+// A commit the tool does not confirm is no success (the calibration did not take effect) and the
+// unit gets no command 12; values whose text would not fit their item are not sent at all.
+TEST(ToolMcuRecord, AnUnconfirmedCommitFailsAndValuesOutsideTheirItemAreNotSent)
+{
+    struct NoCommit : TBenchTool {
+        bool Exchange(int unit, const uint8_t *frame, int size, int16_t mode, uint16_t reply[6]) override
+        {
+            if (size > 1 && frame[1] == 'E') {
+                frames.emplace_back(reinterpret_cast<const char *>(frame), size_t(size));
+                return false;
+            }
+            return TBenchTool::Exchange(unit, frame, size, mode, reply);
+        }
+    } b;
+    TToolMCUCom mcu(b);
+    mcu.SetUnitNo(2);
+    EXPECT_FALSE(mcu.Commit());
+    STTOOLMCUDATA r = NewRecord();
+    EXPECT_EQ(mcu.TransferRecord(&r, 1, true), MCU_RECORD_FAILED);
+    EXPECT_EQ(b.Requests().back(), "E");
+    EXPECT_TRUE(b.commands.empty());
+    EXPECT_EQ(b.tool.Item('A'), "T00001") << "staged only";
+
+    b.frames.clear();
+    b.unitWords.clear();
+    for (int32_t fullScale : {-1, 1000000}) {
+        int32_t v = fullScale;
+        EXPECT_FALSE(mcu.TransferFullScale(&v, 1)) << fullScale;
+    }
+    for (int16_t count : {int16_t(-1), int16_t(4096)}) {
+        int16_t v = count;
+        EXPECT_FALSE(mcu.TransferFullScaleVoltage(&v, 1)) << count;
+        EXPECT_FALSE(mcu.TransferCalVoltage(&v, 1)) << count;
+    }
+    int32_t operations = -5;
+    EXPECT_FALSE(mcu.TransferOperationCount(&operations, 1));
+    float metres = -0.5f;
+    EXPECT_FALSE(mcu.TransferRunningDistance(&metres, 1));
+    EXPECT_TRUE(b.frames.empty());
+    EXPECT_TRUE(b.unitWords.empty());
+}

@@ -153,3 +153,74 @@ TEST(WaveCtlTest, SelectListsWhatTheCountCountsAndWritesOneCsvEach)
               2);
     EXPECT_EQ(RunTool(QStringLiteral(VAROMEK_WAVECTL), {QStringLiteral("select"), folder.File(QStringLiteral("none.db"))}, nullptr), 1);
 }
+
+namespace {
+void WriteText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// The third line of a CSV file: Time, Load, Stroke and the two extra channels' names.
+QByteArray ChannelLine(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    return lines.value(2).trimmed();
+}
+}
+
+TEST(WaveCtlTest, CsvNamesTheExtraChannelsByTheProgramFoldersList)
+{
+    TempProgramFolder folder;
+    const QString day = folder.File(QStringLiteral("day.db"));
+    {
+        auto w = NewWave(4, 20);
+        w->Nume.Index = 7;
+        w->ExpChannel = uint16_t((1 << 8) | 2);
+        const VMKWAVE *waves[] = {w.get()};
+        TDBModule db;
+        ASSERT_EQ(WaveExports::SaveWaveFile(db, day, waves, 1), -1);
+    }
+    // A program folder with both lists: the operator's list, and the debug menu's list.
+    const QString program = folder.File(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    WriteText(program + QStringLiteral("/WaveSelect_s.dls"), "1, 0, \"Speed\"\r\n2, 0, \"Current\"\r\n");
+    WriteText(program + QStringLiteral("/WaveSelect.dls"), "1, 0, \"Speed(debug)\"\r\n");
+    const QString empty = folder.File(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+
+    const QString csv = folder.File(QStringLiteral("w.csv"));
+    const QString csvDir = folder.File(QStringLiteral("export"));
+    const struct {
+        const char *what;
+        QString folder;
+        const char *forms;          // Forms.din of the program folder
+        QByteArray line;
+    } cases[] = {
+        {"the operator's list", program, "", "Time,Load,Stroke,Speed,Current"},
+        {"the debug menu's list", program, "[Main]\r\nMainMenu_Debug=1\r\n", "Time,Load,Stroke,Speed(debug),"},
+        {"a folder without a list", empty, "", "Time,Load,Stroke,,"},
+    };
+    for (const auto &c : cases) {
+        WriteText(c.folder + QStringLiteral("/Forms.din"), c.forms);
+        EXPECT_EQ(RunCtl({QStringLiteral("--folder"), c.folder, QStringLiteral("csv"), day, QStringLiteral("1"), csv}), 0) << c.what;
+        EXPECT_EQ(ChannelLine(csv), c.line) << c.what;
+        // The data-select export names them the same way.
+        QDir(csvDir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(csvDir));
+        EXPECT_EQ(RunCtl({QStringLiteral("--folder"), c.folder, QStringLiteral("select"), day, QStringLiteral("--csv-dir"), csvDir}), 0)
+            << c.what;
+        const QStringList written = QDir(csvDir).entryList({QStringLiteral("*.csv")}, QDir::Files);
+        ASSERT_EQ(written.size(), 1) << c.what;
+        EXPECT_EQ(ChannelLine(csvDir + QLatin1Char('/') + written.first()), c.line) << c.what;
+    }
+    // The tool writes nothing into the program folder it reads.
+    EXPECT_EQ(QDir(program).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(RunCtl({QStringLiteral("--folder"), folder.File(QStringLiteral("none")), QStringLiteral("csv"), day,
+                      QStringLiteral("1"), csv}),
+              2);
+}

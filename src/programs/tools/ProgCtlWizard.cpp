@@ -3,8 +3,10 @@
 #include "ProgCtlVerbs.h"
 #include "ProgramFolder.h"
 #include "ProgramWizard.h"
+#include "ToolTable.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -17,6 +19,7 @@ int Generate(const QStringList &args)
     TWizardControls controls = WizardDefaultControls();
     controls.insert(QStringLiteral("Initial_ToolType"), {TWizardControl::Edit, QString(), false});
     QString out;
+    QStringList given;
     for (int i = 2; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--out")) {
             out = args.value(++i);
@@ -26,6 +29,7 @@ int Generate(const QStringList &args)
         if (eq <= 0)
             return ProgCtl::kBadUse;
         const QString name = args[i].left(eq), value = args[i].mid(eq + 1);
+        given << name;
         auto it = controls.find(name);
         if (it == controls.end()) {
             std::fprintf(stderr, "%s: no control of the wizard\n", qUtf8Printable(name));
@@ -38,6 +42,17 @@ int Generate(const QStringList &args)
     }
     if (out.isEmpty())
         return ProgCtl::kBadUse;
+    // Page 0's maxima come from the tool type's table, as the window shows them, unless given.
+    STTOOLDATA tool {};
+    const QString toolType = controls.value(QStringLiteral("Initial_ToolType")).text;
+    if (!toolType.isEmpty() && LoadToolTable(toolType, tool)) {
+        const std::pair<const char *, float> maxima[] = {{"Initial_MaxLoad", tool.TrqInpMax},
+                                                         {"Initial_MaxStroke", tool.Maxmum_stroke},
+                                                         {"Initial_MaxSpeed", float(tool.SpdInpMax)}};
+        for (const auto &[name, value] : maxima)
+            if (!given.contains(QLatin1String(name)))
+                controls[QLatin1String(name)].text = QString::number(double(value), 'f', 2);
+    }
     // The checks the window makes before it generates; the table question is the window's own.
     if (const int n = WizardValueCheck(page, controls)) {
         const TMsge messages;

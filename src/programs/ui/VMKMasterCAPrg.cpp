@@ -297,9 +297,15 @@ void TCAPrg::BuildValuePage(QWidget *sheet, int page)
         if (page == WizardPage::GeneralConstancy && name.endsWith(QLatin1String("WorkConf")))
             caption = QStringLiteral("Work confirmation");
         auto *c = MakeControl<QCheckBox>(sheet, name.toLatin1().constData(), "TCheckBox", caption);
-        c->setGeometry(x, y, 250, 22);
+        // The column right of the edits is 250 wide: "Work confirmation, Loose/Taito check" does not
+        // fit on one line, so a caption with a comma goes on two lines after it.
+        const int comma = int(caption.indexOf(QLatin1String(", ")));
+        const bool wrap = comma > 0;
+        if (wrap)
+            c->setText(caption.left(comma + 1) + QLatin1Char('\n') + caption.mid(comma + 2));
+        c->setGeometry(x, y, 250, wrap ? 38 : 22);
         checks_.insert(name, c);
-        y += 26;
+        y += wrap ? 42 : 26;
     }
     for (const QString &name : WizardPageIoLists(page)) {
         auto *l = MakeControl<QLabel>(sheet, ("Label_" + name).toLatin1().constData(), "TLabel", LabelOf(name));

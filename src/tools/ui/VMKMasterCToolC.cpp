@@ -174,18 +174,19 @@ void TCToolC::Build()
     ProofCaption(MonitorGroup_, "Mo3Unit", LoadUnitText(), 272, 74, 40);
 
     ZeroGroup_ = Group(this, "GroupBox3", QStringLiteral("ZERO setting"), 366, 154, 346, 56);
-    ProofCaption(ZeroGroup_, "Label17", QStringLiteral("ZERO allowance"), 10, 24, 104);
-    Zea_ = ProofEdit(ZeroGroup_, "Zea", 6, 112, 24, 44);
+    // The caption takes its whole text: the field and its unit follow it.
+    ProofCaption(ZeroGroup_, "Label17", QStringLiteral("ZERO allowance"), 6, 24, 116);
+    Zea_ = ProofEdit(ZeroGroup_, "Zea", 6, 124, 24, 38);
     Zea_->setProperty("labelText", QStringLiteral("ZERO allowance"));
-    ProofCaption(ZeroGroup_, "ZeaUnit", QStringLiteral("%"), 160, 24, 16);
+    ProofCaption(ZeroGroup_, "ZeaUnit", QStringLiteral("%"), 164, 24, 14);
     ProofCaption(ZeroGroup_, "Label18", QStringLiteral("Auto zero"), 180, 24, 66);
     AutoZero_ = MakeOnOff(ZeroGroup_, "SpeedButton3", "SpeedButton4", 250, 24);
 
     CalGroup_ = Group(this, "GroupBox4", QStringLiteral("CAL setting"), 366, 214, 346, 56);
-    ProofCaption(CalGroup_, "Label19", QStringLiteral("CAL allowance"), 10, 24, 104);
-    Caa_ = ProofEdit(CalGroup_, "Caa", 7, 112, 24, 44);
+    ProofCaption(CalGroup_, "Label19", QStringLiteral("CAL allowance"), 6, 24, 116);
+    Caa_ = ProofEdit(CalGroup_, "Caa", 7, 124, 24, 38);
     Caa_->setProperty("labelText", QStringLiteral("CAL allowance"));
-    ProofCaption(CalGroup_, "CaaUnit", QStringLiteral("%"), 160, 24, 16);
+    ProofCaption(CalGroup_, "CaaUnit", QStringLiteral("%"), 164, 24, 14);
     ProofCaption(CalGroup_, "Label20", QStringLiteral("CAL"), 180, 24, 66);
     CalSwitch_ = MakeOnOff(CalGroup_, "SpeedButton5", "SpeedButton6", 250, 24);
 

@@ -1,6 +1,7 @@
 // varomek-wavectl: what the waveform window saves, made from rows of a day database: the envelope
 // of some rows as a new day database (rows "Upper" and "Lower"), and one row's wave CSV file; and
-// what the data-select dialog lists of a day file and exports of it.
+// what the data-select dialog lists of a day file and exports of it. The CSV files name the extra
+// channels by the channel list of the program folder (--folder DIR, else the tool's own folder).
 // Exit codes: 0 done, 1 failed, 2 usage.
 #include "DBModule.h"
 #include "PostJudge.h"
@@ -10,6 +11,7 @@
 #include "WaveExports.h"
 #include "WaveListing.h"
 #include "WaveSelect.h"
+#include "WinComms.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,10 +27,29 @@
 int VoltageVerb(const QStringList &args);
 
 namespace {
+// The program folder's extra wave channels, read before the tool moves its settings away.
+std::vector<TWaveChannel> gChannels;
+
+// The settings object the CSV files are written with: the program's list of extra channels names
+// them, as in the program's own wave CSV files.
+void UseProgramChannels(TSystemData &system)
+{
+    system.FindWaveChannel_ = [](int code, QString *name) {
+        for (const TWaveChannel &c : gChannels)
+            if (c.Code == code) {
+                *name = c.Name;
+                return true;
+            }
+        return false;
+    };
+}
+
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: varomek-wavectl COMMAND\n"
+                 "usage: varomek-wavectl [--folder DIR] COMMAND\n"
+                 "  DIR: the program folder whose extra-channel list names the CSV files' channels\n"
+                 "  (default: this tool's folder)\n"
                  "  envelope DAYFILE OUT RECNO...   the envelope of the rows' waves into OUT, a new day\n"
                  "                                  database (an existing OUT is replaced)\n"
                  "  csv DAYFILE RECNO OUT [--sep S] the row's wave as a CSV file (separator S, default \",\")\n"
@@ -115,6 +136,7 @@ int Csv(const QStringList &args)
     ProgramFolder::SetPath(scratch.path());
     TSystemData system;
     system.DecimalSeparator_ = QLatin1Char('.');
+    UseProgramChannels(system);
     if (args.size() == 6) {
         if (args[4] != QLatin1String("--sep") || args[5].isEmpty())
             return Usage();
@@ -145,6 +167,7 @@ int Select(const QStringList &args)
     {
         TSystemData system;
         system.DecimalSeparator_ = QLatin1Char('.');
+        UseProgramChannels(system);
         // The dialog's listing, run on this tool's event loop.
         TWaveListing listing;
         int outcome = -1;
@@ -188,7 +211,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("--folder")) {
+        if (!QFileInfo(args[1]).isDir())
+            return Usage();
+        ProgramFolder::SetPath(args[1]);
+        args = args.mid(2);
+    }
+    gChannels = LoadWaveChannels(WaveChannelFileName());
     if (args.isEmpty())
         return Usage();
     if (args[0] == QLatin1String("envelope"))

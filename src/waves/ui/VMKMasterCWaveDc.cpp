@@ -3,11 +3,12 @@
 #include "WaveDialogRules.h"
 #include "WindowPlace.h"
 
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <cstring>
@@ -59,14 +60,21 @@ TCWaveDc::TCWaveDc(QStringList *comments, QStringList *items, int32_t *flags, QW
     connect(OK_, &QPushButton::clicked, this, &TCWaveDc::OkClick);
     connect(Ignore_, &QPushButton::clicked, this, [this] { done(WAVEDC_IGNORE); });
     connect(Cancel_, &QPushButton::clicked, this, [this] { done(WAVEDC_CANCEL); });
-    auto *g = new QGridLayout(this);
-    g->addWidget(StringGrid_, 0, 0, 4, 1);
-    g->addWidget(MakeControl<QLabel>(this, "Label1", "TLabel", QStringLiteral("print comment")), 0, 1, 1, 3);
-    g->addWidget(Memo_, 1, 1, 1, 3);
-    g->addWidget(Label2_, 2, 1, 1, 3);
-    g->addWidget(OK_, 3, 1);
-    g->addWidget(Ignore_, 3, 2);
-    g->addWidget(Cancel_, 3, 3);
+    // The grid above the comment: its two columns whole (beside the memo they were cut in the
+    // dialog's 358 pixels), the comment and the buttons below.
+    StringGrid_->setFixedWidth(StringGrid_->columnWidth(0) + StringGrid_->columnWidth(1)
+                               + StringGrid_->verticalScrollBar()->sizeHint().width() + 2 * StringGrid_->frameWidth());
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(StringGrid_, 3, Qt::AlignLeft);
+    v->addWidget(MakeControl<QLabel>(this, "Label1", "TLabel", QStringLiteral("print comment")));
+    v->addWidget(Memo_, 2);
+    v->addWidget(Label2_);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OK_);
+    buttons->addWidget(Ignore_);
+    buttons->addWidget(Cancel_);
+    v->addLayout(buttons);
     resize(358, 391);
     FormCreated();
 }

@@ -163,6 +163,11 @@ TCWaveF::TCWaveF(QString &path, QWidget *owner, int &option, int &recNo, STZONEP
     ListView_->verticalHeader()->hide();
     ListView_->verticalHeader()->setDefaultSectionSize(18);
     ListView_->horizontalHeader()->setDefaultSectionSize(74);
+    // The texts (model, serial number) wider, the short numbers narrower: all twelve columns in
+    // view at the dialog's width.
+    const int columnWidths[WAVEF_COLUMNS] = {92, 100, 60, 72, 52, 70, 66, 74, 74, 52, 52, 52};
+    for (int c = 0; c < WAVEF_COLUMNS; ++c)
+        ListView_->setColumnWidth(c, columnWidths[c]);
     ListView_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
 

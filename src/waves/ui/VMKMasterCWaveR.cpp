@@ -52,6 +52,10 @@ TCWaveR::TCWaveR(int unit, QWidget *owner, VMKWAVE *waves)
     for (const char *c : kColumns)
         titles << QLatin1String(c);
     ListView_->setHeaderLabels(titles);
+    // Every column in view at the dialog's width: the date and the judgement are not cut.
+    const int widths[WAVER_COLUMNS] = {76, 64, 64, 72, 72, 56, 52, 124};
+    for (int c = 0; c < WAVER_COLUMNS; ++c)
+        ListView_->setColumnWidth(c, widths[c]);
     ListView_->header()->setSectionsClickable(true);
     connect(ListView_->header(), &QHeaderView::sectionClicked, this, &TCWaveR::HeaderClick);
     connect(ListView_, &QTreeWidget::itemChanged, this, [this] { TakeTicks(); });
@@ -72,7 +76,7 @@ TCWaveR::TCWaveR(int unit, QWidget *owner, VMKWAVE *waves)
     g->addWidget(ListView_, 1, 0, 1, 4);
     g->addLayout(buttons, 2, 0, 1, 4);
     g->setRowStretch(1, 1);
-    resize(560, 420);
+    resize(640, 420);
     FormCreated();
 }
 

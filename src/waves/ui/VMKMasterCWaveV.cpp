@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstring>
 
 QPointer<TCWaveV> CWaveV;
@@ -34,7 +35,10 @@ TVoltageFileDialog &VoltageFileDialogSeam()
 
 namespace {
 const QString kSection = QStringLiteral("CWaveV");
-constexpr int kImageLeft = 46, kImageTop = 14;
+// Room left of the image for a voltage label such as "-300.00", right of it for "ms".
+constexpr int kImageLeft = 50, kImageTop = 14;
+constexpr int kPanelWidth = 673, kClientWidth = 672;
+constexpr int kTimeLabelWidth = 52;
 
 QColor ColourOf(uint32_t vcl)
 {
@@ -119,7 +123,7 @@ TCWaveV::TCWaveV(QWidget *owner)
 
     // The plot: black panel, white axes, yellow labels, the image drawn by the window.
     CH1_Panel_ = MakeControl<QWidget>(this, "CH1_Panel", "TPanel");
-    CH1_Panel_->setGeometry(0, 34, 673, 366);
+    CH1_Panel_->setGeometry(0, 34, kPanelWidth, 366);
     CH1_Panel_->setAutoFillBackground(true);
     QPalette black = CH1_Panel_->palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -137,16 +141,18 @@ TCWaveV::TCWaveV(QWidget *owner)
     for (int i = 0; i < 5; ++i) {
         const QByteArray ys = "CH1_Ys" + QByteArray::number(i + 1);
         CH1_Ys_[i] = AxisLabel(CH1_Panel_, ys.constData(), Qt::yellow, Qt::AlignRight | Qt::AlignVCenter);
-        CH1_Ys_[i]->setGeometry(0, kImageTop + (4 - i) * 80 - 8, kImageLeft - 5, 16);
+        CH1_Ys_[i]->setGeometry(0, kImageTop + (4 - i) * 80 - 8, kImageLeft - 3, 16);
         const QByteArray xs = "CH1_Xs" + QByteArray::number(i + 1);
         CH1_Xs_[i] = AxisLabel(CH1_Panel_, xs.constData(), Qt::yellow, Qt::AlignHCenter | Qt::AlignTop);
-        CH1_Xs_[i]->setGeometry(kImageLeft + int(i * 150.5) - 26, kImageTop + VoltageWaveTool::kImageHeight + 4, 52, 16);
+        CH1_Xs_[i]->setGeometry(kImageLeft + int(i * 150.5) - kTimeLabelWidth / 2,
+                                kImageTop + VoltageWaveTool::kImageHeight + 4, kTimeLabelWidth, 16);
     }
     AxisLabel(CH1_Panel_, "Label4", Qt::white, Qt::AlignLeft)->setText(QStringLiteral("V"));
     CH1_Panel_->findChild<QLabel *>(QStringLiteral("Label4"))->setGeometry(kImageLeft + 4, 0, 20, 14);
     auto *ms = AxisLabel(CH1_Panel_, "Label5", Qt::white, Qt::AlignLeft);
     ms->setText(QStringLiteral("ms"));
-    ms->setGeometry(kImageLeft + VoltageWaveTool::kImageWidth + 3, kImageTop + VoltageWaveTool::kImageHeight - 7, 20, 14);
+    ms->setGeometry(kImageLeft + VoltageWaveTool::kImageWidth + 1, kImageTop + VoltageWaveTool::kImageHeight - 7,
+                    kClientWidth - (kImageLeft + VoltageWaveTool::kImageWidth + 1), 14);
     auto *image = MakeControl<QLabel>(CH1_Panel_, "CH1_Image", "TImage");
     image->setGeometry(kImageLeft, kImageTop, VoltageWaveTool::kImageWidth, VoltageWaveTool::kImageHeight);
     CH1_Image_ = image;
@@ -169,7 +175,7 @@ TCWaveV::TCWaveV(QWidget *owner)
     MarkUnitChanging(buttons_[CWAVEV_START]);
     SetUnitChangingWanted(buttons_[CWAVEV_START], false);
 
-    setFixedSize(672, 433);
+    setFixedSize(kClientWidth, 433);
     QDir().mkpath(WaveFolder());
     FormCreated();
 }
@@ -253,6 +259,17 @@ void TCWaveV::ComboBoxChange()
     Redraw();
 }
 
+// A time label as wide as its text ("400000.00" of a long recording), centred on its grid line
+// and kept inside the panel.
+void TCWaveV::PlaceTimeLabel(int i)
+{
+    QLabel *l = CH1_Xs_[i];
+    const int width = std::max(kTimeLabelWidth, l->fontMetrics().horizontalAdvance(l->text()) + 4);
+    const int centre = kImageLeft + int(i * 150.5);
+    const int x = std::clamp(centre - width / 2, 0, kClientWidth - width);
+    l->setGeometry(x, l->y(), width, l->height());
+}
+
 void TCWaveV::Redraw()
 {
     ++draws_;
@@ -264,6 +281,7 @@ void TCWaveV::Redraw()
     for (int i = 0; i < 5; ++i) {
         CH1_Ys_[i]->setText(VoltageWaveTool::LabelText(scale.VoltLabel[i]));
         CH1_Xs_[i]->setText(VoltageWaveTool::LabelText(scale.TimeLabel[i]));
+        PlaceTimeLabel(i);
     }
     bool found = false;
     {

@@ -65,6 +65,7 @@ protected:
 
 private:
     void Redraw();
+    void PlaceTimeLabel(int i);
     TTransferJob *StartRecording();
     TTransferJob *ReceiveWave();
     int SelectedUnit() const;

@@ -152,7 +152,7 @@ TCZoneF::TCZoneF(QWidget *owner, STREFERENCEWAVELIST &list)
     layout->addLayout(top);
     layout->addWidget(Splitter1_, 1);
     layout->addWidget(StatusBar_);
-    resize(720, 560);
+    resize(820, 560);       // the chosen list whole, its file-name column included
 
     connect(&listing_, &TWaveListing::Counted, this, [this](int n) { Panel_[1]->setText(QString::number(n)); });
     connect(&listing_, &TWaveListing::RowsAdded, this, [this] { Found_->GrowWhileListing(); });

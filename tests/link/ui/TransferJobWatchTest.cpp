@@ -1,6 +1,7 @@
 // A transfer started from a window: its wait dialog with Cancel, and the window's close.
 #include "FakeClock.h"
 #include "LoopbackNet.h"
+#include "PumpUntil.h"
 #include "TransferJobWatch.h"
 #include "UnitEmulator.h"
 #include "VMKMasterAWait.h"
@@ -14,18 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 class TCReader : public TVmkForm {
 public:
     TCReader() : TVmkForm(nullptr, QStringLiteral("CReader")) { setAttribute(Qt::WA_DeleteOnClose); }

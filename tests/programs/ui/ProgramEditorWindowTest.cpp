@@ -496,6 +496,38 @@ TEST(ProgramEditorWindow, OptionsReachTheTranslatorAndCloseAsksWhenModified)
     EXPECT_TRUE(EditorRig::Close(w));
 }
 
+TEST(ProgramEditorWindow, RowCommandKeysOnTheGrid)
+{
+    // Rows 3 and 4 of the demo program hold "spd_run" and "jmp_lt".
+    struct Case {
+        const char *what;
+        Qt::KeyboardModifiers modifiers;
+        int key;
+        const char *row3, *row4;
+    };
+    const Case cases[] = {
+        {"Ctrl+Insert inserts", Qt::ControlModifier, Qt::Key_Insert, "", "spd_run"},
+        {"Ctrl+Delete deletes", Qt::ControlModifier, Qt::Key_Delete, "jmp_lt", "stop"},
+        {"Shift+Delete clears", Qt::ShiftModifier, Qt::Key_Delete, "", "jmp_lt"},
+        {"Delete empties the cell", Qt::NoModifier, Qt::Key_Delete, "", "jmp_lt"},
+    };
+    for (const Case &c : cases) {
+        EditorRig r;
+        TCProg *w = r.Open();
+        ASSERT_TRUE(w->LoadProgramFile(r.Demo()));
+        w->Rows().SetModified(false);
+        w->SetCurrentCell(3, Opcode);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(w->StringGrid_, &press);
+        EXPECT_EQ(w->Rows().Cell(3, Opcode), QLatin1String(c.row3)) << c.what;
+        EXPECT_EQ(w->Rows().Cell(4, Opcode), QLatin1String(c.row4)) << c.what;
+        EXPECT_TRUE(w->Rows().Modified()) << c.what;
+        w->BitBtnClick(14);
+        EXPECT_EQ(w->Rows().Cell(3, Opcode), QStringLiteral("spd_run")) << c.what << ": Undo";
+        w->Rows().SetModified(false);
+    }
+}
+
 TEST(ProgramEditorWindow, EditsThatUsedToBeLostAtCloseAsk80)
 {
     struct Case {

@@ -12,6 +12,7 @@
 #include "Language.h"
 #include "Msge.h"
 #include "ProgramFolder.h"
+#include "PumpUntil.h"
 #include "ResultColumns.h"
 #include "ResultsDialogs.h"
 #include "ResultsTestSupport.h"
@@ -38,18 +39,6 @@
 #include <atomic>
 
 namespace {
-
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct RecordingBox : IMessageBox {
     QStringList titles, texts;

@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeMainHost.h"
 #include "IniFile.h"
+#include "PumpUntil.h"
 #include "ShellWindows.h"
 #include "TempFolder.h"
 #include "VMKMasterCStartDisp.h"
@@ -23,18 +24,6 @@
 #include <thread>
 
 namespace {
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // A window with a job that runs until it is cancelled.
 class TCBusy : public TVmkForm {
 public:

@@ -4,6 +4,7 @@
 #include "FakeMainHost.h"
 #include "IniFile.h"
 #include "MainMenuModel.h"
+#include "PumpUntil.h"
 #include "ShellWindows.h"
 #include "TempFolder.h"
 #include "VMKMasterAWait.h"
@@ -30,18 +31,6 @@
 #include <thread>
 
 namespace {
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // Runs the loop from an event handler, as a window's click would, and waits for its end.
 TWaitLoopResult RunFromHandler(QWidget *window, uint8_t mask, int steps, const TWaitStep &step)
 {

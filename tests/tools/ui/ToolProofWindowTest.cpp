@@ -524,6 +524,39 @@ TEST_F(ProofWindows, UnitChangingControlsFollowTheAuthorityLevel)
     }
 }
 
+// Every caption, unit and panel of the three windows shows its whole text (all controls shown:
+// "All operations", the debug menu and the relay counters with their figures).
+TEST_F(ProofWindows, EveryTextIsShownWhole)
+{
+    Start({3});
+    TIniFile(FormsIni::Path()).WriteBool(QStringLiteral("CToolC"), QStringLiteral("Debug"), true);
+    Unit(3).SetSensorCount(-2000);
+    TCToolC *c = OpenMcu(3);
+    c->Monitor_.on->click();
+    c->TimerTimer();
+    ASSERT_TRUE(Wait([c] { return !c->Mo1_->text().isEmpty() && c->RunningJob() == nullptr; }));
+    c->Monitor_.off->click();
+    c->Watch_->setChecked(true);
+    c->ErrTimerTimer();
+    TCToolI *i = TCToolI::CreateForUnit(3, nullptr, 0);
+    i->show();
+    TCToolN *n = TCToolN::CreateForUnit(3, nullptr);
+    n->show();
+    QApplication::processEvents();
+    for (QWidget *w : {static_cast<QWidget *>(c), static_cast<QWidget *>(i), static_cast<QWidget *>(n)}) {
+        int shown = 0;
+        for (QLabel *l : w->findChildren<QLabel *>()) {
+            if (l->text().isEmpty() || !l->isVisibleTo(w))
+                continue;
+            ++shown;
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                << qPrintable(w->objectName()) << "." << qPrintable(l->objectName()) << " \"" << qPrintable(l->text())
+                << "\"";
+        }
+        EXPECT_GE(shown, 3) << qPrintable(w->objectName());
+    }
+}
+
 TEST_F(ProofWindows, TheToolWindowOpensTheWindowOfItsToolKind)
 {
     struct Case {

@@ -254,6 +254,35 @@ TEST(VoltageWaveWindow, OpensFilesDrawsAndRefusesWhatItCannotHold)
     EXPECT_TRUE(w->CH1_Xs_[4]->text().isEmpty());
 }
 
+// A long recording of a voltage that swings both ways: "-300.00" and "400000.00" are shown whole,
+// inside the panel, the time labels apart from each other.
+TEST(VoltageWaveWindow, AxisLabelsShowTheirWholeText)
+{
+    VoltageRig r;
+    TCWaveV *w = r.Open();
+    const QString file = r.folder.File(QStringLiteral("long.dvd"));
+    WriteFile(file, Bytes(*RampWave(60, 4000, -250.0f, 300.0f)));
+    Choose(file);
+    w->Button(CWAVEV_OPEN)->click();
+    ASSERT_EQ(Labels(w->CH1_Ys_), QStringList({"-300.00", "-150.00", "0.00", "150.00", "300.00"}));
+    ASSERT_EQ(w->CH1_Xs_[4]->text(), QStringLiteral("400000.00"));
+    for (QLabel *const *axis : {static_cast<QLabel *const *>(w->CH1_Ys_), static_cast<QLabel *const *>(w->CH1_Xs_)})
+        for (int i = 0; i < 5; ++i) {
+            QLabel *l = axis[i];
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << qPrintable(l->text());
+            EXPECT_TRUE(w->CH1_Panel_->rect().contains(l->geometry())) << qPrintable(l->text());
+        }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(w->CH1_Xs_[i]->geometry().intersects(w->CH1_Xs_[i + 1]->geometry())) << i;
+    // The unit of the time axis and the last time label end inside the window.
+    auto *ms = w->CH1_Panel_->findChild<QLabel *>(QStringLiteral("Label5"));
+    ASSERT_TRUE(ms);
+    for (QLabel *l : {ms, w->CH1_Xs_[4]}) {
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << qPrintable(l->text());
+        EXPECT_LE(l->mapTo(w, QPoint(l->width(), 0)).x(), w->width()) << qPrintable(l->text());
+    }
+}
+
 TEST(VoltageWaveWindow, SettingsAreKeptAndStartFollowsDebugAndTheLevel)
 {
     for (int level : {LEVEL_ALL_OPERATIONS, LEVEL_MONITOR_ONLY}) {
@@ -481,6 +510,11 @@ TEST(VoltageWaveWindow, ReceivedDischargeGivesTheCapacityAndFailedReadsKeepTheWa
         EXPECT_EQ(w->Image(), plot) << c.count;
         EXPECT_TRUE(w->Button(CWAVEV_CAPACITY)->isEnabled());
     }
+
+    // Clear takes the discharge with the wave: Capacity has nothing left to work on.
+    w->Button(CWAVEV_CLEAR)->click();
+    EXPECT_FALSE(w->Button(CWAVEV_CAPACITY)->isEnabled());
+    EXPECT_EQ(w->Discharge().EndIndex, 0);
 }
 
 TEST(VoltageWaveWindow, IntervalRoundTripsAndTheNextWaveFollowsIt)

@@ -497,6 +497,62 @@ TEST(WaveUnitRings, ShowAfterAFailedReadStaysOpenAndTheWindowKeepsItsWaves)
 }
 
 namespace {
+// Cancels the job (as the progress window's Cancel does) once it has read the given entries.
+void CancelAfter(TTransferJob *job, int entries)
+{
+    ASSERT_TRUE(job);
+    QObject::connect(job, &TWorkerJob::ProgressChanged, job, [job, entries] {
+        if (job->State().mainPosition >= entries)
+            job->Cancel();
+    });
+}
+}
+
+TEST(WaveUnitRings, CancelKeepsWhatWasRead)
+{
+    ParametorRig r({3});
+    unitemu::EmulatedUnit &unit = r.rig->emu.Unit(3);
+    unit.PressMany(unitemu::PressSpec {}, 25);
+    auto buffer = std::make_unique<VMKWAVE[]>(30);
+    TCWaveR *d = TCWaveR::CreateForUnit(3, nullptr, buffer.get());
+    d->show();
+    QApplication::processEvents();
+    RunJob(d->BitBtnClick(3));
+    ASSERT_EQ(d->ListView_->topLevelItemCount(), 25);
+    const QString firstIndex = d->ListView_->topLevelItem(0)->text(6);
+
+    // The unit answers slowly, so the Cancel falls well inside each transfer.
+    unit.EditFaults([](unitemu::UnitFaults &f) { f.delayMs = 60; });
+    // Receive cancelled after 3 entries: the list holds the entries read, from the ring's start.
+    TTransferJob *listing = d->BitBtnClick(3);
+    CancelAfter(listing, 3);
+    RunJob(listing);
+    const int listed = d->ListView_->topLevelItemCount();
+    EXPECT_GE(listed, 3);
+    EXPECT_LT(listed, 25);
+    EXPECT_EQ(d->ListView_->topLevelItem(0)->text(6), firstIndex);
+    EXPECT_TRUE(r.messages.Shown().empty());
+
+    // Show of every listed wave cancelled after 2: the waves read go to the window.
+    d->BitBtnClick(0);
+    QPointer<TCWaveR> alive(d);
+    TTransferJob *show = d->BitBtnClick(1);
+    CancelAfter(show, 2);
+    RunJob(show);
+    EXPECT_TRUE(!alive || !alive->isVisible()) << "Show closes the dialog with what was read";
+    int shown = 0;
+    while (shown < 30 && buffer[shown].Nume.Spindle == 3) {
+        EXPECT_EQ(buffer[shown].SampleCount, 200) << shown;
+        ++shown;
+    }
+    EXPECT_GE(shown, 2);
+    EXPECT_LT(shown, listed);
+    for (int i = shown; i < 30; ++i)
+        EXPECT_EQ(buffer[i].Nume.Spindle, 0) << i;
+    EXPECT_TRUE(r.messages.Shown().empty());
+}
+
+namespace {
 // The newest wave of the unit's normal ring, read whole, at entry 0.
 std::unique_ptr<VMKWAVE[]> FirstRingWave(ParametorRig &r, int unit)
 {
