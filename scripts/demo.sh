@@ -3,6 +3,8 @@
 # program folder set up for them (collection, the live numerical view and the CSV files on at
 # start), and shows the CSV files growing. Closing the program stops the emulator.
 # Usage: scripts/demo.sh [units, default 1-8] [period, default 1000ms]   (CSV=0: no CSV files)
+# The program starts in the "All operations" user level, so the windows' Transmit is there for
+# the README's demos (ALL_OPS=0: the default level, Monitor only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -12,6 +14,7 @@ DEMO=${DEMO_DIR:-$BUILD_DIR/demo}
 cmake --build "$BUILD_DIR" --target varomek varomek-demofolder varomek-unitemu >/dev/null
 CSV_FLAG=()
 [ "${CSV:-1}" = 0 ] || CSV_FLAG=(--csv)
+[ "${ALL_OPS:-1}" = 0 ] || CSV_FLAG+=(--all-operations)
 "$BUILD_DIR/bin/varomek-demofolder" "$DEMO" --net 127.0.55 --units "$UNITS" --numerical "${CSV_FLAG[@]}" >/dev/null
 "$BUILD_DIR/bin/varomek-unitemu" --net 127.0.55 --units "$UNITS" --auto "$PERIOD" >/dev/null &
 EMU=$!

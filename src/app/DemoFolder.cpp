@@ -253,6 +253,8 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
             if (unit >= 1 && unit <= 32)
                 ini.WriteString(QStringLiteral("WorkPositionName"), QString::asprintf("No%2.2d", unit),
                                 QStringLiteral("POS%1").arg(unit));
+    if (o.allOperations)
+        ini.WriteInteger(QStringLiteral("System"), QStringLiteral("UserLevel"), 1);
     ok = ini.UpdateFile() && ok;
 
     FFOLDER f;

@@ -19,6 +19,8 @@ struct TDemoFolderOptions {
     int postJudge = 0;                              // 1..255: the demo post-judge file registered
                                                     // under it and post-judgement switched on
     bool debugMenu = false;                         // the Debug menu shown (MainMenu_Debug)
+    bool allOperations = false;                     // starts in "All operations" (UserLevel 1), so
+                                                    // the windows' Transmit and Write are shown
     bool numericalAtStart = false;                  // the live numerical view opens at start, and
                                                     // work position n is named "POS<n>" for each
                                                     // unit n (the emulator's automatic pressings)

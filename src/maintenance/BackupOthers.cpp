@@ -304,12 +304,14 @@ bool PrintOthers(TPrintLayout &print, const TOthersValues &v, const STBACKUPIMAG
             print.DrawRule(0, 6, false);
             print.DrawRule(8, 14, true);
         };
+        // An item text has columns 3..6 of its half, not one sixteenth of the page.
+        constexpr int kItemColumns = 4;
         rules();
         for (int half : {0, 8}) {
             print.PrintColumn(half + 0, QStringLiteral("Bank"), 1);
             print.PrintColumn(half + 1, QStringLiteral("Data"), 1);
             print.PrintColumn(half + 2, QStringLiteral("Code"), 1);
-            print.PrintColumns(half + 3, half + 6, QStringLiteral("Contents"));
+            print.PrintColumn(half + 3, QStringLiteral("Contents"), 0, kItemColumns);
         }
         print.PrintColumn(0, QString(), 3);
         rules();
@@ -325,7 +327,7 @@ bool PrintOthers(TPrintLayout &print, const TOthersValues &v, const STBACKUPIMAG
                         // The item text has the columns up to the rule's end: one column
                         // holds only a few characters of it.
                         if (itemText)
-                            print.PrintColumns(half + 3, half + 6, itemText(d, code));
+                            print.PrintColumn(half + 3, itemText(d, code), 0, kItemColumns);
                     }
                 }
                 print.PrintColumn(0, QString(), 3);

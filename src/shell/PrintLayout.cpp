@@ -1,5 +1,6 @@
 #include "PrintLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -132,7 +133,7 @@ void IPrintSurface::DrawTextClipped(int x, int y, const QString &text, int clipL
         DrawText(start, y, text.mid(first, n));
 }
 
-bool TPrintLayout::PrintColumn(int column, const QString &text, int mode)
+bool TPrintLayout::PrintColumn(int column, const QString &text, int mode, int span)
 {
     if (!open_)
         return false;
@@ -141,14 +142,15 @@ bool TPrintLayout::PrintColumn(int column, const QString &text, int mode)
     UseWorkingFont();
     const int w = surface_.TextWidth(text);
     const int cell = column * columnWidth_ + left_;
+    const int cellWidth = std::max(1, span) * columnWidth_;
     int x = cell;
     // A text wider than its cell starts at the cell's left edge and is cut at its right edge,
     // so it never runs into its neighbour.
-    const bool wide = w > columnWidth_;
+    const bool wide = w > cellWidth;
     if (mode == 1 && !wide)
-        x += (columnWidth_ - w) / 2;
+        x += (cellWidth - w) / 2;
     else if (mode == 2 && !wide)
-        x += columnWidth_ - w;
+        x += cellWidth - w;
     if (mode == 3) {
         ++line_;
         if (!Fits(line_, h)) {
@@ -158,24 +160,10 @@ bool TPrintLayout::PrintColumn(int column, const QString &text, int mode)
         return false;
     }
     if (wide)
-        surface_.DrawTextClipped(x, top_ + h * line_, text, cell, cell + columnWidth_);
+        surface_.DrawTextClipped(x, top_ + h * line_, text, cell, cell + cellWidth);
     else
         surface_.DrawText(x, top_ + h * line_, text);
     return false;
-}
-
-void TPrintLayout::PrintColumns(int first, int last, const QString &text)
-{
-    if (!open_)
-        return;
-    const int h = std::abs(surface_.FontHeight());
-    UseWorkingFont();
-    const int left = first * columnWidth_ + left_;
-    const int right = (last + 1) * columnWidth_ + left_;
-    if (surface_.TextWidth(text) > right - left)
-        surface_.DrawTextClipped(left, top_ + h * line_, text, left, right);
-    else
-        surface_.DrawText(left, top_ + h * line_, text);
 }
 
 void TPrintLayout::DrawRule(int first, int last, bool advance)

@@ -181,11 +181,12 @@ struct ShotRig {
     QTemporaryDir dir;
     QString folder = dir.filePath("demo");
     QString picture = dir.filePath("main.png");
-    ShotRig()
+    explicit ShotRig(bool allOperations = false)
     {
         TDemoFolderOptions o;
         o.net = QString::fromStdString(net.Net());
         o.collectAtStart = false;
+        o.allOperations = allOperations;
         o.tablesFrom = QFileInfo(QStringLiteral(VAROMEK_SHOT)).path();
         EXPECT_TRUE(WriteDemoFolder(folder, o));
     }
@@ -262,4 +263,30 @@ TEST(ShotTool, EndsOnTimeUnderABoxShownAtStart)
     EXPECT_EQ(r.code, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.err.contains("varomek: closed")) << qPrintable(r.err);
     EXPECT_TRUE(QFileInfo::exists(rig.picture));
+}
+
+// A demo that should write to its units starts in "All operations": the Others window's Transmit
+// then acts (refused here with its no-choice warning, as nothing was received), while in the
+// default level it stays hidden and a click on it does nothing.
+TEST(ShotTool, TransmitActsOnlyInADemoFolderStartedInAllOperations)
+{
+    const QStringList clickTransmit {"--open", "6100", "--step-ms", "50", "--click", "COthe.BitBtn1"};
+    ShotRig monitorOnly;
+    EXPECT_EQ(TIniFile(monitorOnly.folder + "/varomek.din").ReadInteger("System", "UserLevel", -1), -1);
+    ToolRun r = monitorOnly.Shot(clickTransmit);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_FALSE(r.err.contains("closed")) << qPrintable(r.err);
+
+    ShotRig all(true);
+    EXPECT_EQ(TIniFile(all.folder + "/varomek.din").ReadInteger("System", "UserLevel", -1), 1);
+    r = all.Shot(clickTransmit);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains("has no choice")) << qPrintable(r.err);
+
+    LoopbackNet net;
+    QTemporaryDir dir;
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {dir.path(), "--net", QString::fromStdString(net.Net()), "--all-operations"}).code, 0);
+    EXPECT_EQ(TIniFile(dir.filePath("varomek.din")).ReadInteger("System", "UserLevel", -1), 1);
 }

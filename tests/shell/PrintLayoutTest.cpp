@@ -111,6 +111,32 @@ TEST_F(PrintLayoutTest, ColumnsHeadingsRulesAndCells)
     EXPECT_EQ(surface.lines.size(), drawn);
 }
 
+// A text given several columns is cut only at the last one's edge, and centred or set right in
+// all of them; one column is the default.
+TEST_F(PrintLayoutTest, ATextSpanningColumnsIsCutAtTheSpansEdge)
+{
+    surface.fixedFontHeight = 50;
+    TPrintLayout print(surface);
+    ASSERT_TRUE(print.BeginDoc(QStringLiteral("t"), 0));
+    print.SetColumns(16);
+    const int cw = print.ColumnWidth();   // 277 pixels: 27 characters of the fake surface
+    const QString label = QString(40, QLatin1Char('a'));
+    print.PrintColumn(2, label, 0);
+    EXPECT_EQ(surface.texts.last().text, QString(27, QLatin1Char('a'))) << "one column: cut at its edge";
+    print.PrintColumn(2, label, 0, 2);
+    EXPECT_EQ(surface.texts.last().text, label);
+    EXPECT_EQ(surface.texts.last().x, 354 + 2 * cw);
+    print.PrintColumn(4, QString(60, QLatin1Char('b')), 0, 2);
+    EXPECT_EQ(surface.texts.last().text, QString(55, QLatin1Char('b')));
+    print.PrintColumn(3, QStringLiteral("Item"), 1, 4);
+    EXPECT_EQ(surface.texts.last().x, 354 + 3 * cw + (4 * cw - 40) / 2);
+    print.PrintColumn(3, QStringLiteral("12.50"), 2, 4);
+    EXPECT_EQ(surface.texts.last().x + 50, 354 + 7 * cw);
+    print.PrintColumn(1, QStringLiteral("x"), 0, 0);   // no span below one column
+    EXPECT_EQ(surface.texts.last().x, 354 + cw);
+    print.EndDoc();
+}
+
 TEST_F(PrintLayoutTest, AColumnRowMeasuresTheFontAsTheCallBegins)
 {
     TPrintLayout print(surface);                    // 10 points: 83 pixels

@@ -1,5 +1,6 @@
 // varomek-demofolder DIR [--net 127.0.55] [--units 1-8] [--local 127.<t>.0.1] [--no-collect]
-//                        [--csv] [--postjudge N] [--debug-menu] [--numerical] [--multi-wave] [--work-layout]
+//                        [--csv] [--postjudge N] [--debug-menu] [--all-operations] [--numerical] [--multi-wave]
+//                        [--work-layout]
 // Writes a program folder for units of varomek-unitemu on the loopback network.
 #include "DemoFolder.h"
 
@@ -49,6 +50,9 @@ int main(int argc, char **argv)
                                                       "switch post-judgement on."),
                                        QStringLiteral("N"));
     const QCommandLineOption debugMenu(QStringLiteral("debug-menu"), QStringLiteral("Show the Debug menu."));
+    const QCommandLineOption allOperations(QStringLiteral("all-operations"),
+                                           QStringLiteral("Start in the \"All operations\" user level (Transmit "
+                                                          "and Write shown)."));
     const QCommandLineOption numerical(QStringLiteral("numerical"),
                                        QStringLiteral("Open the live numerical view at start, with the work "
                                                       "positions named after the units (POS1, POS2, ...)."));
@@ -58,7 +62,8 @@ int main(int argc, char **argv)
     const QCommandLineOption workLayout(QStringLiteral("work-layout"),
                                         QStringLiteral("Open the work monitor at start on a drawn workpiece: "
                                                        "Spindles.dws (units 1-8) and WorkPositions.dws."));
-    parser.addOptions({net, units, local, noCollect, csv, postJudge, debugMenu, numerical, multiWave, workLayout});
+    parser.addOptions(
+        {net, units, local, noCollect, csv, postJudge, debugMenu, allOperations, numerical, multiWave, workLayout});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -68,6 +73,7 @@ int main(int argc, char **argv)
     o.collectAtStart = !parser.isSet(noCollect);
     o.csv = parser.isSet(csv);
     o.debugMenu = parser.isSet(debugMenu);
+    o.allOperations = parser.isSet(allOperations);
     o.numericalAtStart = parser.isSet(numerical);
     o.multiWave = parser.isSet(multiWave);
     o.workLayout = parser.isSet(workLayout);

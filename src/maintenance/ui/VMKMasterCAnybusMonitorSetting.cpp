@@ -485,17 +485,21 @@ void TCAnybusMonitorSetting::Print()
         print.AdvanceLines(1);   // the heading is taller than a line
         print.PrintLine(QStringLiteral("The printing date : ") + date);
         print.AdvanceLines(1);
-        print.PrintColumn(0, QStringLiteral("SP No."), 0);
-        print.PrintColumn(2, Sp_->currentText(), 0);
+        // Labels and names run over the free columns after theirs instead of being cut at one
+        // sixteenth of the page.
+        print.PrintColumn(0, QStringLiteral("SP No."), 0, 2);
+        print.PrintColumn(2, Sp_->currentText(), 0, 2);
         print.PrintColumn(0, QString(), 3);
-        print.PrintColumn(0, QStringLiteral("Device type:"), 0);
-        print.PrintColumn(2, DeviceTypeText(), 0);
-        print.PrintColumn(4, Extension_->currentText(), 0);
+        print.PrintColumn(0, QStringLiteral("Device type:"), 0, 2);
+        print.PrintColumn(2, DeviceTypeText(), 0, 2);
+        print.PrintColumn(4, Extension_->currentText(), 0, 4);
         print.PrintColumn(0, QString(), 3);
         print.AdvanceLines(1);
-        print.PrintColumn(0, QString::fromLatin1(kPageNames[page]), 0);
+        print.PrintColumn(0, QString::fromLatin1(kPageNames[page]), 0, 2);
         print.PrintColumn(0, QString(), 3);
         print.AdvanceLines(1);
+        // The item text has columns 3..6 of its half (the half's rules end at 6).
+        constexpr int kItemColumns = 4;
         // Rules on a line of their own, so they never cross a text.
         const auto rules = [&print] {
             print.DrawRule(0, 6, false);
@@ -505,7 +509,7 @@ void TCAnybusMonitorSetting::Print()
         const QStringList header = SetListHeader(page);
         for (int half = 0; half < 2; ++half)
             for (int c = 0; c < 4; ++c)
-                print.PrintColumn(8 * half + c, header[c], c < 3 ? 1 : 0);
+                print.PrintColumn(8 * half + c, header[c], c < 3 ? 1 : 0, c < 3 ? 1 : kItemColumns);
         print.PrintColumn(0, QString(), 3);
         for (int bank = 0; bank < kAnybusBanks / 2; ++bank) {
             rules();
@@ -519,7 +523,7 @@ void TCAnybusMonitorSetting::Print()
                         QString text;
                         items_.GetItemText(page, value, 0, &text);
                         print.PrintColumn(8 * half + 2, QString::asprintf("%4.4X", unsigned(value)), 1);
-                        print.PrintColumn(8 * half + 3, text, 0);
+                        print.PrintColumn(8 * half + 3, text, 0, kItemColumns);
                     }
                 }
                 print.PrintColumn(0, QString(), 3);

@@ -249,6 +249,8 @@ TEST_F(FieldbusAmpWindows, StaticItemsPrintBothDirectionsOnTheirOwnPages)
     };
     Choose(w->DeviceType_, 3);
     Choose(w->Extension_, 1);   // 14 rows a bank: four bank pairs of 14 lines fit one page
+    w->Items().SetSlot(0, 0, 0, 0x0596);   // input items only: the output page has every slot empty
+    w->Items().SetSlot(0, 4, 13, 12);
     w->BitBtnClick(15);
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
