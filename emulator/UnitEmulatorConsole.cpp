@@ -155,6 +155,7 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
     bool codeGiven = false;
     uint32_t code = 0;
     int flags = -1;     // raw judge flags, combined ones too (9: NG with alarm); after judge=
+    bool serialGiven = false, wpGiven = false;
     for (size_t i = 2; i < w.size(); ++i) {
         std::string k, v;
         bool ok = SplitKeyValue(w[i], k, v);
@@ -180,9 +181,9 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
         else if (ok && k == "exp1") ok = ToInt(v, 0, 255, spec.exp1);
         else if (ok && k == "exp2") ok = ToInt(v, 0, 255, spec.exp2);
         // The unit's text fields hold 16, 16 and 8 characters.
-        else if (ok && k == "serial") { ok = v.size() <= 16; spec.serialNo = v; }
+        else if (ok && k == "serial") { ok = v.size() <= 16; spec.serialNo = v; serialGiven = true; }
         else if (ok && k == "model") { ok = v.size() <= 16; spec.modelType = v; }
-        else if (ok && k == "wp") { ok = v.size() <= 8; spec.workPos = v; }
+        else if (ok && k == "wp") { ok = v.size() <= 8; spec.workPos = v; wpGiven = true; }
         // Judge code (high half minus-NG, low half plus-NG) and the items judged; they apply
         // after judge=, which sets a code of its own for NG.
         else if (ok && k == "code") { codeGiven = ok = ToUnsigned(v, 0xFFFFFFFFull, code); }
@@ -202,13 +203,21 @@ std::string CommandPress(UnitEmulator &emu, const std::vector<std::string> &w)
         spec.judgeFlags = static_cast<uint8_t>(flags);
     std::string out;
     for (int u : units) {
+        // Without serial= or wp= a pressing carries the unit's standing workpiece, as its
+        // automatic pressings do, so a demo's new workpiece and the work-position views agree.
+        PressSpec one = spec;
+        const EmulatedUnit::StandingWork standing = emu.Unit(u).StandingWorkNow();
+        if (!serialGiven)
+            one.serialNo = standing.serialNo;
+        if (!wpGiven)
+            one.workPos = standing.workPos.empty() ? "POS" + std::to_string(u) : standing.workPos;
         if (count > 1) {
-            const int index = emu.Unit(u).PressMany(spec, count);
+            const int index = emu.Unit(u).PressMany(one, count);
             out += "unit " + std::to_string(u) + " " + std::to_string(count) + " pressings" +
                    (index ? ", last index " + std::to_string(index) : ", the last queued behind post-judge") + "\n";
             continue;
         }
-        const int index = emu.Unit(u).Press(spec);
+        const int index = emu.Unit(u).Press(one);
         out += "unit " + std::to_string(u) + (index ? " pressing index " + std::to_string(index) : " pressing queued behind post-judge") + "\n";
     }
     return out;
@@ -882,8 +891,9 @@ std::string CommandFieldbus(UnitEmulator &emu, const std::vector<std::string> &w
     return "fieldbus set\n";
 }
 
-// unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]: what the unit's automatic pressings carry from
-// now on; an empty TEXT returns to the default ("POS<n>", "SN<index>").
+// unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]: what the unit's pressings carry from now on
+// (a press that names its own serial= or wp= keeps them); an empty TEXT returns to the
+// default ("POS<n>", "SN<index>").
 std::string CommandUnit(UnitEmulator &emu, const std::vector<std::string> &w)
 {
     std::vector<int> units;
@@ -944,7 +954,7 @@ std::string Help()
            "                                        bytes into the serial monitor's rings; its own traffic\n"
            "  io UNIT [in=HEX] [out=HEX]            the unit's own remote input and output words\n"
            "  unit UNIT [wp=TEXT] [serial=TEXT] [prog=N]\n"
-           "                                        what its automatic pressings carry from now on\n"
+           "                                        what its pressings carry from now on (press: unless given)\n"
            "  stats [UNIT]   sockets   help   quit\n"
            "UNIT is a number, a list such as 1-4,7, or all.\n";
 }

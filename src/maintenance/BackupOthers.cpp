@@ -292,7 +292,10 @@ bool PrintOthers(TPrintLayout &print, const TOthersValues &v, const STBACKUPIMAG
         heading();
         print.AdvanceLines(3);
         print.DrawRule(0, 15, true);
-        print.PrintLine(QStringLiteral("Anybus static"));
+        // In column 0, as the rules are placed: in lines of the table's font (a printed line
+        // keeps the document's first line height and would land below both rules).
+        print.PrintColumn(0, QStringLiteral("Anybus static"), 0);
+        print.AdvanceLines(1);
         print.DrawRule(0, 15, true);
         print.AdvanceLines(1);
         print.PrintColumn(0, d == 0 ? QStringLiteral("Input") : QStringLiteral("Output"), 0);
@@ -306,7 +309,7 @@ bool PrintOthers(TPrintLayout &print, const TOthersValues &v, const STBACKUPIMAG
             print.PrintColumn(half + 0, QStringLiteral("Bank"), 1);
             print.PrintColumn(half + 1, QStringLiteral("Data"), 1);
             print.PrintColumn(half + 2, QStringLiteral("Code"), 1);
-            print.PrintColumn(half + 3, QStringLiteral("Contents"), 0);
+            print.PrintColumns(half + 3, half + 6, QStringLiteral("Contents"));
         }
         print.PrintColumn(0, QString(), 3);
         rules();
@@ -319,8 +322,10 @@ bool PrintOthers(TPrintLayout &print, const TOthersValues &v, const STBACKUPIMAG
                     print.PrintColumn(half + 1, QString::number(data), 1);
                     if (code != kStaticCodeNotSet) {
                         print.PrintColumn(half + 2, QString::asprintf("%4.4X", unsigned(code)), 1);
+                        // The item text has the columns up to the rule's end: one column
+                        // holds only a few characters of it.
                         if (itemText)
-                            print.PrintColumn(half + 3, itemText(d, code), 0);
+                            print.PrintColumns(half + 3, half + 6, itemText(d, code));
                     }
                 }
                 print.PrintColumn(0, QString(), 3);

@@ -164,6 +164,20 @@ bool TPrintLayout::PrintColumn(int column, const QString &text, int mode)
     return false;
 }
 
+void TPrintLayout::PrintColumns(int first, int last, const QString &text)
+{
+    if (!open_)
+        return;
+    const int h = std::abs(surface_.FontHeight());
+    UseWorkingFont();
+    const int left = first * columnWidth_ + left_;
+    const int right = (last + 1) * columnWidth_ + left_;
+    if (surface_.TextWidth(text) > right - left)
+        surface_.DrawTextClipped(left, top_ + h * line_, text, left, right);
+    else
+        surface_.DrawText(left, top_ + h * line_, text);
+}
+
 void TPrintLayout::DrawRule(int first, int last, bool advance)
 {
     if (!open_)

@@ -64,6 +64,9 @@ public:
     void SetColumnWidth(int pixels);
     // Modes 0 left, 1 centred, 2 right; 3 ends the row (true when that started a new page).
     bool PrintColumn(int column, const QString &text, int mode);
+    // A text left-aligned from column first on, cut only at the right edge of column last: a
+    // cell that spans the empty columns after it.
+    void PrintColumns(int first, int last, const QString &text);
     void DrawRule(int first, int last, bool advance);
     int GetLine() const { return line_; }
     void SetLine(int n) { line_ = n; }

@@ -369,8 +369,9 @@ TMultiGeometry MultiWaveGeometry(int layout, int width, int height, const TMulti
         const int left = first.x() + (p % 4) * (w + 6);
         const int top = p >= 4 ? first.y() + h + 10 : first.y();
         g.Box[p] = QRect(left, top, w, h);
-        g.Unit[p] = QPoint(left + labels.SpLeft + 20, top - 4);
-        g.Program[p] = QPoint(left + labels.PrLeft + 20, top - 4);
+        // 20 pixels after the label's left, or past the label when its text is wider.
+        g.Unit[p] = QPoint(left + labels.SpLeft + std::max(20, labels.SpWidth), top - 4);
+        g.Program[p] = QPoint(left + labels.PrLeft + std::max(20, labels.PrWidth), top - 4);
         g.Panel[p] = QPoint(left + 68, top - 4);
     }
     return g;

@@ -407,6 +407,20 @@ TEST(EmulatorConsole, UnitCommandSetsTheStandingWorkOfAutomaticPressings)
     for (const char *line : {"unit", "unit 3 wp=A", "unit 1 wp=123456789", "unit 1 prog=0", "unit 1 colour=red",
                              "unit 1 serial=ABCDEFGHIJKLMNOPQ"})
         EXPECT_NE(ExecuteConsoleLine(emu, line, quit), "unit done\n") << line;
+
+    // A press carries the standing workpiece too, unless it names its own.
+    ExecuteConsoleLine(emu, "auto all off", quit);
+    ExecuteConsoleLine(emu, "press 2", quit);
+    EXPECT_EQ(text(2, 4, 60, 8), "SN5");
+    EXPECT_EQ(text(2, 4, 68, 4), "POS2");           // its own position, not another unit's
+    ExecuteConsoleLine(emu, "unit 2 serial=W0003 wp=ST7", quit);
+    ExecuteConsoleLine(emu, "press 1-2 flags=9", quit);
+    EXPECT_EQ(text(2, 5, 60, 8), "W0003");
+    EXPECT_EQ(text(2, 5, 68, 4), "ST7");
+    EXPECT_EQ(text(1, 4, 68, 4), "POS1");
+    ExecuteConsoleLine(emu, "press 2 serial=X1 wp=Y1", quit);
+    EXPECT_EQ(text(2, 6, 60, 8), "X1");
+    EXPECT_EQ(text(2, 6, 68, 4), "Y1");
 }
 
 // The voltage line command picks the next recorded wave's shape; the recording's time step

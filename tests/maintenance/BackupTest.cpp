@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -453,11 +454,13 @@ TEST(BackupOthers, PrintPutsEachDirectionOfCodesOnItsOwnPage)
     for (int w = 530; w < 658; ++w)
         image->Words[w] = 254;              // every output code not set
     image->Words[400] = 0x0031;
+    image->Words[401] = 0x0032;
+    const QString longItem = QStringLiteral("Judge result of the load at the end of pressing");
     PagedSurface surface;
     {
         TPrintLayout print(surface);
-        const Backup::TStaticItemText items = [](int d, int code) {
-            return QStringLiteral("item %1 %2").arg(d).arg(code);
+        const Backup::TStaticItemText items = [&longItem](int d, int code) {
+            return code == 0x32 ? longItem : QStringLiteral("item %1 %2").arg(d).arg(code);
         };
         ASSERT_TRUE(Backup::PrintOthers(print, Backup::OthersValues(*image), *image, items, QStringLiteral("2026/12/17")));
     }
@@ -469,10 +472,30 @@ TEST(BackupOthers, PrintPutsEachDirectionOfCodesOnItsOwnPage)
     EXPECT_GT(input, settings);
     EXPECT_EQ(output, input + 1) << "the Output codes start a new page, all 254 as they are";
     EXPECT_EQ(surface.PageOf(QStringLiteral("item 0 49")), input);
+    // An item text wider than its column runs on over the empty columns up to the rule's end.
+    EXPECT_EQ(surface.PageOf(longItem), input);
     EXPECT_EQ(surface.PageOf(QStringLiteral("0031")), input);
     EXPECT_EQ(surface.PageOf(QStringLiteral("00FE")), -1) << "254 prints neither code nor text";
     EXPECT_EQ(surface.PageOf(QStringLiteral("item 1 254")), -1);
     EXPECT_EQ(surface.PageOf(QStringLiteral("The printing date : 2026/12/17")), settings);
+    // Each code page's caption lies between its two rules across the page.
+    for (const int page : {input, output}) {
+        int captionY = -1;
+        for (int i = 0; i < surface.texts.size(); ++i)
+            if (surface.textPages[i] == page && surface.texts[i].text == QLatin1String("Anybus static"))
+                captionY = surface.texts[i].y;
+        int widest = 0;
+        for (const auto &l : surface.lines)
+            if (l.page == page)
+                widest = std::max(widest, l.x2 - l.x1);
+        QList<int> rules;
+        for (const auto &l : surface.lines)
+            if (l.page == page && l.x2 - l.x1 == widest)
+                rules << l.y1;
+        ASSERT_GE(rules.size(), 2) << page;
+        EXPECT_LT(rules[0], captionY) << page;
+        EXPECT_GT(rules[1], captionY) << page;
+    }
 
     PagedSurface cancelled;
     cancelled.answer = false;

@@ -423,8 +423,13 @@ TEST(MultiGeometry, BothLayoutsAtTwoSizes)
         EXPECT_EQ(g.Box[last].left() - g.Box[last - 1].right(), 7);     // 6 pixels between
         EXPECT_EQ(g.Unit[last].y(), c.boxLast.top() - 4);
         EXPECT_EQ(g.Panel[last].x(), c.boxLast.left() + (c.layout == 0 ? 120 : 68));
-        EXPECT_EQ(g.Program[0].x(), c.layout == 0 ? 8 + 100 + 44 - 8 : 8 + 100 + 20);
+        EXPECT_EQ(g.Program[0].x(), c.layout == 0 ? 8 + 100 + 44 - 8 : 8 + 100 + 44);
+        EXPECT_EQ(g.Unit[0].x(), c.layout == 0 ? 8 + 8 + 40 - 8 : 8 + 8 + 40);
     }
+    // Layout 1: 20 pixels after a narrow label's left, past a wider one, so no text is covered.
+    const TMultiGeometry narrow = MultiWaveGeometry(1, 1000, 560, TMultiLabels{42, 18, 112, 26});
+    EXPECT_EQ(narrow.Unit[0].x(), 8 + 42 + 20);
+    EXPECT_EQ(narrow.Program[0].x(), 8 + 112 + 26);
 }
 
 TEST(WorkPositionNames, CutToEightBytesAtWholeCharacters)

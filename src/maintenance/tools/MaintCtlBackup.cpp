@@ -130,8 +130,13 @@ int Check(TCliLink &link, QStringList args)
         out = Backup::CompareImages(progress, definition, *unitImage, *image,
                                     ProgramFolder::File(QStringLiteral("BackupErrorAddress.txt")));
     }
-    if (out.cancelled)
+    if (out.cancelled) {
+        // Words not compared may differ: a cancelled check never says the unit agrees.
         std::fprintf(stderr, "check cancelled after %d words: the list covers those\n", out.compared);
+        for (const QString &line : out.results)
+            std::printf("%s\t%d\n", qPrintable(Backup::ResultName(line)), Backup::ResultCount(line));
+        return kCliCancelled;
+    }
     if (out.agree && out.results.isEmpty()) {
         std::printf("All items agree.\n");
         return kDone;

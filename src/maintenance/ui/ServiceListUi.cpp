@@ -36,6 +36,15 @@ QTreeWidget *MakeReportList(QWidget *parent, const char *name, const QVector<TCo
     return list;
 }
 
+void FitDateColumn(QTreeWidget *list, int column)
+{
+    // Digits are as wide as each other in the list fonts; the short date has four of the year.
+    const QString widest = QStringLiteral("0000/00/00 00:00:00");
+    const int need = list->fontMetrics().horizontalAdvance(widest) + 16;
+    if (list->columnWidth(column) < need)
+        list->setColumnWidth(column, need);
+}
+
 void ColumnWidths(QTreeWidget *list, const QString &section, const QString &keyFormat, int mode)
 {
     TIniFile ini(FormsIni::Path());

@@ -19,6 +19,9 @@ struct TColumn {
     bool centred;
 };
 QTreeWidget *MakeReportList(QWidget *parent, const char *name, const QVector<TColumn> &columns);
+// Widens a column whose design width is too narrow for a date and time ("ddddd hh:nn:ss") in the
+// list's font, so the time is not cut; a width kept in the settings is read after it.
+void FitDateColumn(QTreeWidget *list, int column);
 // keyFormat: "ListViewColumnWidth%1" or "ListViewColumns%1". mode 0 reads, 1 writes.
 void ColumnWidths(QTreeWidget *list, const QString &section, const QString &keyFormat, int mode);
 // The alarm history windows' settings: the unit chosen ("SpindleIndex") and the column widths

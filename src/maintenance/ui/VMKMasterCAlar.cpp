@@ -78,6 +78,7 @@ void TCAlar::ReadWriteSettings(int mode)
 
 void TCAlar::FormShow()
 {
+    ServiceListUi::FitDateColumn(ListView_, 0);
     ReadWriteSettings(0);
     ListView_->clear();
     buttons_[2]->setVisible(IsAllOperationsMode());

@@ -223,8 +223,10 @@ TCBackV::TCBackV(const STBACKUPIMAGE &image, QWidget *owner)
     QList<TJoinBlock> blocks;
     for (int c = 0; c < kStaticColumns; ++c)
         blocks << TJoinBlock {TJoinBlock::Cols, 0, 0, c, c, 12};
+    // A bank's cells join as a block: each of them paints the whole bank, so the bank shows one
+    // number however the view cuts it when scrolled (joined rows repaint only their ends).
     for (int b = 0; b < Backup::kStaticBanks; ++b)
-        blocks << TJoinBlock {TJoinBlock::Rows, 1 + b * Backup::kStaticRowsPerBank,
+        blocks << TJoinBlock {TJoinBlock::Cells, 1 + b * Backup::kStaticRowsPerBank,
                               (b + 1) * Backup::kStaticRowsPerBank, 0, 0, 12};
     for (int r = 1; r <= Backup::kStaticRows; ++r)
         for (int c = 1; c <= 2; ++c)

@@ -84,7 +84,9 @@ TCFMana::TCFMana(QWidget *owner) : TVmkForm(owner, QStringLiteral("CFMana"))
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("File manager"));
     SetResizable(true);
-    SetDesignSize(669, 224);
+    // Wider than the design's 669 x 224: the list's minimum width and the eight buttons with
+    // their whole captions do not fit in that frame with this platform's fonts and margins.
+    SetDesignSize(720, 240);
     auto *syuLabel = MakeControl<QLabel>(this, "Label1", "TLabel", QStringLiteral("File type:"));
     Syu_ = MakeControl<QComboBox>(this, "Syu", "TComboBox");
     for (const FileManager::TKind &k : FileManager::Kinds())
@@ -146,6 +148,7 @@ TCFMana::~TCFMana()
 
 void TCFMana::FormShow()
 {
+    ServiceListUi::FitDateColumn(ListView_, 2);
     ServiceListUi::ColumnWidths(ListView_, kSection, QStringLiteral("ListViewColumns%1"), 0);
     manager_->MemoListOp(0, -1);
     ListView_->clear();

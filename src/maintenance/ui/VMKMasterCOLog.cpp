@@ -22,7 +22,9 @@ TCOLog::TCOLog(QWidget *owner) : TVmkForm(owner, QStringLiteral("COLog"))
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Operation history"));
     SetResizable(true);
-    SetDesignSize(429, 208);
+    // Wider and higher than the design's 429 x 208: the list's minimum, its date column, the
+    // button and the status bar do not fit in that frame with this platform's fonts and margins.
+    SetDesignSize(470, 240);
     ListView_ = ServiceListUi::MakeReportList(
         this, "ListView", {{"Date", 110, false}, {"Display", 136, false}, {"No.", 34, true}, {"Operation", 120, false}});
     ListView_->setMinimumSize(421, 123);
@@ -55,6 +57,7 @@ void TCOLog::FillList()
 
 void TCOLog::FormShow()
 {
+    ServiceListUi::FitDateColumn(ListView_, 0);
     ServiceListUi::ColumnWidths(ListView_, kSection, QStringLiteral("ListViewColumns%1"), 0);
     FillList();
 }

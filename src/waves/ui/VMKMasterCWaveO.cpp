@@ -427,6 +427,11 @@ void TCWaveO::ApplyDisplayType()
             panel_[L][p]->setVisible(byPosition);
             if (byPosition)
                 panel_[L][p]->raise();
+            // The unit and program lists bind nothing by work position; the panel would cover
+            // them only in part.
+            for (QWidget *spindle : {static_cast<QWidget *>(sp_[L][p]), static_cast<QWidget *>(pr_[L][p]),
+                                     static_cast<QWidget *>(labelSp_[L][p]), static_cast<QWidget *>(labelPr_[L][p])})
+                spindle->setVisible(!byPosition);
         }
 }
 

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -531,6 +532,40 @@ TEST(BackupWindow, OthersViewShowsAZeroImage)
         ASSERT_EQ(g->item(row, 2)->text(), QStringLiteral("0000")) << row;
     EXPECT_EQ(g->item(15, 0)->text(), QStringLiteral("1"));
     EXPECT_EQ(g->item(15, 1)->text(), QStringLiteral("Data 0"));
+    delete v;
+}
+
+// A bank's cell in the static grid is one block also when the view shows only its first rows:
+// no grid line crosses it (joined rows drew a line and the bank number in every middle row).
+TEST(BackupWindow, OthersViewBankCellStaysOneBlockWhenCutByTheView)
+{
+    BackupRig r({5});
+    STBACKUPIMAGE zero {};
+    TCBackV *v = TCBackV::CreateWithImage(zero, nullptr);
+    v->show();
+    v->PageControl_->setCurrentWidget(v->StringGrid_AnybusStatic_->parentWidget());
+    QApplication::processEvents();
+    QTableWidget *g = v->StringGrid_AnybusStatic_;
+    g->scrollToTop();
+    QApplication::processEvents();
+    const int viewHeight = g->viewport()->height();
+    // Bank 1 is rows 15..28; the view ends inside it.
+    ASSERT_LT(g->visualRect(g->model()->index(16, 0)).bottom(), viewHeight - 1);
+    ASSERT_GT(g->visualRect(g->model()->index(28, 0)).top(), viewHeight) << "the bank is to be cut";
+    const QImage picture = g->viewport()->grab().toImage();
+    const QRgb line = g->palette().color(QPalette::Mid).rgb();
+    int inside = 0;
+    for (int row = 15; row < 28; ++row) {
+        const int y = g->visualRect(g->model()->index(row, 0)).bottom();
+        if (y >= viewHeight - 1)
+            break;
+        ++inside;
+        EXPECT_NE(picture.pixel(4, y * picture.height() / viewHeight), line) << "a line under row " << row;
+    }
+    EXPECT_GE(inside, 1);
+    // The block ends with its line under its last row, and so does bank 0 on screen.
+    const int bank0 = g->visualRect(g->model()->index(14, 0)).bottom();
+    EXPECT_EQ(picture.pixel(4, bank0 * picture.height() / viewHeight), line);
     delete v;
 }
 

@@ -307,6 +307,9 @@ TEST(AlarmHistoryWindow, ReceiveClearAndCsv)
     EXPECT_EQ(Column(w->ListView_, 1), (QStringList{"038", "014"}));
     EXPECT_EQ(Column(w->ListView_, 3), (QStringList{"1F", ""}));
     EXPECT_FALSE(w->ListView_->topLevelItem(0)->text(0).isEmpty());
+    // The date and time are shown whole, whatever the font makes of the design's 112 pixels.
+    const QString date = w->ListView_->topLevelItem(0)->text(0);
+    EXPECT_GT(w->ListView_->columnWidth(0), w->ListView_->fontMetrics().horizontalAdvance(date)) << qPrintable(date);
 
     // CSV: captions, then the rows, all quoted.
     QTemporaryDir tmp;
@@ -591,6 +594,8 @@ TEST(AlarmHistoryWindow, UnitAndColumnWidthsKeptInTheirSection)
     TCAlar *w = ServiceRig::Show(new TCAlar(nullptr));
     w->Sp_->setCurrentIndex(4);
     w->ListView_->setColumnWidth(2, 301);
+    const int dateWidth = w->ListView_->columnWidth(0);
+    EXPECT_GE(dateWidth, 112);
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(CAlar.isNull());
@@ -600,5 +605,5 @@ TEST(AlarmHistoryWindow, UnitAndColumnWidthsKeptInTheirSection)
     w = ServiceRig::Show(new TCAlar(nullptr));
     EXPECT_EQ(w->Sp_->currentIndex(), 4);
     EXPECT_EQ(w->ListView_->columnWidth(2), 301);
-    EXPECT_EQ(w->ListView_->columnWidth(0), 112);
+    EXPECT_EQ(w->ListView_->columnWidth(0), dateWidth);
 }

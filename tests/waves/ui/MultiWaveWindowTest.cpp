@@ -285,10 +285,13 @@ TEST_F(MultiWaveWindowTest, SettingsAndSelectionsSurviveCloseAndWorkPositionDisp
     w->SetCurrentTab(1, 2);
     w->UnitBox(1, 1)->setCurrentIndex(6);
     w->ComboBoxChange(w->UnitBox(1, 1));
+    EXPECT_FALSE(w->UnitBox(0, 3)->isHidden());
     w->DisplayType_->setCurrentIndex(1);
     w->ComboBoxChange(w->DisplayType_);
     EXPECT_FALSE(w->Panel(0, 3)->isHidden());
     EXPECT_FALSE(w->Panel(1, 7)->isHidden());
+    EXPECT_TRUE(w->UnitBox(0, 3)->isHidden());       // the panel takes the lists' place
+    EXPECT_TRUE(w->ProgramBox(1, 7)->isHidden());
     ASSERT_EQ(w->WorkPositionBox(1, 0)->count(), 2);
     w->WorkPositionBox(1, 0)->setCurrentIndex(1);
     w->ComboBoxChange(w->WorkPositionBox(1, 0));
