@@ -762,26 +762,43 @@ int TSimulation::ExecBitOp(const TStep &step) {
         w = static_cast<uint16_t>((w & ~0x7F00) | ((s & 0x7F) << 8));
         return NextStep(0);
     }
-    const uint32_t whole = c1 & ~0xE000u;
+    // The operation works on the whole 32-bit register that c1 names. Only an I/O word's code
+    // carries a part select (the top bits of its class); it limits the bits the operation may
+    // touch but not the word read and written. Other registers have none: their class bits
+    // name the register, and clearing them would name another register or none.
+    const int cls = CodeClass(c1);
+    const bool io = cls == 0x50 || cls == 0x51;
+    const uint32_t part = io ? c1 : (c1 & ~0xE000u);
+    const int ioBlock = cls == 0x50 ? BLOCK_INPUT : BLOCK_OUTPUT2;
+    const int ioSlot = SlotOfSelector(CodeSelector(c1));
     int32_t x = 0;
     int32_t m = 0;
-    if (!InsertPart(c1, -1, &m)) return ERR;
-    if (ReadRegister(whole, &x)) return ERR;
+    if (!InsertPart(part, -1, &m)) return ERR;
+    if (io) {
+        if (ioSlot < 0) return ERR;
+        x = BlockSlot(ioBlock, ioSlot);
+    } else if (ReadRegister(c1, &x)) {
+        return ERR;
+    }
     const uint32_t ux = static_cast<uint32_t>(x);
     const uint32_t um = static_cast<uint32_t>(m);
     uint32_t result = 0;
     if (op <= 0x01) {
         int32_t v = b;
-        if (!IsSymbolic(step, 2) && !InsertPart(c1, b, &v)) return ERR;
+        if (!IsSymbolic(step, 2) && !InsertPart(part, b, &v)) return ERR;
         const uint32_t uv = static_cast<uint32_t>(v);
         result = op == 0x00 ? ux | (uv & um) : ux & (uv | ~um);
     } else {
         if (!IsSymbolic(step, 1)) return ERR;
         int32_t k = 0;
-        if (!InsertPart(c1, static_cast<int32_t>(bit), &k)) return ERR;
+        if (!InsertPart(part, static_cast<int32_t>(bit), &k)) return ERR;
         result = op == 0x02 ? ux | static_cast<uint32_t>(k) : ux & ~static_cast<uint32_t>(k);
     }
-    if (WriteRegister(whole, static_cast<int32_t>(result))) return ERR;
+    if (io) {
+        SetBlockSlot(ioBlock, ioSlot, static_cast<int32_t>(result));
+    } else if (WriteRegister(c1, static_cast<int32_t>(result))) {
+        return ERR;
+    }
     return NextStep(0);
 }
 

@@ -102,14 +102,21 @@ TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoToolAndRunsOnTheSimulati
                                     << rows.Cell(int(code.ErrorCell() & 0xFFFF), int(code.ErrorCell() >> 16)).toStdString();
                 // On the simulation against the demo curve the pressing runs its main road to the
                 // end step, through the judgement. A page with an output to a partner and an input
-                // from it waits for the partner, which a run without a line never answers.
+                // from it sets its output and then waits for the partner, which a run without a
+                // line never answers: it runs on to the sample limit.
                 const bool handshake = !WizardPageIoLists(page).filter(QStringLiteral("Output")).isEmpty();
-                if (error == 0 && !handshake) {
+                if (error == 0) {
                     sim->SetProgram(image);
                     sim->SetProgramTable(TableOfPage(page, c));
                     sim->SetToolData(tool);
                     sim->SetWorkpieceCurve(curve);
                     sim->Run();
+                }
+                if (error == 0 && handshake) {
+                    EXPECT_EQ(sim->LastEnd(), TSimEnd::SampleLimit)
+                        << name.toStdString() << (ticked ? " ticked" : " unticked") << ": step " << sim->LastStepNumber();
+                }
+                if (error == 0 && !handshake) {
                     EXPECT_EQ(sim->LastEnd(), TSimEnd::EndStep)
                         << name.toStdString() << (ticked ? " ticked" : " unticked") << ": step " << sim->LastStepNumber();
                     EXPECT_NE(sim->JudgeClass(), 0) << name.toStdString() << (ticked ? " ticked" : " unticked")

@@ -346,6 +346,43 @@ TEST(SimulationOperands, BitOperationsOnARegister)
     EXPECT_EQ(bad->LastEnd(), TSimEnd::Error);
 }
 
+TEST(SimulationOperands, BitOperationsWorkOnTheWholeRegisterTheOperandNames)
+{
+    // Registers of the shipped vocabulary's writable list. An I/O word's code carries the part
+    // select "low 16 bits" in its class bits; the others carry none.
+    constexpr int32_t kInputs = 0x5020, kOutputs2 = 0x5120;
+    constexpr int32_t kStrkReg1 = 0x2012, kSpdReg1 = 0x3012, kLdrtReg1 = 0x6012;
+    constexpr int32_t kIo2High = 0x2100;
+    struct TCase { const char *name; int32_t code; int address; uint16_t op; int b; uint32_t expect; };
+    // Every register starts at 0xF0F0 in its low word; the second output word has 0x1234 above.
+    const TCase cases[] = {
+        {"set in the second output word", kOutputs2, 8810, 0x702, 3, 0x1234F0F8u},
+        {"clear in the second output word", kOutputs2, 8810, 0x703, 4, 0x1234F0E0u},
+        {"bit outside the output word's part", kOutputs2, 8810, 0x702, 20, 0x1234F0F0u},
+        {"or into the output word's part", kOutputs2, 8810, 0x700, 0x0F00, 0x1234FFF0u},
+        {"and leaves the other part", kOutputs2, 8810, 0x701, 0x0FF0, 0x123400F0u},
+        {"set in the input word", kInputs, 8762, 0x702, 3, 0xF0F8u},
+        {"clear in the input word", kInputs, 8762, 0x703, 4, 0xF0E0u},
+        {"stroke register, whole word", kStrkReg1, 8678, 0x702, 31, 0x8000F0F0u},
+        {"speed register, whole word", kSpdReg1, 8694, 0x702, 20, 0x0010F0F0u},
+        {"load-rate register", kLdrtReg1, 8710, 0x700, 0x0F00, 0x0FFF0u},
+    };
+    for (const auto &c : cases) {
+        // Stepped one by one: a tick would clear the input word, which a simulation never has.
+        auto sim = Engine(Program({
+            {0, 0x600, Sym(kIo2High), Imm(0x1234, OperandType::Pio)},
+            {0, c.op, Sym(c.code), Imm(static_cast<float>(c.b), OperandType::Pio)},
+        }));
+        sim->Reset();
+        ASSERT_EQ(sim->WriteRegister(c.code, 0xF0F0), 0) << c.name;
+        ASSERT_EQ(sim->ExecuteStep(), 0) << c.name;
+        ASSERT_EQ(sim->ExecuteStep(), 0) << c.name;
+        EXPECT_EQ(static_cast<uint32_t>(sim->D32(c.address)), c.expect) << c.name;
+        for (int w = 8650; w < 8666; ++w)
+            EXPECT_EQ(sim->DWords()[w], 0) << c.name << ": load block word " << w;
+    }
+}
+
 // ---------------------------------------------------------------- motion
 
 TEST(SimulationMotion, SpeedStepsTakeTheOperandAsMillimetresPerSecond)
