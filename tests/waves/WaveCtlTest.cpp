@@ -55,9 +55,12 @@ TEST(WaveCtlTest, EnvelopeAndCsvOfStoredRows)
         EXPECT_EQ(w->Nume.Spindle, WAVE_ENVELOPE_LOWER_UNIT);
     }
 
-    // Row 2's CSV is the window's CSV of that wave, as read back from the file.
+    // Row 2's CSV is the window's CSV of that wave, as read back from the file. The tool takes
+    // the test's folder, which holds no channel list, as the settings object below has none.
     const QString csv = folder.File(QStringLiteral("w.csv"));
-    EXPECT_EQ(RunCtl({QStringLiteral("csv"), day, QStringLiteral("2"), csv, QStringLiteral("--sep"), QStringLiteral(";")}), 0);
+    EXPECT_EQ(RunCtl({QStringLiteral("--folder"), folder.Path(), QStringLiteral("csv"), day, QStringLiteral("2"), csv,
+                      QStringLiteral("--sep"), QStringLiteral(";")}),
+              0);
     TSystemData sd;     // writes its settings into the test's folder when it ends
     sd.DecimalSeparator_ = QLatin1Char('.');
     sd.ListSeparator_ = QStringLiteral(";");
