@@ -326,8 +326,11 @@ TEST_F(WaitWindowFixture, AllCloseDuringTheLoopWaitsForIt)
     EXPECT_EQ(r.done, 5);
     EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(w->aliveDuringSteps);
-    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
-    EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+    // The MDI frame goes after its window, when its deferred deletion is delivered.
+    EXPECT_TRUE(PumpUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull() && main->MdiArea()->subWindowList().isEmpty();
+    }));
 }
 
 TEST_F(WaitWindowFixture, AWindowDestroyedDuringTheLoopStopsIt)
