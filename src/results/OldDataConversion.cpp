@@ -334,6 +334,8 @@ void TOldDataConversion::StoreRecord(int position)
     } else {
         p.On = false;
     }
+    if (!p.On)
+        std::unordered_set<TRowKey, TRowKeyHash>().swap(p.Keys);    // not looked at again
     // A record no pressing can have (unit, program, date) is refused, not stored.
     const bool valid = files_.LastRecordValid();
     if (valid) {
