@@ -305,7 +305,10 @@ bool TOldDataConversion::Step()
         // No index record or no wave data: none of the rest can be read either.
         summary_.WavesFailed += summary_.Waves - index;
         nextWave_ = summary_.Waves;
-        DropPairedFrom(index);
+        // A wave that could not be taken out again is in its row: it counts as stored.
+        const int kept = DropPairedFrom(index);
+        summary_.WavesFailed -= kept;
+        summary_.WavesStored += kept;
     }
     phase_ = Phase::Done;
     ahead_.reset();
@@ -367,19 +370,31 @@ void TOldDataConversion::StoreRecord(int position)
     }
 }
 
-void TOldDataConversion::DropPairedFrom(int first)
+int TOldDataConversion::DropPairedFrom(int first)
 {
+    // The rows stored so far are settled first, so that the drops go in a batch of their own and
+    // a failed commit of it is known to have left every one of those waves where it was.
+    CommitBatch();
+    BeginBatch();
     std::vector<TPairing::TStored> &stored = pairing_->Stored;
+    int dropped = 0;
+    int kept = 0;
     while (!stored.empty() && stored.back().Wave >= first) {
         OpenBatch();
         VMKNUME key {};
         key.Spindle = stored.back().Spindle;
         key.Index = stored.back().Index;
         key.Date = stored.back().Date;
-        db_.DropWave(target_, key);
+        if (db_.DropWave(target_, key))
+            ++dropped;
+        else
+            ++kept;
         stored.pop_back();
     }
-    pairing_->InBatch.clear();
+    const bool committed = !batchOpen_ || db_.CommitBatch();
+    batchOpen_ = false;
+    batchWanted_ = false;
+    return committed ? kept : kept + dropped;
 }
 
 void TOldDataConversion::Cancel()
@@ -390,8 +405,9 @@ void TOldDataConversion::Cancel()
         files_.ReadOldNumerical(QString(), RECORD_CLOSE, unused);
     }
     ahead_.reset();
-    // What the wave pass had not reached is not converted.
-    DropPairedFrom(phase_ == Phase::Numerical ? 0 : nextWave_);
+    // What the wave pass had not reached is not converted; a wave that could not be taken out
+    // again is in its row and counts as stored.
+    summary_.WavesStored += DropPairedFrom(phase_ == Phase::Numerical ? 0 : nextWave_);
     phase_ = Phase::Done;
 }
 

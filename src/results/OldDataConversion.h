@@ -56,8 +56,9 @@ private:
     void EndNumericalPass();
     void OpenBatch();
     void StoreRecord(int position);
-    // Takes the waves stored with their records out of their rows again from wave `first` on.
-    void DropPairedFrom(int first);
+    // Takes the waves stored with their records out of their rows again from wave `first` on,
+    // after the commit of the open batch: the number of waves still in their rows.
+    int DropPairedFrom(int first);
 
     enum class Phase { Numerical, Waves, Done };
     TDBModule &db_;

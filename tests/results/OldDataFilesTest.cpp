@@ -546,6 +546,37 @@ TEST_F(Conversion, CancelInTheNumericalPassSkipsTheWaves)
     EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), 0);
 }
 
+// A Cancel takes the waves stored with their records out again; one the target will not give up
+// stays in its row and is counted as stored, so the counts still say what the file holds.
+TEST_F(Conversion, AWaveACancelCannotTakeOutAgainCountsAsStored)
+{
+    TOldSetSpec spec;
+    spec.Records = 10;
+    spec.Waves = 10;
+    ASSERT_TRUE(WriteOldDataSet(old_, spec));
+    uint8_t record[OLD_NUMERICAL_SIZE];
+    MakeOldRecord(1, record);
+    VMKNUME kept;
+    TOldDataFiles::ConvertOldNumerical(kept, record);
+    ASSERT_TRUE(db_.StoreResult(target_, *TestWave(9, 999, 0)));
+    ASSERT_TRUE(RawSql(target_, "delete from Data"));
+    const QByteArray trigger = "create trigger keep before update on Data when old.WaveCnt > 0 and new.WaveCnt = 0 "
+                               "and old.Indx = " + QByteArray::number(kept.Index)
+        + " begin select raise(abort, 'kept'); end";
+    ASSERT_TRUE(RawSql(target_, trigger.constData()));
+    struct TCancelAfter : TProgressCounter {
+        bool Cancelled() override { return state.mainPosition >= 3; }
+    } progress;
+    const TConversionSummary s = Convert(&progress);
+    EXPECT_TRUE(s.Cancelled);
+    EXPECT_EQ(s.RecordsStored, 3);
+    EXPECT_EQ(s.WavesFailed, 0);
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(s.WavesStored, 1);
+    EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0 and Indx = %1").arg(kept.Index)), 1);
+}
+
 // Waves are read and packed ahead of their stores: a Cancel in the wave pass, also one while the
 // packers wait with a full read-ahead, ends the conversion at once with exactly the waves handed
 // over so far stored, each in its own record's row.
