@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <clocale>
@@ -172,6 +173,19 @@ void JoinFigures(const QString &dir)
                 oursPeak, plainPeak, before);
 }
 
+double ProcessCpuSeconds()
+{
+    rusage use {};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+double LoadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 void ConversionFigures(const QString &dir)
 {
     TOldSetSpec spec;
@@ -183,7 +197,7 @@ void ConversionFigures(const QString &dir)
         std::fprintf(stderr, "conversion: the old set could not be written\n");
         return;
     }
-    double seconds = 1e18, plain = 1e18;
+    double seconds = 1e18, plain = 1e18, cpu = 0;
     TConversionSummary s;
     for (int round = 0; round < 3; ++round) {           // best of three each, interleaved
         const QString converted = dir + QStringLiteral("/converted%1.db").arg(round);
@@ -191,8 +205,12 @@ void ConversionFigures(const QString &dir)
         TNoProgress none;
         QElapsedTimer t;
         t.start();
+        const double cpuBefore = ProcessCpuSeconds();
         s = ConvertOldDataSet(db, old, converted, none);
-        seconds = std::min(seconds, t.nsecsElapsed() / 1e9);
+        const double roundSeconds = t.nsecsElapsed() / 1e9;
+        if (roundSeconds < seconds)
+            cpu = ProcessCpuSeconds() - cpuBefore;
+        seconds = std::min(seconds, roundSeconds);
         db.ReleaseKeptConnection();
 
         // The baseline: the rows the conversion made, copied by one plain statement into a new
@@ -223,6 +241,9 @@ void ConversionFigures(const QString &dir)
     std::printf("  conversion (batched)           %9.0f records/s  (%.3f s)\n", spec.Records / seconds, seconds);
     std::printf("  plain copy of the rows         %9.0f records/s  (%.3f s)\n", spec.Records / plain, plain);
     std::printf("  ratio conversion/plain         %9.2f  (target <= 3)\n", seconds / plain);
+    // Packing the waves is most of the work and runs on every core: on a busy machine the ratio
+    // follows the processor time the conversion gets.
+    std::printf("  processor time of that round   %9.3f s on all threads; load average %.1f\n", cpu, LoadAverage());
 }
 
 void RecollectionFigures(const QString &dir)

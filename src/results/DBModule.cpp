@@ -459,13 +459,15 @@ bool TDBModule::StoreWave(const QString &path, const VMKWAVE &wave)
 QByteArray TDBModule::PackWave(const VMKWAVE &wave, TCompress &zip)
 {
     std::vector<uint8_t> blob(static_cast<size_t>(WAVE_BLOB_SIZE));
-    ConvertWaveBlob(const_cast<VMKWAVE &>(wave), blob.data(), true);
-    QByteArray packed(DB_WORK_BUFFER_SIZE, Qt::Uninitialized);
-    const int n = zip.Compress(blob.data(), WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed.data());
-    if (n < 0)
-        return QByteArray();
-    packed.truncate(n);
-    return packed;
+    std::vector<char> packed(static_cast<size_t>(DB_WORK_BUFFER_SIZE));
+    return PackWave(wave, zip, blob.data(), packed.data());
+}
+
+QByteArray TDBModule::PackWave(const VMKWAVE &wave, TCompress &zip, uint8_t *blob, char *packed)
+{
+    ConvertWaveBlob(const_cast<VMKWAVE &>(wave), blob, true);
+    const int n = zip.Compress(blob, WAVE_BLOB_SIZE, DB_WORK_BUFFER_SIZE, packed);
+    return n < 0 ? QByteArray() : QByteArray(packed, n);
 }
 
 bool TDBModule::StorePackedWave(const QString &path, const VMKWAVE &wave, const QByteArray &packed)
@@ -493,6 +495,37 @@ bool TDBModule::StorePackedWave(const QString &path, const VMKNUME &key, int sam
     }
     Busy(false);
     return updated > 0;
+}
+
+TDBModule::TRowStore TDBModule::StoreNumericalWithWave(const QString &path, const VMKNUME &result, int samples,
+                                                       const QByteArray &packed)
+{
+    if (samples <= 0 || packed.isEmpty())
+        return TRowStore::Failed;
+    const QString file = PathFor(path, result);
+    if (OpenOrCreate(file) && RecordExists(file, result))
+        return TRowStore::AlreadyThere;
+    if (LastErrorCode() != TMdbError::None)
+        OpenOrCreate(file);
+    VMKNUME copy = result;
+    ConvertNumericalBlob(copy, work_, true, DB_WORK_BUFFER_SIZE);
+    Busy(true);
+    const bool ok = Execute(file, InsertStatement(result, samples,
+                                                  QByteArray::fromRawData(reinterpret_cast<const char *>(work_),
+                                                                          NUMERICAL_BLOB_SIZE),
+                                                  packed));
+    Busy(false);
+    return ok ? TRowStore::Stored : TRowStore::Failed;
+}
+
+bool TDBModule::DropWave(const QString &path, const VMKNUME &key)
+{
+    const QString file = PathFor(path, key);
+    TSqlStatement update(QStringLiteral("update Data set WaveCnt = 0, Wave = null"));
+    Busy(true);
+    const bool ok = ExecuteCount(file, update.Append(KeyClause(key))) > 0;
+    Busy(false);
+    return ok;
 }
 
 bool TDBModule::StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone)

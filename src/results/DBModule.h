@@ -78,10 +78,22 @@ public:
     // thread stores: PackWave gives the bytes StoreWave would store (empty when they cannot be
     // made) and needs nothing of a module; StorePackedWave stores them as StoreWave does.
     static QByteArray PackWave(const VMKWAVE &wave, TCompress &zip);
+    // The same with the caller's work buffers of WAVE_BLOB_SIZE and DB_WORK_BUFFER_SIZE bytes,
+    // for a loop over many waves.
+    static QByteArray PackWave(const VMKWAVE &wave, TCompress &zip, uint8_t *blob, char *packed);
     bool StorePackedWave(const QString &path, const VMKWAVE &wave, const QByteArray &packed);
     // The same with what the store takes of the wave: its record (the key) and its clamped
     // sample count.
     bool StorePackedWave(const QString &path, const VMKNUME &key, int samples, const QByteArray &packed);
+    // StoreNumerical and StorePackedWave of the same key in one insert, for a store that has the
+    // record's wave packed already: the row is written once. Nothing is written to a row of the
+    // key that is there (AlreadyThere); samples above 0.
+    enum class TRowStore { Stored, AlreadyThere, Failed };
+    TRowStore StoreNumericalWithWave(const QString &path, const VMKNUME &result, int samples,
+                                     const QByteArray &packed);
+    // Takes the wave out of the row of the key again: WaveCnt 0 and no Wave, as StoreNumerical
+    // leaves a row. False when no row of the key was changed.
+    bool DropWave(const QString &path, const VMKNUME &key);
     bool StoreZoneData(const QString &path, const VMKWAVE &wave, const STZONEPAIR &zone);
     // The insert of a result with its values, for TMdb::ExecuteOn; empty when the wave cannot
     // be compressed. The statement owns its values.

@@ -9,10 +9,14 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 // The waves of an old set, read and packed (deflate, most of a wave's cost) on worker threads
@@ -80,7 +84,23 @@ public:
             w.Ready = true;
             return w;
         }
-        changed_.wait(lock, [&w, i] { return w.Ready && w.Index == i; });
+        while (!(w.Ready && w.Index == i)) {
+            // Rather than wait idle, this thread packs a wave further on that no worker has
+            // taken yet: on a busy machine the workers get less time than the waves need.
+            if (!stop_ && taken_ < end_ && taken_ < handedOver_ + kSlots) {
+                const int j = taken_++;
+                TWave &ahead = slots_[size_t(j % kSlots)];
+                lock.unlock();
+                if (!own_)
+                    own_ = std::make_unique<TPacker>();
+                Fill(*own_, j, ahead);
+                lock.lock();
+                ahead.Ready = true;
+                changed_.notify_all();
+                continue;
+            }
+            changed_.wait(lock);
+        }
         return w;
     }
 
@@ -92,6 +112,8 @@ private:
         TOldDataFiles Files;
         std::unique_ptr<VMKWAVE> Wave = std::make_unique<VMKWAVE>();
         TCompress Zip;
+        std::vector<uint8_t> Blob = std::vector<uint8_t>(size_t(WAVE_BLOB_SIZE));
+        std::vector<char> Packed = std::vector<char>(size_t(DB_WORK_BUFFER_SIZE));
         TPacker() { Files.KeepWaveFilesOpen(true); }
     };
 
@@ -99,7 +121,7 @@ private:
     {
         w.Index = i;
         w.Read = p.Files.ReadOldWave(path_, i, *p.Wave, &w.Why);
-        w.Packed = w.Read ? TDBModule::PackWave(*p.Wave, p.Zip) : QByteArray();
+        w.Packed = w.Read ? TDBModule::PackWave(*p.Wave, p.Zip, p.Blob.data(), p.Packed.data()) : QByteArray();
         w.Nume = p.Wave->Nume;
         w.Samples = w.Read ? ClampedSampleCount(*p.Wave) : 0;
         // No index record or no wave data: none of the rest can be read either.
@@ -145,8 +167,64 @@ private:
     std::unique_ptr<TPacker> own_;
 };
 
+namespace {
+
+// What the day database tells rows apart by: unit, index and the date-time as stored (to the
+// second).
+struct TRowKey {
+    int32_t Spindle = 0;
+    int32_t Index = 0;
+    std::array<char, 19> Stamp {};
+    bool operator==(const TRowKey &o) const { return Spindle == o.Spindle && Index == o.Index && Stamp == o.Stamp; }
+    bool operator!=(const TRowKey &o) const { return !(*this == o); }
+};
+
+TRowKey RowKey(const VMKNUME &n)
+{
+    TRowKey key;
+    key.Spindle = n.Spindle;
+    key.Index = n.Index;
+    const QString stamp = TDBModule::TimestampText(n.Date);
+    for (size_t i = 0; i < key.Stamp.size() && i < size_t(stamp.size()); ++i)
+        key.Stamp[i] = char(stamp[qsizetype(i)].unicode());
+    return key;
+}
+
+struct TRowKeyHash {
+    size_t operator()(const TRowKey &k) const
+    {
+        return std::hash<std::string_view>()(std::string_view(k.Stamp.data(), k.Stamp.size()))
+               ^ (size_t(uint32_t(k.Spindle)) * 0x9E3779B97F4A7C15ull) ^ (size_t(uint32_t(k.Index)) << 7);
+    }
+};
+
+} // namespace
+
+// Wave i is taken for record i while the set keeps that order. It goes into the record's row
+// with the record (one insert instead of an insert and an update later) when nothing the wave
+// pass does before wave i can change that row: its key is the record's, and no wave before it
+// had that key. Every other wave taken is held, and the wave pass stores it as it stores any.
+struct TOldDataConversion::TPairing {
+    // A wave stored with its record, and its row's key.
+    struct TStored {
+        int Wave = 0;
+        int32_t Spindle = 0;
+        int32_t Index = 0;
+        double Date = 0;
+    };
+    static constexpr size_t kMostHeld = 256;
+
+    bool On = true;
+    int Taken = 0;                                  // waves 0 .. Taken - 1 are taken
+    std::map<int, TWavesAhead::TWave> Held;         // taken, not stored with a record
+    std::vector<TStored> Stored;                    // in wave order
+    std::vector<TWavesAhead::TWave> InBatch;        // stored in the open batch, in wave order
+    std::unordered_set<TRowKey, TRowKeyHash> Keys;  // of the waves taken that were read
+};
+
 TOldDataConversion::TOldDataConversion(TDBModule &db, const QString &oldPath, const QString &target)
-    : db_(db), oldPath_(oldPath), target_(target), wave_(std::make_unique<VMKWAVE>())
+    : db_(db), oldPath_(oldPath), target_(target), wave_(std::make_unique<VMKWAVE>()),
+      pairing_(std::make_unique<TPairing>())
 {
     const QString numerical = TOldDataFiles::SiblingPath(oldPath, QStringLiteral("dnd"));
     summary_.Records = int(TSystemData::FileSizeOf(numerical) / OLD_NUMERICAL_SIZE);
@@ -154,8 +232,12 @@ TOldDataConversion::TOldDataConversion(TDBModule &db, const QString &oldPath, co
                          / OLD_INDEX_SIZE);
     VMKNUME unused {};
     files_.ReadOldNumerical(numerical, RECORD_OPEN, unused);
-    if (summary_.Waves > 0)
+    if (summary_.Waves > 0) {
         ahead_ = std::make_unique<TWavesAhead>(oldPath, summary_.Waves);
+        const size_t pairs = size_t(std::min(summary_.Records, summary_.Waves));
+        pairing_->Stored.reserve(pairs);
+        pairing_->Keys.reserve(pairs);
+    }
 }
 
 TOldDataConversion::~TOldDataConversion()
@@ -179,26 +261,28 @@ bool TOldDataConversion::Step()
 {
     if (phase_ == Phase::Numerical) {
         if (recordsRead_ < summary_.Records && files_.ReadOldNumerical(QString(), RECORD_NEXT, wave_->Nume)) {
-            ++recordsRead_;
-            // A record no pressing can have (unit, program, date) is refused, not stored.
-            if (!files_.LastRecordValid()) {
-                ++summary_.RecordsFailed;
-                return true;
-            }
-            OpenBatch();
-            if (db_.StoreNumerical(target_, wave_->Nume)) {
-                ++summary_.RecordsStored;
-                ++batchRecords_;
-            }
-            else
-                ++summary_.RecordsFailed;
+            StoreRecord(recordsRead_++);
             return true;
         }
         EndNumericalPass();
     }
     while (phase_ == Phase::Waves && ahead_ && nextWave_ < summary_.Waves) {
         const int index = nextWave_++;
-        const TWavesAhead::TWave &w = ahead_->Next(index);
+        TWavesAhead::TWave held;
+        if (index < pairing_->Taken) {
+            const auto it = pairing_->Held.find(index);
+            if (it == pairing_->Held.end()) {
+                // Stored with its record; when that was in the open batch, the batch's commit
+                // decides for both.
+                ++summary_.WavesStored;
+                if (!pairing_->InBatch.empty() && index >= pairing_->InBatch.front().Index)
+                    ++batchWaves_;
+                return true;
+            }
+            held = std::move(it->second);
+            pairing_->Held.erase(it);
+        }
+        const TWavesAhead::TWave &w = index < pairing_->Taken ? held : ahead_->Next(index);
         if (w.Read) {
             OpenBatch();
             if (db_.StorePackedWave(target_, w.Nume, w.Samples, w.Packed)) {
@@ -221,10 +305,96 @@ bool TOldDataConversion::Step()
         // No index record or no wave data: none of the rest can be read either.
         summary_.WavesFailed += summary_.Waves - index;
         nextWave_ = summary_.Waves;
+        // A wave that could not be taken out again is in its row: it counts as stored.
+        const int kept = DropPairedFrom(index);
+        summary_.WavesFailed -= kept;
+        summary_.WavesStored += kept;
     }
     phase_ = Phase::Done;
     ahead_.reset();
     return false;
+}
+
+void TOldDataConversion::StoreRecord(int position)
+{
+    TPairing &p = *pairing_;
+    const VMKNUME &record = wave_->Nume;
+    const TWavesAhead::TWave *w = nullptr;
+    bool pairs = false;
+    if (p.On && ahead_ && position == p.Taken && position < summary_.Waves) {
+        w = &ahead_->Next(position);
+        p.Taken = position + 1;
+        if (w->Read) {
+            const TRowKey key = RowKey(w->Nume);
+            const bool first = p.Keys.insert(key).second;
+            if (key != RowKey(record))
+                p.On = false;       // the set is not in that order: the wave pass pairs the rest
+            else
+                pairs = first && w->Samples > 0 && !w->Packed.isEmpty();
+        } else if (w->Why != OLDWAVE_INVALID && w->Why != OLDWAVE_REFUSED) {
+            p.On = false;           // none of the waves after it can be read
+        }
+    } else {
+        p.On = false;
+    }
+    if (!p.On)
+        std::unordered_set<TRowKey, TRowKeyHash>().swap(p.Keys);    // not looked at again
+    // A record no pressing can have (unit, program, date) is refused, not stored.
+    const bool valid = files_.LastRecordValid();
+    if (valid) {
+        OpenBatch();
+        TDBModule::TRowStore stored = TDBModule::TRowStore::Failed;
+        if (pairs)
+            stored = db_.StoreNumericalWithWave(target_, record, w->Samples, w->Packed);
+        if (stored == TDBModule::TRowStore::Stored) {
+            p.Stored.push_back({w->Index, record.Spindle, record.Index, record.Date});
+            p.InBatch.push_back(*w);
+            w = nullptr;
+        } else if (stored == TDBModule::TRowStore::Failed) {
+            // The record alone, as it is stored without a wave; a wave of it waits for the wave pass.
+            stored = db_.StoreNumerical(target_, record) ? TDBModule::TRowStore::Stored : stored;
+        }
+        if (stored != TDBModule::TRowStore::Failed) {
+            ++summary_.RecordsStored;
+            ++batchRecords_;
+        } else {
+            ++summary_.RecordsFailed;
+        }
+    } else {
+        ++summary_.RecordsFailed;
+    }
+    if (w) {
+        p.Held.emplace(w->Index, *w);
+        if (p.Held.size() >= TPairing::kMostHeld)
+            p.On = false;
+    }
+}
+
+int TOldDataConversion::DropPairedFrom(int first)
+{
+    // The rows stored so far are settled first, so that the drops go in a batch of their own and
+    // a failed commit of it is known to have left every one of those waves where it was.
+    CommitBatch();
+    BeginBatch();
+    std::vector<TPairing::TStored> &stored = pairing_->Stored;
+    int dropped = 0;
+    int kept = 0;
+    while (!stored.empty() && stored.back().Wave >= first) {
+        OpenBatch();
+        VMKNUME key {};
+        key.Spindle = stored.back().Spindle;
+        key.Index = stored.back().Index;
+        key.Date = stored.back().Date;
+        if (db_.DropWave(target_, key))
+            ++dropped;
+        else
+            ++kept;
+        stored.pop_back();
+    }
+    const bool committed = !batchOpen_ || db_.CommitBatch();
+    batchOpen_ = false;
+    batchWanted_ = false;
+    return committed ? kept : kept + dropped;
 }
 
 void TOldDataConversion::Cancel()
@@ -235,6 +405,9 @@ void TOldDataConversion::Cancel()
         files_.ReadOldNumerical(QString(), RECORD_CLOSE, unused);
     }
     ahead_.reset();
+    // What the wave pass had not reached is not converted; a wave that could not be taken out
+    // again is in its row and counts as stored.
+    summary_.WavesStored += DropPairedFrom(phase_ == Phase::Numerical ? 0 : nextWave_);
     phase_ = Phase::Done;
 }
 
@@ -262,7 +435,19 @@ void TOldDataConversion::CommitBatch()
         summary_.RecordsFailed += batchRecords_;
         summary_.WavesStored -= batchWaves_;
         summary_.WavesFailed += batchWaves_;
+        // The rows went with the waves stored in them: the wave pass stores those waves as it
+        // stores the waves of rows that were not there.
+        TPairing &p = *pairing_;
+        if (phase_ != Phase::Done) {
+            p.Stored.resize(p.Stored.size() - p.InBatch.size());
+            for (TWavesAhead::TWave &w : p.InBatch) {
+                // A wave the pass has counted already is counted as failed with the batch.
+                if (w.Index >= nextWave_)
+                    p.Held.emplace(w.Index, std::move(w));
+            }
+        }
     }
+    pairing_->InBatch.clear();
     batchOpen_ = false;
     batchWanted_ = false;
     batchRecords_ = 0;

@@ -3,6 +3,9 @@
 // database: every numerical record stored, then every wave stored into the row of its key (a
 // row of its own when no record had that key). One record or wave per step, so a window runs it
 // under its wait dialog and a tool in a plain loop.
+// Where wave i carries record i (the usual set), the record's row is written once, with its
+// wave, and the wave's own step only counts it; a Cancel takes those waves out again that the
+// wave pass had not reached, so what is left is what storing records, then waves, leaves.
 #include "OldDataFiles.h"
 
 #include <QString>
@@ -49,8 +52,13 @@ public:
     const TConversionSummary &Summary() const { return summary_; }
 
 private:
+    struct TPairing;
     void EndNumericalPass();
     void OpenBatch();
+    void StoreRecord(int position);
+    // Takes the waves stored with their records out of their rows again from wave `first` on,
+    // after the commit of the open batch: the number of waves still in their rows.
+    int DropPairedFrom(int first);
 
     enum class Phase { Numerical, Waves, Done };
     TDBModule &db_;
@@ -63,6 +71,8 @@ private:
     int nextWave_ = 0;
     // Reads and packs the waves on other threads from the start, while the records are stored.
     std::unique_ptr<TWavesAhead> ahead_;
+    // Waves taken in the numerical pass, stored with their records or held for the wave pass.
+    std::unique_ptr<TPairing> pairing_;
     bool batchWanted_ = false;
     bool batchOpen_ = false;
     int batchRecords_ = 0;      // stored in the open batch

@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -171,6 +172,49 @@ protected:
         return wave;
     }
 
+    // The rows of a day file, RecNo order, blobs as they are stored.
+    static QStringList StoredRows(const QString &path)
+    {
+        QStringList out;
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "select RecNo, SpNo, Indx, Dttm, WaveCnt, hex(Numerical), hex(Wave) from Data order by RecNo",
+                           -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < 7; ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+            out << row.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }
+    // What storing the set's first `records` records and then its first `waves` waves one by one
+    // leaves in a new file.
+    QStringList OneByOne(int records, int waves)
+    {
+        const QString reference = dir_.filePath(QStringLiteral("reference%1-%2.db").arg(records).arg(waves));
+        TDBModule one;
+        TOldDataFiles files;
+        auto wave = std::make_unique<VMKWAVE>();
+        files.ReadOldNumerical(old_, RECORD_OPEN, wave->Nume);
+        for (int r = 0; r < records && files.ReadOldNumerical(QString(), RECORD_NEXT, wave->Nume); ++r) {
+            if (files.LastRecordValid()) {
+                EXPECT_TRUE(one.StoreNumerical(reference, wave->Nume)) << r;
+            }
+        }
+        files.ReadOldNumerical(QString(), RECORD_CLOSE, wave->Nume);
+        for (int i = 0; i < waves; ++i) {
+            if (files.ReadOldWave(old_, i, *wave)) {
+                EXPECT_TRUE(one.StoreWave(reference, *wave)) << i;
+            }
+        }
+        one.ReleaseKeptConnection();
+        return StoredRows(reference);
+    }
+
     QTemporaryDir dir_;
     QString old_;
     QString target_;
@@ -310,42 +354,80 @@ TEST_F(Conversion, PackingAheadStoresWhatOneByOneStoresWould)
     EXPECT_EQ(s.WavesStored, 299);
     EXPECT_EQ(s.WavesSkipped, 1);
 
-    const QString reference = dir_.filePath(QStringLiteral("reference.db"));
-    TDBModule one;
-    TOldDataFiles files;
-    auto wave = std::make_unique<VMKWAVE>();
-    files.ReadOldNumerical(old_, RECORD_OPEN, wave->Nume);
-    while (files.ReadOldNumerical(QString(), RECORD_NEXT, wave->Nume))
-        ASSERT_TRUE(one.StoreNumerical(reference, wave->Nume));
-    files.ReadOldNumerical(QString(), RECORD_CLOSE, wave->Nume);
-    for (int i = 0; i < spec.Waves; ++i) {
-        if (files.ReadOldWave(old_, i, *wave)) {
-            ASSERT_TRUE(one.StoreWave(reference, *wave)) << i;
-        }
-    }
-    one.ReleaseKeptConnection();
     db_.ReleaseKeptConnection();
-
-    auto rows = [](const QString &path) {
-        QStringList out;
-        sqlite3 *db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "select SpNo, Indx, Dttm, WaveCnt, hex(Numerical), hex(Wave) from Data order by RecNo",
-                           -1, &st, nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < 6; ++c)
-                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-            out << row.join(QLatin1Char('|'));
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return out;
-    };
-    const QStringList converted = rows(target_);
+    const QStringList converted = StoredRows(target_);
     EXPECT_EQ(converted.size(), 300);
-    EXPECT_TRUE(converted == rows(reference));
+    EXPECT_TRUE(converted == OneByOne(spec.Records, spec.Waves));
+}
+
+// A set whose waves do not all follow its records: a record refused while its wave is not, a
+// later record and wave with that key and other samples, a wave refused, two waves in each
+// other's place, waves without a record. Converting it leaves the rows that storing its records,
+// then its waves, one by one leaves, wherever a Cancel ends it: in the numerical pass, where the
+// waves are still in the order of the records, after it and in the wave pass.
+TEST_F(Conversion, ASetOutOfOrderLeavesWhatRecordsThenWavesLeaveAtEveryCancel)
+{
+    TOldSetSpec spec;
+    spec.Records = 60;
+    spec.TailBytes = 0;
+    spec.Waves = 70;
+    spec.Samples = 50;
+    spec.OversizeWave = 20;
+    ASSERT_TRUE(WriteOldDataSet(old_, spec));
+    const QString indexPath = TOldDataFiles::SiblingPath(old_, QStringLiteral("dgi"));
+    uint8_t record[OLD_NUMERICAL_SIZE];
+    MakeOldRecord(2, record);
+    QFile numerical(TOldDataFiles::SiblingPath(old_, QStringLiteral("dnd")));
+    ASSERT_TRUE(numerical.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(numerical.seek(7 * OLD_NUMERICAL_SIZE));
+    numerical.write(reinterpret_cast<const char *>(record), OLD_NUMERICAL_SIZE);
+    ASSERT_TRUE(numerical.seek(2 * OLD_NUMERICAL_SIZE));
+    numerical.write("\0", 1);        // program 0: record 2 is refused, wave 2 is not
+    numerical.close();
+    // Wave 7 keeps its samples and takes record 2's key.
+    uint8_t entry[OLD_INDEX_SIZE];
+    ASSERT_TRUE(TSystemData::ReadFileBlock(indexPath, entry, OLD_INDEX_SIZE, 7));
+    int32_t offset = 0;
+    std::memcpy(&offset, entry + OldIndex::Offset, 4);
+    QFile data(TOldDataFiles::SiblingPath(old_, QStringLiteral("dgd")));
+    ASSERT_TRUE(data.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(data.seek(offset));
+    data.write(reinterpret_cast<const char *>(record), OLD_NUMERICAL_SIZE);
+    data.close();
+    // Waves 40 and 41 change places.
+    uint8_t other[OLD_INDEX_SIZE];
+    ASSERT_TRUE(TSystemData::ReadFileBlock(indexPath, entry, OLD_INDEX_SIZE, 40));
+    ASSERT_TRUE(TSystemData::ReadFileBlock(indexPath, other, OLD_INDEX_SIZE, 41));
+    QFile index(indexPath);
+    ASSERT_TRUE(index.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(index.seek(40 * OLD_INDEX_SIZE));
+    index.write(reinterpret_cast<const char *>(other), OLD_INDEX_SIZE);
+    index.write(reinterpret_cast<const char *>(entry), OLD_INDEX_SIZE);
+    index.close();
+
+    const int all = spec.Records + spec.Waves;
+    for (int steps : {5, 30, spec.Records, spec.Records + 1, spec.Records + 8, spec.Records + 45, all}) {
+        SCOPED_TRACE(steps);
+        target_ = dir_.filePath(QStringLiteral("steps%1.db").arg(steps));
+        struct TCancelAfter : TProgressCounter {
+            int steps = 0;
+            bool Cancelled() override { return state.mainPosition >= steps; }
+        } progress;
+        progress.steps = steps;
+        const TConversionSummary s = Convert(&progress);
+        const int waves = std::max(0, steps - spec.Records);
+        EXPECT_EQ(s.RecordsStored + s.RecordsFailed, std::min(steps, spec.Records));
+        EXPECT_EQ(s.WavesStored + s.WavesSkipped, std::min(waves, spec.Waves));
+        db_.ReleaseKeptConnection();
+        const QStringList converted = StoredRows(target_);
+        const QStringList expected = OneByOne(std::min(steps, spec.Records), waves);
+        EXPECT_EQ(converted.size(), expected.size());
+        EXPECT_TRUE(converted == expected);
+    }
+    // The row of key 2 (record 7's) holds wave 7's samples: the last wave of a key is kept.
+    auto row = Row(7);
+    EXPECT_EQ(row->Nume.Index, 1002);
+    EXPECT_EQ(row->Load[49], 49 * 0.25f + 7.0f);
 }
 
 // Records no pressing can have (a foreign or damaged file) are counted as failed and never
@@ -462,6 +544,37 @@ TEST_F(Conversion, CancelInTheNumericalPassSkipsTheWaves)
     EXPECT_EQ(progress.state.mainMaximum, 20);
     EXPECT_EQ(Rows(), 3);
     EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), 0);
+}
+
+// A Cancel takes the waves stored with their records out again; one the target will not give up
+// stays in its row and is counted as stored, so the counts still say what the file holds.
+TEST_F(Conversion, AWaveACancelCannotTakeOutAgainCountsAsStored)
+{
+    TOldSetSpec spec;
+    spec.Records = 10;
+    spec.Waves = 10;
+    ASSERT_TRUE(WriteOldDataSet(old_, spec));
+    uint8_t record[OLD_NUMERICAL_SIZE];
+    MakeOldRecord(1, record);
+    VMKNUME kept;
+    TOldDataFiles::ConvertOldNumerical(kept, record);
+    ASSERT_TRUE(db_.StoreResult(target_, *TestWave(9, 999, 0)));
+    ASSERT_TRUE(RawSql(target_, "delete from Data"));
+    const QByteArray trigger = "create trigger keep before update on Data when old.WaveCnt > 0 and new.WaveCnt = 0 "
+                               "and old.Indx = " + QByteArray::number(kept.Index)
+        + " begin select raise(abort, 'kept'); end";
+    ASSERT_TRUE(RawSql(target_, trigger.constData()));
+    struct TCancelAfter : TProgressCounter {
+        bool Cancelled() override { return state.mainPosition >= 3; }
+    } progress;
+    const TConversionSummary s = Convert(&progress);
+    EXPECT_TRUE(s.Cancelled);
+    EXPECT_EQ(s.RecordsStored, 3);
+    EXPECT_EQ(s.WavesFailed, 0);
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(s.WavesStored, 1);
+    EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("where WaveCnt > 0 and Indx = %1").arg(kept.Index)), 1);
 }
 
 // Waves are read and packed ahead of their stores: a Cancel in the wave pass, also one while the
