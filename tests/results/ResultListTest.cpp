@@ -275,6 +275,50 @@ TEST_F(ReaderFixture, RowsThatGoOrDoNotDecodeAreSkipped)
     EXPECT_EQ(reader.Open(dir.filePath(QStringLiteral("none/x.mdb")), SearchCondition()), -1);
 }
 
+// The fixture's rows are out of time order: the load walks the file in steps. Whatever the step,
+// it lists what lookups row by row list: the rows counted at the start, in time order, the ones
+// that went or do not decode skipped, a row stored meanwhile left out.
+TEST_F(ReaderFixture, AWalkInStepsListsWhatLookupsList)
+{
+    for (int scanRows : {7, 50, 4096}) {
+        SCOPED_TRACE(scanRows);
+        const QString file = dir.filePath(QStringLiteral("walk%1.mdb").arg(scanRows));
+        for (int i = 0; i < 600; ++i)
+            ASSERT_TRUE(db.StoreResult(file, *TestWave(1 + i % 4, i, 30, (i * 7919) % 600)));
+        TResultListReader reader(scanRows);
+        ASSERT_EQ(reader.Open(file, SearchCondition()), 600);
+        // After the count: the first row, one in the middle and one near the end go (the last one
+        // stays, so the row stored meanwhile gets a number of its own), one is damaged.
+        ASSERT_TRUE(RawSql(file, "delete from Data where RecNo in (1, 300, 599)"));
+        ASSERT_TRUE(RawSetBlob(file, "Numerical", 450, QByteArray("broken")));
+        std::vector<int> expected;
+        MDBFIND cursor;
+        for (bool more = db.OpenQuery(file, TSqlStatement(QStringLiteral("select RecNo from Data order by Dttm, RecNo")),
+                                      cursor);
+             more; more = db.MoveNext(cursor)) {
+            if (db.FieldInt(0, cursor) != 450)
+                expected.push_back(db.FieldInt(0, cursor));
+        }
+        db.CloseQuery(cursor);
+        std::vector<int> listed;
+        int skipped = 0;
+        VMKNUME n;
+        for (TResultListReader::TStep s; (s = reader.Next(n)) != TResultListReader::End;) {
+            ASSERT_NE(s, TResultListReader::Failed) << qPrintable(reader.LastError());
+            if (s == TResultListReader::Row)
+                listed.push_back(n.RecNo);
+            else
+                ++skipped;
+            if (reader.Position() == 100) {
+                ASSERT_TRUE(db.StoreResult(file, *TestWave(9, 5000, 10, 0)));
+            }
+        }
+        EXPECT_EQ(skipped, 4);
+        EXPECT_EQ(listed.size(), size_t(596));
+        EXPECT_TRUE(listed == expected);
+    }
+}
+
 // ---- sort, marks, removal ----
 
 VMKNUME Listed(int recNo, int index, const char *model, double date = 45000.0)
