@@ -60,7 +60,7 @@ void ColumnWidths(QTreeWidget *list, const QString &section, const QString &keyF
     }
 }
 
-void SpindleAndColumns(QComboBox *spindle, QTreeWidget *list, const QString &section, int mode, bool maximized)
+void SpindleIndex(QComboBox *spindle, const QString &section, int mode)
 {
     if (mode == 0) {
         const TIniFile ini(FormsIni::Path());
@@ -70,6 +70,11 @@ void SpindleAndColumns(QComboBox *spindle, QTreeWidget *list, const QString &sec
         TIniFile ini(FormsIni::Path());
         ini.WriteInteger(section, QStringLiteral("SpindleIndex"), spindle->currentIndex());
     }
+}
+
+void SpindleAndColumns(QComboBox *spindle, QTreeWidget *list, const QString &section, int mode, bool maximized)
+{
+    SpindleIndex(spindle, section, mode);
     if (mode == 0 || !maximized)
         ColumnWidths(list, section, QStringLiteral("ListViewColumnWidth%1"), mode);
 }

@@ -24,6 +24,9 @@ QTreeWidget *MakeReportList(QWidget *parent, const char *name, const QVector<TCo
 void FitDateColumn(QTreeWidget *list, int column);
 // keyFormat: "ListViewColumnWidth%1" or "ListViewColumns%1". mode 0 reads, 1 writes.
 void ColumnWidths(QTreeWidget *list, const QString &section, const QString &keyFormat, int mode);
+// The unit chosen in a window ("SpindleIndex"; one out of the list's range reads as the first).
+// mode 0 reads, 1 writes.
+void SpindleIndex(QComboBox *spindle, const QString &section, int mode);
 // The alarm history windows' settings: the unit chosen ("SpindleIndex") and the column widths
 // ("ListViewColumnWidth%1", not written from a maximised window). mode 0 reads, 1 writes.
 void SpindleAndColumns(QComboBox *spindle, QTreeWidget *list, const QString &section, int mode, bool maximized);

@@ -1,11 +1,10 @@
 #include "VMKMasterCMainI.h"
 
-#include "FormsIni.h"
-#include "IniFile.h"
 #include "Keypad.h"
 #include "Msge.h"
 #include "OperationAuthority.h"
 #include "OperationAuthorityUi.h"
+#include "ServiceListUi.h"
 #include "SystemData.h"
 #include "UnitSettingUi.h"
 #include "WinComms.h"
@@ -252,14 +251,7 @@ void TCMainI::LimitMemo()
 
 void TCMainI::ReadWriteSettings(int mode)
 {
-    if (mode == 0) {
-        const TIniFile ini(FormsIni::Path());
-        const int index = ini.ReadInteger(kSection, QStringLiteral("SpindleIndex"), 0);
-        Sp_->setCurrentIndex(index >= 0 && index < Sp_->count() ? index : 0);
-    } else {
-        TIniFile ini(FormsIni::Path());
-        ini.WriteInteger(kSection, QStringLiteral("SpindleIndex"), Sp_->currentIndex());
-    }
+    ServiceListUi::SpindleIndex(Sp_, kSection, mode);
 }
 
 void TCMainI::FormShow()
