@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 TCompress *Compress = nullptr;
 
 TCompress::~TCompress()
@@ -28,6 +30,24 @@ int TCompress::Decompress(const void *source, int sourceLength, int capacity, vo
     return InflateBuffer(source, sourceLength, destination, capacity, &unpacked) ? unpacked : -1;
 }
 
+namespace {
+
+// Below this many zero bytes at the end a blob is packed in one go.
+constexpr int kZeroTailMin = 1024;
+
+int ZeroTail(const uint8_t *data, int length)
+{
+    int end = length;
+    uint64_t word = 0;
+    while (end >= 8 && (std::memcpy(&word, data + end - 8, 8), word == 0))
+        end -= 8;
+    while (end > 0 && data[end - 1] == 0)
+        --end;
+    return length - end;
+}
+
+} // namespace
+
 bool TCompress::DeflateBuffer(const void *source, int sourceLength, void *destination,
                               int capacity, int *packedLength)
 {
@@ -45,12 +65,33 @@ bool TCompress::DeflateBuffer(const void *source, int sourceLength, void *destin
     } else if (deflateReset(deflater_) != Z_OK) {
         return false;
     }
+    // A reset keeps the strategy: the last blob's zero end left it at runs.
+    if (zeroRuns_) {
+        if (deflateParams(deflater_, COMPRESS_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        zeroRuns_ = false;
+    }
     z_stream &zs = *deflater_;
-    zs.next_in = static_cast<Bytef *>(const_cast<void *>(source));
-    zs.avail_in = uInt(sourceLength);
+    const auto *bytes = static_cast<const uint8_t *>(source);
+    zs.next_in = const_cast<Bytef *>(bytes);
     zs.next_out = static_cast<Bytef *>(destination);
     zs.avail_out = uInt(capacity);
-    // One call with the whole input: the stream ends here or the capacity was too small.
+    // A wave of few samples is mostly the blob's zero end, on which the lazy matcher spends most
+    // of its time finding what a run of zeros is: the data goes at the level, the zeros as runs,
+    // in the same stream.
+    const int zeros = sourceLength > 0 ? ZeroTail(bytes, sourceLength) : 0;
+    if (zeros >= kZeroTailMin) {
+        zs.avail_in = uInt(sourceLength - zeros);
+        if (zeros < sourceLength && (deflate(&zs, Z_NO_FLUSH) != Z_OK || zs.avail_in != 0))
+            return false;
+        zeroRuns_ = true;
+        if (deflateParams(&zs, COMPRESS_LEVEL, Z_RLE) != Z_OK)
+            return false;
+        zs.avail_in = uInt(zeros);
+    } else {
+        zs.avail_in = uInt(sourceLength);
+    }
+    // The rest in one call: the stream ends here or the capacity was too small.
     const int rc = deflate(&zs, Z_FINISH);
     const int produced = int(zs.total_out);
     if (rc != Z_STREAM_END)

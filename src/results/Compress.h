@@ -39,6 +39,7 @@ private:
     // quarter megabyte that every result would otherwise allocate and fault in again.
     z_stream_s *deflater_ = nullptr;
     z_stream_s *inflater_ = nullptr;
+    bool zeroRuns_ = false;     // the deflate state packs runs (a blob's zero end) since the last blob
 };
 
 // Created and freed with DBModule.

@@ -5,7 +5,9 @@
 #include "ResultsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -243,6 +245,53 @@ TEST(Compress, RoundTripsAtChunkBoundariesAndReadsAnyZlibStream)
     const QByteArray foreign = qCompress(text, 9).mid(4);
     std::vector<uint8_t> out(5000);
     EXPECT_EQ(zip.Decompress(foreign.constData(), int(foreign.size()), 5000, out.data()), 5000);
+}
+
+// A blob that ends in zeros (a wave of few samples) packs its data at the level and its zero end
+// as runs, in one stream: it reads back whole, is hardly larger than one packed in one go, and
+// the next blob is packed as a fresh module packs it.
+TEST(Compress, AZeroEndPacksAsRunsInTheSameStream)
+{
+    auto blob = [](int data) {
+        QByteArray b(WAVE_BLOB_SIZE, '\0');
+        for (int i = 0; i < data; ++i)
+            b[i] = char((i * 37 + i / 11) % 251 + 1);
+        return b;
+    };
+    auto packOnce = [](const QByteArray &b) {
+        // One deflate call over the whole blob at the same level: what the runs are measured by.
+        z_stream zs {};
+        EXPECT_EQ(deflateInit(&zs, COMPRESS_LEVEL), Z_OK);
+        std::vector<uint8_t> out(DB_WORK_BUFFER_SIZE);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(b.constData()));
+        zs.avail_in = uInt(b.size());
+        zs.next_out = out.data();
+        zs.avail_out = uInt(out.size());
+        EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+        const int n = int(zs.total_out);
+        deflateEnd(&zs);
+        return n;
+    };
+    TCompress zip;
+    const QByteArray full = blob(WAVE_BLOB_SIZE);
+    for (int data : {0, 1, 240, 2628, WAVE_BLOB_SIZE - 1024, WAVE_BLOB_SIZE - 1023}) {
+        SCOPED_TRACE(data);
+        const QByteArray source = blob(data);
+        std::vector<uint8_t> packed(DB_WORK_BUFFER_SIZE);
+        const int n = zip.Compress(source.constData(), WAVE_BLOB_SIZE, int(packed.size()), packed.data());
+        ASSERT_GT(n, 0);
+        EXPECT_LE(n, packOnce(source) + 24);
+        std::vector<uint8_t> back(WAVE_BLOB_SIZE);
+        ASSERT_EQ(zip.Decompress(packed.data(), n, WAVE_BLOB_SIZE, back.data()), WAVE_BLOB_SIZE);
+        EXPECT_EQ(std::memcmp(back.data(), source.constData(), size_t(WAVE_BLOB_SIZE)), 0);
+        // Too small a destination still fails rather than cutting the stream.
+        EXPECT_EQ(zip.Compress(source.constData(), WAVE_BLOB_SIZE, n - 1, packed.data()), -1);
+
+        const int fullPacked = zip.Compress(full.constData(), WAVE_BLOB_SIZE, int(packed.size()), packed.data());
+        std::vector<uint8_t> fresh(DB_WORK_BUFFER_SIZE);
+        EXPECT_EQ(fullPacked, TCompress().Compress(full.constData(), WAVE_BLOB_SIZE, int(fresh.size()), fresh.data()));
+        EXPECT_EQ(std::memcmp(packed.data(), fresh.data(), size_t(std::max(fullPacked, 0))), 0);
+    }
 }
 
 TEST(Compress, RefusesDamagedTruncatedAndOversizeStreams)
