@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,19 +69,39 @@ TCWaveM::TCWaveM(FCHARTSCALE *scale, QWidget *owner) : TVmkDialog(owner, QString
     connect(OK_, &QPushButton::clicked, this, &TCWaveM::OkClick);
     connect(Cancel_, &QPushButton::clicked, this, [this] { done(2); });
 
-    // The four edits around the axes, as the chart holds them.
+    // The four edits around two lines drawn as a chart's axes, on black as the chart is: the
+    // limits sit where the chart shows them.
+    auto *panel = MakeControl<QFrame>(this, "Panel1", "TPanel");
+    QPalette black = panel->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::WindowText, Qt::white);
+    panel->setPalette(black);
+    panel->setAutoFillBackground(true);
+    auto axis = [panel](const char *name, QFrame::Shape shape) {
+        auto *line = MakeControl<QFrame>(panel, name, "TBevel");
+        line->setFrameShape(shape);
+        line->setFrameShadow(QFrame::Plain);
+        line->setLineWidth(2);
+        return line;
+    };
+    auto *p = new QGridLayout(panel);
+    p->addWidget(YMax_, 0, 0);
+    p->addWidget(axis("Bevel1", QFrame::VLine), 0, 1, 4, 1);
+    p->addWidget(YMin_, 2, 0);
+    p->addWidget(axis("Bevel2", QFrame::HLine), 3, 1, 1, 4);
+    p->addWidget(XMin_, 4, 1, 1, 2);
+    p->addWidget(XMax_, 4, 4);
+    p->setRowMinimumHeight(1, 60);
+    p->setColumnMinimumWidth(3, 40);
+
     auto *g = new QGridLayout(this);
     g->addWidget(MakeControl<QLabel>(this, "Label1", "TLabel", QStringLiteral("Input the scale of X and Y ")), 0, 0, 1, 3);
-    g->addWidget(YMax_, 1, 0);
-    g->addWidget(YMin_, 3, 0);
-    g->addWidget(XMin_, 4, 1);
-    g->addWidget(XMax_, 4, 2);
-    g->addWidget(MakeControl<QLabel>(this, "Label2", "TLabel", QStringLiteral("X scale:")), 5, 0);
-    g->addWidget(XAuto_, 5, 1);
-    g->addWidget(All_, 5, 2);
-    g->addWidget(OK_, 6, 1);
-    g->addWidget(Cancel_, 6, 2);
-    g->setRowMinimumHeight(2, 60);
+    g->addWidget(panel, 1, 0, 1, 3);
+    g->addWidget(MakeControl<QLabel>(this, "Label2", "TLabel", QStringLiteral("X scale:")), 2, 0);
+    g->addWidget(XAuto_, 2, 1);
+    g->addWidget(All_, 2, 2);
+    g->addWidget(OK_, 3, 1);
+    g->addWidget(Cancel_, 3, 2);
     FormCreated();
 }
 
