@@ -416,9 +416,13 @@ void UnitEmulator::Serve()
         if (!running_.load())
             break;
         if (n > 0) {
+            // Set before the first frame leaves its socket, cleared after the last is handled:
+            // Settled() never sees a frame that is in neither place.
+            handling_.store(true);
             for (size_t i = 1; i < fds.size(); ++i)
                 if (fds[i].revents & POLLIN)
                     Receive(sockets_[i - 1]);
+            handling_.store(false);
         }
         now = SteadyMs();
         if (!pending_.empty()) {
@@ -439,6 +443,20 @@ void UnitEmulator::Serve()
             nextTick = now + config_.tickMs;
         }
     }
+}
+
+bool UnitEmulator::Settled() const
+{
+    if (!running_.load())
+        return true;
+    // The sockets first, then the flag: a frame taken out after the look is flagged until handled.
+    std::vector<pollfd> fds;
+    fds.reserve(sockets_.size());
+    for (const auto &s : sockets_)
+        fds.push_back({s.fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), 0) != 0)
+        return false;
+    return !handling_.load();
 }
 
 void UnitEmulator::Receive(const Socket &s)

@@ -92,6 +92,11 @@ public:
     // tickMs and before each frame).
     void Tick();
 
+    // True when every frame sent to the units so far has been handled: none waits in a socket
+    // and the server is inside none. A test moving a fake clock waits for this, as a real unit
+    // gets the copies of a write to all units within microseconds, long before its run ends.
+    bool Settled() const;
+
     UnitStats TotalStats();
     void ResetStats();
     uint64_t BroadcastFramesIn() const { return broadcastFrames_.load(); }
@@ -132,6 +137,7 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<uint64_t> broadcastFrames_{0};
+    std::atomic<bool> handling_{false};   // the server is taking frames out of its sockets
     std::vector<Pending> pending_;   // server thread only
 
     mutable std::mutex logMutex_;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 using namespace unitemu;
 
 namespace {
@@ -197,6 +201,37 @@ TEST(EmulatorServer, BroadcastIsAppliedToEveryUnitAndNeverAnswered)
     ReadOrDie(pc, 1, 'D', 1, 1);
     EXPECT_FALSE(pc.Pending());
     EXPECT_EQ(e.emu.Unit(2).ReadWord('D', 18), 0);
+}
+
+// Settled() is what a test waits for before it moves the units' fake time: false while a frame
+// waits in a socket or is being handled (here held up on a unit the test has locked), and once
+// true, every frame sent before is in the units' memory.
+TEST(EmulatorServer, SettledOnlyOnceEveryFrameSentIsHandled)
+{
+    Emu e;
+    ASSERT_TRUE(e.Start({1, 2}));
+    EXPECT_TRUE(e.emu.Settled());
+    RawClient pc(e.net);
+    const uint16_t seven = 7, nine = 9;
+    const auto until = [](const std::function<bool()> &done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return done();
+    };
+    e.emu.Unit(2).EditFaults([&](UnitFaults &) {
+        pc.SendBroadcast(EncodeWriteRequest(255, 55, 0, 'D', 18, &seven, 1));
+        // Out of its socket now, the server waits for unit 2 within the frame.
+        ASSERT_TRUE(until([&] { return e.emu.BroadcastFramesIn() == 1; }));
+        EXPECT_FALSE(e.emu.Settled());
+        pc.SendToUnit(1, EncodeWriteRequest(1, 55, 1, 'D', 19, &nine, 1));
+        EXPECT_FALSE(e.emu.Settled());
+    });
+    ASSERT_TRUE(until([&] { return e.emu.Settled(); }));
+    for (int u : {1, 2})
+        EXPECT_EQ(e.emu.Unit(u).ReadWord('D', 18), 7) << u;
+    EXPECT_EQ(e.emu.Unit(1).ReadWord('D', 19), 9);
+    EXPECT_EQ(e.emu.BroadcastFramesIn(), 1u);
 }
 
 TEST(EmulatorServer, PressingFillsTheSixtyWordRings)

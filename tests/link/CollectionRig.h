@@ -109,6 +109,18 @@ struct CollectionRig {
         emu.Stop();
     }
 
+    // Moves the units' clock on unless a frame sent to them is still unhandled (false then; a
+    // pump tries again). Fake time must not pass between frames a real unit gets at once, such
+    // as the three copies of a write to all units: a slow server thread would see a run end
+    // between two copies and start it again.
+    bool AdvanceWhenSettled(int64_t ms)
+    {
+        if (!emu.Settled())
+            return false;
+        clock.Advance(ms);
+        return true;
+    }
+
     // The answer window of one line from now on (the attempts stay).
     void SetLineTimeout(int line, int ms) { comms->Line(line)->SetRetry(comms->Line(line)->Attempts(), ms); }
 

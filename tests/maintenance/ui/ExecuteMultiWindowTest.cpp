@@ -26,11 +26,13 @@ protected:
         w->SiVal_->setCurrentIndex(0);
         return w;
     }
+    // The units' time runs on between the window's transfers, and only once the units have
+    // handled all that was sent: the three copies of a start must meet the same run.
     bool RunUntil(const std::function<bool()> &done)
     {
         return PumpUntil([&] {
             if (!CMopeM || !CMopeM->Busy())
-                rig_->clock.Advance(1);
+                rig_->AdvanceWhenSettled(1);
             return done();
         });
     }

@@ -47,7 +47,7 @@ protected:
     {
         return PumpUntil([&] {
             if (!CMope || !CMope->Busy())
-                rig_->clock.Advance(1);
+                rig_->AdvanceWhenSettled(1);
             return done();
         });
     }
