@@ -76,26 +76,14 @@ public:
         if (taken_ <= i) {
             // No worker has it (none could start, or they are all behind): this thread packs it.
             taken_ = i + 1;
-            lock.unlock();
-            if (!own_)
-                own_ = std::make_unique<TPacker>();
-            Fill(*own_, i, w);
-            lock.lock();
-            w.Ready = true;
+            PackHere(lock, i);
             return w;
         }
         while (!(w.Ready && w.Index == i)) {
             // Rather than wait idle, this thread packs a wave further on that no worker has
             // taken yet: on a busy machine the workers get less time than the waves need.
             if (!stop_ && taken_ < end_ && taken_ < handedOver_ + kSlots) {
-                const int j = taken_++;
-                TWave &ahead = slots_[size_t(j % kSlots)];
-                lock.unlock();
-                if (!own_)
-                    own_ = std::make_unique<TPacker>();
-                Fill(*own_, j, ahead);
-                lock.lock();
-                ahead.Ready = true;
+                PackHere(lock, taken_++);
                 changed_.notify_all();
                 continue;
             }
@@ -116,6 +104,18 @@ private:
         std::vector<char> Packed = std::vector<char>(size_t(DB_WORK_BUFFER_SIZE));
         TPacker() { Files.KeepWaveFilesOpen(true); }
     };
+
+    // Wave i, taken by this thread, packed outside the lock and marked ready under it again.
+    void PackHere(std::unique_lock<std::mutex> &lock, int i)
+    {
+        TWave &w = slots_[size_t(i % kSlots)];
+        lock.unlock();
+        if (!own_)
+            own_ = std::make_unique<TPacker>();
+        Fill(*own_, i, w);
+        lock.lock();
+        w.Ready = true;
+    }
 
     void Fill(TPacker &p, int i, TWave &w)
     {

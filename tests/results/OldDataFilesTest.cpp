@@ -164,6 +164,28 @@ protected:
     {
         return db_.CountRecords(target_, TSqlStatement(condition));
     }
+    // Ends the conversion once `steps` records and waves are done.
+    struct TCancelAfter : TProgressCounter {
+        explicit TCancelAfter(int after) : steps(after) {}
+        int steps = 0;
+        bool Cancelled() override { return state.mainPosition >= steps; }
+    };
+    // The key the set's record i gives its row.
+    static VMKNUME RecordKey(int i)
+    {
+        uint8_t record[OLD_NUMERICAL_SIZE];
+        MakeOldRecord(i, record);
+        VMKNUME key;
+        TOldDataFiles::ConvertOldNumerical(key, record);
+        return key;
+    }
+    // The target as an empty day file of ours with the test's trigger added.
+    void TargetWithTrigger(const QByteArray &trigger)
+    {
+        ASSERT_TRUE(db_.StoreResult(target_, *TestWave(9, 999, 0)));
+        ASSERT_TRUE(RawSql(target_, "delete from Data"));
+        ASSERT_TRUE(RawSql(target_, trigger.constData()));
+    }
     // Row RecNo with its wave.
     std::unique_ptr<VMKWAVE> Row(int recNo)
     {
@@ -409,11 +431,7 @@ TEST_F(Conversion, ASetOutOfOrderLeavesWhatRecordsThenWavesLeaveAtEveryCancel)
     for (int steps : {5, 30, spec.Records, spec.Records + 1, spec.Records + 8, spec.Records + 45, all}) {
         SCOPED_TRACE(steps);
         target_ = dir_.filePath(QStringLiteral("steps%1.db").arg(steps));
-        struct TCancelAfter : TProgressCounter {
-            int steps = 0;
-            bool Cancelled() override { return state.mainPosition >= steps; }
-        } progress;
-        progress.steps = steps;
+        TCancelAfter progress(steps);
         const TConversionSummary s = Convert(&progress);
         const int waves = std::max(0, steps - spec.Records);
         EXPECT_EQ(s.RecordsStored + s.RecordsFailed, std::min(steps, spec.Records));
@@ -503,16 +521,9 @@ TEST_F(Conversion, StoresTheTargetRefusesAreCountedAndTheRestGoOn)
     spec.Records = 5;
     spec.Waves = 5;
     ASSERT_TRUE(WriteOldDataSet(old_, spec));
-    uint8_t record[OLD_NUMERICAL_SIZE];
-    MakeOldRecord(2, record);
-    VMKNUME refused;
-    TOldDataFiles::ConvertOldNumerical(refused, record);
-    // An empty day file of ours, with the trigger added.
-    ASSERT_TRUE(db_.StoreResult(target_, *TestWave(9, 999, 0)));
-    ASSERT_TRUE(RawSql(target_, "delete from Data"));
-    const QByteArray trigger = "create trigger refuse before insert on Data when new.Indx = "
-        + QByteArray::number(refused.Index) + " begin select raise(abort, 'refused'); end";
-    ASSERT_TRUE(RawSql(target_, trigger.constData()));
+    const VMKNUME refused = RecordKey(2);
+    TargetWithTrigger("create trigger refuse before insert on Data when new.Indx = "
+                      + QByteArray::number(refused.Index) + " begin select raise(abort, 'refused'); end");
 
     const TConversionSummary s = Convert();
     EXPECT_EQ(s.RecordsStored, 4);
@@ -532,9 +543,7 @@ TEST_F(Conversion, CancelInTheNumericalPassSkipsTheWaves)
     spec.Records = 10;
     spec.Waves = 10;
     ASSERT_TRUE(WriteOldDataSet(old_, spec));
-    struct TCancelAfter : TProgressCounter {
-        bool Cancelled() override { return state.mainPosition >= 3; }
-    } progress;
+    TCancelAfter progress(3);
     const TConversionSummary s = Convert(&progress);
     EXPECT_TRUE(s.Cancelled);
     EXPECT_EQ(s.RecordsStored, 3);
@@ -554,19 +563,10 @@ TEST_F(Conversion, AWaveACancelCannotTakeOutAgainCountsAsStored)
     spec.Records = 10;
     spec.Waves = 10;
     ASSERT_TRUE(WriteOldDataSet(old_, spec));
-    uint8_t record[OLD_NUMERICAL_SIZE];
-    MakeOldRecord(1, record);
-    VMKNUME kept;
-    TOldDataFiles::ConvertOldNumerical(kept, record);
-    ASSERT_TRUE(db_.StoreResult(target_, *TestWave(9, 999, 0)));
-    ASSERT_TRUE(RawSql(target_, "delete from Data"));
-    const QByteArray trigger = "create trigger keep before update on Data when old.WaveCnt > 0 and new.WaveCnt = 0 "
-                               "and old.Indx = " + QByteArray::number(kept.Index)
-        + " begin select raise(abort, 'kept'); end";
-    ASSERT_TRUE(RawSql(target_, trigger.constData()));
-    struct TCancelAfter : TProgressCounter {
-        bool Cancelled() override { return state.mainPosition >= 3; }
-    } progress;
+    const VMKNUME kept = RecordKey(1);
+    TargetWithTrigger("create trigger keep before update on Data when old.WaveCnt > 0 and new.WaveCnt = 0 "
+                      "and old.Indx = " + QByteArray::number(kept.Index) + " begin select raise(abort, 'kept'); end");
+    TCancelAfter progress(3);
     const TConversionSummary s = Convert(&progress);
     EXPECT_TRUE(s.Cancelled);
     EXPECT_EQ(s.RecordsStored, 3);
@@ -591,11 +591,7 @@ TEST_F(Conversion, CancelInTheWavePassKeepsTheWavesStoredSoFar)
     for (int waves : {0, 1, 300}) {
         SCOPED_TRACE(waves);
         target_ = dir_.filePath(QStringLiteral("cancel%1.db").arg(waves));
-        struct TCancelAfter : TProgressCounter {
-            int steps = 0;
-            bool Cancelled() override { return state.mainPosition >= steps; }
-        } progress;
-        progress.steps = spec.Records + waves;
+        TCancelAfter progress(spec.Records + waves);
         const TConversionSummary s = Convert(&progress);
         EXPECT_TRUE(s.Cancelled);
         EXPECT_EQ(s.RecordsStored, spec.Records);
