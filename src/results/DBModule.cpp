@@ -436,15 +436,7 @@ TStoreOutcome TDBModule::StoreCollected(const QString &path, const VMKWAVE &wave
 
 bool TDBModule::StoreNumerical(const QString &path, const VMKNUME &result)
 {
-    const QString file = PathFor(path, result);
-    if (OpenOrCreate(file) && RecordExists(file, result))
-        return true;
-    if (LastErrorCode() != TMdbError::None)
-        OpenOrCreate(file);
-    Busy(true);
-    const bool ok = Insert(file, nullptr, result);
-    Busy(false);
-    return ok;
+    return StoreRowOnce(path, result, 0, QByteArray()) != TRowStore::Failed;
 }
 
 bool TDBModule::StoreWave(const QString &path, const VMKWAVE &wave)
@@ -502,6 +494,12 @@ TDBModule::TRowStore TDBModule::StoreNumericalWithWave(const QString &path, cons
 {
     if (samples <= 0 || packed.isEmpty())
         return TRowStore::Failed;
+    return StoreRowOnce(path, result, samples, packed);
+}
+
+TDBModule::TRowStore TDBModule::StoreRowOnce(const QString &path, const VMKNUME &result, int samples,
+                                             const QByteArray &packed)
+{
     const QString file = PathFor(path, result);
     if (OpenOrCreate(file) && RecordExists(file, result))
         return TRowStore::AlreadyThere;

@@ -144,6 +144,9 @@ public:
 private:
     QString PathFor(const QString &path, const VMKNUME &result) const;
     bool Insert(const QString &path, const VMKWAVE *wave, const VMKNUME &result);
+    // The row of the result, with the packed wave when samples is above 0, unless a row of its
+    // key is there.
+    TRowStore StoreRowOnce(const QString &path, const VMKNUME &result, int samples, const QByteArray &packed);
     TSqlStatement InsertStatement(const VMKNUME &result, int waveCount, int packedWave,
                                   bool ownValues);
     TSqlStatement InsertStatement(const VMKNUME &result, int waveCount, const QByteArray &numerical,
