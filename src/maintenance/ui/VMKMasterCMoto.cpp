@@ -13,6 +13,7 @@
 #include "UnitSettingUi.h"
 #include "WinComms.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,14 +13,17 @@
 #include "VMKMasterCProgT.h"
 #include "VMKMasterCTransmitDialog.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
-#include <array>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+
+#include <array>
 
 using namespace ProgramGrid;
 
