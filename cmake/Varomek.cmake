@@ -1,8 +1,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 
 # varomek_logic_library(name SOURCES ... LIBS ...): a subsystem's logic, Qt Core at most.
-# A subsystem whose logic has no source yet gets an interface library of the same name, so its
-# UI library and tests already link the name they will keep.
+# A subsystem whose logic has no source of its own gets an interface library of the same name, so
+# its UI library and tests link one name either way.
 function(varomek_logic_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(A_SOURCES)

@@ -1,7 +1,7 @@
 #pragma once
 // Where a stored result goes besides the day database: the CSV files and the live windows.
-// The CSV writers are TSystemData's (TCsvWriters); the live windows join as the result
-// subsystems build them.
+// The CSV writers are TSystemData's (TCsvWriters); the live windows of the result subsystems
+// register themselves.
 #include "VmkRecords.h"
 #include "ZoneRecords.h"
 

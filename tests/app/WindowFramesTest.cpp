@@ -36,7 +36,7 @@ struct TFrameDesign {
     const char *name;       // component name
     bool fixed;             // single (fixed) border; else sizeable
     bool maximise;          // a maximise button besides minimise and close
-    int width, height;      // design size of a sizeable window (0: its Part gives none)
+    int width, height;      // design size of a sizeable window (0: it has none of its own)
 };
 
 const TFrameDesign kDesigns[] = {

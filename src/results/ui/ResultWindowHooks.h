@@ -1,7 +1,7 @@
 #pragma once
-// The windows of other issues and later subsystems that the result windows open. Each hook is
-// set by the subsystem that builds the window, in its Register...Windows function; a window's
-// button stays disabled (or its click does nothing) while the hook is empty.
+// The windows of other subsystems that the result windows open. Each hook is set by the
+// subsystem that builds the window, in its Register...Windows function; a window's button stays
+// disabled (or its click does nothing) while the hook is empty, as in a tool built without it.
 #include "VmkRecords.h"
 
 #include <functional>

@@ -88,7 +88,7 @@ TCNume::TCNume(QWidget *owner) : TVmkForm(owner, QStringLiteral("CNume"))
         ++tag;
     }
     row->addStretch(1);
-    // The windows of later subsystems are reachable once they are registered.
+    // The windows of other subsystems are reachable once they are registered.
     BitBtn1_->setEnabled(bool(ResultWindowHooks().workPositionSetting));
     BitBtn2_->setEnabled(bool(ResultWindowHooks().numericalFileForUnit));
 

@@ -29,8 +29,8 @@ using TNumericalFileDialog = std::function<QString(QWidget *owner, bool save, co
                                                    const QString &extension, const QString &folder)>;
 TNumericalFileDialog &NumericalFileDialogSeam();
 
-// A message the window shows beside the Part's own: how many results a save left out because
-// their rows could not be read back from the open file.
+// A message of the window's own: how many results a save left out because their rows could not
+// be read back from the open file.
 constexpr int MSG_SAVE_UNREADABLE = 180;
 
 class TCNumeF : public TVmkForm {

@@ -1,5 +1,5 @@
 // "Numerical" and its dialogs offscreen: NG cells, hidden columns, the judge items of a result,
-// the display filter, "Number of selections", the hooks to later windows, the settings kept in
+// the display filter, "Number of selections", the hooks to other windows, the settings kept in
 // Forms.din, and a rebuild that keeps the scroll position.
 #include "FakeResultsHost.h"
 #include "FormsIni.h"
