@@ -7,6 +7,7 @@
 #include "ProgramTables.h"
 #include "ProgramWizard.h"
 #include "Simulation.h"
+#include "SimulationFiles.h"
 #include "ToolTable.h"
 
 #include <QDir>
@@ -81,7 +82,7 @@ TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoToolAndRunsOnTheSimulati
                     for (int group = 0; group < 2; ++group)
                         for (int box = 1; box <= WizardTableBoxCount(page); ++box)
                             c[WizardTableBoxName(page, group, box)].text = WizardTableItems(group).at(box);
-                c[QStringLiteral("Initial_JudgeTable")].text = QStringLiteral("JT3");
+                c[QStringLiteral("Initial_JudgeTable")].text = QStringLiteral("JT1");   // the demo judge table
                 c[QStringLiteral("Initial_MaxStroke")].text = QString::number(double(tool.Maxmum_stroke), 'f', 2);
                 ASSERT_EQ(WizardValueCheck(page, c), 0) << "page " << page;
                 const QString name = TemplateName(page, c.value(WizardTableBoxName(page, 0, 1)).text);
@@ -105,11 +106,18 @@ TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoToolAndRunsOnTheSimulati
                 // from it sets its output and then waits for the partner, which a run without a
                 // line never answers: it runs on to the sample limit.
                 const bool handshake = !WizardPageIoLists(page).filter(QStringLiteral("Output")).isEmpty();
+                // A template generates a program that checks clean: no warning either.
+                if (error == 0) {
+                    EXPECT_EQ(code.FindWarning(image), 0) << name.toStdString() << (ticked ? " ticked" : " unticked")
+                                                          << (table ? " table" : "");
+                }
+                TSimJudgeTables tables;
                 if (error == 0) {
                     sim->SetProgram(image);
                     sim->SetProgramTable(TableOfPage(page, c));
                     sim->SetToolData(tool);
                     sim->SetWorkpieceCurve(curve);
+                    tables = LoadSimulationJudgeTables(*sim, image);
                     sim->Run();
                 }
                 if (error == 0 && handshake) {
@@ -119,8 +127,9 @@ TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoToolAndRunsOnTheSimulati
                 if (error == 0 && !handshake) {
                     EXPECT_EQ(sim->LastEnd(), TSimEnd::EndStep)
                         << name.toStdString() << (ticked ? " ticked" : " unticked") << ": step " << sim->LastStepNumber();
-                    EXPECT_NE(sim->JudgeClass(), 0) << name.toStdString() << (ticked ? " ticked" : " unticked")
-                                                    << ": ended without its judgement";
+                    EXPECT_NE(SimulationJudgementText(*sim, tables), QStringLiteral("not judged"))
+                        << name.toStdString() << (ticked ? " ticked" : " unticked") << ": ended without its judgement";
+                    EXPECT_NE(sim->D(8575), 0) << name.toStdString() << ": the table judged no item";
                 }
                 generated << name;
             }
