@@ -248,7 +248,6 @@ TEST(ProgramEntry, ToolOpensARegisteredWindowWhoseItemIsHidden)
     main->MenuItemClick(hidden, nullptr);
     ASSERT_FALSE(opened.isNull());
     EXPECT_FALSE(main->MenuAction(hidden)->isVisible()) << "the menu item stays hidden";
-    delete opened.data();
 
     EXPECT_TRUE(OpenForTool(*main, hidden));
     ASSERT_FALSE(opened.isNull());

@@ -19,17 +19,18 @@
 
 namespace {
 // Example values by the edit's name (after its page's prefix), ordered as a pressing needs them
-// and fitted to the demo curve on the demo tool: the contact lies where the curve's load begins,
-// every target load is reached before the stroke limit.
+// and fitted to the demo curve (strokes in millimetres of the ram, whatever the tool's lead):
+// the contact lies where the curve's load has risen, every target load is reached before the
+// stroke limit.
 QString ExampleValue(const QString &name, int tag)
 {
     static const QHash<QString, QString> values = {
         {QStringLiteral("InitialPos"), QStringLiteral("0.00")},       {QStringLiteral("InitialPosition"), QStringLiteral("0.00")},
-        {QStringLiteral("SyncContactPosition"), QStringLiteral("0.20")}, {QStringLiteral("ContactPos"), QStringLiteral("0.50")},
-        {QStringLiteral("ContactPosition"), QStringLiteral("0.50")},  {QStringLiteral("ConfContactPosition"), QStringLiteral("1.00")},
-        {QStringLiteral("SpeedChangePosition"), QStringLiteral("1.00")}, {QStringLiteral("TargetStrk"), QStringLiteral("1.50")},
-        {QStringLiteral("TargetPos"), QStringLiteral("1.50")},        {QStringLiteral("StrokeLimit"), QStringLiteral("3.00")},
-        {QStringLiteral("StrkLimit"), QStringLiteral("3.00")},        {QStringLiteral("ForeignBodyLoad"), QStringLiteral("50.00")},
+        {QStringLiteral("SyncContactPosition"), QStringLiteral("0.40")}, {QStringLiteral("ContactPos"), QStringLiteral("1.00")},
+        {QStringLiteral("ContactPosition"), QStringLiteral("1.00")},  {QStringLiteral("ConfContactPosition"), QStringLiteral("2.00")},
+        {QStringLiteral("SpeedChangePosition"), QStringLiteral("2.00")}, {QStringLiteral("TargetStrk"), QStringLiteral("3.00")},
+        {QStringLiteral("TargetPos"), QStringLiteral("3.00")},        {QStringLiteral("StrokeLimit"), QStringLiteral("6.00")},
+        {QStringLiteral("StrkLimit"), QStringLiteral("6.00")},        {QStringLiteral("ForeignBodyLoad"), QStringLiteral("50.00")},
         {QStringLiteral("SpeedChangeLoad"), QStringLiteral("250.00")}, {QStringLiteral("TargetLoad"), QStringLiteral("300.00")},
         {QStringLiteral("LoadLower"), QStringLiteral("5.00")},        {QStringLiteral("LoadUpper"), QStringLiteral("400.00")},
         {QStringLiteral("LoadLimit"), QStringLiteral("400.00")},      {QStringLiteral("KeepTargetLoad"), QStringLiteral("350.00")},
