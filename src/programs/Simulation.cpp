@@ -255,10 +255,12 @@ bool TSimulation::SetJudgeTable(int n, const STJUDGETABLE &table) {
 
 int32_t TSimulation::ImmediateValue(uint8_t type, float value) {
     // Each type in the unit's own scale: load, stroke, speed and load rate x 100, times, I/O bits,
-    // stroke counts and patterns as they are. Truncated, without the table's allowance.
+    // stroke counts and patterns as they are. With the allowance the unit's conversion adds, so
+    // that 0.29 mm runs as the 29 hundredths the unit gets, not 28.
     const TOperandTypeInfo *info = FindOperandType(type);
     const int factor = info ? info->unitFactor : 100;
-    return Trunc32(static_cast<double>(value) * factor);
+    const double v = value;
+    return Trunc32((v >= 0 ? v + 0.0001 : v - 0.0001) * factor);
 }
 
 int32_t TSimulation::TableValue(float value) {

@@ -152,7 +152,8 @@ public:
     bool SetRWords(int address, const uint16_t *words, int count);
 
     // ---- the conversions, public for tests ----
-    // An immediate of the program: value x the type's unit factor, truncated toward zero.
+    // An immediate of the program as the unit gets it: value (0.0001 further from zero) x the
+    // type's unit factor, truncated toward zero.
     static int32_t ImmediateValue(uint8_t type, float value);
     // A program-table value x 100 with the 0.0001 allowance away from zero.
     static int32_t TableValue(float value);

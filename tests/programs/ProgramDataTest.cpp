@@ -277,9 +277,9 @@ TEST_F(ShippedData, ImmediatesAreTypedShownSentAndSimulatedAlike)
         SetProgramToolName(image, QStringLiteral("TOOL-A"));
         ASSERT_EQ(code.EncodeGrid(image), 0) << c.opcode << " " << c.operand2 << " cell " << code.ErrorCell();
 
-        QString cells[5];
-        for (int col = 0; col < 5; ++col)
-            cells[col] = rows.Cell(ProgramGrid::FirstDataRow + 1, ProgramGrid::Tag + col);
+        QString cells[ProgramGrid::Columns];
+        for (int col = 0; col < ProgramGrid::Columns; ++col)
+            cells[col] = rows.Cell(ProgramGrid::FirstDataRow + 1, col);
         STKEYRANGE range {};
         ASSERT_TRUE(TProgCode::GetOperandInput(ProgramGrid::Operand2, cells, range)) << c.opcode << " " << c.operand1;
         EXPECT_EQ(range.decimals, c.keypadDecimals) << c.opcode << " " << c.operand1;

@@ -20,19 +20,19 @@
 namespace {
 // Example values by the edit's name (after its page's prefix), ordered as a pressing needs them
 // and fitted to the demo curve (strokes in millimetres of the ram, whatever the tool's lead):
-// the contact lies where the curve's load has risen, every target load is reached before the
-// stroke limit.
+// the contact lies where the curve's load rises, the work check's band (5..150 at 0.12 mm) lies
+// below the foreign-body limit, every target load is reached before the stroke limit.
 QString ExampleValue(const QString &name, int tag)
 {
     static const QHash<QString, QString> values = {
         {QStringLiteral("InitialPos"), QStringLiteral("0.00")},       {QStringLiteral("InitialPosition"), QStringLiteral("0.00")},
-        {QStringLiteral("SyncContactPosition"), QStringLiteral("0.40")}, {QStringLiteral("ContactPos"), QStringLiteral("1.00")},
-        {QStringLiteral("ContactPosition"), QStringLiteral("1.00")},  {QStringLiteral("ConfContactPosition"), QStringLiteral("2.00")},
+        {QStringLiteral("SyncContactPosition"), QStringLiteral("0.08")}, {QStringLiteral("ContactPos"), QStringLiteral("0.10")},
+        {QStringLiteral("ContactPosition"), QStringLiteral("0.10")},  {QStringLiteral("ConfContactPosition"), QStringLiteral("0.12")},
         {QStringLiteral("SpeedChangePosition"), QStringLiteral("2.00")}, {QStringLiteral("TargetStrk"), QStringLiteral("3.00")},
         {QStringLiteral("TargetPos"), QStringLiteral("3.00")},        {QStringLiteral("StrokeLimit"), QStringLiteral("6.00")},
-        {QStringLiteral("StrkLimit"), QStringLiteral("6.00")},        {QStringLiteral("ForeignBodyLoad"), QStringLiteral("50.00")},
+        {QStringLiteral("StrkLimit"), QStringLiteral("6.00")},        {QStringLiteral("ForeignBodyLoad"), QStringLiteral("200.00")},
         {QStringLiteral("SpeedChangeLoad"), QStringLiteral("250.00")}, {QStringLiteral("TargetLoad"), QStringLiteral("300.00")},
-        {QStringLiteral("LoadLower"), QStringLiteral("5.00")},        {QStringLiteral("LoadUpper"), QStringLiteral("400.00")},
+        {QStringLiteral("LoadLower"), QStringLiteral("5.00")},        {QStringLiteral("LoadUpper"), QStringLiteral("150.00")},
         {QStringLiteral("LoadLimit"), QStringLiteral("400.00")},      {QStringLiteral("KeepTargetLoad"), QStringLiteral("350.00")},
         {QStringLiteral("TargetLoadUpper"), QStringLiteral("320.00")}, {QStringLiteral("TargetLoadLower"), QStringLiteral("280.00")},
     };

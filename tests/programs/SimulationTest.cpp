@@ -195,9 +195,12 @@ TEST(SimulationRun, TagTraceRecordsChangesOnlyUpTo128AndSurvivesRuns)
 
 // ---------------------------------------------------------------- operands and registers
 
-TEST(SimulationOperands, ImmediatesTruncateWithoutTheTablesAllowance)
+// An immediate runs as the unit gets it: with the allowance the unit's conversion adds.
+TEST(SimulationOperands, ImmediatesAreTheUnitsValues)
 {
-    EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Stroke, 0.29F), 28);
+    EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Stroke, 0.29F), 29);
+    EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Stroke, -0.29F), -29);
+    EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Time, 1.5F), 1);
     EXPECT_EQ(TSimulation::TableValue(0.29F), 29);
     EXPECT_EQ(TSimulation::TableValue(-0.29F), -29);
     EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Load, -1.5F), -150);
@@ -218,7 +221,7 @@ TEST(SimulationOperands, ImmediatesTruncateWithoutTheTablesAllowance)
     EXPECT_EQ(sim->R32(46560 + 62), -200);
     EXPECT_EQ(sim->R32(46632), 1234);
     sim->Run();
-    EXPECT_EQ(sim->D32(8650 + 12), 28);
+    EXPECT_EQ(sim->D32(8650 + 12), 29) << "the immediate as the table entry: both as the unit has them";
 }
 
 TEST(SimulationOperands, ProgramTableEntriesReadAtTheirAddressWhateverTheIndex)
