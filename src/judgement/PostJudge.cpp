@@ -60,6 +60,12 @@ QString TPostJudge::ResolveRegisteredPath(const QString &path)
 {
     if (path.isEmpty() || QFileInfo::exists(path))
         return path;
+    // Only a path of an older installation (a drive letter) is looked for by its name here: any
+    // other registered file that is gone is gone, and a same-named file must not judge for it.
+    const bool driveLetter = path.size() >= 3 && path[0].isLetter() && path[0].unicode() < 0x80 &&
+                             path[1] == QLatin1Char(':') && (path[2] == QLatin1Char('/') || path[2] == QLatin1Char('\\'));
+    if (!driveLetter)
+        return path;
     const QString name = QFileInfo(path).fileName();
     if (name.isEmpty())
         return path;

@@ -41,6 +41,9 @@ public:
                                 const TVocabularyFile &operandFile);
     // The type of an immediate in column 3 or 4 of a row (cells: the row's 7 texts); 0 none.
     static uint8_t GetImmediateType(int column, const QString *cells, const TVocabularyFile &codeFile);
+    // The code_opld rule that types that immediate; null when none does.
+    static const TVocabularyFile::TTypeRule *ImmediateRule(int column, const QString *cells,
+                                                          const TVocabularyFile &codeFile);
     // The keypad range of an immediate in column 3 or 4; false when none applies (range untouched).
     static bool GetOperandInput(int column, const QString *cells, STKEYRANGE &range);
 

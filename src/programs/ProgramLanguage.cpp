@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -40,7 +41,11 @@ QString ImmediateText(uint8_t type, float value)
     const TOperandTypeInfo *t = FindOperandType(type);
     if (!t)
         return QString();
-    return QLatin1Char('#') + QString::asprintf(t->decimals == 2 ? "%1.2f" : "%1.0f", double(value));
+    // What the unit gets: the value with its 0.0001 allowance times the type's factor, truncated.
+    // A time of 1.5 goes out as 1 and is shown so, not rounded up to 2.
+    const double f = value;
+    const double sent = std::trunc((f >= 0.0 ? f + 0.0001 : f - 0.0001) * t->unitFactor) / t->unitFactor;
+    return QLatin1Char('#') + QString::asprintf(t->decimals == 2 ? "%1.2f" : "%1.0f", sent == 0.0 ? 0.0 : sent);
 }
 
 QString VocabularyFiles::Path(const QString &name)
@@ -215,7 +220,7 @@ const QVector<TVocabularyFile::TTypeRule> &TVocabularyFile::TypeRules(const QStr
     if (!s->typed) {
         for (const auto &kv : s->keys) {
             QStringList fields = kv.second.split(QLatin1Char(','));
-            TTypeRule rule {0, {}};
+            TTypeRule rule {0, {}, kv.first};
             if (!ParseVocabularyInt(fields[0], &rule.type))
                 rule.type = 0;
             for (int i = 1; i < fields.size(); ++i)

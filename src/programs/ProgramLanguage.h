@@ -111,6 +111,7 @@ public:
     struct TTypeRule {
         int32_t type;           // 0 when the first field is no integer
         QStringList prefixes;
+        QString key;            // the rule's own key: input.din may hold a section of that name
     };
     const QVector<TTypeRule> &TypeRules(const QString &section) const;
     // What a section allows with its "*" references followed: the plain names, and whether a

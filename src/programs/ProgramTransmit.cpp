@@ -1,6 +1,8 @@
 #include "ProgramTransmit.h"
 
 #include "BackupImage.h"
+#include "CommaText.h"
+#include "ProgramCode.h"
 #include "DateText.h"
 #include "ProgramFolder.h"
 #include "ProgramLanguage.h"
@@ -12,6 +14,7 @@
 #include "WinComms.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -161,7 +164,41 @@ QString ProgramCheckDefinition() { return ProgramFolder::File(QStringLiteral("Pr
 
 bool CollateProgram(const STPROGRAM &pc, const STPROGRAM &unit, QStringList &results)
 {
-    return TSystemData::CollateImages(ProgramCheckDefinition(), &pc, results, &unit, int(sizeof(STPROGRAM)));
+    const bool same = TSystemData::CollateImages(ProgramCheckDefinition(), &pc, results, &unit, int(sizeof(STPROGRAM)));
+    ShowCollatedOperands(pc, unit, results);
+    return same;
+}
+
+void ShowCollatedOperands(const STPROGRAM &pc, const STPROGRAM &unit, QStringList &results)
+{
+    // The definition compares an operand as its 32 bits, so that no change is missed; a person
+    // reads it as the editor shows it: a number of its type or the operand's name.
+    static const QRegularExpression operandLine(QStringLiteral("^Step (\\d+) Operand ([12])$"));
+    const TVocabularyFile code(VocabularyFiles::Code);
+    const auto text = [&code](const STPROGSTEP &step, int operand, const QString &bits) {
+        const STPROGOPERAND &op = operand == 1 ? step.Operand1 : step.Operand2;
+        const uint8_t type = operand == 1 ? step.Operand1Type : step.Operand2Type;
+        QString shown;
+        if (type != OperandType::Symbolic)
+            shown = ImmediateText(type, op.Value);
+        else
+            TProgCode::CodeToName(QStringLiteral("oplnd"), op.Code, code, shown);
+        return shown.isEmpty() ? bits : shown;
+    };
+    for (QString &line : results) {
+        const QStringList items = CommaTextSplit(line);
+        if (items.size() != 3)
+            continue;
+        const QRegularExpressionMatch m = operandLine.match(items[0]);
+        const int step = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (step < 1 || step > PROGRAM_STEP_COUNT)
+            continue;
+        const int operand = m.captured(2).toInt();
+        // The name stays quoted as the collation writes it.
+        line = QLatin1Char('"') + items[0] + QLatin1String("\",") +
+               CommaTextQuote(text(pc.Steps[step - 1], operand, items[1])) + QLatin1Char(',') +
+               CommaTextQuote(text(unit.Steps[step - 1], operand, items[2]));
+    }
 }
 
 namespace {

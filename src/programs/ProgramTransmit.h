@@ -103,6 +103,10 @@ void RunTransmit(TProgramTransmit &transmit, TWinComms &comms, IProgress &progre
 int CheckReadMessage(int transferResult);
 // The program image items as ProgramCheck.dls names them; lines "name",PC,unit. True when all agree.
 bool CollateProgram(const STPROGRAM &pc, const STPROGRAM &unit, QStringList &results);
+// The operand lines of those results ("Step n Operand k") rewritten with the operands as the
+// editor shows them (an immediate as its typed number, a symbolic operand by its name from
+// code.din); a value the vocabulary cannot name keeps its hexadecimal text.
+void ShowCollatedOperands(const STPROGRAM &pc, const STPROGRAM &unit, QStringList &results);
 // The collation definition beside the program.
 QString ProgramCheckDefinition();
 

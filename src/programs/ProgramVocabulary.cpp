@@ -47,37 +47,56 @@ int TProgCode::IsOperandAllowed(const QString &opcodeName, const QString &operan
 
 uint8_t TProgCode::GetImmediateType(int column, const QString *cells, const TVocabularyFile &codeFile)
 {
+    const TVocabularyFile::TTypeRule *rule = ImmediateRule(column, cells, codeFile);
+    return rule ? uint8_t(rule->type) : 0;
+}
+
+const TVocabularyFile::TTypeRule *TProgCode::ImmediateRule(int column, const QString *cells,
+                                                           const TVocabularyFile &codeFile)
+{
     const QString section = column == ProgramGrid::Operand1 ? QStringLiteral("code_opld1") : QStringLiteral("code_opld2");
     const QString &opcode = cells[ProgramGrid::Opcode];
     const QString &operand = cells[ProgramGrid::Operand1];
     for (const TVocabularyFile::TTypeRule &rule : codeFile.TypeRules(section))
         for (const QString &prefix : rule.prefixes)
             if (opcode.startsWith(prefix) || operand.startsWith(prefix))
-                return uint8_t(rule.type);
-    return 0;
+                return &rule;
+    return nullptr;
 }
 
 bool TProgCode::GetOperandInput(int column, const QString *cells, STKEYRANGE &range)
 {
     const TVocabularyFile code(VocabularyFiles::Code);
-    const uint8_t type = GetImmediateType(column, cells, code);
+    const TVocabularyFile::TTypeRule *rule = ImmediateRule(column, cells, code);
+    const uint8_t type = rule ? uint8_t(rule->type) : 0;
     if (type == 0)
         return false;
     const TOperandTypeInfo *info = FindOperandType(type);
     const QString section = info ? QString::fromLatin1(info->section) : QString();
     const TVocabularyFile input(VocabularyFiles::Input);
-    const int decimals = input.ReadInteger(section, QStringLiteral("dp"), 0);
+    // A section named like the type rule (a bit number, a timer of its own unit) refines the
+    // type's section key by key.
+    const auto key = [&](const QString &name) {
+        for (const auto &kv : input.Keys(rule->key))
+            if (kv.first.compare(name, Qt::CaseInsensitive) == 0)
+                return rule->key;
+        return section;
+    };
+    const QString dp = QStringLiteral("dp"), min_ = QStringLiteral("min"), max_ = QStringLiteral("max");
+    const int decimals = input.ReadInteger(key(dp), dp, 0);
     double min = 0, max = 0;
     if (decimals == KEYRANGE_HEX) {
-        min = input.ReadInteger(section, QStringLiteral("min"), 0);
-        max = input.ReadInteger(section, QStringLiteral("max"), 0);
+        min = input.ReadInteger(key(min_), min_, 0);
+        max = input.ReadInteger(key(max_), max_, 0);
     } else {
-        min = input.ReadFloat(section, QStringLiteral("min"), 0);
-        max = input.ReadFloat(section, QStringLiteral("max"), 0);
+        min = input.ReadFloat(key(min_), min_, 0);
+        max = input.ReadFloat(key(max_), max_, 0);
     }
-    STKEYRANGE r = MakeKeyRange(min, max, decimals, input.ReadString(section, QStringLiteral("title"), QString()),
-                                input.ReadString(section, QStringLiteral("unit"), QString()));
-    if (type == OperandType::Pio) {
+    const QString title = QStringLiteral("title"), unit = QStringLiteral("unit");
+    STKEYRANGE r = MakeKeyRange(min, max, decimals, input.ReadString(key(title), title, QString()),
+                                input.ReadString(key(unit), unit, QString()));
+    // A port's width bounds an I/O value, not a bit number whose rule has its own range.
+    if (type == OperandType::Pio && key(max_) == section) {
         const QString &operand = cells[ProgramGrid::Operand1];
         const int dot = operand.indexOf(QLatin1Char('.'));
         if (dot >= 0) {

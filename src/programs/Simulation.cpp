@@ -233,12 +233,34 @@ bool TSimulation::SetRWords(int address, const uint16_t *words, int count) {
     return true;
 }
 
+bool TSimulation::SetJudgeTable(int n, const STJUDGETABLE &table) {
+    if (n < 1 || n > 32) return false;
+    uint16_t words[96] = {};
+    for (int k = 0; k < JUDGE_ITEM_COUNT; ++k) {
+        const STJUDGEITEM &item = table.Item[k];
+        uint16_t *w = words + 6 * k;
+        w[0] = static_cast<uint16_t>(item.Use | item.LowerNgBit << 8);
+        w[1] = item.UpperNgBit;
+        // The zone item's limits are plain numbers, the others x 100 as the unit keeps them.
+        const auto scaled = [k](float v) {
+            if (k != 0) return TableValue(v);
+            const double d = v;
+            return Trunc32(d >= 0 ? d + 0.0001 : d - 0.0001);
+        };
+        SetWords32(w, 2, scaled(item.Lower));
+        SetWords32(w, 4, scaled(item.Upper));
+    }
+    return SetRWords(R_JUDGE_TABLES + 96 * n, words, 96);
+}
+
 int32_t TSimulation::ImmediateValue(uint8_t type, float value) {
     // Each type in the unit's own scale: load, stroke, speed and load rate x 100, times, I/O bits,
-    // stroke counts and patterns as they are. Truncated, without the table's allowance.
+    // stroke counts and patterns as they are. With the allowance the unit's conversion adds, so
+    // that 0.29 mm runs as the 29 hundredths the unit gets, not 28.
     const TOperandTypeInfo *info = FindOperandType(type);
     const int factor = info ? info->unitFactor : 100;
-    return Trunc32(static_cast<double>(value) * factor);
+    const double v = value;
+    return Trunc32((v >= 0 ? v + 0.0001 : v - 0.0001) * factor);
 }
 
 int32_t TSimulation::TableValue(float value) {
@@ -521,13 +543,11 @@ bool TSimulation::ExtractPart(uint32_t code, int32_t value, int32_t *out) {
 }
 
 bool TSimulation::ToCounts(int32_t x, int32_t *counts) const {
-    const int32_t g = tool_.GearRate;
-    const int32_t l = tool_.Lead;
-    const int32_t e = tool_.EncoderPulse;
-    if (l == 0) return false;   // a zeroed tool record: no position can be converted
-    const int32_t half = l >> 1;
-    const int32_t scaled = x >= 0 ? Add(Mul(x, g), half) : Sub(Mul(x, g), half);
-    *counts = Div(Mul(Div(Div(scaled, l), 10), e), 100);
+    // The motion model moves the ram in hundredths of a millimetre, as the program states its
+    // positions: what it takes is the position itself, whatever the lead and gear. (The motor's
+    // own counts would be position x gear / lead x pulses; the model has no motor side.)
+    if (tool_.Lead == 0) return false;   // a zeroed tool record: no tool to move
+    *counts = x;
     return true;
 }
 

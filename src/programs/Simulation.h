@@ -5,6 +5,7 @@
 // works on them at the unit's addresses, so what the program reads and writes carries over from
 // one run to the next as it would on the controller.
 #include "ProgramRecords.h"
+#include "JudgeRecords.h"
 #include "ToolRecords.h"
 
 #include <QByteArray>
@@ -143,12 +144,16 @@ public:
     // The judge class of the last judgement (high byte of D008350): 4 OK, 8 NG, 0 none yet.
     int JudgeClass() const;
 
-    // Fills R words a caller provides (judge tables, zone sets, R047100 ...), which the window
-    // leaves 0. False, with nothing written, when the range leaves the area.
+    // Judge table n (1..32) into the engine's R words, in the engine's form (use, lower and upper
+    // output bytes, limits x 100); false for another n.
+    bool SetJudgeTable(int n, const STJUDGETABLE &table);
+    // Fills R words a caller provides (zone sets, R047100 ...), which the window leaves 0. False,
+    // with nothing written, when the range leaves the area.
     bool SetRWords(int address, const uint16_t *words, int count);
 
     // ---- the conversions, public for tests ----
-    // An immediate of the program: value x the type's unit factor, truncated toward zero.
+    // An immediate of the program as the unit gets it: value (0.0001 further from zero) x the
+    // type's unit factor, truncated toward zero.
     static int32_t ImmediateValue(uint8_t type, float value);
     // A program-table value x 100 with the 0.0001 allowance away from zero.
     static int32_t TableValue(float value);
@@ -157,7 +162,8 @@ public:
     // Parts of a 32-bit word by the code's part select; false for part select 7.
     static bool InsertPart(uint32_t code, int32_t value, int32_t *out);
     static bool ExtractPart(uint32_t code, int32_t value, int32_t *out);
-    // Position x 100 to motor counts; false when the tool's Lead is 0.
+    // Position x 100 to what the motion model moves in (hundredths of a millimetre, the same
+    // for every lead and gear ratio); false when the tool's Lead is 0.
     bool ToCounts(int32_t position, int32_t *counts) const;
     // Least-squares slope of the 8-entry ring (loads and strokes x 100), newest at index newest.
     static int32_t LoadRateSlope(const int32_t loads[8], const int32_t strokes[8], int newest);

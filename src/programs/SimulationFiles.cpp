@@ -2,10 +2,14 @@
 
 #include "AtomicFile.h"
 #include "DBModule.h"
+#include "JudgeTables.h"
 #include "Language.h"
 #include "ProgramCode.h"
 #include "ProgramFiles.h"
 #include "ProgramLanguage.h"
+#include "ProgramFolder.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -250,4 +254,72 @@ std::vector<QPointF> SimulationViewPoints(const STSIMRESULT &result, int view, i
         points.emplace_back(x, y);
     }
     return points;
+}
+
+// ---- the judge tables of a simulated run ----
+
+std::vector<int> ProgramJudgeTables(const STPROGRAM &program)
+{
+    std::vector<int> tables;
+    for (const STPROGSTEP &s : program.Steps) {
+        // The judging step with a judge-table operand (class 0xE1 below the table number).
+        const uint32_t code = uint32_t(s.Operand1.Code);
+        if ((s.Tag & 0x8000) || s.Opcode != 0x131 || s.Operand1Type != OperandType::Symbolic ||
+            ((code >> 16) & 0xFF) != 0xE1)
+            continue;
+        const int n = int((code >> 24) & 0x3F);
+        if (n >= 1 && n <= JUDGE_TABLE_COUNT && std::find(tables.begin(), tables.end(), n) == tables.end())
+            tables.push_back(n);
+    }
+    return tables;
+}
+
+QString SimulationJudgeTablePath(const QString &toolTypeName, int n)
+{
+    const QString folder = ProgramFolder::File(QStringLiteral("JudgeTable"));
+    const QString name = QStringLiteral("JT%1.djt").arg(n);
+    // A tool type name is a folder name only when it is a plain one.
+    const QString tool = toolTypeName.trimmed();
+    if (!tool.isEmpty() && !tool.contains(QLatin1Char('/')) && !tool.contains(QLatin1Char('\\')) &&
+        tool != QLatin1String(".") && tool != QLatin1String("..")) {
+        const QString own = folder + QLatin1Char('/') + tool + QLatin1Char('/') + name;
+        if (QFileInfo(own).isFile())
+            return own;
+    }
+    return folder + QLatin1Char('/') + name;
+}
+
+namespace {
+// The engine's judgement counter (D000220), moved on by every judging step.
+constexpr int kJudgementCount = 220;
+constexpr int kJudgeTableUsed = 8576;
+}
+
+TSimJudgeTables LoadSimulationJudgeTables(TSimulation &sim, const STPROGRAM &program)
+{
+    TSimJudgeTables out;
+    const QString tool = ProgramToolName(program);
+    for (int n : ProgramJudgeTables(program)) {
+        STJUDGETABLE table {};
+        if (!ReadJudgeTableFile(SimulationJudgeTablePath(tool, n), table)) {
+            // What a run before left there must not judge for this one.
+            sim.SetJudgeTable(n, STJUDGETABLE {});
+            out.missing.push_back(n);
+            continue;
+        }
+        sim.SetJudgeTable(n, table);
+    }
+    out.judgementsBefore = uint16_t(sim.D(kJudgementCount));
+    return out;
+}
+
+QString SimulationJudgementText(const TSimulation &sim, const TSimJudgeTables &tables)
+{
+    const int cls = sim.JudgeClass();
+    const int table = sim.D(kJudgeTableUsed);
+    const bool judged = uint16_t(sim.D(kJudgementCount)) != tables.judgementsBefore;
+    const bool noTable = std::find(tables.missing.begin(), tables.missing.end(), table) != tables.missing.end();
+    if (!judged || noTable || (cls != 4 && cls != 8) || table < 1 || table > JUDGE_TABLE_COUNT)
+        return QStringLiteral("not judged");
+    return cls == 4 ? QStringLiteral("OK") : QStringLiteral("NG");
 }

@@ -100,6 +100,25 @@ int ReadSimulationProgram(const QString &path, STPROGRAM &program);
 // (the table then holds the bytes read followed by its old bytes).
 bool ReadSimulationTable(const QString &path, STPROGTABLE &table);
 
+// ---- the judge tables of a simulated run ----
+
+// The judge tables the program's active judge steps name (1..32, each once, in step order).
+std::vector<int> ProgramJudgeTables(const STPROGRAM &program);
+// The judge-table file the simulation takes table n from: "JT<n>.djt" in the folder JudgeTable
+// beside the program, in its subfolder of the program's tool type when that holds one.
+QString SimulationJudgeTablePath(const QString &toolTypeName, int n);
+// Every table the program names, from its file into the engine, just before a run: the numbers
+// that have no readable file (a judgement with one of them is no judgement) and the engine's
+// judgement count, which the run's own judgement moves on.
+struct TSimJudgeTables {
+    std::vector<int> missing;
+    int judgementsBefore = 0;
+};
+TSimJudgeTables LoadSimulationJudgeTables(TSimulation &sim, const STPROGRAM &program);
+// The run's judgement as shown: "OK", "NG", or "not judged" when the run judged nothing or its
+// table had no file (the engine judges an empty table NG, which says nothing of the pressing).
+QString SimulationJudgementText(const TSimulation &sim, const TSimJudgeTables &tables);
+
 // The simulation window's views of a run: 0 load over stroke, 1 load over time, 2 speed over
 // stroke, 3 speed over time (time: the sample index, one per millisecond). Samples 0, k, 2k ...
 // below the result's count, k the interval (below 1 counts as 1); another view draws nothing.

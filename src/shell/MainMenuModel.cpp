@@ -213,7 +213,9 @@ bool IsReachable(int tag, bool debugMenuVisible)
         return true;
     const TMenuEntry *e = Find(tag);
     while (e) {
-        if (e->flags & (MF_NEVER_VISIBLE | MF_SERVO | MF_SEPARATOR))
+        // A hidden item (never visible, the MR-J3A ones) keeps its window: a tool-bar button or an
+        // open by tag still reaches it; only the menu item itself is not shown.
+        if (e->flags & MF_SEPARATOR)
             return false;
         if ((e->flags & MF_DEBUG_ONLY) && !debugMenuVisible)
             return false;

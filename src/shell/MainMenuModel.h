@@ -63,8 +63,10 @@ TMenuAction ActionOf(int tag);
 // "CIOmo" for both I/O items). Empty for tags that open no kept window.
 QString WindowKey(int tag);
 
-// Whether an item can be reached at all in the current menu state: an item that is hidden (or
-// below a hidden menu) is ignored by the dispatcher, also when a tool-bar file names its tag.
+// Whether the dispatcher acts on a tag in the current menu state: an item below the hidden Debug
+// menu (or a debug-only item) is ignored, also when a tool-bar file names its tag. Items hidden
+// for good (Simulation, SG amp test, the MR-J3A items) are reached by tag: only their menu item
+// is not shown.
 bool IsReachable(int tag, bool debugMenuVisible);
 
 // The motor-operation rule: true when the requested window is not open yet and another one of

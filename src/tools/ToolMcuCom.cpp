@@ -340,8 +340,14 @@ bool TToolMCUCom::WriteUnitCopy(const TWordAddress &address, int64_t value)
 {
     const uint32_t v = uint32_t(value);
     const uint16_t words[2] = {uint16_t(v >> 16), uint16_t(v & 0xFFFF)};
-    if (line_.WriteWords(unit_, 2, address, words))
+    // Kept so that a record write that fails later can give the unit its copy back.
+    TUnitCopy copy{address, {}};
+    const bool known = line_.ReadWords(unit_, 2, address, copy.before);
+    if (line_.WriteWords(unit_, 2, address, words)) {
+        if (known)
+            copies_.push_back(copy);
         return true;
+    }
     copyFailed_ = true;
     return false;
 }
@@ -397,11 +403,37 @@ bool TToolMCUCom::TransferCoefficient(char item, char *text, int direction)
     return true;
 }
 
+bool TToolMCUCom::WriteItem(char item, const QByteArray &payload)
+{
+    // Counted before the exchange: a lost answer may still have staged it.
+    if (!staged_.contains(item))
+        staged_ += item;
+    return Request('D', item, payload, kRequestMode, nullptr);
+}
+
+void TToolMCUCom::WithdrawStaged()
+{
+    // The tool has no "forget": its staged items are overwritten with what it reads as committed,
+    // so a commit from anywhere later changes nothing of this record. An item the tool refuses to
+    // read was refused when written too, and is not staged.
+    const QByteArray items = staged_;
+    for (char item : items) {
+        QByteArray committed;
+        if (ReadPayload(item, &committed))
+            WriteItem(item, committed);
+    }
+    // The unit's copies get back the words they had.
+    for (const TUnitCopy &copy : copies_)
+        line_.WriteWords(unit_, 2, copy.address, copy.before);
+}
+
 int TToolMCUCom::TransferRecord(STTOOLMCUDATA *record, int direction, bool commit)
 {
     if (!record)
         return MCU_RECORD_FAILED;
     copyFailed_ = false;
+    staged_.clear();
+    copies_.clear();
     STTOOLMCUDATA &r = *record;
     if (direction == 0)
         std::memset(&r, 0, kToolMcuItemBytes);
@@ -427,19 +459,25 @@ int TToolMCUCom::TransferRecord(STTOOLMCUDATA *record, int direction, bool commi
             ++good;
             continue;
         }
-        if (copyFailed_)
-            return MCU_RECORD_COPY_FAILED;
-        if (direction == 0) {
+        if (direction == 0 && !copyFailed_) {
             std::memcpy(&r, &before, kToolMcuItemBytes);
             continue;
         }
-        // A write that went wrong must leave the tool's committed calibration as it was.
-        return MCU_RECORD_FAILED;
+        // A write that went wrong must leave the tool's calibration as it was, committed or not.
+        if (direction == 1) {
+            const bool copyFailed = copyFailed_;
+            WithdrawStaged();
+            copyFailed_ = copyFailed;
+        }
+        return copyFailed_ ? MCU_RECORD_COPY_FAILED : MCU_RECORD_FAILED;
     }
     if (good != 12)
         return MCU_RECORD_FAILED;
-    if (direction == 1 && commit && !Commit())
+    if (direction == 1 && commit && !Commit()) {
+        // Unconfirmed: what the tool still holds staged must not wait for somebody else's commit.
+        WithdrawStaged();
         return MCU_RECORD_FAILED;
+    }
     return MCU_RECORD_DONE;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TWinComms;
 
@@ -106,7 +107,8 @@ public:
 
     // direction 0 reads (bytes 0..127 cleared first, a failed group skipped), 1 writes (stops at
     // the first failed group). Writing commits only when all twelve groups were written and
-    // then the commit decides the result.
+    // then the commit decides the result. A failed write stages the tool's committed values
+    // again over what it had sent, so no later commit applies half a record.
     int TransferRecord(STTOOLMCUDATA *record, int direction, bool commit);
     bool TransferToolId(char *text, int direction);           // text: 24 bytes
     bool TransferToolType(char *text, int direction);         // text: 24 bytes
@@ -162,14 +164,24 @@ public:
 private:
     // One request; answer (optional) gets the reply's payload.
     bool Request(char command, char item, const QByteArray &payload, int16_t mode, QByteArray *answer);
-    bool WriteItem(char item, const QByteArray &payload) { return Request('D', item, payload, kRequestMode, nullptr); }
+    bool WriteItem(char item, const QByteArray &payload);
     bool ReadPayload(char item, QByteArray *payload) { return Request('G', item, QByteArray(), kRequestMode, payload); }
     bool TransferCoefficient(char item, char *text, int direction);
     bool TransferTwelveDigits(char first, char second, int64_t *value, int direction);
     bool WriteUnitCopy(const TWordAddress &address, int64_t value);
+    void WithdrawStaged();
+
 
     IToolMcuLine &line_;
     int unit_ = 0;
     bool copyFailed_ = false;
     char badCoefficient_ = 0;
+    // Items sent with "D" since the record write began (in order, once each), and whether the
+    // unit's copies were written: what a failed record write must take back.
+    struct TUnitCopy {
+        TWordAddress address;
+        uint16_t before[2];
+    };
+    QByteArray staged_;
+    std::vector<TUnitCopy> copies_;
 };

@@ -223,8 +223,9 @@ TEST(ProgramEntry, FailedStartUpGivesExitCode1)
     TMain::ShowException = old;
 }
 
-// The screenshot tool's --open: a window whose menu item never shows opens through the registry,
-// while the menu and its dispatcher still ignore the tag; an unregistered hidden tag opens nothing.
+// A window whose menu item never shows: the menu item cannot be clicked, but the dispatcher (a
+// tool-bar button) and the screenshot tool's --open open it by its tag; an unregistered hidden
+// tag opens nothing.
 TEST(ProgramEntry, ToolOpensARegisteredWindowWhoseItemIsHidden)
 {
     TempProgramFolder folder;
@@ -233,7 +234,7 @@ TEST(ProgramEntry, ToolOpensARegisteredWindowWhoseItemIsHidden)
     ASSERT_EQ(CreateMainWindow(host, main), 0);
     main->show();
     const int hidden = 3090;
-    ASSERT_FALSE(MainMenuModel::IsReachable(hidden, true));
+    ASSERT_FALSE(main->MenuAction(hidden)->isVisible());
     QPointer<QWidget> opened;
     WindowRegistry().Unregister(hidden);
     WindowRegistry().Register(hidden, [&opened](QWidget *) {
@@ -243,8 +244,10 @@ TEST(ProgramEntry, ToolOpensARegisteredWindowWhoseItemIsHidden)
     });
 
     EXPECT_FALSE(main->ClickMenuItem(hidden));
-    main->MenuItemClick(hidden, nullptr);
     EXPECT_TRUE(opened.isNull());
+    main->MenuItemClick(hidden, nullptr);
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_FALSE(main->MenuAction(hidden)->isVisible()) << "the menu item stays hidden";
 
     EXPECT_TRUE(OpenForTool(*main, hidden));
     ASSERT_FALSE(opened.isNull());

@@ -225,6 +225,8 @@ TEST(PostJudgeRegistration, WhatLoadRegisteredTakesAndRefuses)
     set(7, QByteArray("C:\\Program Files\\Varomek\\PostJudge\\exact.dpj"));          // an older installation
     set(8, QByteArray("C:\\Program Files\\Varomek\\PostJudge\\gone.dpj"));
     set(9, folder.File(QStringLiteral("ü Ordner/exact.dpj")).toUtf8());             // UTF-8
+    set(11, folder.File(QStringLiteral("moved/exact.dpj")).toUtf8());               // gone; same name here
+    set(12, QByteArray("exact.dpj"));                                                // relative, not beside us
     set(255, (dir + QStringLiteral("/exact.dpj")).toUtf8());
     ASSERT_TRUE(kEngine.LoadSaveRegistration(*list, 1));
     EXPECT_EQ(QFileInfo(TPostJudge::RegistrationPath()).size(), 67328);
@@ -241,6 +243,8 @@ TEST(PostJudgeRegistration, WhatLoadRegisteredTakesAndRefuses)
         {"a drive letter, nowhere", 8, false},
         {"UTF-8 path", 9, true},
         {"empty entry", 10, false},
+        {"a file that is gone, its name in the post-judge folder", 11, false},
+        {"a bare name, its name in the post-judge folder", 12, false},
         {"number 255", 255, true},
         {"number 0", 0, false},
         {"number 256", 256, false},

@@ -22,7 +22,7 @@ struct SimulateRig {
                                                           .toLatin1());
         for (const char *name : {"code.din", "opcd.din", "oplnd1.din", "oplnd2.din", "ProgramErrorMessage.din",
                                  "ToolTable/TOOL-A.tlst", "ToolTable/M3000.mot", "Program/TOOL-A/Demo.dpg",
-                                 "ProgramTable/Demo.dpt", "Simulation/Demo.dsd"})
+                                 "ProgramTable/Demo.dpt", "Simulation/Demo.dsd", "JudgeTable/JT1.djt"})
             WriteTextFile(File(name), ReadTextFile(QStringLiteral(VAROMEK_SOURCE_DIR "/data/") + QLatin1String(name)));
     }
     ~SimulateRig() { emu.Stop(); }
@@ -76,12 +76,30 @@ TEST(ProgCtlSimulate, DemoProgramRunsToItsEndOnTheDemoCurve)
     EXPECT_GT(samples, 500);
     EXPECT_LT(samples, 600);
     EXPECT_GE(rig.Figure("peak load"), 100.0);                  // the approach stopped on contact
-    EXPECT_TRUE(rig.out.contains(QStringLiteral("judge class 8 NG, masks upper 0x0000 lower 0x0000 judged 0x0000")))
-        << rig.out.toStdString();                                // a table file holds no judge tables
+    // Judged with the demo judge table the program names (table 1: peak load and peak stroke).
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("judgement OK, masks upper 0x0000 lower 0x0000 judged 0x0012")))
+        << rig.out.toStdString();
     const QList<QByteArray> lines = ReadTextFile(rig.File("demo.csv")).split('\n');
     ASSERT_EQ(lines.size(), samples + 2);                        // header, samples, nothing after the last CR LF
     EXPECT_EQ(lines[0], QByteArray("Tick,Speed,Stroke,Load\r"));
     EXPECT_TRUE(lines[samples].startsWith(QByteArray::number(samples) + ',')) << lines[samples].constData();
+
+    // Without the table's file the run is not judged, rather than NG; a tool type's own folder
+    // comes before the shared one.
+    const QByteArray shared = ReadTextFile(rig.File("JudgeTable/JT1.djt"));
+    ASSERT_TRUE(QFile::remove(rig.File("JudgeTable/JT1.djt")));
+    ASSERT_EQ(rig.Run(rig.Demo()), 0) << rig.err.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("judgement not judged, masks upper 0x0000 lower 0x0000 judged 0x0000")))
+        << rig.out.toStdString();
+    STJUDGETABLE tight {};
+    tight.Item[1].Use = 1;
+    tight.Item[1].Upper = 50.0F;                                 // peak load 0..50: NG above
+    WriteTextFile(rig.File("JudgeTable/TOOL-A/JT1.djt"), QByteArray(reinterpret_cast<const char *>(&tight), sizeof tight));
+    ASSERT_EQ(rig.Run(rig.Demo()), 0) << rig.err.toStdString();
+    WriteTextFile(rig.File("JudgeTable/JT1.djt"), shared);
+    ASSERT_EQ(rig.Run(rig.Demo()), 0) << rig.err.toStdString();
+    EXPECT_TRUE(rig.out.contains(QStringLiteral("judgement NG, masks upper 0x0002 lower 0x0000 judged 0x0002")))
+        << rig.out.toStdString();
 }
 
 TEST(ProgCtlSimulate, HowOtherRunsEndAndBadUse)

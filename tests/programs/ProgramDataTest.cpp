@@ -3,6 +3,8 @@
 #include "ProgramFiles.h"
 #include "ProgramMacro.h"
 #include "ProgramTestSupport.h"
+#include "Simulation.h"
+#include "WinComms.h"
 #include "ToolTable.h"
 
 #include <QSet>
@@ -235,4 +237,85 @@ TEST_F(ShippedData, MacrosTranslateInsideTheDemoProgram)
         SetProgramToolName(image, QStringLiteral("TOOL-A"));
         EXPECT_EQ(model.Code().EncodeGrid(image), 0) << qPrintable(file) << " cell " << model.Code().ErrorCell();
     }
+}
+
+// Immediates of the shipped vocabulary, each as a row of the editor: translated, shown again as
+// the editor shows it, converted to the unit's words, and taken by the simulation. What the user
+// can type (the keypad), what the editor shows, what the unit gets and what the simulation runs
+// with are one value; a bit number is a plain bit number whatever register it belongs to.
+TEST_F(ShippedData, ImmediatesAreTypedShownSentAndSimulatedAlike)
+{
+    struct Case {
+        const char *opcode, *operand1, *operand2;
+        const char *shown;        // the second operand as the editor shows it back
+        int32_t unit;             // what the unit's words hold for it
+        int keypadDecimals;
+        const char *keypadUnit;
+    };
+    const Case cases[] = {
+        {"bit_set", "load_reg1", "#3", "#3", 3, 0, ""},
+        {"bit_clr", "strk_reg1", "#31", "#31", 31, 0, ""},
+        {"jmp_bit_on", "spd_reg1", "#5", "#5", 5, 0, ""},
+        {"jmp_bit_off", "inputs", "#2", "#2", 2, 0, ""},
+        {"jmp_lt", "tmr_s", "#1.50", "#1", 1, 0, "s"},
+        {"jmp_lt", "tmr_ms", "#0.50", "#0", 0, 0, "ms"},
+        {"jmp_lt", "tmr_ms", "#500", "#500", 500, 0, "ms"},
+        {"jmp_lt", "ex_strk", "#0.99", "#0.00", 0, 0, "mm"},
+        {"jmp_lt", "ex_strk", "#12", "#12.00", 12, 0, "mm"},
+        {"jmp_lt", "load", "#50.00", "#50.00", 5000, 2, "kN"},
+        {"mov_abs", "#10.00", "#12.34", "#12.34", 1234, 2, "mm"},
+    };
+    for (const Case &c : cases) {
+        const bool jump = QLatin1String(c.opcode).startsWith(QLatin1String("jmp"));
+        const QString step = QStringLiteral("|%1|%2|%3|%4").arg(QLatin1String(c.opcode), QLatin1String(c.operand1),
+                                                                QLatin1String(c.operand2), jump ? "1" : "");
+        const QByteArray middle = step.toUtf8();
+        TProgramRows rows;
+        FillRows(rows, {"1|home|#50.00||", middle.constData(), "|end|||"});
+        TProgCode code(&rows);
+        STPROGRAM image {};
+        SetProgramToolName(image, QStringLiteral("TOOL-A"));
+        ASSERT_EQ(code.EncodeGrid(image), 0) << c.opcode << " " << c.operand2 << " cell " << code.ErrorCell();
+
+        QString cells[ProgramGrid::Columns];
+        for (int col = 0; col < ProgramGrid::Columns; ++col)
+            cells[col] = rows.Cell(ProgramGrid::FirstDataRow + 1, col);
+        STKEYRANGE range {};
+        ASSERT_TRUE(TProgCode::GetOperandInput(ProgramGrid::Operand2, cells, range)) << c.opcode << " " << c.operand1;
+        EXPECT_EQ(range.decimals, c.keypadDecimals) << c.opcode << " " << c.operand1;
+        EXPECT_STREQ(range.unit, c.keypadUnit) << c.opcode << " " << c.operand1;
+
+        ASSERT_TRUE(code.DecodeToGrid(image));
+        EXPECT_EQ(rows.Cell(ProgramGrid::FirstDataRow + 1, ProgramGrid::Operand2), QLatin1String(c.shown))
+            << c.opcode << " " << c.operand1 << " " << c.operand2;
+
+        STPROGRAM unit = image;
+        ASSERT_TRUE(TWinComms::ConvertProgramImage(&unit, 1));
+        const auto *words = reinterpret_cast<const uint16_t *>(&unit.Steps[1].Operand2);
+        EXPECT_EQ(int32_t(uint32_t(words[0]) << 16 | words[1]), c.unit) << c.opcode << " " << c.operand2;
+
+        TSimulation sim;
+        sim.SetProgram(image);
+        EXPECT_EQ(sim.Step(1).Operand2, c.unit) << c.opcode << " " << c.operand2;
+    }
+
+    // Run: bit_set load_reg1 #3 sets bit 3 of the register (8), not bit 12.
+    TProgramRows rows;
+    FillRows(rows, {"|home|#50.00||", "|bit_set|load_reg1|#3|", "|bit_set|spd_reg1|#0|", "|end|||"});
+    TProgCode code(&rows);
+    STPROGRAM image {};
+    SetProgramToolName(image, QStringLiteral("TOOL-A"));
+    ASSERT_EQ(code.EncodeGrid(image), 0);
+    STTOOLDATA tool {};
+    ASSERT_TRUE(LoadToolTable(QStringLiteral("TOOL-A"), tool));
+    TSimulation sim;
+    sim.SetProgram(image);
+    sim.SetToolData(tool);
+    sim.Run();
+    ASSERT_EQ(sim.LastEnd(), TSimEnd::EndStep);
+    int32_t reg = 0;
+    ASSERT_EQ(sim.ReadRegister(0x1012, &reg), 0);
+    EXPECT_EQ(reg, 8);
+    ASSERT_EQ(sim.ReadRegister(0x3012, &reg), 0);
+    EXPECT_EQ(reg, 1);
 }

@@ -7,6 +7,7 @@
 #include "ProgramTables.h"
 #include "ProgramWizard.h"
 #include "Simulation.h"
+#include "SimulationFiles.h"
 #include "ToolTable.h"
 
 #include <QDir>
@@ -18,19 +19,20 @@
 
 namespace {
 // Example values by the edit's name (after its page's prefix), ordered as a pressing needs them
-// and fitted to the demo curve on the demo tool: the contact lies where the curve's load begins,
-// every target load is reached before the stroke limit.
+// and fitted to the demo curve (strokes in millimetres of the ram, whatever the tool's lead):
+// the contact lies where the curve's load rises, the work check's band (5..150 at 0.12 mm) lies
+// below the foreign-body limit, every target load is reached before the stroke limit.
 QString ExampleValue(const QString &name, int tag)
 {
     static const QHash<QString, QString> values = {
         {QStringLiteral("InitialPos"), QStringLiteral("0.00")},       {QStringLiteral("InitialPosition"), QStringLiteral("0.00")},
-        {QStringLiteral("SyncContactPosition"), QStringLiteral("0.20")}, {QStringLiteral("ContactPos"), QStringLiteral("0.50")},
-        {QStringLiteral("ContactPosition"), QStringLiteral("0.50")},  {QStringLiteral("ConfContactPosition"), QStringLiteral("1.00")},
-        {QStringLiteral("SpeedChangePosition"), QStringLiteral("1.00")}, {QStringLiteral("TargetStrk"), QStringLiteral("1.50")},
-        {QStringLiteral("TargetPos"), QStringLiteral("1.50")},        {QStringLiteral("StrokeLimit"), QStringLiteral("3.00")},
-        {QStringLiteral("StrkLimit"), QStringLiteral("3.00")},        {QStringLiteral("ForeignBodyLoad"), QStringLiteral("50.00")},
+        {QStringLiteral("SyncContactPosition"), QStringLiteral("0.08")}, {QStringLiteral("ContactPos"), QStringLiteral("0.10")},
+        {QStringLiteral("ContactPosition"), QStringLiteral("0.10")},  {QStringLiteral("ConfContactPosition"), QStringLiteral("0.12")},
+        {QStringLiteral("SpeedChangePosition"), QStringLiteral("2.00")}, {QStringLiteral("TargetStrk"), QStringLiteral("3.00")},
+        {QStringLiteral("TargetPos"), QStringLiteral("3.00")},        {QStringLiteral("StrokeLimit"), QStringLiteral("6.00")},
+        {QStringLiteral("StrkLimit"), QStringLiteral("6.00")},        {QStringLiteral("ForeignBodyLoad"), QStringLiteral("200.00")},
         {QStringLiteral("SpeedChangeLoad"), QStringLiteral("250.00")}, {QStringLiteral("TargetLoad"), QStringLiteral("300.00")},
-        {QStringLiteral("LoadLower"), QStringLiteral("5.00")},        {QStringLiteral("LoadUpper"), QStringLiteral("400.00")},
+        {QStringLiteral("LoadLower"), QStringLiteral("5.00")},        {QStringLiteral("LoadUpper"), QStringLiteral("150.00")},
         {QStringLiteral("LoadLimit"), QStringLiteral("400.00")},      {QStringLiteral("KeepTargetLoad"), QStringLiteral("350.00")},
         {QStringLiteral("TargetLoadUpper"), QStringLiteral("320.00")}, {QStringLiteral("TargetLoadLower"), QStringLiteral("280.00")},
     };
@@ -81,7 +83,7 @@ TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoToolAndRunsOnTheSimulati
                     for (int group = 0; group < 2; ++group)
                         for (int box = 1; box <= WizardTableBoxCount(page); ++box)
                             c[WizardTableBoxName(page, group, box)].text = WizardTableItems(group).at(box);
-                c[QStringLiteral("Initial_JudgeTable")].text = QStringLiteral("JT3");
+                c[QStringLiteral("Initial_JudgeTable")].text = QStringLiteral("JT1");   // the demo judge table
                 c[QStringLiteral("Initial_MaxStroke")].text = QString::number(double(tool.Maxmum_stroke), 'f', 2);
                 ASSERT_EQ(WizardValueCheck(page, c), 0) << "page " << page;
                 const QString name = TemplateName(page, c.value(WizardTableBoxName(page, 0, 1)).text);
@@ -105,11 +107,18 @@ TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoToolAndRunsOnTheSimulati
                 // from it sets its output and then waits for the partner, which a run without a
                 // line never answers: it runs on to the sample limit.
                 const bool handshake = !WizardPageIoLists(page).filter(QStringLiteral("Output")).isEmpty();
+                // A template generates a program that checks clean: no warning either.
+                if (error == 0) {
+                    EXPECT_EQ(code.FindWarning(image), 0) << name.toStdString() << (ticked ? " ticked" : " unticked")
+                                                          << (table ? " table" : "");
+                }
+                TSimJudgeTables tables;
                 if (error == 0) {
                     sim->SetProgram(image);
                     sim->SetProgramTable(TableOfPage(page, c));
                     sim->SetToolData(tool);
                     sim->SetWorkpieceCurve(curve);
+                    tables = LoadSimulationJudgeTables(*sim, image);
                     sim->Run();
                 }
                 if (error == 0 && handshake) {
@@ -119,8 +128,9 @@ TEST(WizardTemplates, EveryTemplateTranslatesWithTheDemoToolAndRunsOnTheSimulati
                 if (error == 0 && !handshake) {
                     EXPECT_EQ(sim->LastEnd(), TSimEnd::EndStep)
                         << name.toStdString() << (ticked ? " ticked" : " unticked") << ": step " << sim->LastStepNumber();
-                    EXPECT_NE(sim->JudgeClass(), 0) << name.toStdString() << (ticked ? " ticked" : " unticked")
-                                                    << ": ended without its judgement";
+                    EXPECT_NE(SimulationJudgementText(*sim, tables), QStringLiteral("not judged"))
+                        << name.toStdString() << (ticked ? " ticked" : " unticked") << ": ended without its judgement";
+                    EXPECT_NE(sim->D(8575), 0) << name.toStdString() << ": the table judged no item";
                 }
                 generated << name;
             }

@@ -322,8 +322,18 @@ TEST(ProgramCheck, CollationNamesTheChangedOperandAndTheToolType)
     SetProgramToolName(unit, QStringLiteral("TOOL-B"));
     EXPECT_FALSE(CollateProgram(pc, unit, lines));
     ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\"Step 3 Operand 1\",41480000,414C0000"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("\"Step 3 Operand 1\",#12.50,#12.75")) << "as the editor shows them";
     EXPECT_EQ(lines[1], QStringLiteral("\"Tool type name\",TOOL-A,TOOL-B"));
+
+    // A symbolic operand by its name; one the vocabulary does not know keeps its code.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VAROMEK_SOURCE_DIR "/data/code.din"), folder.File(QStringLiteral("code.din"))));
+    unit = pc;
+    unit.Steps[2].Operand1Type = 0;
+    unit.Steps[2].Operand1.Code = 0x1020;
+    pc.Steps[2].Operand2.Code = 0x7777;
+    EXPECT_FALSE(CollateProgram(pc, unit, lines));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\"Step 3 Operand 1\",#12.50,load"))) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("\"Step 3 Operand 2\",00007777,")).size() == 1) << lines.join(QLatin1Char('\n')).toStdString();
 
     // A symbolic operand keeps its code in the same bits: any change shows, and tags are signed.
     unit = pc;

@@ -108,7 +108,13 @@ TEST(ProgramVocabulary, ImmediateTexts)
         EXPECT_EQ(TProgCode::ParseImmediate(QString::fromUtf8(c.text)), c.value) << c.text;
     EXPECT_EQ(ImmediateText(OperandType::Stroke, 12.5f), QStringLiteral("#12.50"));
     EXPECT_EQ(ImmediateText(OperandType::Time, 500.0f), QStringLiteral("#500"));
-    EXPECT_EQ(ImmediateText(OperandType::ExStroke, -0.29f), QStringLiteral("#-0.29"));
+    // The text shows what the unit gets: factor-1 types keep no fraction, nothing is rounded up.
+    EXPECT_EQ(ImmediateText(OperandType::ExStroke, -0.29f), QStringLiteral("#0.00"));
+    EXPECT_EQ(ImmediateText(OperandType::ExStroke, 12.5f), QStringLiteral("#12.00"));
+    EXPECT_EQ(ImmediateText(OperandType::Time, 1.5f), QStringLiteral("#1"));
+    EXPECT_EQ(ImmediateText(OperandType::Time, 0.5f), QStringLiteral("#0"));
+    EXPECT_EQ(ImmediateText(OperandType::Stroke, 0.29f), QStringLiteral("#0.29"));
+    EXPECT_EQ(ImmediateText(OperandType::Stroke, -0.29f), QStringLiteral("#-0.29"));
     EXPECT_EQ(ImmediateText(OperandType::Acc, 3.0f), QStringLiteral("#3"));
     EXPECT_EQ(ImmediateText(0x90, 3.0f), QString());
     EXPECT_EQ(ImmediateText(OperandType::Symbolic, 3.0f), QString());

@@ -195,9 +195,12 @@ TEST(SimulationRun, TagTraceRecordsChangesOnlyUpTo128AndSurvivesRuns)
 
 // ---------------------------------------------------------------- operands and registers
 
-TEST(SimulationOperands, ImmediatesTruncateWithoutTheTablesAllowance)
+// An immediate runs as the unit gets it: with the allowance the unit's conversion adds.
+TEST(SimulationOperands, ImmediatesAreTheUnitsValues)
 {
-    EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Stroke, 0.29F), 28);
+    EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Stroke, 0.29F), 29);
+    EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Stroke, -0.29F), -29);
+    EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Time, 1.5F), 1);
     EXPECT_EQ(TSimulation::TableValue(0.29F), 29);
     EXPECT_EQ(TSimulation::TableValue(-0.29F), -29);
     EXPECT_EQ(TSimulation::ImmediateValue(OperandType::Load, -1.5F), -150);
@@ -218,7 +221,7 @@ TEST(SimulationOperands, ImmediatesTruncateWithoutTheTablesAllowance)
     EXPECT_EQ(sim->R32(46560 + 62), -200);
     EXPECT_EQ(sim->R32(46632), 1234);
     sim->Run();
-    EXPECT_EQ(sim->D32(8650 + 12), 28);
+    EXPECT_EQ(sim->D32(8650 + 12), 29) << "the immediate as the table entry: both as the unit has them";
 }
 
 TEST(SimulationOperands, ProgramTableEntriesReadAtTheirAddressWhateverTheIndex)
@@ -397,17 +400,33 @@ TEST(SimulationMotion, SpeedStepsTakeTheOperandAsMillimetresPerSecond)
     EXPECT_EQ(bad->LastEnd(), TSimEnd::Error);
 }
 
-TEST(SimulationMotion, PositionsBecomeCountsOfTheTool)
+// A position step targets the stroke the program names, in millimetres, for every lead and gear
+// ratio of the tool (the demo tool has a 5 mm lead).
+TEST(SimulationMotion, PositionsFollowTheProgramForEveryLeadAndGear)
 {
-    auto sim = Engine(Program({}));
+    struct TTool { int32_t lead; float gear; int32_t pulses; };
+    const TTool tools[] = {{500, 1.0F, 10000}, {1000, 1.0F, 10000}, {500, 2.5F, 131072}, {2000, 0.5F, 8192}};
+    for (const TTool &t : tools)
+        for (float target : {12.34F, 0.40F, 120.00F, -3.21F, 0.01F}) {
+            STTOOLDATA tool = LinearTool();
+            tool.Lead = t.lead;
+            tool.Gear_rate = t.gear;
+            tool.Encoder_Pulse = t.pulses;
+            auto sim = Engine(Program({{0, 0x203, Imm(10.0F, OperandType::Speed), Imm(target, OperandType::Stroke)},
+                                       {0, 0x101}}),
+                              tool);
+            sim->Run();
+            EXPECT_NEAR(sim->Motion().TargetPosition, target, 1e-4) << "lead " << t.lead << " gear " << t.gear;
+        }
+    // Relative to the base position: base 1.50 plus 0.25.
+    auto rel = Engine(Program({{0, 0x305, Imm(1.5F, OperandType::Stroke)},
+                               {0, 0x202, Imm(10.0F, OperandType::Speed), Imm(0.25F, OperandType::Stroke)},
+                               {0, 0x101}}));
+    rel->Run();
+    EXPECT_NEAR(rel->Motion().TargetPosition, 1.75F, 1e-4);
     int32_t counts = 0;
-    struct TCase { int32_t x; int32_t counts; };
-    for (const TCase &c : {TCase {1000, 1000}, TCase {-1000, -1000}, TCase {12345, 12300}, TCase {0, 0}}) {
-        ASSERT_TRUE(sim->ToCounts(c.x, &counts));
-        EXPECT_EQ(counts, c.counts) << c.x;
-    }
-    ASSERT_TRUE(sim->ToCounts(INT_MAX, &counts));   // wraps without undefined behaviour
-    ASSERT_TRUE(sim->ToCounts(INT_MIN, &counts));
+    ASSERT_TRUE(rel->ToCounts(INT_MIN, &counts));
+    EXPECT_EQ(counts, INT_MIN);
 
     // A zeroed tool record (the window's before a tool is read): the position steps fail.
     for (uint16_t op : {0x202, 0x203, 0x204}) {
@@ -683,6 +702,29 @@ TEST(SimulationJudge, ItemsSetMasksOutputsAndTheClass)
     sim->Run();                                     // masks and outputs accumulate
     EXPECT_EQ(sim->D(8573), 0x0002);
     EXPECT_EQ(sim->JudgeClass(), 8);
+}
+
+// A judge table as the PC keeps it (a .djt record) judges as the same table in the engine's words.
+TEST(SimulationJudge, APcTableJudgesAsItsWords)
+{
+    STJUDGETABLE table {};
+    table.Item[1].Use = 1;
+    table.Item[1].LowerNgBit = 2;
+    table.Item[1].UpperNgBit = 3;
+    table.Item[1].Lower = 0.0F;
+    table.Item[1].Upper = 100.0F;
+    table.Item[4].Use = 1;
+    table.Item[4].Upper = 0.29F;            // 29 hundredths, not 28
+    auto sim = Engine(Program({{0, 0x120, Sym(kBegin)}, {0, 0x131, Sym(Judge(7))}, {0, 0x101}}));
+    ASSERT_TRUE(sim->SetJudgeTable(7, table));
+    EXPECT_FALSE(sim->SetJudgeTable(33, table));
+    EXPECT_EQ(sim->R32(34396 + 96 * 7 + 6 * 4 + 4), 29);
+    ASSERT_EQ(sim->WriteRegister(kLoadPeak, 10001), 0);
+    sim->Run();
+    EXPECT_EQ(sim->D(8575), 0x0012);
+    EXPECT_EQ(sim->D(8573), 0x0002);
+    EXPECT_EQ(sim->JudgeClass(), 8);
+    EXPECT_EQ(sim->D32(8778), 1 << (3 + 7));        // upper output 3
 }
 
 TEST(SimulationJudge, ZoneJudgementFollowsTheZoneWord)

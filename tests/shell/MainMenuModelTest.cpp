@@ -67,8 +67,9 @@ TEST(MainMenuModel, HiddenItemsAreNotReachable)
     const Row rows[] = {
         {8010, false, false}, {8010, true, true}, {8110, true, true},
         {5020, false, false}, {5020, true, true},
-        {8160, true, false}, {3090, true, false},                        // never visible
-        {2110, true, false}, {5070, true, false}, {8120, true, false},   // servo items
+        // Never visible and the servo items: reached by tag, as long as their menu is.
+        {8160, true, true}, {8160, false, false}, {3090, true, true}, {3090, false, true},
+        {2110, false, true}, {5070, true, true}, {8120, true, true}, {8120, false, false},
         {6011, false, true}, {2010, false, true}, {30100, false, true}, {99999, true, false},
     };
     for (const Row &r : rows)

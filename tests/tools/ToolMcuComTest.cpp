@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -243,7 +244,9 @@ TEST(ToolMcuRecord, ARefusedItemIsSkippedWhenReadingAndStopsAWriteUncommitted)
     b.frames.clear();
     EXPECT_EQ(mcu.TransferRecord(&w, 1, true), MCU_RECORD_COPY_FAILED);
     EXPECT_TRUE(mcu.UnitCopyFailed());
-    EXPECT_EQ(b.Requests().back(), "DK");
+    const std::vector<std::string> sent = b.Requests();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "DL"), 0) << "the distance comes after the refused copy";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "DK"), 2) << "written, then its committed value again";
     EXPECT_TRUE(b.commands.empty());
 }
 
@@ -290,9 +293,15 @@ TEST(ToolMcuRecord, AnUnconfirmedCommitFailsAndValuesOutsideTheirItemAreNotSent)
     EXPECT_FALSE(mcu.Commit());
     STTOOLMCUDATA r = NewRecord();
     EXPECT_EQ(mcu.TransferRecord(&r, 1, true), MCU_RECORD_FAILED);
-    EXPECT_EQ(b.Requests().back(), "E");
+    const std::vector<std::string> sent = b.Requests();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "E"), sent.end());
     EXPECT_TRUE(b.commands.empty());
     EXPECT_EQ(b.tool.Item('A'), "T00001") << "staged only";
+    // What stayed staged was taken back: a commit from elsewhere keeps the tool as it was.
+    const std::string commit = Frame({0x40, 'E', 0x38, 0x35, 0x0A});
+    b.tool.Answer(reinterpret_cast<const uint8_t *>(commit.data()), commit.size(), 21, 0, 0);
+    EXPECT_EQ(b.tool.Item('A'), "T00001");
+    EXPECT_EQ(b.tool.Item('C'), "020000");
 
     b.frames.clear();
     b.unitWords.clear();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using unitemu::UnitFaults;
 
@@ -128,4 +129,40 @@ TEST(ToolMcuUnit, TheToolAnswersOnlyWhileTheRelayIsOnAndTheCopiesMustReachTheUni
     r.rig.comms->ClearToolLinkCounters();
     EXPECT_FALSE(r.mcu.ReadMonitor(&count, &zero));
     EXPECT_EQ(r.Counters()[0], 3);
+}
+
+// A record write the tool refuses part-way must not wait in the tool for the next commit: a
+// coefficient write afterwards changes the coefficients and nothing else, and the unit keeps its
+// own copies of the count and distance.
+TEST(ToolMcuUnit, AFailedRecordWriteLeavesNothingForALaterCommit)
+{
+    McuUnitRig r;
+    auto &unit = r.rig.emu.Unit(3);
+    STTOOLMCUDATA w = Calibration();
+    std::strcpy(w.ToolID, "BAD001");
+    w.FullScale = 99999;
+    // Refused within the tool type, after the voltages, after the count's copy, at the last item.
+    for (char refused : {'H', 'D', 'M', 'P'}) {
+        std::string before[16];
+        for (char item = 'A'; item <= 'P'; ++item)
+            before[item - 'A'] = unit.McuItem(item);
+        const uint16_t copies[4] = {unit.ReadWord('R', 47236), unit.ReadWord('R', 47237), unit.ReadWord('R', 47248),
+                                    unit.ReadWord('R', 47249)};
+        unit.EditFaults([refused](UnitFaults &f) { f.mcuRefuse = refused; });
+        EXPECT_EQ(r.mcu.TransferRecord(&w, 1, true), MCU_RECORD_FAILED) << refused;
+        unit.SetFaults({});
+
+        const std::string a = "0.25", b = "-1.5", c = std::to_string(int(refused));
+        ASSERT_TRUE(r.mcu.WriteCoefficients(a.c_str(), b.c_str(), 1, c.c_str())) << refused;
+        ASSERT_TRUE(r.rig.comms->WriteToolLinkMode(3, 2));
+        for (char item = 'A'; item <= 'M'; ++item)
+            EXPECT_EQ(unit.McuItem(item), before[item - 'A']) << "refused " << refused << ", item " << item;
+        QByteArray payload;
+        ASSERT_TRUE(TToolMCUCom::CoefficientPayload(QString::fromStdString(c), &payload));
+        EXPECT_EQ(unit.McuItem('P'), payload.toStdString()) << refused;
+        EXPECT_EQ(unit.ReadWord('R', 47236), copies[0]) << refused;
+        EXPECT_EQ(unit.ReadWord('R', 47237), copies[1]) << refused;
+        EXPECT_EQ(unit.ReadWord('R', 47248), copies[2]) << refused;
+        EXPECT_EQ(unit.ReadWord('R', 47249), copies[3]) << refused;
+    }
 }

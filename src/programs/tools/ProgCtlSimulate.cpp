@@ -4,6 +4,8 @@
 #include "ProgCtlVerbs.h"
 #include "ProgramTables.h"
 #include "Simulation.h"
+#include "SimulationFiles.h"
+#include "ProgramLanguage.h"
 #include "ToolTable.h"
 
 #include <QFileInfo>
@@ -59,6 +61,9 @@ int Simulate(const STPROGRAM &program, const STPROGTABLE &table, const STTOOLDAT
     sim->SetProgramTable(table);
     sim->SetToolData(tool);
     sim->SetWorkpieceCurve(curve);
+    const TSimJudgeTables tables = LoadSimulationJudgeTables(*sim, program);
+    for (int n : tables.missing)
+        std::printf("no judge table file %s\n", qUtf8Printable(SimulationJudgeTablePath(ProgramToolName(program), n)));
     sim->Run();
     const STSIMRESULT &r = sim->GetResult();
     switch (sim->LastEnd()) {
@@ -80,9 +85,8 @@ int Simulate(const STPROGRAM &program, const STPROGTABLE &table, const STTOOLDAT
     }
     std::printf("peak load %.2f at stroke %.2f\n", double(peakLoad), double(loadStroke));
     std::printf("peak stroke %.2f\n", double(peakStroke));
-    const int judge = sim->JudgeClass();
-    std::printf("judge class %s, masks upper 0x%04X lower 0x%04X judged 0x%04X\n",
-                judge == 4 ? "4 OK" : judge == 8 ? "8 NG" : "none", unsigned(uint16_t(sim->D(8573))),
+    std::printf("judgement %s, masks upper 0x%04X lower 0x%04X judged 0x%04X\n",
+                qUtf8Printable(SimulationJudgementText(*sim, tables)), unsigned(uint16_t(sim->D(8573))),
                 unsigned(uint16_t(sim->D(8574))), unsigned(uint16_t(sim->D(8575))));
     if (!csv.isEmpty() && !WriteSamples(csv, r))
         return ProgCtl::kFailed;

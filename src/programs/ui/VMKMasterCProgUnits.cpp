@@ -217,7 +217,8 @@ void TCProg::CheckAgainstUnit(const STPROGRAM &unitImage)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     SetProgramToolName(pc, ToolTypeName());
     TCCollationList::CollateAndShow(this, ProgramCheckDefinition(), &pc, CollationList_, &unitImage,
-                                    int(sizeof(STPROGRAM)));
+                                    int(sizeof(STPROGRAM)),
+                                    [&pc, &unitImage](QStringList &lines) { ShowCollatedOperands(pc, unitImage, lines); });
 }
 
 void TCProg::ReceiveProgram(int program, const STPROGRAM &image)

@@ -146,6 +146,8 @@ TCSimulate::TCSimulate(QWidget *owner)
                                     QStringLiteral("Speed/Stroke"), QStringLiteral("Speed/Time")});
     ComboBox_WaveSelect_->setGeometry(100, 462, 160, 26);
     connect(ComboBox_WaveSelect_, &QComboBox::activated, this, [this] { ComboBoxClick(); });
+    Label_Judge_ = MakeControl<QLabel>(GroupBox2_, "Label_Judge", "TLabel", QString());
+    Label_Judge_->setGeometry(280, 464, 272, 24);
 
     setFixedSize(920, 512);
     setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -356,7 +358,9 @@ void TCSimulate::Start()
     sim_->SetProgramTable(*table_);
     sim_->SetToolData(*tool_);
     sim_->SetWorkpieceCurve(*curve_);
+    const TSimJudgeTables tables = LoadSimulationJudgeTables(*sim_, *program_);
     sim_->Run();
+    Label_Judge_->setText(QStringLiteral("Judgement: ") + SimulationJudgementText(*sim_, tables));
     ComboBoxClick();
 }
 

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -55,6 +56,7 @@ public:
     // By tag - 1: Receive, program "...", table "...", tool "...", curve "...", Make Wave,
     // Option, Simulation Start.
     QPushButton *Button_[8] = {};
+    QLabel *Label_Judge_ = nullptr;     // the run's judgement: OK, NG or not judged
     TChart *Chart_ = nullptr;
     TFastLineSeriesEx *Series_DataLine_ = nullptr;
     TPointLineSeries *Series_WaveLine_ = nullptr;

@@ -99,7 +99,8 @@ void TCCollationList::BitBtnClick()
 }
 
 bool TCCollationList::CollateAndShow(QWidget *editor, const QString &definitionFile, const void *pc,
-                                     QStringList &results, const void *unit, int size)
+                                     QStringList &results, const void *unit, int size,
+                                     const std::function<void(QStringList &)> &shown)
 {
     if (CCollationList) {
         QPointer<TCCollationList> old = CCollationList;
@@ -114,6 +115,8 @@ bool TCCollationList::CollateAndShow(QWidget *editor, const QString &definitionF
             Msge->Information(92);
         return true;
     }
+    if (shown)
+        shown(results);
     CCollationList = CreateWithList(results, editor);
     if (Main)
         Main->ShowChild(CCollationList);

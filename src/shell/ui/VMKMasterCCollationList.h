@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
@@ -22,8 +24,10 @@ public:
     // collate, information 92 on agreement, else a new list owned by the editor, shown and kept in
     // CCollationList. definitionFile: a name in the program folder ("ToolCheck.dls") or a path.
     // True when every item agrees.
+    // shown (optional) rewrites the result lines before they are listed (how values read).
     static bool CollateAndShow(QWidget *editor, const QString &definitionFile, const void *pc,
-                               QStringList &results, const void *unit, int size);
+                               QStringList &results, const void *unit, int size,
+                               const std::function<void(QStringList &)> &shown = {});
 
     void BitBtnClick();
     const QStringList &Lines() const { return lines_; }

@@ -350,11 +350,16 @@ void TMain::BuildToolBar()
         // A command item's own action: the button is clicked, enabled and checked as the item is
         // (Collect and Post judge keep one check state; Toolbar, kN ... act as a click on the item).
         QAction *item = actions_.value(e.tag);
-        if (item && !item->menu()) {
+        // A hidden item's action is disabled by being hidden: its button dispatches the tag itself.
+        const TMenuEntry *entry = Find(e.tag);
+        const bool hiddenItem = entry && (entry->flags & (MF_NEVER_VISIBLE | MF_SERVO));
+        if (item && !item->menu() && !hiddenItem) {
             button->setDefaultAction(item);
         } else {
             const int tag = e.tag;
             button->setCheckable(e.style == TBS_CHECK);
+            if (hiddenItem)
+                button->setEnabled(WindowRegistry().Has(tag));
             connect(button, &QToolButton::clicked, this, [this, tag] { MenuItemClick(tag); });
         }
         // An index outside the image list shows no picture.

@@ -245,7 +245,8 @@ TEST(ProgramUnitsWindow, TransmitToOneUnitConfirmsWritesTheCommentFileAndTheHist
     ASSERT_TRUE(CCollationList);
     const QStringList lines = CCollationList->Lines();
     ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\"Step 3 Operand 1\","))) << lines[0].toStdString();
+    // Both as the editor shows them: the unit's 2,000 became 67,536 hundredths.
+    EXPECT_EQ(lines[0], QStringLiteral("\"Step 3 Operand 1\",#20.00,#675.36"));
     QPointer<TCCollationList> first = CCollationList;
     e->Button(4)->click();
     ASSERT_TRUE(r.WaitIdle(e));

@@ -226,6 +226,33 @@ TEST_F(MainFixture, PostJudgeIsOneCheckableAction)
     EXPECT_TRUE(host.postjudge);
 }
 
+// Tool-bar buttons of items whose menu item is hidden for good open their windows; the items
+// stay hidden, and a button without a registered window is disabled like its item.
+TEST_F(MainFixture, HiddenItemsOpenFromTheToolBar)
+{
+    int creates = 0;
+    RegisterTest(3090, "CSimulate", nullptr, &creates);
+    RegisterTest(2110, "CServoIo", nullptr, &creates);
+    QFile bar(folder.File("ToolBar.dls"));
+    ASSERT_TRUE(bar.open(QIODevice::WriteOnly));
+    bar.write("0,-1,3090,\"Simulation\"\r\n0,-1,2110,\"MR-J3A I/O\"\r\n0,-1,8130,\"MR-J3A Pulse reset\"\r\n");
+    bar.close();
+    Start();
+    for (int i : {1, 2}) {
+        auto *button = main->ToolBar()->findChild<QToolButton *>(QStringLiteral("ToolButton%1").arg(i));
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_TRUE(button->isEnabled()) << i;
+        button->click();
+        EXPECT_EQ(creates, i);
+    }
+    EXPECT_EQ(SubWindowCount(), 2);
+    auto *unregistered = main->ToolBar()->findChild<QToolButton *>(QStringLiteral("ToolButton3"));
+    ASSERT_NE(unregistered, nullptr);
+    EXPECT_FALSE(unregistered->isEnabled());
+    for (int tag : {3090, 2110, 8130})
+        EXPECT_FALSE(main->MenuAction(tag)->isVisible()) << tag;
+}
+
 TEST_F(MainFixture, DispatchRules)
 {
     int creates = 0, ioCreates = 0;
