@@ -277,10 +277,12 @@ TEST(CollectBacklogEndToEnd, ResultsHeldDuringStoreNgAreStoredAfterCollectOffOrE
         // Another writer takes the day file: the next store fails, and the unit keeps the rest.
         sqlite3 *other = nullptr;
         ASSERT_EQ(sqlite3_open(qPrintable(data + files.first()), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 60000);     // behind a store still running
         ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
         unit.PressMany(press, 1);
         ASSERT_TRUE(PumpUntil([&] { return DataManager->StoreFailing(); }, 60000)) << name;
-        EXPECT_TRUE(main->PanelText(6).startsWith(QStringLiteral("Store NG"))) << name;
+        EXPECT_TRUE(PumpUntil([&] { return main->PanelText(6).startsWith(QStringLiteral("Store NG")); }, 60000))
+            << name;
         unit.PressMany(press, 5);
         ASSERT_TRUE(WaitForPasses(*host, 4)) << name;
         if (exit) {
