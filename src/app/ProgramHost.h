@@ -87,6 +87,7 @@ public:
     // ICollectionSteps
     int PendingCount() override;
     int64_t DroppedCount() override;
+    int64_t LostWaveCount() override;
     QString LostDetail() override;
     bool Take() override;
     TResultKey WorkKey() override;
@@ -194,4 +195,4 @@ private:
     static constexpr int kNotCollected = -2;    // heldUpTo: the unit was not collected before
     // Each enabled unit's newest index as its thread last saw it (-1: not known); threads stopped.
     void UnitsNewest(int *newest);
-    int64_t LostWaveCount() override;
+};
