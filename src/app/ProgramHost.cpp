@@ -3,6 +3,7 @@
 
 #include "DBModule.h"
 #include "DataFiles.h"
+#include "CollectOffNote.h"
 #include "DataManager.h"
 #include "DateText.h"
 #include "Language.h"
@@ -236,29 +237,57 @@ void TProgramHost::StartCollection()
 {
     collecting_ = true;
     // The units' layouts and the skip of their older results are done by each line's thread at
-    // its first visit of a unit: a unit that does not answer never holds up the window. At the
-    // first start of a run, results acknowledged after the newest one stored (the program ended
-    // before it stored them) are fetched again first.
+    // its first visit of a unit: a unit that does not answer never holds up the window. What a
+    // unit holds after the newest result stored from it is collected as far as its newest index
+    // when collection was last switched off (the note); with no note the last run ended without
+    // Collect off, and all of it is collected. A unit the note leaves out was not collected.
+    const QString folder = DataFolder();
+    int held[kReceiveUnitCount + 1];
+    const bool noted = ReadCollectOffNote(folder, held);
+    RemoveCollectOffNote(folder);
+    if (!noted)
+        for (int &v : held)
+            v = -1;
+    else
+        for (int &v : held)
+            if (v < 0)
+                v = kNotCollected;
+    ArmResumingStarts(true, held);
+    for (auto &t : threads_)
+        t->Start(true);
+    transferHost_->SetCollecting(true);
+}
+
+void TProgramHost::ArmResumingStarts(bool readKind, const int *heldUpTo, bool lastKnown)
+{
     int last[kReceiveUnitCount + 1];
-    for (int &v : last)
-        v = -1;
-    if (!refetchChecked_) {
-        refetchChecked_ = true;
-        LastStoredIndexes(DataFolder(), last);
-    }
+    if (!lastKnown || !LastStoredIndexes(DataFolder(), last))
+        for (int &v : last)
+            v = -1;
     TUnitStart starts[kReceiveUnitCount];
     for (int u = 1; u <= kReceiveUnitCount; ++u) {
         if (!receive_->IsEnabled(u))
             continue;
         starts[u - 1].Armed = true;
-        starts[u - 1].ReadKind = true;
+        starts[u - 1].ReadKind = readKind;
         starts[u - 1].Skip = true;
-        starts[u - 1].LastStored = last[u];
+        const bool collected = heldUpTo[u] != kNotCollected;
+        starts[u - 1].LastStored = collected ? last[u] : -1;
+        starts[u - 1].HeldUpTo = collected ? heldUpTo[u] : -1;
     }
     ArmUnitStarts(starts);
-    for (auto &t : threads_)
-        t->Start(true);
-    transferHost_->SetCollecting(true);
+}
+
+void TProgramHost::UnitsNewest(int *newest)
+{
+    for (int u = 0; u <= kReceiveUnitCount; ++u)
+        newest[u] = -1;
+    if (!comms_)
+        return;
+    for (int u = 1; u <= kReceiveUnitCount; ++u)
+        if (receive_->IsEnabled(u))
+            if (TReceiveThread *t = Thread(comms_->LineOfUnit(u)))
+                newest[u] = t->NewestIndex(u - 1);
 }
 
 bool TProgramHost::UnitStartPending(int unit) const
@@ -284,10 +313,18 @@ void TProgramHost::ArmUnitStarts(const TUnitStart *starts)
 
 void TProgramHost::StopCollection()
 {
+    const bool was = collecting_;
     collecting_ = false;
     transferHost_->SetCollecting(false);
     for (auto &t : threads_)
         t->Stop();
+    if (!was)
+        return;
+    // Switched off on purpose: the next start collects what the units hold now and skips only
+    // what they press from here on.
+    int newest[kReceiveUnitCount + 1];
+    UnitsNewest(newest);
+    WriteCollectOffNote(DataFolder(), newest);
 }
 
 void TProgramHost::PrepareThreads()
@@ -419,23 +456,13 @@ void TProgramHost::BroadcastResetRequest()
 
 int TProgramHost::PendingCount() { return DataManager ? DataManager->PendingCount() : 0; }
 
-int64_t TProgramHost::DroppedCount() { return DataManager ? int64_t(DataManager->LostCount()) : 0; }
+int64_t TProgramHost::DroppedCount() { return DataManager ? int64_t(DataManager->LostResultCount()) : 0; }
+
+int64_t TProgramHost::LostWaveCount() { return DataManager ? int64_t(DataManager->LostWaveCount()) : 0; }
 
 QString TProgramHost::LostDetail()
 {
-    if (!DataManager || DataManager->LostCount() == 0)
-        return QString();
-    QStringList lines;
-    lines << QStringLiteral("Lost: results a unit overwrote before they could be read, and waves "
-                            "a unit's wave ring overwrote (their results were stored without them).");
-    for (int u = 1; u <= kReceiveUnitCount; ++u) {
-        const uint64_t results = DataManager->LostResults(u), waves = DataManager->LostWaves(u);
-        if (results || waves)
-            lines << QStringLiteral("Unit %1: %2 results, %3 waves").arg(u).arg(results).arg(waves);
-    }
-    if (DataManager->DroppedCount())
-        lines << QStringLiteral("Dropped by the full result ring: %1").arg(DataManager->DroppedCount());
-    return lines.join(QLatin1Char('\n'));
+    return DataManager ? LostDetailText(*DataManager) : QString();
 }
 
 bool TProgramHost::Take()

@@ -87,6 +87,7 @@ public:
     // ICollectionSteps
     int PendingCount() override;
     int64_t DroppedCount() override;
+    int64_t LostWaveCount() override;
     QString LostDetail() override;
     bool Take() override;
     TResultKey WorkKey() override;
@@ -182,10 +183,16 @@ private:
     bool created_ = false;
     bool receiveWritable_ = false;
     bool collecting_ = false;           // Collect is on: the threads were started polling
-    bool refetchChecked_ = false;       // the first collection start of this run looked for
-                                        // results acknowledged but never stored
     std::unique_ptr<QObject> layoutContext_;   // receive threads' layouts reach the records here
     // Arms the collection start of the given units (unit 1..32 -> start) in the threads of
     // their lines; the threads do it at their first visit of each unit.
     void ArmUnitStarts(const TUnitStart *starts);
+    // Arms every enabled unit's start with its skip: what it holds after the newest result
+    // stored from it is collected first, up to heldUpTo[unit] (-1: all of it); only what it
+    // pressed after that is skipped. lastKnown false: nothing is known of the units (every unit
+    // keeps only its newest result). readKind: the layouts are read again too.
+    void ArmResumingStarts(bool readKind, const int *heldUpTo, bool lastKnown = true);
+    static constexpr int kNotCollected = -2;    // heldUpTo: the unit was not collected before
+    // Each enabled unit's newest index as its thread last saw it (-1: not known); threads stopped.
+    void UnitsNewest(int *newest);
 };

@@ -46,15 +46,15 @@ bool TProgramResultsHost::SaveRecords()
 bool TProgramResultsHost::SkipPendingResults()
 {
     // Done by each line's thread at its next visit of a unit (the threads stand still here), so
-    // a unit that does not answer never holds up the window.
-    TUnitStart starts[kReceiveUnitCount];
-    for (int u = 1; u <= kReceiveUnitCount; ++u) {
-        if (!host_.receive_->IsEnabled(u))
-            continue;
-        starts[u - 1].Armed = true;
-        starts[u - 1].Skip = true;
-    }
-    host_.ArmUnitStarts(starts);
+    // a unit that does not answer never holds up the window. What a unit held when the threads
+    // stopped is still collected; only what it pressed since is skipped.
+    int newest[kReceiveUnitCount + 1];
+    host_.UnitsNewest(newest);
+    if (host_.collecting_)
+        for (int &v : newest)
+            if (v < 0)
+                v = TProgramHost::kNotCollected;
+    host_.ArmResumingStarts(false, newest, host_.collecting_);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "WaveUtil.h"
 
+#include <QStringList>
+
 #include <cstring>
 
 TDataManager *DataManager = nullptr;
@@ -90,6 +92,7 @@ void TDataManager::ResetCounters()
     for (int u = 0; u <= 32; ++u) {
         lostResults_[u] = 0;
         lostWaves_[u] = 0;
+        skipped_[u] = 0;
     }
 }
 
@@ -111,10 +114,63 @@ uint64_t TDataManager::LostWaves(int unit) const
     return unit >= 1 && unit <= 32 ? lostWaves_[unit].load() : 0;
 }
 
+uint64_t TDataManager::LostResultCount() const
+{
+    uint64_t n = dropped_.load();
+    for (int u = 1; u <= 32; ++u)
+        n += lostResults_[u].load();
+    return n;
+}
+
+uint64_t TDataManager::LostWaveCount() const
+{
+    uint64_t n = 0;
+    for (int u = 1; u <= 32; ++u)
+        n += lostWaves_[u].load();
+    return n;
+}
+
+void TDataManager::CountSkipped(int unit, uint64_t results)
+{
+    if (unit >= 1 && unit <= 32)
+        skipped_[unit].fetch_add(results);
+}
+
+uint64_t TDataManager::SkippedResults(int unit) const
+{
+    return unit >= 1 && unit <= 32 ? skipped_[unit].load() : 0;
+}
+
 uint64_t TDataManager::LostCount() const
 {
     uint64_t n = dropped_.load();
     for (int u = 1; u <= 32; ++u)
         n += lostResults_[u].load() + lostWaves_[u].load();
     return n;
+}
+
+QString LostDetailText(const TDataManager &ring)
+{
+    QStringList lines;
+    if (ring.LostCount()) {
+        lines << QStringLiteral("Lost: results a unit overwrote before they could be read, and waves "
+                                "a unit's wave ring overwrote (their results were stored without them).");
+        for (int u = 1; u <= 32; ++u) {
+            const uint64_t results = ring.LostResults(u), waves = ring.LostWaves(u);
+            if (results || waves)
+                lines << QStringLiteral("Unit %1: %2 results, %3 waves").arg(u).arg(results).arg(waves);
+        }
+        if (ring.DroppedCount())
+            lines << QStringLiteral("Dropped by the full result ring: %1").arg(ring.DroppedCount());
+    }
+    QStringList skipped;
+    for (int u = 1; u <= 32; ++u)
+        if (const uint64_t n = ring.SkippedResults(u))
+            skipped << QStringLiteral("Unit %1: %2 results").arg(u).arg(n);
+    if (!skipped.isEmpty()) {
+        lines << QStringLiteral("Skipped at Collect on: results pressed while collection was off "
+                                "(of a unit with nothing stored yet, all but its newest).");
+        lines << skipped;
+    }
+    return lines.join(QLatin1Char('\n'));
 }

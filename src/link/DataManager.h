@@ -7,6 +7,8 @@
 #include "VmkRecords.h"
 #include "ZoneRecords.h"
 
+#include <QString>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -48,9 +50,16 @@ public:
     void CountLost(int unit, uint64_t results, uint64_t waves);
     uint64_t LostResults(int unit) const;
     uint64_t LostWaves(int unit) const;
-    // What "Lost n" shows: every unit's lost results and waves, plus the full ring's drops (which
-    // backpressure keeps at 0; counted all the same, so no loss is ever silent).
+    // Every unit's lost results and waves, plus the full ring's drops (which backpressure keeps
+    // at 0; counted all the same, so no loss is ever silent).
     uint64_t LostCount() const;
+    // The two halves of "Lost r / waves w": results (the ring's drops included) and waves.
+    uint64_t LostResultCount() const;
+    uint64_t LostWaveCount() const;
+    // Results a collection start passed over on purpose: pressed while collection was switched
+    // off, or older than what a unit without stored history is collected from.
+    void CountSkipped(int unit, uint64_t results);
+    uint64_t SkippedResults(int unit) const;
     uint64_t RefusedCount() const { return refused_.load(); }     // bad values from a unit
     uint64_t EnteredCount() const { return entered_.load(); }
     void ResetCounters();
@@ -69,6 +78,11 @@ private:
     std::atomic<bool> storeFailing_ {false};
     std::atomic<uint64_t> lostResults_[33] {};
     std::atomic<uint64_t> lostWaves_[33] {};
+    std::atomic<uint64_t> skipped_[33] {};
 };
+
+// The collection panel's tooltip: per unit, the results and waves lost and the results a
+// collection start skipped; empty when there is nothing to tell.
+QString LostDetailText(const TDataManager &ring);
 
 extern TDataManager *DataManager;

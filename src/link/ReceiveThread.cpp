@@ -4,6 +4,7 @@
 #include "UnitAddressMap.h"
 #include "WinComms.h"
 
+#include <algorithm>
 #include <cstring>
 
 TReceiveThreadSettings TReceiveThreadSettings::ReadWrite(const QString &settingsFile)
@@ -176,8 +177,10 @@ void TReceiveThread::ArmUnitStarts(const TUnitStart *units)
             // A start still to be done keeps what it was armed with.
             start.ReadKind = start.ReadKind || units[u].ReadKind;
             start.Skip = start.Skip || units[u].Skip;
-            if (units[u].LastStored > 0)
+            if (units[u].LastStored > 0) {
                 start.LastStored = units[u].LastStored;
+                start.HeldUpTo = units[u].HeldUpTo;
+            }
         } else {
             start = units[u];
             if (units[u].Skip)
@@ -199,13 +202,19 @@ static int UnitLayout(const STRECEIVESETTING &record, int known)
     return record.Version == RESULT_LAYOUT_60 ? RESULT_LAYOUT_60 : RESULT_LAYOUT_80;
 }
 
-// Result indexes count 1..65535 and wrap past 0: the number of pressings from a to b.
-static int IndexStep(int a, int b)
+int IndexStep(int a, int b)
 {
     int step = (b - a + 65536) % 65536;
     if (b < a && step > 0)
         --step;     // the unit leaves 0 out
     return step;
+}
+
+int IndexAfter(int a, int n)
+{
+    if (a <= 0)
+        return n;
+    return (a - 1 + n) % 65535 + 1;
 }
 
 bool TReceiveThread::StartUnit(int unitIndex, int area)
@@ -234,41 +243,90 @@ bool TReceiveThread::StartUnit(int unitIndex, int area)
     }
     const TResultLayout layout = TResultLayout(UnitLayout(setup_.Receive->Records[unitIndex], c.layout));
     if (c.start.Skip) {
+        // Worked out from one reading of the pointers, which the skip then writes behind: a
+        // result the unit writes meanwhile lies after them and is collected.
         TUnitWords words {read, write};
-        // Results acknowledged after the last one stored: fetched again from the entries just
-        // behind the read pointer (at most two of the PC's rings' worth). Worked out once, before
-        // the skip moves the read pointer, and kept should the skip fail and be tried again.
-        const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
-        if (c.start.LastStored > 0) {
-            int readPointer = 0, refetch = 0;
-            if (!UnitReadPointer(words, layout, area, &readPointer))
-                return false;
-            const int before = (readPointer - 1 + ring) % ring;
-            const int newest = socket->StoredIndex(unit, layout, before);
-            if (newest < 0)
-                return false;
-            const int step = newest > 0 ? IndexStep(c.start.LastStored, newest) : 0;
-            if (step > 0 && step <= TDataManager::kSlots * 2) {
-                refetch = step;
-                // The oldest of them must still be the one after the last stored.
-                const int first = (readPointer - refetch + ring) % ring;
-                const int oldest = socket->StoredIndex(unit, layout, first);
-                if (oldest < 0)
-                    return false;
-                if (IndexStep(c.start.LastStored, oldest) != 1)
-                    refetch = 0;
-            }
-            c.refetchLeft = refetch;
-            c.refetchNext = (readPointer - refetch + ring) % ring;
-            c.start.LastStored = -1;
-        }
-        if (!SkipUnitResults(words, layout, area))
+        TUnitPointers p;
+        if (!ReadUnitPointers(words, layout, area, &p))
             return false;
+        const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
+        const int newestEntry = (p.NumeWrite - 1 + ring) % ring;
+        const int newest = socket->StoredIndex(unit, layout, newestEntry);
+        if (newest < 0)
+            return false;
+        // Unread results: after the skip only the newest of them is read by the polls.
+        const bool unread = p.NumeRead != p.NumeWrite;
+        int refetch = 0, first = 0;
+        int skipped = unread && p.NumeRead < ring ? (p.NumeWrite - 1 - p.NumeRead + ring) % ring : 0;
+        const int lastStored = c.start.LastStored;
+        const int stepNew = lastStored > 0 && newest > 0 ? IndexStep(lastStored, newest) : -1;
+        if (stepNew == 0) {
+            skipped = 0;    // everything is stored already
+        } else if (stepNew > 0 && stepNew < ring) {
+            // The unit's ring still holds the result after the last stored one, if that entry
+            // carries its index (a unit that counted anew does not).
+            first = (p.NumeWrite - stepNew + ring) % ring;
+            const int oldest = socket->StoredIndex(unit, layout, first);
+            if (oldest < 0)
+                return false;
+            if (oldest == IndexAfter(lastStored, 1)) {
+                int held = stepNew;
+                if (c.start.HeldUpTo >= 0) {
+                    held = IndexStep(lastStored, c.start.HeldUpTo);
+                    if (held > stepNew)
+                        held = 0;   // a note that does not fit the unit's indexes holds nothing
+                }
+                const int beforePolled = unread ? stepNew - 1 : stepNew;
+                refetch = std::min(held, beforePolled);
+                skipped = beforePolled - refetch;
+            }
+        }
+        if (!SkipBehind(words, layout, area, p))
+            return false;
+        c.refetchLeft = refetch;
+        c.refetchNext = first;
+        c.refetchIndex = IndexAfter(lastStored, 1);
+        c.start.LastStored = -1;
+        c.start.HeldUpTo = -1;
         c.start.Skip = false;
+        c.anchorIndex = newest;
+        c.anchorEntry = newestEntry;
+        c.newest = newest;
+        if (skipped > 0)
+            setup_.Ring->CountSkipped(unit, uint64_t(skipped));
     }
     c.lastIndex = -1;   // the skip leaves a gap on purpose: counting begins at the next result
     startPending_[unitIndex].store(false);
     return true;
+}
+
+void TReceiveThread::NoteNewest(int unitIndex, const TWinSocket::TPollResult &r, TResultLayout layout)
+{
+    if (r.NumeWrite < 0)
+        return;
+    TUnitCollect &c = units_[unitIndex];
+    const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
+    // A result read at the read pointer anchors its index there.
+    if (r.NumeRead != r.NumeWrite && (r.Kind == TWinSocket::POLL_RESULT || r.ResultRead)
+        && (raw_->Words[0] >> 8) == unitIndex + 1 && raw_->Words[1] != 0) {
+        c.anchorIndex = raw_->Words[1];
+        c.anchorEntry = r.NumeRead;
+    }
+    if (c.anchorEntry < 0 || c.anchorEntry >= ring)
+        return;
+    c.newest = IndexAfter(c.anchorIndex, (r.NumeWrite - 1 - c.anchorEntry + 2 * ring) % ring);
+}
+
+int TReceiveThread::NewestIndex(int unitIndex)
+{
+    if (unitIndex < 0 || unitIndex >= kReceiveUnitCount)
+        return -1;
+    std::lock_guard<std::mutex> pass(passMutex_);
+    const TUnitCollect &c = units_[unitIndex];
+    if (c.newest >= 0)
+        return c.newest;
+    // Not reached since its start was armed: what that start was to collect up to still holds.
+    return startPending_[unitIndex].load() ? c.start.HeldUpTo : -1;
 }
 
 void TReceiveThread::CountIndex(int unitIndex, const STRAWRESULT &raw, bool waveLost)
@@ -364,8 +422,14 @@ void TReceiveThread::PassLocked()
         const int kind = PollKindOf(unit);
         if (c.refetchLeft > 0 && room && kind != POLL_NONE) {
             r = socket->FetchStored(unit + 1, AreaStatusAddress(area), layout, kind, c.refetchNext, *raw_);
-            if (r.Kind == TWinSocket::POLL_RESULT) {
+            if (r.Kind == TWinSocket::POLL_RESULT && raw_->Words[1] != c.refetchIndex) {
+                // The unit has written a new result over it (the skip gave it the room): the
+                // rest of what it held is lost.
+                setup_.Ring->CountLost(unit + 1, uint64_t(c.refetchLeft), 0);
+                c.refetchLeft = 0;
+            } else if (r.Kind == TWinSocket::POLL_RESULT) {
                 const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
+                c.refetchIndex = IndexAfter(c.refetchIndex, 1);
                 c.refetchNext = (c.refetchNext + 1) % ring;
                 --c.refetchLeft;
                 if (r.WaveLost)
@@ -378,6 +442,7 @@ void TReceiveThread::PassLocked()
             r = socket->PollUnit(unit + 1, AreaStatusAddress(area), postjudgeUse_.load(), work_[unit],
                                  *raw_, layout, kind, room);
             board_.Publish(unit, work_[unit]);
+            NoteNewest(unit, r, layout);
             if (r.Kind == TWinSocket::POLL_POSTJUDGE) {
                 AnswerPostJudge(unit + 1, r.PostJudgeNumber, area);
             } else if (r.Kind == TWinSocket::POLL_RESULT || r.ResultRead) {
@@ -555,73 +620,51 @@ static int OneBehind(int write, int ringSize)
     return write <= 0 ? ringSize - 1 : write - 1;
 }
 
-static bool Skip60(const TUnitWords &io)
-{
-    static const struct { const TWordAddress &pointers, &read; int ring; } kRings[2] = {
-        {kNumePointers60, kNumeReadPointer60, kNumeRingSize60},
-        {kWavePointers60, kWaveReadPointer60, kWaveRingSize}};
-    bool ok = true;
-    for (const auto &ring : kRings) {
-        uint16_t w[3] = {};     // write pointer, read pointer, wrapped flag
-        if (!io.Read(ring.pointers, 3, w)) {
-            ok = false;
-            continue;
-        }
-        if (w[0] == w[1])
-            continue;
-        const int behind = OneBehind(w[0], ring.ring);
-        if (behind < 0) {
-            ok = false;
-            continue;
-        }
-        const uint16_t value = uint16_t(behind);
-        if (!io.Write(ring.read, 1, &value))
-            ok = false;
-    }
-    return ok;
-}
-
-static bool Skip80(const TUnitWords &io, int areaNumber)
-{
-    const TWordAddress &area = AreaStatusBlock(areaNumber);
-    uint16_t w[kAreaWaveWrite + 1] = {};
-    if (!io.Read(area, kAreaWaveWrite + 1, w))
-        return false;
-    bool changed = false;
-    if (w[kAreaNumeWrite] != w[kAreaNumeRead]) {
-        const int behind = OneBehind(w[kAreaNumeWrite], kNumeRingSize80);
-        if (behind < 0)
-            return false;
-        w[kAreaNumeRead] = uint16_t(behind);
-        changed = true;
-    }
-    if (w[kAreaWaveWrite] != w[kAreaWaveRead]) {
-        const int behind = OneBehind(w[kAreaWaveWrite], kWaveRingSize);
-        if (behind < 0)
-            return false;
-        w[kAreaWaveRead] = uint16_t(behind);
-        changed = true;
-    }
-    if (!changed)
-        return true;
-    w[kAreaAck] = 1;
-    return io.Write(area, kAreaAckWords, w);
-}
-
 bool SkipUnitResults(const TUnitWords &io, TResultLayout layout, int areaNumber)
 {
-    return layout == RESULT_LAYOUT_60 ? Skip60(io) : Skip80(io, areaNumber);
+    TUnitPointers p;
+    return ReadUnitPointers(io, layout, areaNumber, &p) && SkipBehind(io, layout, areaNumber, p);
 }
 
-bool UnitReadPointer(const TUnitWords &io, TResultLayout layout, int areaNumber, int *readPointer)
+bool ReadUnitPointers(const TUnitWords &io, TResultLayout layout, int areaNumber, TUnitPointers *p)
 {
-    uint16_t w = 0;
-    const bool ok = layout == RESULT_LAYOUT_60 ? io.Read(kNumeReadPointer60, 1, &w)
-                                               : io.Read(AreaStatusBlock(areaNumber).Plus(kAreaNumeRead), 1, &w);
-    if (!ok || w >= (layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80))
-        return false;
-    *readPointer = w;
-    return true;
+    if (layout == RESULT_LAYOUT_60) {
+        uint16_t n[3] = {}, w[3] = {};     // write pointer, read pointer, wrapped flag
+        if (!io.Read(kNumePointers60, 3, n) || !io.Read(kWavePointers60, 3, w))
+            return false;
+        *p = {n[1], n[0], w[1], w[0]};
+    } else {
+        uint16_t b[kAreaWaveWrite + 1] = {};
+        if (!io.Read(AreaStatusBlock(areaNumber), kAreaWaveWrite + 1, b))
+            return false;
+        *p = {b[kAreaNumeRead], b[kAreaNumeWrite], b[kAreaWaveRead], b[kAreaWaveWrite]};
+    }
+    // A read pointer outside its ring is the PC's to set right; a write pointer is not.
+    const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
+    return p->NumeWrite < ring && p->WaveWrite < kWaveRingSize;
+}
+
+bool SkipBehind(const TUnitWords &io, TResultLayout layout, int areaNumber, const TUnitPointers &p)
+{
+    const int ring = layout == RESULT_LAYOUT_60 ? kNumeRingSize60 : kNumeRingSize80;
+    const bool nume = p.NumeWrite != p.NumeRead, wave = p.WaveWrite != p.WaveRead;
+    const uint16_t numeRead = uint16_t(nume ? OneBehind(p.NumeWrite, ring) : p.NumeRead);
+    const uint16_t waveRead = uint16_t(wave ? OneBehind(p.WaveWrite, kWaveRingSize) : p.WaveRead);
+    if (layout == RESULT_LAYOUT_60) {
+        bool ok = true;
+        if (nume && !io.Write(kNumeReadPointer60, 1, &numeRead))
+            ok = false;
+        if (wave && !io.Write(kWaveReadPointer60, 1, &waveRead))
+            ok = false;
+        return ok;
+    }
+    if (!nume && !wave)
+        return true;
+    uint16_t w[kAreaAckWords] = {};
+    w[kAreaNumeRead] = numeRead;
+    w[kAreaWaveRead] = waveRead;
+    w[kAreaAck] = 1;
+    return io.Write(AreaStatusBlock(areaNumber), kAreaAckWords, w);
 }
 
 bool SkipPendingResults(TWinComms &comms, const TReceiveSettingTable &receive, int unit,

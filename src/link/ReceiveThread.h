@@ -9,6 +9,7 @@
 #include "UnitStatus.h"
 #include "VmkRecords.h"
 #include "WaveUtil.h"
+#include "WinSocket.h"
 
 #include <QString>
 
@@ -69,10 +70,16 @@ struct TUnitStart {
     bool Armed = false;
     bool ReadKind = false;      // the result layout from the unit's type word
     bool Skip = false;          // read pointers one behind the write pointers
-    // With Skip: index of the newest result stored from the unit (-1: unknown). Results the unit
-    // still holds between it and its read pointer were acknowledged but never stored (the
-    // program ended before): they are fetched again first, before the skip.
+    // With Skip: index of the newest result stored from the unit (-1: none stored, so of what
+    // the unit holds only its newest result is collected). The results after it that the unit's
+    // ring still holds are fetched from the ring first (acknowledged before but never stored, or
+    // held back by the unit), as far as HeldUpTo; the skip passes over only the rest.
     int LastStored = -1;
+    // With LastStored: the unit's newest index when collection was last switched off on purpose;
+    // what it pressed after that is skipped (its newest result still collected) and counted.
+    // -1: collection ended without being switched off (a crash, a kill, a power loss), so
+    // everything after LastStored is collected.
+    int HeldUpTo = -1;
 };
 
 // Text of the area status block of area 0..3 (area 0 for any other value), kAreaStatusBlocks.
@@ -126,8 +133,11 @@ public:
     void ArmUnitStarts(const TUnitStart *units);
     // The unit's collection start has not yet been done (it did not answer so far).
     bool UnitStartPending(int unitIndex) const;
-    // Results fetched again after a crash, since the thread was made.
+    // Results fetched from the units' rings at a collection start, since the thread was made.
     int32_t Refetched() const { return refetched_.load(); }
+    // The unit's newest result index as this thread last saw it (-1: not known). Read while the
+    // thread does not poll (after Stop): what a collection switched off leaves in the unit.
+    int NewestIndex(int unitIndex);
 
     // One pass of the loop without its sleep (what the thread runs; tests call it directly).
     void Pass();
@@ -155,8 +165,15 @@ private:
         int layout = -1;            // from the collection start; -1: the receive record's
         int lastIndex = -1;         // index of the last result read, -1: none yet
         int refetchNext = 0;        // numerical ring entry fetched again next
+        int refetchIndex = 0;       // the result index that entry must still hold
         int refetchLeft = 0;
+        // A result index known at a numerical ring entry: with the write pointer of each poll it
+        // gives the unit's newest index, also while its results wait in it.
+        int anchorIndex = -1;
+        int anchorEntry = -1;
+        int newest = -1;
     };
+    void NoteNewest(int unitIndex, const TWinSocket::TPollResult &r, TResultLayout layout);
     TUnitCollect units_[32];
     std::atomic<bool> startPending_[32] {};
     std::atomic<int32_t> refetched_{0};
@@ -223,8 +240,18 @@ struct TUnitWords {
 TResultLayout LayoutOfTypeWord(int value);
 // One unit's skip of the results it stored before collection started.
 bool SkipUnitResults(const TUnitWords &io, TResultLayout layout, int areaNumber);
-// The unit's numerical read pointer (the PC's), checked against its ring.
-bool UnitReadPointer(const TUnitWords &io, TResultLayout layout, int areaNumber, int *readPointer);
+// A unit's ring pointers, each checked against its ring.
+struct TUnitPointers {
+    int NumeRead = 0, NumeWrite = 0, WaveRead = 0, WaveWrite = 0;
+};
+bool ReadUnitPointers(const TUnitWords &io, TResultLayout layout, int areaNumber, TUnitPointers *p);
+// The skip from pointers read before: read pointers one behind these write pointers (a result
+// the unit wrote since lies after them and is collected).
+bool SkipBehind(const TUnitWords &io, TResultLayout layout, int areaNumber, const TUnitPointers &p);
+// Result indexes count 1..65535 and wrap past 0: the number of pressings from a to b, and the
+// index n pressings after a.
+int IndexStep(int a, int b);
+int IndexAfter(int a, int n);
 
 // Collection start, for all enabled units (unit 0) or one. Failed reads leave a unit as it was
 // and make the result false; the other units are still handled.

@@ -109,6 +109,10 @@ public:
         bool WaveLost = false;
         // fetch was false and the unit holds results: left in the unit, nothing acknowledged.
         bool Held = false;
+        // The numerical ring's read and write pointers as the poll found them (before its
+        // acknowledgement); -1 when they were not read or lie outside the ring.
+        int NumeRead = -1;
+        int NumeWrite = -1;
     };
     // kind: POLL_NONE, POLL_NUMERIC, POLL_WAVE2 or POLL_WAVE4 (ReceiveSetting.h). fetch false:
     // status and post-judge request only; results stay in the unit, unacknowledged.

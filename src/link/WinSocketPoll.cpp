@@ -62,9 +62,20 @@ TWinSocket::TPollResult TWinSocket::PollUnit(int unit, const char *areaStatusAdd
     if (kind <= POLL_NONE || kind > POLL_WAVE4)
         return {};
     std::memset(raw.Words, 0, sizeof(raw.Words));
-    if (layout == RESULT_LAYOUT_60)
-        return Poll60(unit, status, raw, kind, fetch);
-    return Poll80(unit, areaStatusAddress, postjudgeUse, status, raw, kind, fetch);
+    const bool eighty = layout != RESULT_LAYOUT_60;
+    TPollResult r = eighty ? Poll80(unit, areaStatusAddress, postjudgeUse, status, raw, kind, fetch)
+                           : Poll60(unit, status, raw, kind, fetch);
+    if (r.Kind != POLL_FAILED || r.ResultRead) {
+        // The pointer words the poll began with (the acknowledgement is written from a copy).
+        const int read = eighty ? statusBlock_[kAreaNumeRead] : statusBlock_[1];
+        const int write = eighty ? statusBlock_[kAreaNumeWrite] : statusBlock_[0];
+        const int ring = eighty ? kNumeRingSize80 : kNumeRingSize60;
+        if (read < ring && write < ring) {
+            r.NumeRead = read;
+            r.NumeWrite = write;
+        }
+    }
+    return r;
 }
 
 static TWinSocket::TPollResult Failed()

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 TCollectionTick::Outcome TCollectionTick::Tick(ICollectionSteps &steps, bool collectChecked, bool diskCheck)
 {
     Outcome out;
@@ -84,19 +86,22 @@ void TCollectionTick::CsvFailed(const QString &file)
     csvFailedFile_ = name.isEmpty() ? QStringLiteral("?") : name;
 }
 
-QString TCollectionTick::StatusText(int64_t dropped) const
+QString TCollectionTick::StatusText(int64_t dropped, int64_t lostWaves) const
 {
-    return StatusText(failing_, csvFailedFile_, dropped);
+    return StatusText(failing_, csvFailedFile_, dropped, lostWaves);
 }
 
-QString TCollectionTick::StatusText(bool storeFailing, const QString &csvFailedFile, int64_t dropped)
+QString TCollectionTick::StatusText(bool storeFailing, const QString &csvFailedFile, int64_t dropped,
+                                    int64_t lostWaves)
 {
     QStringList parts;
     if (storeFailing)
         parts << QStringLiteral("Store NG");
     if (!csvFailedFile.isEmpty())
         parts << QStringLiteral("CSV NG %1").arg(csvFailedFile);
-    if (dropped > 0)
+    if (lostWaves > 0)
+        parts << QStringLiteral("Lost %1 / waves %2").arg(std::max<int64_t>(dropped, 0)).arg(lostWaves);
+    else if (dropped > 0)
         parts << QStringLiteral("Lost %1").arg(dropped);
     return parts.join(QLatin1Char(' '));
 }

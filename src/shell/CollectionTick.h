@@ -38,9 +38,11 @@ class ICollectionSteps {
 public:
     virtual ~ICollectionSteps() = default;
     virtual int PendingCount() = 0;
-    // "Lost n": results units overwrote before they were read and waves lost to a unit's wave
-    // ring overrun, since start (plus any the full ring dropped, which backpressure prevents).
+    // "Lost r": results units overwrote before they were read, since start (plus any the full
+    // ring dropped, which backpressure prevents).
     virtual int64_t DroppedCount() = 0;
+    // "/ waves w": waves lost to a unit's wave ring overrun (their results were stored).
+    virtual int64_t LostWaveCount() { return 0; }
     // Which units lost what, one line each, for the panel's tooltip; empty when nothing was lost.
     virtual QString LostDetail() { return QString(); }
     // Oldest unread into the work record; false when the ring had nothing after all.
@@ -99,9 +101,11 @@ public:
     QString CsvFailedFile() const { return csvFailedFile_; }
     // The user has seen "CSV NG" (Collect off/on, a click on the panel).
     void AcknowledgeCsvNg() { csvFailedFile_.clear(); }
-    // Panel 6: empty while all is well; "Store NG", "CSV NG <file>" and "Lost n" side by side.
-    QString StatusText(int64_t dropped) const;
-    static QString StatusText(bool storeFailing, const QString &csvFailedFile, int64_t dropped);
+    // Panel 6: empty while all is well; "Store NG", "CSV NG <file>" and "Lost r" side by side,
+    // the lost waves apart as "Lost r / waves w" (a wave lost is not a result lost).
+    QString StatusText(int64_t dropped, int64_t lostWaves = 0) const;
+    static QString StatusText(bool storeFailing, const QString &csvFailedFile, int64_t dropped,
+                              int64_t lostWaves = 0);
     void Reset();
     void SetBudgetMs(int ms) { budgetMs_ = ms; }
 

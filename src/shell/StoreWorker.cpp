@@ -174,10 +174,10 @@ QString TStoreWorker::CsvFailedFile() const
     return csvFailedFile_;
 }
 
-QString TStoreWorker::StatusText(int64_t dropped) const
+QString TStoreWorker::StatusText(int64_t dropped, int64_t lostWaves) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return TCollectionTick::StatusText(failing_, csvFailedFile_, dropped);
+    return TCollectionTick::StatusText(failing_, csvFailedFile_, dropped, lostWaves);
 }
 
 void TStoreWorker::AcknowledgeCsvNg()

@@ -33,7 +33,7 @@ public:
     // The state of the last pass, for the status bar.
     bool StoreFailing() const;
     QString CsvFailedFile() const;
-    QString StatusText(int64_t dropped) const;
+    QString StatusText(int64_t dropped, int64_t lostWaves = 0) const;
     // The user has seen "CSV NG": cleared now, shown again at the next failed write.
     void AcknowledgeCsvNg();
     int64_t StoredCount() const;           // results stored since construction

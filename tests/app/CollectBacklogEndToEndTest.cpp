@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -111,7 +112,7 @@ struct Restore {
 } // namespace
 
 // A unit 40 results ahead (its wave ring holds 25): 40 rows, the 25 waves the unit still held,
-// 40 numerical CSV lines, and "Lost 15" for the waves it overwrote.
+// 40 numerical CSV lines, and "Lost 0 / waves 15": no result was lost, 15 waves were.
 TEST(CollectBacklogEndToEnd, FortyResultsAheadAreStoredOnceWithTheWavesStillHeld)
 {
     Restore restore;
@@ -148,7 +149,8 @@ TEST(CollectBacklogEndToEnd, FortyResultsAheadAreStoredOnceWithTheWavesStillHeld
         unit.EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
         ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).total >= 40; }));
         Pump(1000);     // a result read twice would show up here
-        EXPECT_EQ(main.PanelText(6), QStringLiteral("Lost 15"));
+        EXPECT_EQ(main.PanelText(6), QStringLiteral("Lost 0 / waves 15"));
+        EXPECT_TRUE(host.LostDetail().contains(QStringLiteral("Unit 1: 0 results, 15 waves")));
         EXPECT_EQ(DataManager->LostWaves(1), 15u);
         main.close();
     }
@@ -162,9 +164,9 @@ TEST(CollectBacklogEndToEnd, FortyResultsAheadAreStoredOnceWithTheWavesStillHeld
     EXPECT_EQ(LineCount(data + csv.first()), 1 + 40);     // heading and one line per result
 }
 
-// The program ends (killed, power lost) with acknowledged results in memory: the next start
-// fetches them again from the unit's rings and stores each once; results never acknowledged
-// are skipped as at every start, all but the newest.
+// The program ends (killed, power lost) with acknowledged results in memory, and the units press
+// on while it is down: the next start fetches all of it from the units' rings and stores each
+// result once; nothing is skipped, since nobody switched collection off.
 TEST(CollectBacklogEndToEnd, ResultsHeldWhenTheProgramEndedAreStoredAtTheNextStart)
 {
     Restore restore;
@@ -212,25 +214,111 @@ TEST(CollectBacklogEndToEnd, ResultsHeldWhenTheProgramEndedAreStoredAtTheNextSta
         host.DestroyGlobalObjects();
     }
     for (int u : {1, 2})
-        emu.Unit(u).PressMany(press, 2);     // never acknowledged: 11 is skipped, 12 collected
+        emu.Unit(u).PressMany(press, 2);     // never acknowledged: both are collected
     {
         TProgramHost host;
         TMain main(host);
         main.show();
         main.FormIdle();
-        ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).total >= 22; }));
+        ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).total >= 24; }));
         Pump(1000);
         EXPECT_TRUE(main.PanelText(6).isEmpty()) << qPrintable(main.PanelText(6));
+        for (int u : {1, 2})
+            EXPECT_EQ(DataManager->SkippedResults(u), 0u) << "unit " << u;
         main.close();
     }
     emu.Stop();
     Rows rows = ReadRows(data);
-    EXPECT_EQ(rows.total, 22);
-    QList<int> expected = Range(1, 10);
-    expected << 12;
+    EXPECT_EQ(rows.total, 24);
     for (int u : {1, 2}) {
-        EXPECT_TRUE(rows.Exactly(u, expected)) << "unit " << u;
-        EXPECT_EQ(rows.waves[u], 11) << "unit " << u;
+        EXPECT_TRUE(rows.Exactly(u, Range(1, 12))) << "unit " << u;
+        EXPECT_EQ(rows.waves[u], 12) << "unit " << u;
+    }
+}
+
+// "Store NG" (another writer holds the day file) while the unit presses on, so its results wait
+// in it; then Collect off, or the program is closed. While collection is off the unit presses
+// twice more. After the day file is free again and collection is back on, what the unit held
+// is stored; of the two pressed while it was off only the newest is collected, the other is
+// counted as skipped and named in the panel's tooltip.
+TEST(CollectBacklogEndToEnd, ResultsHeldDuringStoreNgAreStoredAfterCollectOffOrExit)
+{
+    for (const bool exit : {false, true}) {
+        const char *name = exit ? "exit" : "Collect off";
+        Restore restore;
+        LoopbackNet net;
+        TempProgramFolder folder;
+        ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+        TDemoFolderOptions o;
+        o.net = QString::fromStdString(net.Net());
+        o.units = {1};
+        o.spindleWaitingInterval = 1;
+        ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
+        QuickLink();
+        unitemu::EmulatorConfig cfg;
+        cfg.net = net.Net();
+        unitemu::UnitEmulator emu;
+        std::string error;
+        ASSERT_TRUE(emu.Start(cfg, &error)) << error;
+        auto &unit = emu.Unit(1);
+        unit.SetState(unitemu::EmulatedUnit::State::Standby);
+        unitemu::PressSpec press;
+        press.samples = 20;
+        const QString data = folder.File("Data/");
+        auto host = std::make_unique<TProgramHost>();
+        auto main = std::make_unique<TMain>(*host);
+        main->show();
+        main->FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(*host));
+        unit.PressMany(press, 3);
+        ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).total >= 3; })) << name;
+        const QStringList files = QDir(data).entryList({QStringLiteral("*-SP.db")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1) << name;
+        // Another writer takes the day file: the next store fails, and the unit keeps the rest.
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(qPrintable(data + files.first()), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 60000);     // behind a store still running
+        ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        unit.PressMany(press, 1);
+        ASSERT_TRUE(PumpUntil([&] { return DataManager->StoreFailing(); }, 60000)) << name;
+        EXPECT_TRUE(PumpUntil([&] { return main->PanelText(6).startsWith(QStringLiteral("Store NG")); }, 60000))
+            << name;
+        unit.PressMany(press, 5);
+        ASSERT_TRUE(WaitForPasses(*host, 4)) << name;
+        if (exit) {
+            main->close();
+            main.reset();
+            host.reset();
+        } else {
+            ASSERT_TRUE(main->ClickMenuItem(6011));
+            ASSERT_FALSE(main->IsChecked(6011));
+        }
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        unit.PressMany(press, 2);       // 10 and 11 while collection is off
+        if (exit) {
+            host = std::make_unique<TProgramHost>();
+            main = std::make_unique<TMain>(*host);
+            main->show();
+            main->FormIdle();
+        } else {
+            ASSERT_TRUE(main->ClickMenuItem(6011));
+        }
+        ASSERT_TRUE(main->IsChecked(6011)) << name;
+        ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).total >= 10; }, 60000)) << name;
+        Pump(1000);     // a result stored twice, or one more, would show up here
+        EXPECT_EQ(DataManager->SkippedResults(1), 1u) << name;
+        EXPECT_TRUE(main->PanelText(6).isEmpty()) << name << ": " << qPrintable(main->PanelText(6));
+        EXPECT_TRUE(host->LostDetail().contains(QStringLiteral("Unit 1: 1 results"))) << name;
+        main->close();
+        main.reset();
+        host.reset();
+        emu.Stop();
+        Rows rows = ReadRows(data);
+        QList<int> expected = Range(1, 9);
+        expected << 11;
+        EXPECT_TRUE(rows.Exactly(1, expected)) << name;
+        EXPECT_EQ(rows.total, 10) << name;
     }
 }
 

@@ -268,9 +268,9 @@ TEST(CollectionBacklog, CollectionStartAtTheFirstVisitAndAgainForASilentUnit)
     EXPECT_EQ(rig.ring->LostCount(), 0u);
 }
 
-// Results acknowledged after the newest one stored (the program ended with them in memory) are
-// fetched again from the unit's rings, with their waves, before the skip; results never
-// acknowledged are skipped as at every start, all but the newest.
+// Results acknowledged after the newest one stored (the program ended with them in memory) and
+// those pressed while it was down are fetched from the unit's rings, with their waves: after a
+// crash nothing is skipped.
 TEST(CollectionBacklog, ResultsAcknowledgedButNotStoredAreFetchedAgainAtTheStart)
 {
     struct Case { Profile profile; int kind; };
@@ -299,12 +299,11 @@ TEST(CollectionBacklog, ResultsAcknowledgedButNotStoredAreFetchedAgainAtTheStart
         ASSERT_TRUE(thread.Start(true));
         Taken taken;
         Drain({&thread}, *rig.ring, taken, 1);
-        EXPECT_EQ(thread.Refetched(), 3) << name;
-        EXPECT_EQ(taken.total, 4) << name;
-        for (int i : {6, 7, 8, 10})
-            EXPECT_EQ(taken.count[1][i], 1) << name << " index " << i;
-        EXPECT_EQ(taken.Waves(1), c.kind == 1 ? 0 : 4) << name;
+        EXPECT_EQ(thread.Refetched(), 4) << name;
+        EXPECT_TRUE(taken.Exactly(1, 6, 10)) << name;
+        EXPECT_EQ(taken.Waves(1), c.kind == 1 ? 0 : 5) << name;
         EXPECT_EQ(rig.ring->LostCount(), 0u) << name;
+        EXPECT_EQ(rig.ring->SkippedResults(1), 0u) << name;
         // Nothing newer than the newest stored: nothing is fetched again.
         TReceiveThread again(rig.Setup(), 0, nullptr, false);
         starts[0] = TUnitStart {true, false, true, 10};
@@ -314,6 +313,67 @@ TEST(CollectionBacklog, ResultsAcknowledgedButNotStoredAreFetchedAgainAtTheStart
         Drain({&again}, *rig.ring, none, 1);
         EXPECT_EQ(again.Refetched(), 0) << name;
         EXPECT_EQ(none.total, 0) << name;
+    }
+}
+
+// The start of a unit that holds results: 1..8 were read and acknowledged in an earlier run (5
+// reached the day file), 9..12 waited in the unit when collection went off, 13..15 were pressed
+// after. What it held is collected; only what was pressed after the note is skipped (its newest
+// result still collected), and counted.
+TEST(CollectionBacklog, WhatAUnitHeldIsCollectedAndOnlyWhatWasPressedWhileOffIsSkipped)
+{
+    struct Case {
+        const char *name;
+        int lastStored, heldUpTo;
+        int first, last;        // collected: first..last and 15
+        int refetched, skipped;
+    };
+    static const Case kCases[] = {
+        {"crash: everything after the last stored", 5, -1, 6, 14, 9, 0},
+        {"Collect off with 12 the newest", 5, 12, 6, 12, 7, 2},
+        {"no stored history: the newest only", -1, -1, 0, -1, 0, 6},
+        {"a note behind the last stored holds nothing", 5, 3, 0, -1, 0, 9},
+        {"a unit that counted anew", 50, -1, 0, -1, 0, 6},
+    };
+    for (const Case &c : kCases) {
+        CollectionRig rig(TRigOptions().Units({1}).Profile(Profile::V102));
+        ASSERT_TRUE(rig.started);
+        auto &unit = rig.emu.Unit(1);
+        unit.SetState(unitemu::EmulatedUnit::State::Standby);
+        rig.receive.Records[0].WaveReceive = 2;
+        rig.receive.Records[0].Version = RESULT_LAYOUT_80;
+        {
+            TReceiveThread before(rig.Setup(), 0, nullptr, false);
+            ASSERT_TRUE(before.Start(true));
+            unit.PressMany({}, 8);
+            Taken earlier;
+            Drain({&before}, *rig.ring, earlier, 1);
+            ASSERT_TRUE(earlier.Exactly(1, 1, 8)) << c.name;
+            // Held back (the store failing): seen, never acknowledged.
+            rig.ring->SetStoreFailing(true);
+            unit.PressMany({}, 4);
+            Drain({&before}, *rig.ring, earlier, 1);
+            EXPECT_EQ(earlier.total, 8) << c.name;
+            EXPECT_EQ(before.NewestIndex(0), 12) << c.name;
+            rig.ring->SetStoreFailing(false);
+        }
+        unit.PressMany({}, 3);
+        TReceiveThread thread(rig.Setup(), 0, nullptr, false);
+        TUnitStart starts[32];
+        starts[0] = TUnitStart {true, true, true, c.lastStored, c.heldUpTo};
+        thread.ArmUnitStarts(starts);
+        ASSERT_TRUE(thread.Start(true));
+        Taken taken;
+        Drain({&thread}, *rig.ring, taken, 1);
+        std::map<int, int> expected;
+        for (int i = c.first; i <= c.last; ++i)
+            expected[i] = 1;
+        expected[15] = 1;
+        EXPECT_EQ(taken.count[1], expected) << c.name;
+        EXPECT_EQ(thread.Refetched(), c.refetched) << c.name;
+        EXPECT_EQ(rig.ring->SkippedResults(1), uint64_t(c.skipped)) << c.name;
+        EXPECT_EQ(rig.ring->LostCount(), 0u) << c.name;
+        EXPECT_EQ(thread.NewestIndex(0), 15) << c.name;
     }
 }
 

@@ -235,6 +235,22 @@ TEST(CollectionTick, FailedStoreIsKeptAndRetried)
     EXPECT_EQ(tick.StatusText(0), QString());
 }
 
+// "Lost" keeps results and waves apart: an outage that cost only waves shows no lost result.
+TEST(CollectionTick, LostResultsAndWavesAreShownApart)
+{
+    struct Case { bool storeNg; int64_t results, waves; const char *text; };
+    static const Case kCases[] = {
+        {false, 0, 0, ""},
+        {false, 0, 32832, "Lost 0 / waves 32832"},
+        {false, 5, 0, "Lost 5"},
+        {false, 5, 3, "Lost 5 / waves 3"},
+        {true, 0, 2, "Store NG Lost 0 / waves 2"},
+    };
+    for (const Case &c : kCases)
+        EXPECT_EQ(TCollectionTick::StatusText(c.storeNg, QString(), c.results, c.waves), QString::fromLatin1(c.text))
+            << c.text;
+}
+
 // A result the day file holds already is neither stored nor written again; a wave arriving for
 // a row stored without one (its wave was lost to a ring overrun, then fetched again) is added to
 // the row and written to the wave files only.

@@ -396,7 +396,7 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == panels_[6] && event->type() == QEvent::MouseButtonPress) {
         store_.AcknowledgeCsvNg();
-        SetPanel(6, store_.StatusText(host_.Collection().DroppedCount()));
+        SetPanel(6, store_.StatusText(host_.Collection().DroppedCount(), host_.Collection().LostWaveCount()));
     }
     return TVmkFormT<QMainWindow>::eventFilter(watched, event);
 }
@@ -882,7 +882,7 @@ void TMain::Timer2Timer()
         ShowException(error);
         return;
     }
-    SetPanel(6, store_.StatusText(host_.Collection().DroppedCount()));
+    SetPanel(6, store_.StatusText(host_.Collection().DroppedCount(), host_.Collection().LostWaveCount()));
     panels_[6]->setToolTip(host_.Collection().LostDetail());
     if (TCollectionTick::DiskSpaceLow(host_.Collection(), IsChecked(TAG_COLLECT))) {
         ClickMenuItem(TAG_COLLECT);     // switches collection off; the timer stays stopped
