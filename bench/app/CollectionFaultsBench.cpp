@@ -2,9 +2,12 @@
 //  1. 32 units pressing every 300 ms, a network outage of all of them, then the drain: pressed,
 //     stored, lost (results the units overwrote; waves their wave rings overwrote), the drain
 //     time, and the longest stall of the window's event loop (a 10 ms timer's longest gap).
-//  2. 8 units pressing every 300 ms under each emulator fault at 10 %, then the drain.
+//  2. 8 units pressing every 300 ms under each emulator fault at 10 %, then the drain: stored/s
+//     against pressed/s during the fault (target >= 95 %) and the waves lost (target 0).
+//  3. One unit pressing every 100 ms under 30 % request loss (target: no result lost).
 // The baseline is the plain figure that should hold: pressed = stored + lost (results).
-//   bench_collection_faults [--outage-seconds N (60)] [--fault-seconds N (15)] [--only outage|faults]
+//   bench_collection_faults [--outage-seconds N (60)] [--fault-seconds N (60)]
+//                           [--loss-seconds N (300)] [--only outage|faults|loss] [--fault NAME]
 // Every run is bounded: the drain gives up after 180 s.
 #include "DataManager.h"
 #include "DemoFolder.h"
@@ -83,6 +86,9 @@ void Pump(int ms)
 struct Figures {
     uint64_t pressed = 0, lostResults = 0, lostWaves = 0, dropped = 0;
     int stored = 0;
+    // During the fault only: pressings and rows stored per second, and waves lost.
+    double faultPressedPerS = 0, faultStoredPerS = 0;
+    uint64_t faultLostWaves = 0, faultLostResults = 0;
     double drainS = 0;
     qint64 longestStallMs = 0;
     bool drained = false;
@@ -137,11 +143,34 @@ Figures Run(int n, int periodMs, int outageS, const std::function<void(unitemu::
                 emu.Unit(u).EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
         }
         if (fault) {
+            auto pressings = [&] {
+                uint64_t p = 0;
+                for (int u = 1; u <= n; ++u)
+                    p += emu.Unit(u).Stats().pressings;
+                return p;
+            };
+            auto lost = [&](bool waves) {
+                uint64_t l = 0;
+                for (int u = 1; u <= n; ++u)
+                    l += waves ? DataManager->LostWaves(u) : DataManager->LostResults(u);
+                return l;
+            };
+            const uint64_t pressedBefore = pressings(), wavesBefore = lost(true), resultsBefore = lost(false);
+            const int storedBefore = StoredRows(data);
+            stall.Skip();
+            QElapsedTimer during;
+            during.start();
             for (int u = 1; u <= n; ++u)
                 emu.Unit(u).EditFaults(fault);
             Pump(faultS * 1000);
             for (int u = 1; u <= n; ++u)
                 emu.Unit(u).SetFaults(unitemu::UnitFaults {});
+            const double seconds = during.elapsed() / 1000.0;
+            fig.faultPressedPerS = double(pressings() - pressedBefore) / seconds;
+            fig.faultStoredPerS = double(StoredRows(data) - storedBefore) / seconds;
+            fig.faultLostWaves = lost(true) - wavesBefore;
+            fig.faultLostResults = lost(false) - resultsBefore;
+            stall.Skip();
         }
         for (int u = 1; u <= n; ++u)
             emu.Unit(u).StopAutoPress();
@@ -196,6 +225,16 @@ void Print(const char *name, const Figures &f)
     std::fflush(stdout);
 }
 
+void PrintFault(const char *name, const Figures &f)
+{
+    const double share = f.faultPressedPerS > 0 ? 100.0 * f.faultStoredPerS / f.faultPressedPerS : 0;
+    std::printf("  %-18s during the fault: pressed %6.2f/s  stored %6.2f/s = %5.1f %% (target >= 95 %%)  "
+                "waves lost %llu (target 0)  results lost %llu\n",
+                name, f.faultPressedPerS, f.faultStoredPerS, share, (unsigned long long)f.faultLostWaves,
+                (unsigned long long)f.faultLostResults);
+    Print("", f);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -204,15 +243,19 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    int outageS = 60, faultS = 15;
-    std::string only;
+    int outageS = 60, faultS = 60, lossS = 300;
+    std::string only, faultName;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--outage-seconds"))
             outageS = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--fault-seconds"))
             faultS = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--loss-seconds"))
+            lossS = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--only"))
             only = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--fault"))
+            faultName = argv[i + 1];
     }
     std::printf("baseline: pressed = stored + lost (unaccounted 0); target: lost 0, longest stall < 50 ms\n");
     if (only.empty() || only == "outage") {
@@ -234,7 +277,13 @@ int main(int argc, char **argv)
             {"other address", [](F &f) { f.otherAddress.probability = 0.1; }},
         };
         for (const auto &f : faults)
-            Print(f.name, Run(8, 300, 0, f.set, faultS));
+            if (faultName.empty() || faultName == f.name)
+                PrintFault(f.name, Run(8, 300, 0, f.set, faultS));
+    }
+    if (only.empty() || only == "loss") {
+        std::printf("1 unit every 100 ms, %d s under 30 %% request loss, then drain (target: results lost 0)\n", lossS);
+        PrintFault("30 % drop request",
+                   Run(1, 100, 0, [](unitemu::UnitFaults &f) { f.dropRequest.probability = 0.3; }, lossS));
     }
     return 0;
 }

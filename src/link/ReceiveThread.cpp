@@ -96,6 +96,8 @@ bool TReceiveThread::Start(bool activate)
     board_.Clear();
     for (auto &w : work_)
         w = STUNITSTATUS {};
+    for (auto &u : units_)
+        u.restUntil = 0;
     TWinComms &comms = *setup_.Comms;
     int a = 0, b = 0, c = 0, d = 0, group = 0;
     if (comms.ReadLanAddress(&a, &b, &d, &c)) {
@@ -161,6 +163,8 @@ int16_t TReceiveThread::JudgePostJudgeWave(int number, const VMKWAVE &wave)
 void TReceiveThread::Pass()
 {
     std::lock_guard<std::mutex> pass(passMutex_);
+    // A failed attempt of a poll is retried at once; a unit that stays silent rests on its own.
+    TPromptRetries prompt;
     if (paused_.load() || !active_.load() || current_.load() < 0)
         return;
     PassLocked();
@@ -377,7 +381,12 @@ void TReceiveThread::PassLocked()
         comms.EndPoll(line_);
         return;
     }
-    const int unit = current_.load();
+    // A resting unit is passed over: its silence costs the others nothing.
+    const int unit = NextAwakeUnit(current_.load());
+    if (unit < 0) {
+        comms.EndPoll(line_);
+        return;
+    }
     // A unit whose setting memory a restore rewrites is passed over; looked at while the line is
     // ours, so a restore that marked it before its first access never meets this poll.
     if (comms.IsUnitHeld(unit + 1)) {
@@ -462,7 +471,14 @@ void TReceiveThread::PassLocked()
         return;
     }
     const int errors = errors_.fetch_add(1) + 1;
-    DrainAfterError();
+    // A unit that did not answer its status read (shown "Error") rests; the others of the line
+    // are polled meanwhile. One that answered and lost a later frame is simply polled again at
+    // its next turn: on a lossy line resting would only let its rings run over.
+    if (work_[unit].State == UNIT_STATE_ERROR) {
+        const int rest = std::max(setup_.Settings.ErrorPacketClearTime, setup_.Settings.ReceiveErrorInterval);
+        if (rest > 0)
+            c.restUntil = clock_.NowMs() + rest;
+    }
     const int limit = setup_.Settings.ErrorReconnect;
     if (limit > 0 && errors >= limit) {
         reconnects_.fetch_add(1);
@@ -470,6 +486,20 @@ void TReceiveThread::PassLocked()
             group_->Reconnect();
         errors_.store(0);
     }
+}
+
+int TReceiveThread::NextAwakeUnit(int unitIndex)
+{
+    const int64_t now = clock_.NowMs();
+    int u = unitIndex;
+    for (int i = 0; i < kReceiveUnitCount && u >= 0; ++i) {
+        if (units_[u].restUntil <= now)
+            return u;
+        u = NextUnit(u);
+        if (u == unitIndex)
+            break;
+    }
+    return -1;
 }
 
 void TReceiveThread::AnswerPostJudge(int unit, int number, int areaNumber)
@@ -483,34 +513,6 @@ void TReceiveThread::AnswerPostJudge(int unit, int number, int areaNumber)
         result = JudgePostJudgeWave(number, *postJudgeWave_);
     socket->WritePostJudgeResult(unit, result, PostJudgeRequestWord(areaNumber));
     postJudges_.fetch_add(1);
-}
-
-void TReceiveThread::DrainAfterError()
-{
-    // Outside the line's busy mark: a screen may take the line between slices, and a slice is
-    // only drained while nobody else uses the socket.
-    const int total = setup_.Settings.ErrorPacketClearTime;
-    if (total <= 0)
-        return;
-    TWinComms &comms = *setup_.Comms;
-    TWinSocket *socket = comms.Line(line_);
-    IClock &clock = socket->Clock();
-    const int64_t start = clock.NowMs();
-    for (;;) {
-        const int64_t left = total - (clock.NowMs() - start);
-        if (left <= 0 || terminate_.load() || !active_.load())
-            return;
-        const int slice = int(left < 10 ? left : 10);
-        if (comms.BeginPoll(line_)) {
-            const bool open = socket->IsOpen();
-            if (open)
-                socket->Drain(slice);
-            comms.EndPoll(line_);
-            if (open)
-                continue;
-        }
-        clock.SleepMs(slice);
-    }
 }
 
 TReceiveThreadFigures TReceiveThread::Figures() const

@@ -26,8 +26,12 @@ class TReceiveThreadGroup;
 // Section "ReceiveThread" of the main settings file.
 struct TReceiveThreadSettings {
     int SpindleWaitingInterval = 0;     // ms per pass; 0 = from the number of units
-    int ErrorPacketClearTime = 2000;    // ms of discarding after a failed poll; 0 = none
-    int ReceiveErrorInterval = 500;     // error pause of every line
+    // ms a unit whose status read went unanswered rests (its late datagrams are discarded by
+    // the other units' polls meanwhile); 0 = none. The other units of the line go on.
+    int ErrorPacketClearTime = 2000;
+    // Error pause of every line: screens' transfers wait it after a failed attempt; the polls
+    // retry at once, and it is the least rest of a silent unit.
+    int ReceiveErrorInterval = 500;
     int ErrorReconnect = 0;             // failed polls in a row before all lines reconnect; 0 = never
 
     // Reads the section and writes it back at once, so the keys always appear in the file.
@@ -154,7 +158,8 @@ private:
     void Execute();
     void PassLocked();
     void AnswerPostJudge(int unit, int number, int areaNumber);
-    void DrainAfterError();
+    // The unit at index or the next one after it that is not resting; -1 when all rest.
+    int NextAwakeUnit(int unitIndex);
     bool StartUnit(int unitIndex, int area);
     void CountIndex(int unitIndex, const STRAWRESULT &raw, bool waveLost);
     void HandOn(int unitIndex, const STRECEIVESETTING &record);
@@ -172,6 +177,7 @@ private:
         int anchorIndex = -1;
         int anchorEntry = -1;
         int newest = -1;
+        int64_t restUntil = 0;      // clock time before which a silent unit is not polled
     };
     void NoteNewest(int unitIndex, const TWinSocket::TPollResult &r, TResultLayout layout);
     TUnitCollect units_[32];

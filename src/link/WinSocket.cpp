@@ -1,5 +1,6 @@
 #include "WinSocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -14,6 +15,14 @@ int64_t SteadyMs()
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+int64_t SteadyMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+thread_local bool tPromptRetries = false;
 
 void PutHeader(uint8_t *out, int station, int network, uint8_t sequence, int length, char command,
                char letter, uint32_t address, int count)
@@ -35,6 +44,10 @@ void PutHeader(uint8_t *out, int station, int network, uint8_t sequence, int len
     out[16] = static_cast<uint8_t>(count);
 }
 }
+
+TPromptRetries::TPromptRetries() : was_(tPromptRetries) { tPromptRetries = true; }
+TPromptRetries::~TPromptRetries() { tPromptRetries = was_; }
+bool TPromptRetries::Active() { return tPromptRetries; }
 
 TWinSocket::TWinSocket(IClock &clock) : clock_(clock)
 {
@@ -207,14 +220,16 @@ bool TWinSocket::HasAnswerShape(const uint8_t *answer, int length, bool write, i
     return CheckFrame(const_cast<uint8_t *>(answer), length, false) && ((answer[7] << 8) | answer[8]) == 2 * count;
 }
 
-int TWinSocket::WaitAnswer(uint8_t *buffer, int size, uint32_t destination, bool write, int count, bool *junk)
+int TWinSocket::WaitAnswer(uint8_t *buffer, int size, uint32_t destination, bool write, int count,
+                           int station, uint8_t sequence, int waitMs, TLinkCode *dropped)
 {
-    // The answer time-out is network time, not one of the fixed waits: it runs on the real
-    // clock. Only the unit's own address and the line's port can answer; datagrams from anyone
-    // else are dropped, and so are the unit's datagrams that are no answer at all (a late answer
-    // of another size, garbage): the wait goes on for the real one.
-    *junk = false;
-    const int64_t deadline = SteadyMs() + timeoutMs_.load();
+    // Only the unit's own address and the line's port can answer; datagrams from anyone else are
+    // dropped. So is whatever comes from there that is no answer to this very request: garbage, a
+    // late answer of another size, and an answer's shape with another sequence byte or station
+    // (a late answer to an earlier call, or a forger on the unit's address). The wait goes on for
+    // the real one, and the attempt costs no error pause for them.
+    *dropped = LINK_OK;
+    const int64_t deadline = SteadyMs() + waitMs;
     for (;;) {
         int64_t left = deadline - SteadyMs();
         if (left < 0)
@@ -225,13 +240,50 @@ int TWinSocket::WaitAnswer(uint8_t *buffer, int size, uint32_t destination, bool
         if (got < 0)
             return 0;
         if (got > 0 && source == destination && sourcePort == Port()) {
-            if (HasAnswerShape(buffer, got, write, count))
-                return got;
-            *junk = true;
+            TLinkCode code = write ? LINK_OTHER : LINK_CHECK;
+            if (HasAnswerShape(buffer, got, write, count)) {
+                // A NAK counts only with the request's sequence byte, like an ACK.
+                code = write ? (buffer[1] == sequence ? LINK_OK : LINK_SEQUENCE)
+                             : ClassifyReadAnswer(buffer, got, station, sequence, count);
+                if (code == LINK_OK)
+                    return got;
+            }
+            // What came closest to an answer names the attempt's failure.
+            if (*dropped == LINK_OK || *dropped == LINK_CHECK || *dropped == LINK_OTHER)
+                *dropped = code;
         }
         if (got == 0 && left == 0)
             return 0;
     }
+}
+
+int TWinSocket::PromptWaitMs(int unit, int timeoutMs) const
+{
+    if (unit < 1 || unit > 32 || roundTrip_[unit] <= 0)
+        return timeoutMs;
+    const int64_t ms = (roundTrip_[unit] + 4 * roundTripSpread_[unit] + 999) / 1000;
+    return int(std::min<int64_t>(timeoutMs, std::max<int64_t>(kPromptFloorMs, ms)));
+}
+
+void TWinSocket::NoteRoundTrip(int unit, int64_t micros)
+{
+    if (unit < 1 || unit > 32)
+        return;
+    if (micros < 1)
+        micros = 1;
+    int64_t &rtt = roundTrip_[unit];
+    int64_t &spread = roundTripSpread_[unit];
+    if (rtt <= 0) {
+        rtt = micros;
+        spread = micros / 2;
+        return;
+    }
+    // The usual smoothing of round-trip estimators: 1/8 of a new sample, 1/4 of its deviation.
+    const int64_t deviation = micros > rtt ? micros - rtt : rtt - micros;
+    spread += (deviation - spread) / 4;
+    rtt += (micros - rtt) / 8;
+    if (rtt < 1)
+        rtt = 1;
 }
 
 TLinkCode TWinSocket::WriteWords(int unit, int count, const char *address, const uint16_t *words, int index)
@@ -295,6 +347,7 @@ TLinkCode TWinSocket::Transfer(bool write, int unit, int count, const char *addr
     uint8_t sequence = lineSequence;
     const int network = net.c;
     const int attempts = attempts_.load();
+    const bool prompt = TPromptRetries::Active();
     const int frames = (count - 1) / MaxFrameWords + 1;
     TLinkCode code = LINK_OTHER;
     int failed = 0;
@@ -307,34 +360,46 @@ TLinkCode TWinSocket::Transfer(bool write, int unit, int count, const char *addr
         // the frames after a failure take a fresh sequence byte.
         if (f > 0 && failed > 0)
             sequence = ++lineSequence;
+        int64_t firstSentAt = 0;
         for (int attempt = 0; attempt < attempts; ++attempt) {
             const int length = write
                 ? BuildWriteFrame(frame_, unit, network, sequence, letter, frameAddress, n, part)
                 : BuildReadFrame(frame_, unit, network, sequence, letter, frameAddress, n);
             Drain(0);
+            // Every attempt but the last waits only as long as the unit's answers take, when
+            // retries are prompt; the last one gets the whole time-out.
+            const int timeout = timeoutMs_.load();
+            const int wait = prompt && attempt + 1 < attempts ? PromptWaitMs(unit, timeout) : timeout;
+            if (attempt == 0)
+                firstSentAt = SteadyMicros();
+            TLinkCode dropped = LINK_OK;
             if (!Send(destinationText, frame_, length)) {
                 code = LINK_SEND;
             } else {
                 // Waiting for the answer gives the processor away; no extra yield is needed.
-                bool junk = false;
-                if (write) {
-                    const int got = WaitAnswer(reply_, sizeof reply_, destination, true, n, &junk);
-                    code = got == 0 && junk ? LINK_OTHER : ClassifyWriteAnswer(reply_, got, sequence);
-                } else {
-                    const int got = WaitAnswer(frame_, sizeof frame_, destination, false, n, &junk);
-                    code = got == 0 && junk ? LINK_CHECK : ClassifyReadAnswer(frame_, got, unit, sequence, n);
-                    if (code == LINK_OK)
-                        for (int i = 0; i < n; ++i)
-                            part[i] = static_cast<uint16_t>((frame_[9 + 2 * i] << 8) | frame_[10 + 2 * i]);
-                }
+                uint8_t *answer = write ? reply_ : frame_;
+                const int size = write ? int(sizeof reply_) : int(sizeof frame_);
+                const int got = WaitAnswer(answer, size, destination, write, n, unit, sequence, wait, &dropped);
+                // A write's answer may be the unit's refusal (NAK with this sequence byte).
+                code = got > 0 ? (write ? ClassifyWriteAnswer(reply_, got, sequence) : LINK_OK)
+                               : dropped != LINK_OK ? dropped : LINK_TIMEOUT;
+                // After a retry the answer may be to either attempt: timed from the first, the
+                // sample can only be too long, so a unit that became slower is learnt from it.
+                if (code == LINK_OK)
+                    NoteRoundTrip(unit, SteadyMicros() - firstSentAt);
+                if (code == LINK_OK && !write)
+                    for (int i = 0; i < n; ++i)
+                        part[i] = static_cast<uint16_t>((frame_[9 + 2 * i] << 8) | frame_[10 + 2 * i]);
             }
             if (code == LINK_OK)
                 break;
             ++failed;
-            // Only a missing answer (or a failed send) costs the error pause: datagrams that are
-            // no answer were already waited out within the time-out, and pausing after each of
-            // them would let anyone stall the line by sending garbage.
-            const int pause = code == LINK_CHECK || code == LINK_OTHER ? 0 : errorPause_.load();
+            // Only silence, a failed send or the unit's refusal cost the error pause: datagrams
+            // that were no answer were already waited out within the time-out, and pausing after
+            // each of them would let anyone stall the line by sending look-alikes. Prompt retries
+            // wait none: their unit rests in the receive thread instead.
+            const bool paused = code == LINK_TIMEOUT || code == LINK_SEND || code == LINK_NAK;
+            const int pause = prompt || !paused ? 0 : errorPause_.load();
             if (pause > 0)
                 Drain(pause);
             else

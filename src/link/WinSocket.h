@@ -24,6 +24,22 @@ enum TLinkCode : int {
     LINK_HELD = 9,       // the unit's handshake is in use by another transfer
 };
 
+// While one lives on a thread, that thread's transfers retry a failed attempt at once: a retry
+// goes out as soon as the answer is overdue by the unit's own round trip (the last attempt still
+// waits the whole time-out) and no error pause is waited. The receive thread's passes run in
+// one: a unit that fails rests on its own there, and the other units of the line go on.
+class TPromptRetries {
+public:
+    TPromptRetries();
+    ~TPromptRetries();
+    TPromptRetries(const TPromptRetries &) = delete;
+    TPromptRetries &operator=(const TPromptRetries &) = delete;
+    static bool Active();
+
+private:
+    bool was_;
+};
+
 class TWinSocket : public TUdp {
 public:
     static constexpr int MaxFrameWords = 502;
@@ -184,10 +200,18 @@ private:
     TLinkCode Transfer(bool write, int unit, int count, const char *address, uint16_t *words, int index);
     TLinkCode Broadcast(const TAddress &address, int count, char letter, uint32_t start,
                         const uint16_t *words);
-    // Length of the unit's answer (its address and the line's port, the shape of the answer
-    // asked for), 0 when none came in time; *junk: the unit sent something that was no answer.
-    int WaitAnswer(uint8_t *buffer, int size, uint32_t destination, bool write, int count, bool *junk);
+    // Length of the answer to this request (from the unit's address and the line's port, with
+    // the answer's shape, the request's sequence byte and station), 0 when none
+    // came within waitMs. *dropped: the code of what the unit sent that was no answer to it
+    // (LINK_OK: nothing). waitMs runs on the real clock: it is network time.
+    int WaitAnswer(uint8_t *buffer, int size, uint32_t destination, bool write, int count, int station,
+                   uint8_t sequence, int waitMs, TLinkCode *dropped);
     static bool HasAnswerShape(const uint8_t *answer, int length, bool write, int count);
+    // How long an attempt that is not the last waits with prompt retries: the unit's round trip
+    // and four times its spread, never below kPromptFloorMs nor above the time-out; the whole
+    // time-out while no round trip of the unit is known.
+    int PromptWaitMs(int unit, int timeoutMs) const;
+    void NoteRoundTrip(int unit, int64_t micros);
 
     IClock &clock_;
     std::atomic<int> attempts_{3};
@@ -203,4 +227,11 @@ private:
     std::atomic<int32_t> readCounts_[CounterCount] = {};
     std::atomic<int32_t> writeCounts_[CounterCount] = {};
     std::atomic<int32_t> revivals_{0};
+    // Round trips of each unit 1..32 in microseconds (smoothed, and its mean deviation), each
+    // timed from a frame's first attempt. Touched only by the line's holder.
+    int64_t roundTrip_[33] = {};
+    int64_t roundTripSpread_[33] = {};
+
+public:
+    static constexpr int kPromptFloorMs = 5;
 };

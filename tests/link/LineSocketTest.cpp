@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -135,6 +137,45 @@ TEST(LineRetry, FailureThenSuccessCountsARevival)
     EXPECT_EQ(rig.comms->Line(0)->RevivalCount(), 1);
 }
 
+TEST(LineRetry, PromptRetriesFollowALostFrameAtOnceWithoutTheErrorPause)
+{
+    // A time-out far above anything the test waits for: only a retry that goes out once the answer
+    // is overdue by the unit's own round trip lets the read end before it.
+    constexpr int kLongMs = 120000;
+    Rig rig(TLineOptions().RetryCount(2).TimeoutMs(kLongMs));
+    TWinSocket &line = *rig.comms->Line(0);
+    line.SetErrorPause(500);
+    TinyMemory mem;
+    mem.words[{'D', 1}] = 0x1234;
+    std::atomic<bool> loseNext{false};
+    TinyUnit unit(rig.Unit(2), kPort0, [&](const SeenFrame &f) {
+        return loseNext.exchange(false) ? std::vector<Bytes>{} : mem.Serve(f);
+    });
+    uint16_t w = 0;
+    {
+        TPromptRetries prompt;
+        // The unit's round trip is learnt from its answers.
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(rig.comms->ReadWords(2, 1, 1, "D000001", &w));
+        const size_t frames = unit.FrameCount();
+        const auto started = std::chrono::steady_clock::now();
+        loseNext = true;
+        w = 0;
+        EXPECT_TRUE(rig.comms->ReadWords(2, 1, 1, "D000001", &w));
+        EXPECT_EQ(w, 0x1234);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kLongMs / 4));
+        EXPECT_GE(unit.FrameCount(), frames + 2);   // a slow answer may bring a third attempt
+        EXPECT_EQ(line.RevivalCount(), 1);
+        EXPECT_EQ(rig.clock.SleptMs(), 0);   // no error pause
+    }
+    // Outside the scope (a screen's transfer) a silent attempt still costs the time-out and the
+    // error pause before its retry.
+    line.SetRetry(3, 1000);
+    loseNext = true;
+    EXPECT_TRUE(rig.comms->ReadWords(2, 1, 1, "D000001", &w));
+    EXPECT_GE(rig.clock.SleptMs(), 500);
+}
+
 TEST(LineAnswers, AnswerFromAnotherAddressIsIgnored)
 {
     Rig rig(TLineOptions().RetryCount(0).TimeoutMs(200));
@@ -213,8 +254,9 @@ TEST(LineAnswers, LateOrShortAnswerIsNeverStoredAsData)
 TEST(LineAnswers, EveryAnswerOnTheWireGivesItsCode)
 {
     // One attempt each; every answer comes at once, so the long time-out costs nothing. A datagram
-    // that is no answer is dropped and the wait goes on to the time-out (kept short for those),
-    // and it costs no error pause.
+    // that is no answer to the request (garbage, or an answer's shape with another sequence byte
+    // or station) is dropped and the wait goes on to the time-out (kept short for those); the
+    // attempt then ends with the code of what came, and it costs no error pause.
     Rig rig(TLineOptions().RetryCount(0).TimeoutMs(5000));
     TinyUnit unit(rig.Unit(3), kPort0);
     ASSERT_TRUE(unit.Bound());
@@ -229,6 +271,7 @@ TEST(LineAnswers, EveryAnswerOnTheWireGivesItsCode)
         {"06 s", true, [](const SeenFrame &f) { return Bytes{0x06, uint8_t(f.seq())}; }, LINK_OK},
         {"15 s", true, [](const SeenFrame &f) { return Bytes{0x15, uint8_t(f.seq())}; }, LINK_NAK},
         {"06 x", true, [](const SeenFrame &f) { return Bytes{0x06, uint8_t(f.seq() + 1)}; }, LINK_SEQUENCE},
+        {"15 x", true, [](const SeenFrame &f) { return Bytes{0x15, uint8_t(f.seq() + 1)}; }, LINK_SEQUENCE},
         {"06 short", true, [](const SeenFrame &) { return Bytes{0x06}; }, LINK_OTHER},
         {"06 s long", true, [](const SeenFrame &f) { return Bytes{0x06, uint8_t(f.seq()), 0x00}; }, LINK_OTHER},
         {"good", false, [&](const SeenFrame &f) { return ReadAnswer(3, f.seq(), six); }, LINK_OK},
@@ -244,7 +287,7 @@ TEST(LineAnswers, EveryAnswerOnTheWireGivesItsCode)
     for (const Case &c : cases) {
         unit.SetScript([&c](const SeenFrame &f) { return std::vector<Bytes>{c.reply(f)}; });
         const size_t before = unit.FrameCount();
-        const bool noAnswer = c.code == LINK_CHECK || c.code == LINK_OTHER;
+        const bool noAnswer = c.code != LINK_OK && c.code != LINK_NAK;
         rig.comms->Line(0)->SetRetry(1, noAnswer ? 300 : 5000);
         const int64_t slept = rig.clock.SleptMs();
         uint16_t w[6] = {9, 9, 9, 9, 9, 9};

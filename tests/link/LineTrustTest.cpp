@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <set>
 
 namespace {
@@ -138,6 +140,51 @@ TEST(LineTrust, GarbageFromAUnitNeitherStallsTheLineNorSpoilsAnAnswer)
     EXPECT_FALSE(rig.comms->ReadWords(3, 1, 1, "R000100", &w));
     EXPECT_EQ(TWinComms::LastCode(), LINK_CHECK);
     EXPECT_EQ(rig.clock.SleptMs(), 0);
+}
+
+TEST(LineTrust, ForgedLookAlikesFromTheUnitsOwnAddressAreDroppedAndTheTrueAnswerTaken)
+{
+    // A forger on the unit's own address and port gets its look-alike in before every true
+    // answer. Dropped like garbage: the true answer is taken at the first attempt, no failure is
+    // counted and no error pause waited.
+    Rig rig(TLineOptions().RetryCount(2).TimeoutMs(5000));
+    ASSERT_TRUE(rig.opened);
+    TinyMemory mem;
+    mem.words[{'R', 5}] = 0x0042;
+    using Forge = std::function<Bytes(const SeenFrame &)>;
+    struct Case { const char *what; bool write; Forge forge; };
+    const std::vector<Case> cases = {
+        {"read, wrong sequence", false, [](const SeenFrame &f) { return ReadAnswer(3, f.seq() + 1, {0xBAD}); }},
+        {"read, wrong station", false, [](const SeenFrame &f) { return ReadAnswer(4, f.seq(), {0xBAD}); }},
+        {"read, both wrong", false, [](const SeenFrame &f) { return ReadAnswer(4, f.seq() - 1, {0xBAD}); }},
+        {"NAK, wrong sequence", true, [](const SeenFrame &f) { return Bytes{0x15, uint8_t(f.seq() + 1)}; }},
+        {"ACK, wrong sequence", true, [](const SeenFrame &f) { return Bytes{0x06, uint8_t(f.seq() - 1)}; }},
+    };
+    const Case *current = nullptr;
+    TinyUnit unit(rig.net.Unit(3), kPort0, [&](const SeenFrame &f) {
+        std::vector<Bytes> out = mem.Serve(f);
+        out.insert(out.begin(), current->forge(f));
+        return out;
+    });
+    ASSERT_TRUE(unit.Bound());
+    TWinSocket &line = *rig.comms->Line(0);
+    for (const Case &c : cases) {
+        unit.Locked([&] { current = &c; });
+        const size_t frames = unit.FrameCount();
+        const int32_t revivals = line.RevivalCount();
+        const int64_t slept = rig.clock.SleptMs();
+        uint16_t w = c.write ? 0x0077 : 0;
+        EXPECT_TRUE(c.write ? rig.comms->WriteWords(3, 1, 1, "D000009", &w)
+                            : rig.comms->ReadWords(3, 1, 1, "R000005", &w)) << c.what;
+        EXPECT_EQ(TWinComms::LastCode(), LINK_OK) << c.what;
+        if (c.write)
+            EXPECT_EQ(unit.Locked([&] { return mem.Get('D', 9); }), 0x0077) << c.what;
+        else
+            EXPECT_EQ(w, 0x0042) << c.what;
+        EXPECT_EQ(unit.FrameCount(), frames + 1) << c.what;   // one attempt
+        EXPECT_EQ(line.RevivalCount(), revivals) << c.what;   // no failed attempt
+        EXPECT_EQ(rig.clock.SleptMs(), slept) << c.what;      // no error pause
+    }
 }
 
 TEST(LineTrust, SequenceBytesStartAtRandom)

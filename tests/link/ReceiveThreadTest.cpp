@@ -202,13 +202,15 @@ TEST(ReceiveThreadErrors, ThirdFailedPollReconnectsAllLinesWhilePaused)
             seen.push_back({ms, std::string(t0.Figures().Paused && t1.Figures().Paused ? "paused" : "running")
                                     + (rig.comms->IsLineOpen(0) ? " open" : " closed")});
     };
-    const int64_t before = rig.clock.NowMs();
     t0.Pass();
+    // The silent unit rests for ErrorPacketClearTime: a pass meanwhile does not poll it.
+    t0.Pass();
+    EXPECT_EQ(t0.Figures().Errors, 1);
+    rig.clock.Advance(500);
     t0.Pass();
     EXPECT_EQ(group.Reconnects(), 0);
     EXPECT_EQ(t0.Figures().Errors, 2);
-    // Each failed poll drained the line for ErrorPacketClearTime.
-    EXPECT_GE(rig.clock.NowMs() - before, 1000);
+    rig.clock.Advance(500);
     t0.Pass();
     EXPECT_EQ(group.Reconnects(), 1);
     EXPECT_EQ(t0.Figures().Reconnects, 1);
@@ -225,6 +227,42 @@ TEST(ReceiveThreadErrors, ThirdFailedPollReconnectsAllLinesWhilePaused)
     t0.Pass();
     t0.Pass();
     EXPECT_EQ(t0.Figures().Errors, 0);
+}
+
+TEST(ReceiveThreadErrors, ASilentUnitRestsAloneWhileTheOthersOfItsLineArePolled)
+{
+    // Units 1, 2 and 3 on line 0; unit 1 stops answering. Its failed poll makes it rest for
+    // ErrorPacketClearTime (the line's error pause is 500 ms too), and the passes during that
+    // rest all go to units 2 and 3, on the fake clock's pacing of 100 ms.
+    CollectionRig rig(TRigOptions().Units({1, 2, 3}).RetryCount(0).ErrorPauseMs(500));
+    ASSERT_TRUE(rig.started);
+    for (int u = 1; u <= 3; ++u)
+        rig.receive.Records[u - 1].WaveReceive = 0;
+    TCollectionSetup setup = rig.Setup(0, 2000);
+    setup.Settings.ReceiveErrorInterval = 500;
+    TReceiveThread t(setup, 0, nullptr, false);
+    ASSERT_TRUE(t.Start(true));
+    rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = true; });
+    auto heard = [&](int u) { return rig.emu.Unit(u).Stats().offlineIgnored + rig.emu.Unit(u).Stats().readsIn; };
+    const int64_t failedAt = rig.clock.NowMs();
+    t.Pass();   // unit 1: its status read goes unanswered
+    ASSERT_EQ(t.Figures().Errors, 1);
+    ASSERT_EQ(t.UnitStatus(0).State, UNIT_STATE_ERROR);
+    const uint64_t unit1 = heard(1), unit2 = heard(2), unit3 = heard(3);
+    int passes = 0;
+    for (; rig.clock.NowMs() < failedAt + 2000; rig.clock.Advance(100), ++passes)
+        t.Pass();
+    EXPECT_GE(passes, 15);
+    EXPECT_EQ(heard(1), unit1);                     // resting: not a frame
+    EXPECT_GE(heard(2) - unit2, uint64_t(passes / 2));
+    EXPECT_GE(heard(3) - unit3, uint64_t(passes / 2));
+    EXPECT_EQ(t.Figures().Errors, 0);
+    // After its rest it is polled again.
+    rig.emu.Unit(1).EditFaults([](unitemu::UnitFaults &f) { f.offline = false; });
+    for (int i = 0; i < 3; ++i)
+        t.Pass();
+    EXPECT_GT(heard(1), unit1);
+    EXPECT_NE(t.UnitStatus(0).State, UNIT_STATE_ERROR);
 }
 
 TEST(ReceiveThreadErrors, FailedReopenIsCountedAndTheLineSkipped)
