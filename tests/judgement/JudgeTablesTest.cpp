@@ -147,11 +147,11 @@ TEST(JudgeTableFile, OnlyAFileOf192BytesWhoseLimitsFitIsRead)
     // A limit without the unit's form: refused with its reason.
     const float huge = 3e9f;
     std::memcpy(image.data() + 5 * int(sizeof(STJUDGEITEM)) + 8, &huge, sizeof huge);
-    const QString path = dir.File(QStringLiteral("huge.djt"));
-    ASSERT_TRUE(WriteBytes(path, image.left(192)));
+    const QString hugePath = dir.File(QStringLiteral("huge.djt"));
+    ASSERT_TRUE(WriteBytes(hugePath, image.left(192)));
     STJUDGETABLE t;
     QString problem;
-    EXPECT_FALSE(ReadJudgeTableFile(path, t, &problem));
+    EXPECT_FALSE(ReadJudgeTableFile(hugePath, t, &problem));
     EXPECT_EQ(problem, QStringLiteral("a limit is no value the unit can hold"));
 
     // Written and read back byte for byte, a large bit and all.
