@@ -9,6 +9,7 @@
 #include "VMKMasterCMoto.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ const char *const kChanging[] = {"W D000006", "W C000324", "W C000380", "W C0004
 constexpr int kUnit = 2;
 
 class MonitorOnlyWrites : public ManualRunWindows {
-protected:
+public:
     void SetUp() override
     {
         ManualRunWindows::SetUp();
