@@ -1,9 +1,12 @@
 #include "JudgeTables.h"
 
+#include "AtomicFile.h"
 #include "DisplayFormat.h"
 #include "IniFile.h"
 #include "Progress.h"
+#include "SafeOpen.h"
 #include "SystemData.h"
+#include "WinComms.h"
 
 #include <cmath>
 #include <cstring>
@@ -169,9 +172,38 @@ QString JudgeCellDisplayText(int row, int column, const QString &held)
     return held;
 }
 
-bool ReadJudgeTableFile(const QString &path, STJUDGETABLE &table)
+QString JudgeTableProblem(const STJUDGETABLE &table)
 {
-    return TSystemData::ReadWholeFile(path, &table, int(sizeof table));
+    STJUDGETABLE copy = table;
+    if (!TWinComms::ConvertJudgeTable(&copy, 1))
+        return QStringLiteral("a limit is no value the unit can hold");
+    return QString();
+}
+
+bool ReadJudgeTableFile(const QString &path, STJUDGETABLE &table, QString *problem)
+{
+    std::memset(&table, 0, sizeof table);
+    QString why = ReadableFileProblem(path, qint64(sizeof table));
+    if (why.isEmpty()) {
+        QByteArray head(int(sizeof table) + 1, '\0');
+        const qint64 n = ReadFileHead(path, head.data(), head.size());
+        if (n < 0)
+            why = QStringLiteral("cannot be read");
+        else if (n != qint64(sizeof table))
+            why = QStringLiteral("%1 bytes, %2 needed").arg(n).arg(sizeof table);
+        else {
+            STJUDGETABLE read;
+            std::memcpy(&read, head.constData(), sizeof read);
+            why = JudgeTableProblem(read);
+            if (why.isEmpty())
+                table = read;
+        }
+    } else if (why.startsWith(QLatin1String("empty")) || why.startsWith(QLatin1String("too large"))) {
+        why += QStringLiteral(", %1 bytes needed").arg(sizeof table);
+    }
+    if (problem)
+        *problem = why;
+    return why.isEmpty();
 }
 
 bool WriteJudgeTableFile(const QString &path, const STJUDGETABLE &table)

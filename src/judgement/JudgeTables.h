@@ -68,9 +68,13 @@ bool ParseJudgeNumber(const QString &text, QChar decimal, double *value);
 // bits (a larger bit shows as its number), the text itself elsewhere.
 QString JudgeCellDisplayText(int row, int column, const QString &held);
 
-// The .djt file: the table byte for byte. Read takes the first 192 bytes (a shorter file fails,
-// the table is then zero); write replaces the file with 192 bytes.
-bool ReadJudgeTableFile(const QString &path, STJUDGETABLE &table);
+// The .djt file: the table byte for byte. Read takes a file of exactly 192 bytes whose limits
+// the unit can hold (JudgeTableProblem); any other size or value fails (the table is then zero)
+// and problem (optional) says why. Write replaces the file with 192 bytes.
+bool ReadJudgeTableFile(const QString &path, STJUDGETABLE &table, QString *problem = nullptr);
+// Why a table is not one to send: a limit without the unit's form (no finite number, or beyond
+// its 32-bit scaled integer). Empty when every limit fits.
+QString JudgeTableProblem(const STJUDGETABLE &table);
 bool WriteJudgeTableFile(const QString &path, const STJUDGETABLE &table);
 
 // Keypad ranges by kind, from input.din (section = kind, keys "min" and "max"); missing keys take

@@ -53,6 +53,12 @@ TStoredWaveWalk ForEachStoredWave(const QString &dayFile, const TStoredWaveFilte
         }
         more = db->NextRecord();
     }
+    // A damaged page ends the cursor like the last row does; only the cursor tells them apart.
+    if (db->CursorFailed()) {
+        walk.Broken = true;
+        walk.Error = QStringLiteral("%1: the rows after the %2 read cannot be read: %3")
+                         .arg(dayFile).arg(walk.Rows + walk.Unreadable).arg(db->LastError());
+    }
     db->CloseQuery();
     return walk;
 }

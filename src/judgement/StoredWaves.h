@@ -11,7 +11,11 @@ struct TStoredWaveWalk {
     int Rows = 0;           // rows handed on
     int Unreadable = 0;     // rows whose blobs could not be decoded (skipped)
     bool Opened = false;    // false: the file could not be read (Error says why)
+    bool Broken = false;    // true: the walk ended at a page it could not read, not at the last
+                            // row; the rows after it were not handed on (Error says why)
     QString Error;
+    // Every row the condition selects was handed on or counted as unreadable.
+    bool Whole() const { return Opened && !Broken; }
 };
 
 // Every row with a wave (WaveCnt > 0), of one unit when unit > 0, in RecNo order; each gets the

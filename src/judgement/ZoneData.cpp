@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -47,11 +48,35 @@ void SetDefaults(STZONEDATA &record)
     record.ZoneOp.DotCount = 6;
 }
 
-bool ReadFile(const QString &path, STZONEDATA &record)
+QString RecordProblem(const STZONEDATA &record)
+{
+    const struct { const STZONELINE *line; const char *name; } lines[] = {
+        {&record.LowerLine, "lower"}, {&record.UpperLine, "upper"}};
+    for (const auto &l : lines) {
+        const int32_t n = l.line->Count;
+        if (n < 0 || n > ZONE_POINT_MAX)
+            return QStringLiteral("the %1 line's point count %2 is outside 0..%3").arg(QLatin1String(l.name)).arg(n).arg(ZONE_POINT_MAX);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(l.line->Point[i].Load) || !std::isfinite(l.line->Point[i].Stroke))
+                return QStringLiteral("point %1 of the %2 line is no number").arg(i + 1).arg(QLatin1String(l.name));
+    }
+    const int32_t waves = record.RefWaves.Count;
+    if (waves < 0 || waves > REFERENCE_WAVE_MAX)
+        return QStringLiteral("the reference wave count %1 is outside 0..%2").arg(waves).arg(REFERENCE_WAVE_MAX);
+    return QString();
+}
+
+bool ReadFile(const QString &path, STZONEDATA &record, QString *problem)
 {
     QFile file;
     auto buffer = std::make_unique<STZONEDATA>();
-    bool ok = OpenForReading(file, TSystemData::SlashPath(path)) && file.size() == qint64(sizeof(STZONEDATA));
+    const QString slashed = TSystemData::SlashPath(path);
+    QString why = ReadableFileProblem(slashed, qint64(sizeof(STZONEDATA)));
+    bool ok = why.isEmpty() && OpenForReading(file, slashed);
+    if (ok && file.size() != qint64(sizeof(STZONEDATA))) {
+        why = QStringLiteral("%1 bytes, a zone file is %2").arg(file.size()).arg(sizeof(STZONEDATA));
+        ok = false;
+    }
     if (ok) {
         char *bytes = reinterpret_cast<char *>(buffer.get());
         qint64 got = 0;
@@ -62,8 +87,18 @@ bool ReadFile(const QString &path, STZONEDATA &record)
             got += r;
         }
         ok = got == qint64(sizeof(STZONEDATA));
+        if (!ok)
+            why = QStringLiteral("cannot be read");
+    }
+    if (ok) {
+        why = RecordProblem(*buffer);
+        ok = why.isEmpty();
     }
     if (!ok) {
+        if (why.isEmpty())
+            why = QStringLiteral("cannot be read");
+        if (problem)
+            *problem = why;
         SetDefaults(record);
         return false;
     }
@@ -175,6 +210,8 @@ void ShowTable(const STZONETABLEPC &table, STZONEDATA &record)
 
 int TransmitZone(TWinComms &comms, int unit, int zoneNo, const STZONEDATA &record)
 {
+    if (!RecordProblem(record).isEmpty())
+        return 3;
     STZONETABLEPC table;
     ToTable(record, table);
     return comms.TransferZoneTable(unit, zoneNo, 1, &table) ? 0 : 2;

@@ -84,9 +84,14 @@ QString SettingPath();
 // Every byte zero but white waves, a green upper and a cyan lower line, margins 0.5, 6 dots.
 void SetDefaults(STZONEDATA &record);
 
-// The whole record from a file of exactly 168,100 bytes. Anything else (missing, another size,
-// a failed read) gives the default record and false, never a partial one.
-bool ReadFile(const QString &path, STZONEDATA &record);
+// Why a record is not a zone, in words for the user; empty when it is one. A line count outside
+// 0..64, a reference wave count outside 0..10 or a line point that is no finite number: such a
+// count is refused, never clamped, since a file holding it is not what it claims.
+QString RecordProblem(const STZONEDATA &record);
+// The whole record from a file of exactly 168,100 bytes that RecordProblem accepts. Anything else
+// (missing, another size, a failed read, a count out of range) gives the default record and
+// false, never a partial one; problem (optional) says why.
+bool ReadFile(const QString &path, STZONEDATA &record, QString *problem = nullptr);
 // The whole record, through a temporary file and a rename.
 bool WriteFile(const QString &path, const STZONEDATA &record);
 // As the editor takes ZoneSetting.ddt when shown: read (defaults when it cannot be), then the
@@ -116,7 +121,8 @@ int FromTable(const STZONETABLEPC &table, STZONEDATA &record);
 // table gives empty lines.
 void ShowTable(const STZONETABLEPC &table, STZONEDATA &record);
 
-// Unit transfers (worker thread): 0 done, 2 communication failure.
+// Unit transfers (worker thread): 0 done, 2 communication failure, 3 refused by RecordProblem
+// (nothing sent).
 int TransmitZone(TWinComms &comms, int unit, int zoneNo, const STZONEDATA &record);
 // 0 done, 1 table empty, 2 communication failure (record unchanged).
 int ReceiveZone(TWinComms &comms, int unit, int zoneNo, STZONEDATA &record);

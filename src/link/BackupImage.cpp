@@ -31,6 +31,27 @@ const std::vector<TBackupBlock> &BackupBlocks()
     return blocks;
 }
 
+QString BackupImageProblem(const STBACKUPIMAGE &image)
+{
+    constexpr int kUsedFlags = 47068, kPrograms = 31, kToolName = 218, kToolNameWords = 8;
+    const uint16_t first = image.Words[0];
+    bool same = true;
+    for (int w = 1; w < STBACKUPIMAGE::kWords && same; ++w)
+        same = image.Words[w] == first;
+    if (same)
+        return QStringLiteral("every word is 0x%1: no unit's settings").arg(first, 4, 16, QLatin1Char('0'));
+    for (int n = 0; n < kPrograms; ++n)
+        if (image.Words[kUsedFlags + n] > 1)
+            return QStringLiteral("the used flag of program %1 is %2, not 0 or 1").arg(n + 1).arg(image.Words[kUsedFlags + n]);
+    for (int w = 0; w < kToolNameWords; ++w) {
+        const uint16_t word = image.Words[kToolName + w];
+        for (const int c : {word >> 8, word & 0xFF})
+            if (c != 0 && (c < 0x20 || c > 0x7E))
+                return QStringLiteral("the tool type name (R000218) is not text");
+    }
+    return QString();
+}
+
 int BackupImageWord(uint32_t number, int *wordsToRegionEnd)
 {
     int word = -1, end = 0;

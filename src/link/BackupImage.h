@@ -48,6 +48,13 @@ constexpr int kBackupProgressSteps = kBackupStep2Blocks + kBackupZoneTablesMoved
 static_assert(kBackupProgressSteps == 131);
 const std::vector<TBackupBlock> &BackupBlocks();
 
+// Why a raw image (the image's bytes without a backup file's header, as varomek-linkcli writes
+// them) does not look like a unit's setting memory; empty when it does. A backup file proves
+// itself by its signature and version; a raw image has only its words: every word the same
+// (an empty, zeroed or erased file), program used flags (R047068..) other than 0 and 1, or a
+// tool type name (R000218..) that is not text are not what a unit holds.
+QString BackupImageProblem(const STBACKUPIMAGE &image);
+
 // Image words every image read from a unit clears: the NG/alarm wave ring pointers, the
 // numerical and wave ring pointers and the alarm history pointer.
 struct TWordRange {

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <functional>
@@ -89,13 +90,19 @@ TLinkSettings ReadLinkSettings()
         const int line = fields.value(0).trimmed().toInt(&ok);
         s.Communication.Unit[n - 1].Line = ok && line >= 0 && line < kLineCount ? line : 0;
     }
-    ini.WriteInteger(kTWinComms, QStringLiteral("RetryCount"), s.RetryCount);
-    ini.WriteInteger(kTWinComms, QStringLiteral("Timeout"), s.Timeout);
-    ini.WriteInteger(kTWinComms, QStringLiteral("VMK_VMKNumeCount"), s.NumeCount);
-    ini.WriteInteger(kTWinComms, QStringLiteral("VMK_VMKWaveCount"), s.WaveCount);
-    if (!ini.ValueExists(kCommunication, QStringLiteral("LocalAddress")))
-        ini.WriteString(kCommunication, QStringLiteral("LocalAddress"), QString());
-    ini.UpdateFile();
+    // Settings this could not read are not written: a file that is there but holds no section
+    // (damaged, or not a settings file at all) keeps its bytes, and the keys above read as
+    // their defaults.
+    const bool damaged = !ini.Readable() || (QFileInfo(s.SettingsFile).size() > 0 && ini.ReadSections().isEmpty());
+    if (!damaged) {
+        ini.WriteInteger(kTWinComms, QStringLiteral("RetryCount"), s.RetryCount);
+        ini.WriteInteger(kTWinComms, QStringLiteral("Timeout"), s.Timeout);
+        ini.WriteInteger(kTWinComms, QStringLiteral("VMK_VMKNumeCount"), s.NumeCount);
+        ini.WriteInteger(kTWinComms, QStringLiteral("VMK_VMKWaveCount"), s.WaveCount);
+        if (!ini.ValueExists(kCommunication, QStringLiteral("LocalAddress")))
+            ini.WriteString(kCommunication, QStringLiteral("LocalAddress"), QString());
+        ini.UpdateFile();
+    }
 
     s.WaveChannelFile = WaveChannelFileName();
     s.BackupExceptionFile = ProgramFolder::File(QStringLiteral("BackupException.dls"));

@@ -45,6 +45,24 @@ bool OpenForReading(QFile &file, const QString &path)
     return true;
 }
 
+QString ReadableFileProblem(const QString &path, qint64 maxBytes)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("no such file");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not a regular file");
+    if (st.st_size == 0)
+        return QStringLiteral("empty");
+    if (qint64(st.st_size) > maxBytes)
+        return QStringLiteral("too large (%1 bytes, at most %2)").arg(qint64(st.st_size)).arg(maxBytes);
+    const int fd = OpenRegularFileForReading(path);
+    if (fd < 0)
+        return QStringLiteral("cannot be read");
+    ::close(fd);
+    return QString();
+}
+
 namespace {
 std::mutex asideMutex;
 QStringList &AsideList()

@@ -16,6 +16,11 @@ int OpenRegularFileForReading(const QString &path, qint64 *size = nullptr);
 // and the QFile left closed, for anything but a readable regular file.
 bool OpenForReading(QFile &file, const QString &path);
 
+// Why a file cannot be taken as the file a command was given, in words for the user: "no such
+// file", "not a regular file", "empty", "too large (N bytes, at most M)", "cannot be read"; empty
+// when it is a readable regular file of 1..maxBytes bytes. Follows a link as a reader would.
+QString ReadableFileProblem(const QString &path, qint64 maxBytes);
+
 // A file that is there but cannot be taken (a settings image of the wrong size) is kept, not
 // overwritten by defaults later: it is renamed to "<name>.bad" ("<name>.bad2" ... when that is
 // taken). Returns the new name, empty when it could not be moved.

@@ -3,7 +3,9 @@
 #include "DisplayFormat.h"
 #include "PrintLayout.h"
 #include "ProgramLanguage.h"
+#include "AtomicFile.h"
 #include "Progress.h"
+#include "SafeOpen.h"
 #include "SystemData.h"
 
 #include <cmath>
@@ -130,12 +132,41 @@ STPROGTABLE ProgramTableFromGrids(const TProgramTableGrids &grids, QChar decimal
     return t;
 }
 
-bool ReadProgramTableFile(const QString &path, STPROGTABLE &table)
+QString ProgramTableProblem(const STPROGTABLE &table)
 {
+    // The unit holds value x 100 as a 32-bit integer (with the rounding nudge of the link).
+    constexpr double kLargest = 2147483647.0 / 100.0 - 0.001;
+    for (int list = 0; list < kProgramTableLists; ++list) {
+        const float *values = ProgramTableValues(table, list);
+        for (int n = 0; n < PROGRAM_TABLE_ENTRIES; ++n)
+            if (!std::isfinite(values[n]) || std::fabs(double(values[n])) > kLargest)
+                return QStringLiteral("%1 %2 is no value the unit can hold").arg(ProgramTableListName(list)).arg(n + 1);
+    }
+    return QString();
+}
+
+bool ReadProgramTableFile(const QString &path, STPROGTABLE &table, QString *problem)
+{
+    const auto fail = [problem](const QString &why) {
+        if (problem)
+            *problem = why;
+        return false;
+    };
+    const QString file = ReadableFileProblem(path, kProgramTableFileSize);
+    if (!file.isEmpty())
+        return fail(QStringLiteral("%1; a program table is %2 bytes").arg(file).arg(kProgramTableFileSize));
     // Read into a copy: a failed read never leaves the caller's table half written.
     STPROGTABLE read;
-    if (!TSystemData::ReadWholeFile(path, &read, int(sizeof read)))
-        return false;
+    QByteArray head(kProgramTableFileSize + 1, '\0');
+    const qint64 n = ReadFileHead(path, head.data(), head.size());
+    if (n < 0)
+        return fail(QStringLiteral("cannot be read"));
+    if (n != kProgramTableFileSize)
+        return fail(QStringLiteral("%1 bytes; a program table is %2").arg(n).arg(kProgramTableFileSize));
+    std::memcpy(&read, head.constData(), sizeof read);
+    const QString values = ProgramTableProblem(read);
+    if (!values.isEmpty())
+        return fail(values);
     table = read;
     return true;
 }

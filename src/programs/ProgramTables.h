@@ -66,9 +66,14 @@ STPROGTABLE ProgramTableFromGrids(const TProgramTableGrids &grids, QChar decimal
 // can hold.
 float ProgramTableCellValue(const QString &text, QChar decimal = QLatin1Char('.'));
 
-// The .dpt file: the 512 bytes of the record, no header. Read takes the first 512 bytes; a
-// shorter or unreadable file fails and leaves table as it was. Write replaces the file whole.
-bool ReadProgramTableFile(const QString &path, STPROGTABLE &table);
+// The .dpt file: the 512 bytes of the record, no header. Read takes a file of exactly 512 bytes
+// whose values the unit can hold (ProgramTableProblem); any other (a longer file is not a table
+// either, whatever its first bytes) fails, says why in problem (optional) and leaves table as it
+// was. Write replaces the file whole.
+bool ReadProgramTableFile(const QString &path, STPROGTABLE &table, QString *problem = nullptr);
+// Why a table is not one to send: a value that is no finite number or does not fit the unit's
+// form (value x 100 as a 32-bit integer), named as "Position 3". Empty when every value fits.
+QString ProgramTableProblem(const STPROGTABLE &table);
 bool WriteProgramTableFile(const QString &path, const STPROGTABLE &table);
 
 // The keypad's range of each list: STRK, SPD and LOAD of input.din (min, max), with the defaults

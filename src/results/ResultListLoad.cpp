@@ -20,6 +20,7 @@ int TResultListReader::Open(const QString &path, const SearchCondition &conditio
     error_.clear();
     recNos_.clear();
     next_ = 0;
+    unreached_ = 0;
     rows_.clear();
     state_.clear();
     scan_ = false;
@@ -177,6 +178,7 @@ TResultListReader::TStep TResultListReader::Next(VMKNUME &result)
     if (next_ >= recNos_.size())
         return End;
     if (state_[next_] == 0 && !ReadMore()) {
+        unreached_ = int(recNos_.size() - next_);
         next_ = recNos_.size();
         return Failed;
     }

@@ -38,6 +38,9 @@ public:
     TStep Next(VMKNUME &result);
     int Count() const { return int(recNos_.size()); }
     int Position() const { return int(next_); }
+    // Rows the walk did not reach because the file could not be read further (0 unless a step
+    // gave Failed): a failed load is never taken for a whole one.
+    int Unreached() const { return unreached_; }
     QString LastError() const { return error_; }
 
     // Rows read per batch by their row numbers.
@@ -59,6 +62,7 @@ private:
     QString error_;
     std::vector<int32_t> recNos_;
     size_t next_ = 0;
+    int unreached_ = 0;
     // Per row in list order: its result, and whether it is not read yet (0), read (1), or gone
     // or not decodable (2).
     std::vector<VMKNUME> rows_;

@@ -314,14 +314,54 @@ bool TStatisticsCalculation::Open(const QString &path, const TSqlStatement &cond
     acc_.Begin(record_, inputs);
     failed_ = false;
     rowsRead_ = rowsUnreadable_ = 0;
+    sorted_.clear();
+    sortedAt_ = 0;
+    fromSorted_ = false;
+    selected_ = -1;
+    error_.clear();
     more_ = db_.OpenQuery(path, RowsStatement(condition), cursor_);
-    if (!more_ && cursor_.failed)
+    if (!more_ && cursor_.failed) {
         failed_ = true;
-    return !failed_;
+        error_ = db_.LastError();
+        ReadBeforeDamage(path, condition);
+        // Opened in the sense that there are figures to give: the rows before the damage.
+        return rowsRead_ > 0;
+    }
+    return true;
+}
+
+void TStatisticsCalculation::ReadBeforeDamage(const QString &path, const TSqlStatement &condition)
+{
+    db_.CloseQuery(cursor_);
+    selected_ = db_.CountRecords(path, condition);
+    TSqlStatement statement(QStringLiteral("select RecNo, SpNo, PrNo, Indx, TJud, ModelType, SerialNo, StationNo, "
+                                           "WorkPosName, Dttm, WaveCnt, Numerical from Data"));
+    statement.Append(condition);
+    statement.Append(TSqlStatement(QStringLiteral("order by RecNo")));
+    VMKNUME n;
+    for (bool more = db_.OpenQuery(path, statement, cursor_); more; more = db_.MoveNext(cursor_)) {
+        if (db_.DecodeRow(n, cursor_))
+            sorted_.push_back({n.Date, n.RecNo, StatisticsItemValue(n, item_)});
+        else
+            ++rowsUnreadable_;
+    }
+    db_.CloseQuery(cursor_);
+    std::stable_sort(sorted_.begin(), sorted_.end(),
+                     [](const TTimedValue &a, const TTimedValue &b) { return a.date < b.date; });
+    rowsRead_ = int(sorted_.size());
+    fromSorted_ = true;
+    more_ = !sorted_.empty();
 }
 
 bool TStatisticsCalculation::Step(int maxRows)
 {
+    if (fromSorted_) {
+        for (int i = 0; i < maxRows && sortedAt_ < sorted_.size() && acc_.Wanted(); ++i)
+            if (!acc_.Add(sorted_[sortedAt_++].value))
+                break;
+        more_ = sortedAt_ < sorted_.size();
+        return more_ && acc_.Wanted();
+    }
     VMKNUME n;
     for (int i = 0; i < maxRows && more_ && acc_.Wanted(); ++i) {
         // A row whose numerical part does not decode is not a result: it is passed over, and
@@ -331,17 +371,22 @@ bool TStatisticsCalculation::Step(int maxRows)
         if (decoded && !acc_.Add(StatisticsItemValue(n, item_)))
             break;
         more_ = db_.MoveNext(cursor_);
-        if (!more_ && cursor_.failed)
+        if (!more_ && cursor_.failed) {
             failed_ = true;
+            error_ = db_.LastError();
+        }
     }
     return more_ && acc_.Wanted();
 }
 
 QString TStatisticsCalculation::ReadProblem(const QString &path) const
 {
-    if (failed_)
+    if (failed_) {
+        // The index still counts the rows a damaged page hides from the walk.
+        const int hidden = selected_ > rowsRead_ + rowsUnreadable_ ? selected_ - rowsRead_ - rowsUnreadable_ : 0;
         return QStringLiteral("%1 could not be read whole: %2 rows read, %3 could not be read")
-            .arg(path).arg(rowsRead_).arg(rowsUnreadable_);
+            .arg(path).arg(rowsRead_).arg(rowsUnreadable_ + hidden);
+    }
     if (rowsUnreadable_ > 0)
         return QStringLiteral("%1: %2 rows read, %3 could not be read and are left out")
             .arg(path).arg(rowsRead_).arg(rowsUnreadable_);

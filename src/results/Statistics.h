@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TDBModule;
 
@@ -174,10 +175,13 @@ public:
     // Closes the rows and computes mean and sigma.
     void Finish();
     bool Failed() const { return failed_; }
+    // Why the rows could not all be read (the database's words at the first failure).
+    QString Error() const { return error_; }
     // Rows taken and rows whose numerical part could not be decoded (passed over).
     int RowsRead() const { return rowsRead_; }
     int RowsUnreadable() const { return rowsUnreadable_; }
-    // "n rows read, m could not be read" when the file could not be read whole, else empty.
+    // "n rows read, m could not be read" when the file could not be read whole, else empty;
+    // the rows a damaged page hid count among those that could not be read.
     QString ReadProblem(const QString &path) const;
     const STSTATISTICS &Record() const { return record_; }
     // Rows the condition selects (for the wait dialog's steps); -1 when they cannot be counted.
@@ -187,6 +191,19 @@ public:
     static TSqlStatement RowsStatement(const TSqlStatement &condition);
 
 private:
+    // The rows before a damaged page, read in file order and put in time order here (the
+    // ordered statement needs every row before its first and fails at once).
+    void ReadBeforeDamage(const QString &path, const TSqlStatement &condition);
+    struct TTimedValue {
+        double date;
+        int32_t recNo;
+        float value;
+    };
+    std::vector<TTimedValue> sorted_;
+    size_t sortedAt_ = 0;
+    bool fromSorted_ = false;
+    int selected_ = -1;         // rows the condition selects (the index counts them), -1 unknown
+    QString error_;
     TDBModule &db_;
     MDBFIND cursor_;
     STSTATISTICS record_ {};

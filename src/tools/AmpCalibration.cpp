@@ -171,6 +171,11 @@ STAMPCALDATA AmpPresetData(const TAmpPresets &p, int capacity)
     return d;
 }
 
+bool AmpSetSendable(bool allOperations, int unit, int loadedUnit)
+{
+    return allOperations && unit > 0 && unit == loadedUnit;
+}
+
 bool ReleaseAmpUnit(TWinComms &comms, int unit, int *writes)
 {
     if (writes)

@@ -53,6 +53,11 @@ void WriteAmpPresets(TIniFile &ini, const TAmpPresets &presets);
 // The set stored for capacity 0..3: U and W take the phase-current presets, all soft offsets 0.
 STAMPCALDATA AmpPresetData(const TAmpPresets &presets, int capacity);
 
+// Whether the calibration window may write the set it shows to unit: only under "All
+// operations", and only to the unit that set was loaded from (after a failed load of another
+// unit the panels still hold the old unit's set).
+bool AmpSetSendable(bool allOperations, int unit, int loadedUnit);
+
 // Command 14 to C000324, then the word read back after 50 ms on the line's clock; written again
 // while it is not 0, three writes at most. True when it read 0 or after the third write. *writes
 // counts the writes made.

@@ -1,6 +1,7 @@
 #include "ToolFile.h"
 
 #include "IniFile.h"
+#include "SafeOpen.h"
 #include "ToolFields.h"
 
 #include <cstring>
@@ -110,6 +111,50 @@ bool ReadToolFile(const QString &fileName, STTOOLDATA &tool, QStringList *badKey
         }
     }
     return true;
+}
+
+QString ToolFileProblem(const QString &fileName)
+{
+    const QString file = ReadableFileProblem(fileName, kToolFileMaxBytes);
+    if (!file.isEmpty())
+        return file;
+    const TMemIniFile ini(fileName);
+    if (!ini.Readable())
+        return QStringLiteral("cannot be read");
+    QStringList missing, notNumbers;
+    for (const TToolField *f = ToolFieldsBegin(); f != ToolFieldsEnd(); ++f) {
+        const QString section = ToolGroupSection(f->group);
+        const QString key = QLatin1String(f->name);
+        if (!ini.ValueExists(section, key)) {
+            missing << key;
+            continue;
+        }
+        const QString value = ini.ReadString(section, key, QString());
+        double number = 0;
+        int64_t integer = 0;
+        bool ok = true;
+        switch (f->type) {
+        // A coefficient that does not fit is read as 0 and named by ReadToolFile's badKeys.
+        case TToolType::Text:
+        case TToolType::Decimal: break;
+        case TToolType::F32: ok = ToolTextFloat(value, &number); break;
+        default: ok = f->fileScale > 0 ? ToolTextFloat(value, &number) : ToolTextInteger(value, &integer); break;
+        }
+        if (!ok)
+            notNumbers << key;
+    }
+    // Random bytes miss every key: name the few that say most, not all ninety.
+    const auto some = [](const QStringList &keys) {
+        return keys.size() > 4 ? keys.mid(0, 4).join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(keys.size() - 4)
+                               : keys.join(QStringLiteral(", "));
+    };
+    if (ini.ReadString(ToolGroupSection(TOOL_GROUP_TOOL), QStringLiteral("Tool_type_name"), QString()).trimmed().isEmpty())
+        return QStringLiteral("names no tool type (not a tool file)");
+    if (!missing.isEmpty())
+        return QStringLiteral("keys missing: %1").arg(some(missing));
+    if (!notNumbers.isEmpty())
+        return QStringLiteral("not a number: %1").arg(some(notNumbers));
+    return QString();
 }
 
 bool WriteToolFile(const QString &fileName, const STTOOLDATA &tool)

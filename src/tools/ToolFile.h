@@ -20,6 +20,14 @@ bool ConvertDecimalText(QString &text, int16_t &digits, int direction, int16_t &
 // empty). Always true. badKeys (optional) gets the keys whose value was there but could not be
 // taken (a coefficient out of range), so a window can name them.
 bool ReadToolFile(const QString &fileName, STTOOLDATA &tool, QStringList *badKeys = nullptr);
+// A tool file is a few hundred short lines; anything larger is not one.
+constexpr qint64 kToolFileMaxBytes = 1 << 20;
+// Why a tool file is not one to send to a unit, in words for the user; empty when it is. It must
+// be a readable regular file of at most kToolFileMaxBytes, name a tool type and carry every key
+// of its sections, each numeric key with a number (a coefficient that does not fit is read as 0
+// and named through ReadToolFile's badKeys instead). ReadToolFile reads anything (a
+// missing key as 0); this is what stands between such a record and a unit.
+QString ToolFileProblem(const QString &fileName);
 // Writes the record's keys into the file, keeping its other lines; false when it could not be
 // written (the file is then as it was).
 bool WriteToolFile(const QString &fileName, const STTOOLDATA &tool);

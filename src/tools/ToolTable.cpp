@@ -196,30 +196,48 @@ bool LoadToolTable(const QString &toolTypeName, STTOOLDATA &tool)
     return ReadToolTableFile(ToolTables::Folder() + QLatin1Char('/') + name, tool);
 }
 
-bool ReadMotorTypeFile(const QString &fileName, STTOOLDATA &tool)
+bool ReadMotorTypeFile(const QString &fileName, STTOOLDATA &tool, QString *problem)
 {
     auto *motor = reinterpret_cast<char *>(&tool) + offsetof(STTOOLDATA, Encoder_type);
     std::memset(motor, 0, sizeof(STTOOLDATA) - offsetof(STTOOLDATA, Encoder_type));
     QString relative = fileName;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QStringList lines;
-    if (relative.isEmpty() || !LoadToolTextLines(ToolTables::Folder() + QLatin1Char('/') + relative, lines))
+    const auto fail = [&](const QString &why) {
+        if (problem)
+            *problem = why;
         return false;
+    };
+    if (relative.isEmpty())
+        return fail(QStringLiteral("the tool table names no motor type file"));
+    const QString path = ToolTables::Folder() + QLatin1Char('/') + relative;
+    const QString file = ReadableFileProblem(path, kToolTableMaxBytes);
+    QStringList lines;
+    if (!file.isEmpty() || !LoadToolTextLines(path, lines))
+        return fail(QStringLiteral("motor type file %1: %2").arg(relative, file.isEmpty() ? QStringLiteral("cannot be read") : file));
     const TToolField *eeprom = FindToolField(QStringLiteral("Motor_EEPROM_pos"));
+    int taken = 0;
     ForEachKeyLine(lines, [&](const QString &key, const QString &value) {
         const TToolField *f = key == QLatin1String("EEPROM_position") ? eeprom : FindToolField(key);
-        if (f && (f == eeprom || f->group == TOOL_GROUP_MOTOR))
+        if (f && (f == eeprom || f->group == TOOL_GROUP_MOTOR)) {
             TakeValue(tool, *f, value, nullptr);
+            ++taken;
+        }
     });
+    if (taken == 0)
+        return fail(QStringLiteral("motor type file %1 names none of the motor fields (not a motor type file)").arg(relative));
     return true;
 }
 
-bool ReadToolTableFile(const QString &path, STTOOLDATA &tool, QStringList *badKeys)
+bool ReadToolTableFile(const QString &path, STTOOLDATA &tool, QStringList *badKeys, QString *problem)
 {
     std::memset(&tool, 0, sizeof tool);
     QStringList lines;
-    if (!LoadToolTextLines(path, lines))
+    const QString file = ReadableFileProblem(path, kToolTableMaxBytes);
+    if (!file.isEmpty() || !LoadToolTextLines(path, lines)) {
+        if (problem)
+            *problem = QStringLiteral("tool table: %1").arg(file.isEmpty() ? QStringLiteral("cannot be read") : file);
         return false;
+    }
     QString motorFile;
     ForEachKeyLine(lines, [&](const QString &key, const QString &value) {
         if (key == QLatin1String("Motor_type_file")) {
@@ -230,7 +248,7 @@ bool ReadToolTableFile(const QString &path, STTOOLDATA &tool, QStringList *badKe
         if (f && TableKey(*f))
             TakeValue(tool, *f, value, badKeys);
     });
-    const bool read = ReadMotorTypeFile(motorFile, tool);
+    const bool read = ReadMotorTypeFile(motorFile, tool, problem);
     tool.Encoder_Pulse = int32_t(uint32_t(tool.enc_base_reso) * uint32_t(tool.enc_magnify));
     return read;
 }

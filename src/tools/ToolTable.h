@@ -32,15 +32,21 @@ bool FindToolTableFile(const QString &folder, const QString &toolTypeName, QStri
 // the record untouched. Found but unreadable: what ReadToolTableFile leaves, and false.
 bool LoadToolTable(const QString &toolTypeName, STTOOLDATA &tool);
 
+// Tool tables and motor type files are a few dozen short lines; anything larger is not one.
+constexpr qint64 kToolTableMaxBytes = 1 << 20;
+
 // Reads one tool table and its motor type file. The record is cleared first; Encoder_Pulse =
 // enc_base_reso x enc_magnify (0 when the motor file failed). False when the table cannot be
 // loaded, names no motor type file or that file cannot be loaded. badKeys (optional): keys
-// whose value could not be taken (a coefficient out of range).
-bool ReadToolTableFile(const QString &path, STTOOLDATA &tool, QStringList *badKeys = nullptr);
+// whose value could not be taken (a coefficient out of range). problem (optional): why it is
+// false, in words for the user.
+bool ReadToolTableFile(const QString &path, STTOOLDATA &tool, QStringList *badKeys = nullptr,
+                       QString *problem = nullptr);
 
 // Reads a motor type file (name relative to the ToolTable folder, no search, no extension
-// added) into the motor part (cleared first) and Motor_EEPROM_pos. False when it cannot be loaded.
-bool ReadMotorTypeFile(const QString &fileName, STTOOLDATA &tool);
+// added) into the motor part (cleared first) and Motor_EEPROM_pos. False when it cannot be loaded
+// or names none of the motor fields (random bytes would give a motor of zeros).
+bool ReadMotorTypeFile(const QString &fileName, STTOOLDATA &tool, QString *problem = nullptr);
 
 // The file dialog of a tool table pick: start folder, returns the chosen path or empty (cancel).
 using TToolTableDialog = std::function<QString(const QString &startFolder)>;

@@ -19,10 +19,21 @@ bool CompareToolWithUnit(TWinComms &comms, int unit, const STTOOLDATA &tool)
            || held.acc_time_pls != tool.acc_time_pls;
 }
 
+QString ToolRecordProblem(const STTOOLDATA &tool)
+{
+    if (ToolName(tool.Tool_type_name).trimmed().isEmpty())
+        return QStringLiteral("the record names no tool type");
+    return QString();
+}
+
 TToolSendResult SendToolToUnit(TWinComms &comms, int unit, const STTOOLDATA &tool)
 {
     TToolSendResult r;
     r.unit = unit;
+    if (!ToolRecordProblem(tool).isEmpty()) {
+        r.result = kToolSendRefused;
+        return r;
+    }
     r.changed = CompareToolWithUnit(comms, unit, tool);
     STTOOLDATA copy = tool;
     r.result = comms.TransferToolParameters(unit, 1, 1, &copy);

@@ -13,8 +13,10 @@
 class TWinComms;
 class IProgress;
 
-// One unit's transmission: TransferToolParameters' result 0..4 and whether the unit held the same
-// tool type with another maximum stroke or acceleration time before.
+// One unit's transmission: TransferToolParameters' result 0..4, or kToolSendRefused (nothing
+// sent), and whether the unit held the same tool type with another maximum stroke or
+// acceleration time before.
+constexpr int kToolSendRefused = 5;
 struct TToolSendResult {
     int unit = 0;
     int result = 2;
@@ -24,6 +26,10 @@ struct TToolSendResult {
 // True when the unit's record could be read, names the same tool type (16 characters, exactly)
 // and differs in Maxmum_stroke, acc_time or acc_time_pls.
 bool CompareToolWithUnit(TWinComms &comms, int unit, const STTOOLDATA &tool);
+// Why a record is not one to send: empty when it is. A record without a tool type name is what
+// an empty or foreign file reads as; a unit given it would lose its tool.
+QString ToolRecordProblem(const STTOOLDATA &tool);
+// kToolSendRefused, with nothing sent, for a record ToolRecordProblem refuses.
 TToolSendResult SendToolToUnit(TWinComms &comms, int unit, const STTOOLDATA &tool);
 // Units 1..32 whose flag is set, in order, until progress says cancelled; the progress steps
 // once per unit number, selected or not (32 steps).

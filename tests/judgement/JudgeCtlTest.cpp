@@ -68,7 +68,8 @@ TEST(JudgeCtl, AFailingUnitAndBadUses)
     ASSERT_EQ(rig.Judge({"table-get", "1", "1", t}), 0) << rig.err.toStdString();
     rig.emu.Unit(2).EditFaults([](unitemu::UnitFaults &f) { f.nakAllWrites = true; });
     EXPECT_EQ(rig.Judge({"table-send", "4,2,1", "7", t}), 1);
-    EXPECT_EQ(Lines(rig.out), (QStringList {"01 OK", "02 failed", "04 OK"}));
+    // The failing unit's line says why it failed.
+    EXPECT_EQ(Lines(rig.out), (QStringList {"01 OK", "02 failed: no answer, or the unit refused the write", "04 OK"}));
     EXPECT_EQ(rig.emu.Unit(4).ReadLong('R', TableWord(7, 1, 4)), 2000);
     EXPECT_EQ(rig.emu.Unit(3).ReadLong('R', TableWord(7, 1, 4)), 0) << "not ticked";
 

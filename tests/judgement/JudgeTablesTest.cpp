@@ -119,14 +119,20 @@ TEST(JudgeTableGrid, DrawnTexts)
             << c.row << "," << c.column << " " << c.held;
 }
 
-TEST(JudgeTableFile, ShortFilesAreRefusedLongerOnesReadByTheirFirst192Bytes)
+TEST(JudgeTableFile, OnlyAFileOf192BytesWhoseLimitsFitIsRead)
 {
     TempProgramFolder dir;
     QByteArray image(200, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char(i * 7 + 1);
+    // Limits the unit can hold; the flag bytes keep the pattern.
+    for (int item = 0; item < JUDGE_ITEM_COUNT; ++item) {
+        const float limits[2] = {float(item) - 0.5f, float(item) * 10.25f};
+        std::memcpy(image.data() + item * int(sizeof(STJUDGEITEM)) + 4, limits, sizeof limits);
+    }
     struct Case { int size; bool read; };
-    for (const Case c : {Case {191, false}, Case {192, true}, Case {200, true}, Case {0, false}}) {
+    // A longer file is not a table either, whatever its first 192 bytes.
+    for (const Case c : {Case {191, false}, Case {192, true}, Case {200, false}, Case {0, false}}) {
         const QString path = dir.File(QStringLiteral("t%1.djt").arg(c.size));
         ASSERT_TRUE(WriteBytes(path, image.left(c.size)));
         STJUDGETABLE t;
@@ -138,6 +144,15 @@ TEST(JudgeTableFile, ShortFilesAreRefusedLongerOnesReadByTheirFirst192Bytes)
     }
     STJUDGETABLE missing;
     EXPECT_FALSE(ReadJudgeTableFile(dir.File(QStringLiteral("none.djt")), missing));
+    // A limit without the unit's form: refused with its reason.
+    const float huge = 3e9f;
+    std::memcpy(image.data() + 5 * int(sizeof(STJUDGEITEM)) + 8, &huge, sizeof huge);
+    const QString hugePath = dir.File(QStringLiteral("huge.djt"));
+    ASSERT_TRUE(WriteBytes(hugePath, image.left(192)));
+    STJUDGETABLE t;
+    QString problem;
+    EXPECT_FALSE(ReadJudgeTableFile(hugePath, t, &problem));
+    EXPECT_EQ(problem, QStringLiteral("a limit is no value the unit can hold"));
 
     // Written and read back byte for byte, a large bit and all.
     STJUDGETABLE sent = DistinctTable();

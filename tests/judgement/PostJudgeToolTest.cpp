@@ -5,6 +5,7 @@
 #include "PostJudge.h"
 #include "PostJudgeDemo.h"
 #include "PostJudgeFiles.h"
+#include "StoredWaves.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <memory>
@@ -97,6 +99,71 @@ TEST(PostJudgeTool, RegistersListsAndRefuses)
     r = Tool(folder, {QStringLiteral("list")});
     EXPECT_EQ(r.out, QStringLiteral("  7\t%1\n  9\t%2\t(missing: answered -1)\n")
                          .arg(demo, folder + QStringLiteral("/other.dpj")));
+}
+
+// One integer from plain SQLite.
+int64_t RawInt(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    int64_t v = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+// A page of noise among the rows: the judgement of the rows before it is printed, but the walk
+// ends with an error and the run fails, never as if the day had ended there.
+TEST(PostJudgeTool, AJudgementOverADamagedDayFileFailsWhereTheRowsCannotBeRead)
+{
+    QTemporaryDir dir;
+    const QString demo = dir.filePath(QStringLiteral("demo.dpj"));
+    ASSERT_EQ(Tool(dir.path(), {QStringLiteral("make-demo"), demo}).code, 0);
+    const QString day = dir.filePath(QStringLiteral("2024-05-01-SP.db"));
+    constexpr int kRows = 60;
+    {
+        TDBModule db;
+        auto wave = std::make_unique<VMKWAVE>();
+        for (int i = 1; i <= kRows; ++i) {
+            MakeDemoPressing(*wave, DEMO_PEAK_LOAD, DEMO_SAMPLES);
+            wave->Nume.Spindle = 3;
+            wave->Nume.Program = 1;
+            wave->Nume.Index = i;
+            wave->Nume.Date = DateText::Encode(QDate(2024, 5, 1), QTime(8, 0, 0).addSecs(i));
+            ASSERT_TRUE(db.StoreResult(day, *wave)) << db.LastError().toStdString();
+        }
+    }
+    ASSERT_EQ(ForEachStoredWave(day, 0, nullptr).Rows, kRows);
+    // The table's last leaf page (the rows with the highest RecNo) becomes noise.
+    const int64_t page = RawInt(day, "select pageno from dbstat where name = 'Data' and pagetype = 'leaf' "
+                                     "order by path desc limit 1");
+    const int64_t size = RawInt(day, "pragma page_size");
+    ASSERT_GT(page, 1);
+    {
+        QFile f(day);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek((page - 1) * size));
+        QByteArray noise(int(size), '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char(0x5A ^ (i * 7));
+        ASSERT_EQ(f.write(noise), noise.size());
+    }
+
+    const TStoredWaveWalk walk = ForEachStoredWave(day, 0, nullptr);
+    EXPECT_TRUE(walk.Opened);
+    EXPECT_TRUE(walk.Broken);
+    EXPECT_FALSE(walk.Whole());
+    EXPECT_LT(walk.Rows + walk.Unreadable, kRows);
+    EXPECT_TRUE(walk.Error.contains(QStringLiteral("cannot be read"))) << walk.Error.toStdString();
+
+    const ToolRun r = Tool(dir.path(), {QStringLiteral("judge"), demo, day});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the rows after the %1 read cannot be read").arg(walk.Rows)))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("rows %1, ").arg(walk.Rows))) << r.out.toStdString();
 }
 
 TEST(PostJudgeTool, JudgesEveryStoredRowWithAWave)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include <cstring>
 
 namespace {
@@ -70,6 +73,45 @@ TEST(ZoneFiles, DefaultsAndFilesOfTheWrongSize)
     r->ZoneOp.DotCount = 33;
     EXPECT_FALSE(ZoneData::ReadFile(dir.File(QStringLiteral("missing.dzd")), *r));
     EXPECT_TRUE(SameBytes(*r, *d));
+}
+
+// A count out of its range makes the file no zone file: refused with its reason, never clamped
+// (a clamped count sent a random file as "0 points", 0x7FFFFFFF as 64), and never sent.
+TEST(ZoneFiles, CountsOutOfRangeAreRefusedNotClamped)
+{
+    TempProgramFolder dir;
+    struct Case {
+        const char *name;
+        std::function<void(STZONEDATA &)> spoil;
+        const char *problem;
+    };
+    const Case cases[] = {
+        {"upper65", [](STZONEDATA &z) { z.UpperLine.Count = 65; }, "the upper line's point count 65 is outside 0..64"},
+        {"lowerMax", [](STZONEDATA &z) { z.LowerLine.Count = 0x7FFFFFFF; },
+         "the lower line's point count 2147483647 is outside 0..64"},
+        {"lowerNegative", [](STZONEDATA &z) { z.LowerLine.Count = -1; }, "the lower line's point count -1 is outside 0..64"},
+        {"waves11", [](STZONEDATA &z) { z.RefWaves.Count = 11; }, "the reference wave count 11 is outside 0..10"},
+        {"nanPoint", [](STZONEDATA &z) {
+             z.UpperLine.Count = 3;
+             z.UpperLine.Point[2].Load = std::nanf("");
+         }, "point 3 of the upper line is no number"},
+    };
+    for (const Case &c : cases) {
+        auto z = DefaultZone();
+        c.spoil(*z);
+        EXPECT_EQ(ZoneData::RecordProblem(*z), QLatin1String(c.problem)) << c.name;
+        const QString path = dir.File(QString::fromLatin1(c.name) + QStringLiteral(".dzd"));
+        ASSERT_TRUE(ZoneData::WriteFile(path, *z));
+        auto r = DefaultZone();
+        QString problem;
+        EXPECT_FALSE(ZoneData::ReadFile(path, *r, &problem)) << c.name;
+        EXPECT_EQ(problem, QLatin1String(c.problem)) << c.name;
+        EXPECT_TRUE(SameBytes(*r, *DefaultZone())) << c.name << ": the defaults, not a part";
+    }
+    auto full = DefaultZone();
+    full->UpperLine.Count = 64;
+    full->RefWaves.Count = 10;
+    EXPECT_EQ(ZoneData::RecordProblem(*full), QString()) << "the ends of the ranges are fine";
 }
 
 TEST(ZoneFiles, WrittenAndReadBackByteForByte)

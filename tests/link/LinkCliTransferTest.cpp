@@ -122,6 +122,21 @@ TEST(LinkCliTransfers, AgainstTheEmulatorProgram)
     const QString historyText = QString::fromUtf8(history.readAll());
     EXPECT_TRUE(historyText.contains("\"varomek-linkcli\",\"07\"")) << historyText.toStdString();
 
+    // An image that does not look like a unit's settings (all zeros) is refused with its reason
+    // and nothing is sent; --force sends it all the same.
+    const QString zeros = folder.filePath("zeros.img");
+    {
+        QFile z(zeros);
+        ASSERT_TRUE(z.open(QIODevice::WriteOnly));
+        ASSERT_EQ(z.write(QByteArray(int(sizeof(STBACKUPIMAGE)), '\0')), qint64(sizeof(STBACKUPIMAGE)));
+    }
+    CliRun refused = run({"restore", zeros, "8"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("every word is 0x0000: no unit's settings; nothing sent")) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains("restore ")) << "no transfer started";
+    CliRun forced = run({"restore", zeros, "8", "--force"});
+    EXPECT_EQ(forced.code, 0) << forced.err.toStdString();
+
     // Ctrl-C during a slow restore: reported as cancelled.
     emu.write("fault 7 delay=20ms\n");
     ASSERT_TRUE(WaitForText(emu, false, "faults set", 5000, &emuOut));

@@ -173,3 +173,26 @@ TEST_F(LinkSettingsFile, AFifoInPlaceOfASettingsOrRecordFileFailsAtOnce)
     EXPECT_TRUE(unreadable) << "a later save must not replace it";
     EXPECT_FALSE(table.IsEnabled(1));
 }
+
+// A main settings file that is there but holds no section (damaged, or not a settings file at
+// all) is read as the defaults and keeps every byte: settings that could not be read are not
+// written back over it.
+TEST_F(LinkSettingsFile, ADamagedSettingsFileIsNotRewritten)
+{
+    QByteArray random(4096, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 131 + 7) % 251);
+    random.replace('[', 'x');       // no line starts a section
+    const QByteArray damaged[] = {QByteArray(2048, '\0'), random, QByteArray("not a settings file\n")};
+    for (const QByteArray &bytes : damaged) {
+        ASSERT_TRUE(WriteBytes(MainSettingsFile(), bytes));
+        const TLinkSettings s = ReadLinkSettings();
+        EXPECT_EQ(s.RetryCount, 3);
+        EXPECT_EQ(s.Timeout, 50);
+        EXPECT_EQ(Bytes(MainSettingsFile()), bytes) << bytes.left(20).toHex().toStdString();
+    }
+    // A missing or empty file still gets the link's keys, as before.
+    ASSERT_TRUE(WriteBytes(MainSettingsFile(), QByteArray()));
+    ReadLinkSettings();
+    EXPECT_TRUE(Bytes(MainSettingsFile()).contains("RetryCount=3"));
+}

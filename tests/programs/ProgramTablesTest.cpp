@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 
 namespace {
@@ -92,7 +94,7 @@ TEST(ProgramTableCells, GridsRoundTripWithTheirFormatsAndBadCellsAreZero)
     EXPECT_FLOAT_EQ(ProgramTableCellValue(QStringLiteral(" 1.5 ")), 1.5f);
 }
 
-TEST(ProgramTableFile, ReadsTheFirst512BytesAndRefusesAShorterFile)
+TEST(ProgramTableFile, ReadsOnlyAFileOf512BytesWhoseValuesTheUnitCanHold)
 {
     TempProgramFolder folder;
     const STPROGTABLE numbered = NumberedTable();
@@ -100,17 +102,39 @@ TEST(ProgramTableFile, ReadsTheFirst512BytesAndRefusesAShorterFile)
     ASSERT_TRUE(WriteTextFile(folder.File(QStringLiteral("long.dpt")), bytes + QByteArray(88, '\x7f')));
     ASSERT_TRUE(WriteTextFile(folder.File(QStringLiteral("short.dpt")), bytes.left(511)));
 
+    ASSERT_TRUE(WriteTextFile(folder.File(QStringLiteral("exact.dpt")), bytes));
+    STPROGTABLE nan = numbered;
+    nan.Home[4] = std::nanf("");
+    ASSERT_TRUE(WriteTextFile(folder.File(QStringLiteral("nan.dpt")),
+                              QByteArray(reinterpret_cast<const char *>(&nan), sizeof nan)));
+    STPROGTABLE huge = numbered;
+    huge.Speed[0] = 3e7f;
+    ASSERT_TRUE(WriteTextFile(folder.File(QStringLiteral("huge.dpt")),
+                              QByteArray(reinterpret_cast<const char *>(&huge), sizeof huge)));
+
     STPROGTABLE t;
     std::memset(&t, 0, sizeof t);
-    ASSERT_TRUE(ReadProgramTableFile(folder.File(QStringLiteral("long.dpt")), t));
+    ASSERT_TRUE(ReadProgramTableFile(folder.File(QStringLiteral("exact.dpt")), t));
     EXPECT_EQ(std::memcmp(&t, &numbered, sizeof t), 0);
 
-    STPROGTABLE kept;
-    std::memset(&kept, 0x11, sizeof kept);
-    STPROGTABLE before = kept;
-    EXPECT_FALSE(ReadProgramTableFile(folder.File(QStringLiteral("short.dpt")), kept));
-    EXPECT_FALSE(ReadProgramTableFile(folder.File(QStringLiteral("missing.dpt")), kept));
-    EXPECT_EQ(std::memcmp(&kept, &before, sizeof kept), 0) << "a failed read leaves the table as it was";
+    // A longer file is not a table whatever its first 512 bytes (a 1 GB file sent its first 512).
+    struct Case { const char *file; const char *problem; };
+    const Case refused[] = {
+        {"long.dpt", "too large (600 bytes, at most 512); a program table is 512 bytes"},
+        {"short.dpt", "511 bytes; a program table is 512"},
+        {"missing.dpt", "no such file; a program table is 512 bytes"},
+        {"nan.dpt", "Home 5 is no value the unit can hold"},
+        {"huge.dpt", "Speed 1 is no value the unit can hold"},
+    };
+    for (const Case &c : refused) {
+        STPROGTABLE kept;
+        std::memset(&kept, 0x11, sizeof kept);
+        STPROGTABLE before = kept;
+        QString problem;
+        EXPECT_FALSE(ReadProgramTableFile(folder.File(QLatin1String(c.file)), kept, &problem)) << c.file;
+        EXPECT_EQ(problem, QLatin1String(c.problem)) << c.file;
+        EXPECT_EQ(std::memcmp(&kept, &before, sizeof kept), 0) << c.file << ": a failed read leaves the table as it was";
+    }
 
     const QString written = folder.File(QStringLiteral("out.dpt"));
     ASSERT_TRUE(WriteProgramTableFile(written, numbered));

@@ -2,6 +2,7 @@
 // rows, undecodable rows are named, and a file of another program is left byte for byte.
 #include "DataFiles.h"
 #include "ResultsTestSupport.h"
+#include "Statistics.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,6 +164,42 @@ TEST(DamagedDayFile, StatsAndCsvCountTheRowsTheyCouldNotRead)
     DamageLastRows(path);
     EXPECT_EQ(ResultsCtl(stats, &out, &err), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("malformed"))) << err.toStdString();
+}
+
+// A page of noise part way: the statistics read the rows before it (in time order though the
+// ordered statement fails at once) and name both counts; csv writes those rows and fails. Neither
+// takes the damage for the end of the day.
+TEST(DamagedDayFile, AWalkThatBreaksOffSaysHowManyRowsItReadAndHowManyItCouldNot)
+{
+    QTemporaryDir dir;
+    const QString path = DemoFile(dir, 200);
+    DamageLastRows(path);
+
+    TDBModule db;
+    TStatisticsCalculation calc(db);
+    TStatisticsInputs in;
+    in.refMin = 0;
+    in.refMax = 100;
+    EXPECT_TRUE(calc.Open(path, TSqlStatement(), in)) << "rows before the damage are there to read";
+    calc.Run();
+    calc.Finish();
+    EXPECT_TRUE(calc.Failed());
+    const int read = calc.RowsRead();
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, 200);
+    EXPECT_EQ(calc.Record().Count, read) << "the figures are those of the rows read";
+    EXPECT_TRUE(calc.ReadProblem(path).endsWith(QStringLiteral(": %1 rows read, %2 could not be read").arg(read).arg(200 - read)))
+        << calc.ReadProblem(path).toStdString();
+
+    QString out, err;
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    EXPECT_EQ(ResultsCtl({QStringLiteral("csv"), path, QStringLiteral("--out"), csv}, &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("rows could not be read"))) << err.toStdString();
+    const QStringList stats = {QStringLiteral("stats"), path, QStringLiteral("--item"), QStringLiteral("0"),
+                               QStringLiteral("--min"), QStringLiteral("0"), QStringLiteral("--max"), QStringLiteral("100")};
+    EXPECT_EQ(ResultsCtl(stats, &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("%1 rows read, %2 could not be read").arg(read).arg(200 - read)))
+        << err.toStdString();
 }
 
 TEST(DamagedDayFile, AForeignWalFileAndItsSidecarsStayByteForByte)

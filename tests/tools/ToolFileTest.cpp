@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 QByteArray DtlWith(const QByteArray &toolLines)
 {
@@ -231,4 +233,40 @@ TEST(ToolFields, ShownValuesFollowTheirFormats)
     EXPECT_EQ(shown("enc_offset"), QStringLiteral("-300"));
     EXPECT_EQ(shown("itg_pos_lmt"), QStringLiteral("-100000"));
     EXPECT_EQ(shown("Model_number"), QStringLiteral("MDL 123"));
+}
+
+// What stands between a file and a unit: every file that is not a tool file is named with its
+// reason; a file the program wrote passes.
+TEST(ToolFile, ProblemNamesWhyAFileIsNoToolFileToSend)
+{
+    TempProgramFolder folder;
+    const QString good = folder.File(QStringLiteral("good.dtl"));
+    ASSERT_TRUE(WriteToolFile(good, SampleToolRecord()));
+    const QByteArray written = ReadBytes(good);
+    QByteArray noType = written;
+    noType.replace(QByteArray("Tool_type_name=") + QByteArray(SampleToolRecord().Tool_type_name), "Tool_type_name=");
+    QByteArray notNumber = written;
+    notNumber.replace("acc_time=", "acc_time=fast");
+    QByteArray missing = written;
+    missing.replace("Lead=", "Leed=");
+    struct Case { const char *name; QByteArray bytes; const char *problem; };
+    const Case cases[] = {
+        {"empty.dtl", QByteArray(), "empty"},
+        {"zeros.dtl", QByteArray(2048, '\0'), "names no tool type (not a tool file)"},
+        {"big.dtl", QByteArray(int(kToolFileMaxBytes) + 1, 'x'), "too large (1048577 bytes, at most 1048576)"},
+        {"notype.dtl", noType, "names no tool type (not a tool file)"},
+        {"missing.dtl", missing, "keys missing: Lead"},
+        {"nan.dtl", notNumber, "not a number: acc_time"},
+    };
+    EXPECT_EQ(ToolFileProblem(good), QString());
+    for (const Case &c : cases) {
+        const QString path = folder.File(QLatin1String(c.name));
+        ASSERT_TRUE(WriteBytes(path, c.bytes)) << c.name;
+        EXPECT_EQ(ToolFileProblem(path), QLatin1String(c.problem)) << c.name;
+    }
+    EXPECT_EQ(ToolFileProblem(folder.File(QStringLiteral("none.dtl"))), QStringLiteral("no such file"));
+    EXPECT_EQ(ToolFileProblem(folder.Path()), QStringLiteral("not a regular file"));
+    const QString fifo = folder.File(QStringLiteral("fifo.dtl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(ToolFileProblem(fifo), QStringLiteral("not a regular file")) << "not \"no such file\"";
 }

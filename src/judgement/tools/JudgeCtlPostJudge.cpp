@@ -221,7 +221,9 @@ int Judge(const QStringList &args)
         Print(QStringLiteral("%1 rows unreadable (skipped)").arg(walk.Unreadable));
     Print(QStringLiteral("%1 rows in %2 s (%3 rows per second)")
               .arg(walk.Rows).arg(seconds, 0, 'f', 3).arg(seconds > 0 ? walk.Rows / seconds : 0.0, 0, 'f', 0));
-    return walk.Unreadable > 0 ? 1 : 0;
+    if (walk.Broken)
+        Print(walk.Error, stderr);
+    return walk.Unreadable > 0 || walk.Broken ? 1 : 0;
 }
 
 // The content of a post-judge file, as the editor would show it.

@@ -99,14 +99,13 @@ bool ParseUnits(const QString &text, int32_t ticked[JUDGE_TABLE_COUNT])
 
 bool ReadTableFile(const QString &path, STJUDGETABLE &table)
 {
-    if (ReadJudgeTableFile(path, table))
+    QString problem;
+    if (ReadJudgeTableFile(path, table, &problem))
         return true;
-    const QFileInfo info(path);
-    if (!info.isFile())
+    if (problem == QLatin1String("no such file"))
         Error(QStringLiteral("no such file: %1").arg(path));
     else
-        Error(QStringLiteral("%1 is not a judge table file (%2 bytes, %3 needed)")
-                  .arg(path).arg(info.size()).arg(sizeof(STJUDGETABLE)));
+        Error(QStringLiteral("%1 is not a judge table file (%2)").arg(path, problem));
     return false;
 }
 
@@ -176,7 +175,8 @@ int Send(const QStringList &args)
     const TJudgeSendOutcome out = SendJudgeTableToUnits(
         ticked, t, [&link, n](int unit, STJUDGETABLE &table) {
             const bool ok = link.comms.TransferJudgeTable(unit, n, 1, &table);
-            std::printf("%02d %s\n", unit, ok ? "OK" : "failed");
+            // The table converted before the line opened: a failure is the line's or the unit's.
+            std::printf("%02d %s\n", unit, ok ? "OK" : "failed: no answer, or the unit refused the write");
             std::fflush(stdout);
             return ok;
         },

@@ -60,13 +60,10 @@ bool ParseUnitAndTable(const QString &unitText, const QString &tableText, int *u
 
 bool ReadZone(const QString &path, STZONEDATA &record)
 {
-    if (ZoneData::ReadFile(path, record))
+    QString problem;
+    if (ZoneData::ReadFile(path, record, &problem))
         return true;
-    const QFileInfo info(path);
-    if (!info.isFile())
-        Error(QStringLiteral("no such file: %1").arg(path));
-    else
-        Error(QStringLiteral("%1 is not a zone file (%2 bytes, %3 needed)").arg(path).arg(info.size()).arg(sizeof(STZONEDATA)));
+    Error(QStringLiteral("%1 is not a zone file: %2").arg(path, problem));
     return false;
 }
 

@@ -37,8 +37,9 @@ int Usage()
                  "  wave-settings UNIT [exp=A,B] [detail=W,W,W,W] [judge=A,B] [voltage=N]\n"
                  "                               write the given settings, then show them all\n"
                  "  backup UNIT FILE             the unit's setting image into FILE (129,152 bytes)\n"
-                 "  restore FILE UNITS           FILE into units such as 3,7 or 1-4, keeping their\n"
-                 "                               BackupException.dls words\n"
+                 "  restore FILE UNITS [--force] FILE into units such as 3,7 or 1-4, keeping their\n"
+                 "                               BackupException.dls words; an image that does not look\n"
+                 "                               like a unit's settings is refused unless --force\n"
                  "The transfers show their progress on stderr; Ctrl-C cancels them.\n"
                  "%s%s%s"
                  "Settings come from varomek.din in DIR (default: the folder of this program).\n",

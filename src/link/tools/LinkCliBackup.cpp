@@ -2,6 +2,7 @@
 #include "LinkCliVerbs.h"
 
 #include "BackupImage.h"
+#include "SafeOpen.h"
 #include "SystemData.h"
 #include "TransferScope.h"
 
@@ -46,17 +47,31 @@ int Backup(TCliLink &link, const QStringList &args)
     return 0;
 }
 
-// restore FILE UNITS
-int Restore(TCliLink &link, const QStringList &args)
+// restore FILE UNITS [--force]
+int Restore(TCliLink &link, QStringList args)
 {
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     std::vector<int> units;
     if (args.size() != 3 || !CliParseUnits(args[2], &units))
         return 2;
     auto image = std::make_unique<STBACKUPIMAGE>();
     // Only a whole image: a longer or shorter file is not one.
+    const QString file = ReadableFileProblem(args[1], qint64(sizeof(STBACKUPIMAGE)));
+    if (!file.isEmpty()) {
+        std::fprintf(stderr, "%s: %s; a backup image is %d bytes\n", qPrintable(args[1]), qPrintable(file),
+                     int(sizeof(STBACKUPIMAGE)));
+        return 1;
+    }
     if (QFileInfo(args[1]).size() != qint64(sizeof(STBACKUPIMAGE))
         || !TSystemData::ReadWholeFile(args[1], image.get(), int(sizeof(STBACKUPIMAGE)))) {
         std::fprintf(stderr, "%s is not a backup image of %d bytes\n", qPrintable(args[1]), int(sizeof(STBACKUPIMAGE)));
+        return 1;
+    }
+    // The whole setting memory of every unit named is replaced: the file must look like one.
+    const QString problem = BackupImageProblem(*image);
+    if (!problem.isEmpty() && !force) {
+        std::fprintf(stderr, "%s does not look like a unit's setting image: %s; nothing sent (--force sends it)\n",
+                     qPrintable(args[1]), qPrintable(problem));
         return 1;
     }
     if (!CliOpen(link))

@@ -292,7 +292,7 @@ void TCMoto::FormShow()
     ShowBars();
     if (Unit() > 0) {
         SpeedButton6_->setChecked(true);
-        SpeedButtonClick(6);
+        SpeedButtonClick(6);        // writes nothing below "All operations" (Queue)
     }
     Timer1_->start();
     EnableOperation(false, false);
@@ -308,6 +308,7 @@ bool TCMoto::FormCloseQuery()
         jog_ = 0;
         SendMotorCommand(MOTOR_OP_SERVO_OFF);
     }
+    // A unit this window never hooked (below "All operations") is not unhooked either (Queue).
     if (unit > 0)
         Queue([](TWinComms &c, int u) { return c.SetMotorOperationUnit(u, 0); }, true);
     ReadWriteSettings(1);
@@ -441,11 +442,22 @@ void TCMoto::ApplyAxis(const STMOTIONMONITOR &tool)
     ShowBars();
 }
 
-void TCMoto::Queue(std::function<bool(TWinComms &, int)> command, bool mustReach, std::function<void(bool)> done)
+bool TCMoto::MayWrite(bool ending) const
+{
+    return IsAllOperationsMode() || (ending && wrote_);
+}
+
+void TCMoto::Queue(std::function<bool(TWinComms &, int)> command, bool mustReach, std::function<void(bool)> done,
+                   bool write)
 {
     const int unit = Unit();
     if (unit < 1)
         return;
+    if (write) {
+        if (!MayWrite(mustReach))
+            return;
+        wrote_ = true;
+    }
     auto ok = std::make_shared<bool>(false);
     queue_->Push(
         [command, unit, ok](TTransferContext &cx) {
@@ -461,6 +473,8 @@ void TCMoto::Queue(std::function<bool(TWinComms &, int)> command, bool mustReach
 
 bool TCMoto::SendMotorCommand(int operation)
 {
+    if (!MayWrite(operation == MOTOR_OP_STOP || operation == MOTOR_OP_SERVO_OFF))
+        return false;
     STMOTOROPERATION c {};
     QString why;
     if (!model_.BuildCommand(operation, &c, &why)) {
@@ -498,21 +512,31 @@ void TCMoto::ComboBoxChange()
     auto r = std::make_shared<TChoice>();
     const int old = hooked_;
     const int choice = ++choice_;
+    // Below "All operations" the choice only reads: the unit is neither hooked for motor
+    // operation nor has its standard-position selection changed (as in the A/D monitor).
+    const bool write = IsAllOperationsMode();
+    wrote_ = wrote_ || write;
     queue_->Push(
-        [r, unit, old](TTransferContext &cx) {
+        [r, unit, old, write](TTransferContext &cx) {
             TWinComms &c = cx.Comms();
             r->busy = c.IsUnitBusy(unit);
             if (r->busy == 1)
                 return 0;
-            if (old > 0)
-                c.SetMotorOperationUnit(old, 0);
-            c.SetMotorOperationUnit(unit, 1);
+            if (write) {
+                if (old > 0)
+                    c.SetMotorOperationUnit(old, 0);
+                c.SetMotorOperationUnit(unit, 1);
+            }
             r->limitsOk = c.ReadMotionMonitor(unit, &r->limits, true);
             r->toolResult = c.TransferToolParameters(unit, 1, 0, &r->tool);
             r->positionOk = c.TransferStandardPosition(unit, &r->position, 0);
             if (r->positionOk && c.TransferStandardPosition(unit, &r->selection, 0)) {
-                r->selection.Selection = 1;
-                r->selectionOk = c.TransferStandardPosition(unit, &r->selection, 1);
+                if (write) {
+                    r->selection.Selection = 1;
+                    r->selectionOk = c.TransferStandardPosition(unit, &r->selection, 1);
+                } else {
+                    r->selectionOk = true;
+                }
             }
             return 0;
         },
@@ -555,7 +579,11 @@ void TCMoto::ComboBoxChange()
             }
             if (r->selectionOk) {
                 selection_ = r->selection.Selection;
-                model_.StandardValue = r->selection.SystemHome;
+                // The system home is the standard only where it is selected (always after the
+                // write; a unit only read may have chosen its own standard value or none).
+                model_.StandardValue = selection_ == 1   ? r->selection.SystemHome
+                                       : selection_ == 2 ? r->selection.StandardValue
+                                                         : 0.0f;
             }
         },
         false);
@@ -731,7 +759,8 @@ void TCMoto::BitBtnClick(int tag)
               [self, tool](bool ok) {
                   if (self && ok)
                       self->ApplyAxis(*tool);
-              });
+              },
+              false);
         return;
     }
     case 4:

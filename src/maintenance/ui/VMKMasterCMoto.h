@@ -80,10 +80,14 @@ private:
     void ReadWriteSettings(int direction);
     void ApplyAxis(const STMOTIONMONITOR &tool);
     void ShowBars();
-    // Queues the command; false (and a message) when it cannot be built.
+    // Queues the command; false (and a message) when it cannot be built, false and nothing
+    // queued when the level does not allow it (MayWrite).
     bool SendMotorCommand(int operation);
+    // Queues a write (write false: a read). A write below "All operations" is dropped, unless
+    // it ends what this window started on the unit (mustReach: servo off, unhook).
     void Queue(std::function<bool(TWinComms &, int unit)> command, bool mustReach,
-               std::function<void(bool ok)> done = nullptr);
+               std::function<void(bool ok)> done = nullptr, bool write = true);
+    bool MayWrite(bool ending) const;
     void EndJogIfHeld();
     void SetStart(bool down);
     void SetOrigin(bool down, bool fromPoll);
@@ -92,6 +96,7 @@ private:
     TUnitCommandQueue *queue_ = nullptr;
     int jog_ = 0;                       // the JOG operation held (2 CW, 3 CCW), 0 none
     int hooked_ = -1;
+    bool wrote_ = false;                // a write to a unit was queued (what ends it may follow)
     int choice_ = 0;
     bool polling_ = false;
     bool zeroOn_ = false;

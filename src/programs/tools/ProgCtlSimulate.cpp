@@ -126,8 +126,9 @@ int RunSimulateFileVerbs(const QStringList &arguments)
     if (ProgCtl::Translate(rows, header, program) != 0)
         return ProgCtl::kProgramError;
     STPROGTABLE table {};
-    if (!ReadProgramTableFile(args[2], table)) {
-        std::fprintf(stderr, "%s: not a program table (512 bytes or more)\n", qUtf8Printable(args[2]));
+    QString problem;
+    if (!ReadProgramTableFile(args[2], table, &problem)) {
+        std::fprintf(stderr, "%s: not a program table: %s\n", qUtf8Printable(args[2]), qUtf8Printable(problem));
         return ProgCtl::kFailed;
     }
     STTOOLDATA tool {};

@@ -10,8 +10,9 @@ namespace {
 int Show(const QString &path)
 {
     STPROGTABLE t;
-    if (!ReadProgramTableFile(path, t)) {
-        std::fprintf(stderr, "%s: not a program table (512 bytes or more)\n", qUtf8Printable(path));
+    QString problem;
+    if (!ReadProgramTableFile(path, t, &problem)) {
+        std::fprintf(stderr, "%s: not a program table: %s\n", qUtf8Printable(path), qUtf8Printable(problem));
         return ProgCtl::kFailed;
     }
     std::printf("No.   Position      Speed       Load       Home\n");
@@ -39,8 +40,9 @@ int Get(TCliLink &link, int unit, const QString &path)
 int Put(TCliLink &link, const std::vector<int> &units, const QString &path)
 {
     STPROGTABLE t;
-    if (!ReadProgramTableFile(path, t)) {
-        std::fprintf(stderr, "%s: not a program table (512 bytes or more)\n", qUtf8Printable(path));
+    QString problem;
+    if (!ReadProgramTableFile(path, t, &problem)) {
+        std::fprintf(stderr, "%s: not a program table: %s\n", qUtf8Printable(path), qUtf8Printable(problem));
         return ProgCtl::kFailed;
     }
     if (!CliOpen(link))
@@ -68,8 +70,9 @@ int Put(TCliLink &link, const std::vector<int> &units, const QString &path)
 int Check(TCliLink &link, int unit, const QString &path)
 {
     STPROGTABLE file;
-    if (!ReadProgramTableFile(path, file)) {
-        std::fprintf(stderr, "%s: not a program table (512 bytes or more)\n", qUtf8Printable(path));
+    QString problem;
+    if (!ReadProgramTableFile(path, file, &problem)) {
+        std::fprintf(stderr, "%s: not a program table: %s\n", qUtf8Printable(path), qUtf8Printable(problem));
         return ProgCtl::kFailed;
     }
     if (!CliOpen(link))

@@ -77,13 +77,15 @@ int CtlCsvExport(const QStringList &args)
         Err(QStringLiteral("%1 not written").arg(out));
         return 1;
     }
+    // A walk that broke off at a damaged page ends the loop like the last row: the reader tells.
+    const int unread = skipped + reader.Unreached();
     std::printf("%d results written to %s", written, out.toLocal8Bit().constData());
-    if (skipped)
-        std::printf(" (%d rows unreadable)", skipped);
+    if (unread)
+        std::printf(" (%d rows unreadable)", unread);
     std::printf("\n");
     // The file holds what could be read; rows left out make the run fail, as dump does.
-    if (skipped) {
-        Err(QStringLiteral("%1: %2 rows could not be read").arg(args[1]).arg(skipped));
+    if (unread) {
+        Err(QStringLiteral("%1: %2 rows could not be read, %3 read").arg(args[1]).arg(unread).arg(written));
         return 1;
     }
     return 0;

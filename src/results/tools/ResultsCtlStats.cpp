@@ -143,13 +143,15 @@ int ResultsCtlStats(const QStringList &args)
     TDBModule db;
     TStatisticsCalculation calc(db);
     if (!calc.Open(args[1], condition.WhereClause(), in)) {
-        Out(QStringLiteral("%1: %2").arg(args[1], db.LastError()), stderr);
+        Out(QStringLiteral("%1: %2").arg(args[1], calc.Error().isEmpty() ? db.LastError() : calc.Error()), stderr);
+        if (calc.Failed())
+            Out(calc.ReadProblem(args[1]), stderr);
         return 1;
     }
     calc.Run();
     calc.Finish();
     if (calc.Failed()) {
-        Out(QStringLiteral("%1: the rows could not all be read: %2").arg(args[1], db.LastError()), stderr);
+        Out(QStringLiteral("%1: the rows could not all be read: %2").arg(args[1], calc.Error()), stderr);
         Out(calc.ReadProblem(args[1]), stderr);
         return 1;
     }

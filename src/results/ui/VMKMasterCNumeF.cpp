@@ -438,6 +438,7 @@ void TCNumeF::LoadFile(const SearchCondition &condition)
         return;
 
     TResultListReader reader;
+    int skipped = 0;
     const int count = reader.Open(OpenFile_, condition);
     if (count < 1) {
         // The grid keeps its rows, all of them empty now.
@@ -458,6 +459,8 @@ void TCNumeF::LoadFile(const SearchCondition &condition)
                 break;
             if (got == TResultListReader::Row)
                 List_.Append(result);
+            else
+                ++skipped;
             if (IsLoadRefreshRow(i, count, step)) {
                 SetPanel(2, LoadProgressText(i, count));
                 Pump();
@@ -484,6 +487,12 @@ void TCNumeF::LoadFile(const SearchCondition &condition)
     Loaded_ = true;
     Busy_ = TBusy::Idle;
     UpdateButtons();
+    // A load that broke off at a damaged page looks like a short day: the user is told.
+    if (reader.Unreached() > 0)
+        MessageBoxSeam::Current().Show(windowTitle(),
+                                       QStringLiteral("%1 could not be read whole: %2 rows read, %3 could not be read")
+                                           .arg(OpenFile_).arg(List_.Size()).arg(skipped + reader.Unreached()),
+                                       MessageBoxFlags::IconExclamation | MessageBoxFlags::SetForeground);
 }
 
 // ---- unit mode ----

@@ -1,6 +1,7 @@
 // varomek-toolctl: tool files, tool tables and the tool record of units from the command line,
 // through the same link, settings and ToolTable folder as the program.
 #include "ProgramFolder.h"
+#include "SafeOpen.h"
 #include "ToolCtlVerbs.h"
 #include "ToolFields.h"
 #include "ToolFile.h"
@@ -10,7 +11,6 @@
 #include "WinComms.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <clocale>
@@ -75,6 +75,7 @@ const char *ResultText(int result)
     case 2: return "no answer, or a transfer failed";
     case 3: return "the unit refused a command";
     case 4: return "sent; the unit held another tool type";
+    case kToolSendRefused: return "refused: the record names no tool type; nothing sent";
     default: return "?";
     }
 }
@@ -96,14 +97,25 @@ bool TableRecord(const QString &typeName, STTOOLDATA &t, bool quiet)
         return false;
     }
     QStringList bad;
-    const bool read = ReadToolTableFile(ToolTables::Folder() + QLatin1Char('/') + name, t, &bad);
+    QString problem;
+    const bool read = ReadToolTableFile(ToolTables::Folder() + QLatin1Char('/') + name, t, &bad, &problem);
     if (!quiet)
         std::printf("Tool table: %s\n", qUtf8Printable(name));
     for (const QString &key : bad)
         std::fprintf(stderr, "%s: the value does not fit and was read as 0\n", qUtf8Printable(key));
     if (!read)
-        std::fprintf(stderr, "the tool table or its motor type file could not be read\n");
+        std::fprintf(stderr, "%s\n", qUtf8Printable(problem));
     return read;
+}
+
+// A tool file that may go to a unit (or be compared with one); false with the reason on stderr.
+bool ToolFileOk(const QString &path, bool sending)
+{
+    const QString problem = ToolFileProblem(path);
+    if (problem.isEmpty())
+        return true;
+    std::fprintf(stderr, "%s: %s%s\n", qUtf8Printable(path), qUtf8Printable(problem), sending ? "; nothing sent" : "");
+    return false;
 }
 
 bool OpenLink(TWinComms &comms)
@@ -130,8 +142,9 @@ int main(int argc, char **argv)
     const QString command = args[0];
 
     if (command == QLatin1String("dtl-show") && args.size() == 2) {
-        if (!QFileInfo(args[1]).isFile()) {
-            std::fprintf(stderr, "%s: no such file\n", qUtf8Printable(args[1]));
+        const QString file = ReadableFileProblem(args[1], kToolFileMaxBytes);
+        if (!file.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qUtf8Printable(args[1]), qUtf8Printable(file));
             return kFailed;
         }
         STTOOLDATA t;
@@ -140,6 +153,12 @@ int main(int argc, char **argv)
         for (const QString &key : bad)
             std::fprintf(stderr, "%s: the value does not fit and was read as 0\n", qUtf8Printable(key));
         PrintRecord(t);
+        // Shown as read, but a file that could not be sent is not called good.
+        const QString problem = ToolFileProblem(args[1]);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qUtf8Printable(args[1]), qUtf8Printable(problem));
+            return kFailed;
+        }
         return kDone;
     }
     if (command == QLatin1String("table") && args.size() == 2) {
@@ -164,10 +183,8 @@ int main(int argc, char **argv)
             return Usage();
         STTOOLDATA file{};
         if (command == QLatin1String("check")) {
-            if (!QFileInfo(args[2]).isFile()) {
-                std::fprintf(stderr, "%s: no such file\n", qUtf8Printable(args[2]));
+            if (!ToolFileOk(args[2], false))
                 return kFailed;
-            }
             ReadToolFile(args[2], file);
         }
         if (!OpenLink(comms))
@@ -226,10 +243,8 @@ int main(int argc, char **argv)
         } else {
             if (args.size() != 3)
                 return Usage();
-            if (!QFileInfo(args[2]).isFile()) {
-                std::fprintf(stderr, "%s: no such file\n", qUtf8Printable(args[2]));
+            if (!ToolFileOk(args[2], true))
                 return kFailed;
-            }
             QStringList bad;
             ReadToolFile(args[2], t, &bad);
             for (const QString &key : bad)
@@ -242,7 +257,7 @@ int main(int argc, char **argv)
             const TToolSendResult r = SendToolToUnit(comms, u, t);
             std::printf("SP No.%02d: result %d (%s), stroke or ACC changed: %s\n", u, r.result, ResultText(r.result),
                         r.changed ? "yes" : "no");
-            failed = failed || (r.result >= 1 && r.result <= 3);
+            failed = failed || (r.result != 0 && r.result != 4);
         }
         return failed ? kFailed : kDone;
     }

@@ -159,6 +159,11 @@ void TCMainC::ReadWriteSettings(int direction)
         ini.WriteInteger(kSection, QStringLiteral("SpindleNo"), SNo_->currentIndex());
 }
 
+bool TCMainC::MayWrite(int unit) const
+{
+    return AmpSetSendable(IsAllOperationsMode(), unit, loadedUnit_);
+}
+
 void TCMainC::FormShow()
 {
     writeThrough_ = false;
@@ -166,11 +171,17 @@ void TCMainC::FormShow()
     activateWindow();
     loadedUnit_ = -1;
     Cur_->setCurrentIndex(0);
-    Load(true, [this](bool) {
+    // Below "All operations" the window only shows: no ZERO, no live set, no release.
+    Load(true, [this](bool loaded) {
         writeThrough_ = true;
         Zero_->setChecked(false);
         const int unit = Unit();
-        Enqueue({false, [unit]() -> TTransferJob::TransferBody {
+        if (!loaded || !MayWrite(unit))
+            return;
+        Enqueue({false, [this, unit]() -> TTransferJob::TransferBody {
+                     if (!MayWrite(unit))
+                         return nullptr;
+                     calibrating_ = unit;
                      return [unit](TTransferContext &cx) { return cx.Comms().SendZeroCommand(unit, 3) ? 0 : 1; };
                  },
                  nullptr});
@@ -182,7 +193,9 @@ bool TCMainC::FormCloseQuery()
     Timer_->stop();
     queue_.clear();
     sendQueued_ = monitorQueued_ = false;
-    const int unit = Unit();
+    // Below "All operations" only a unit this window wrote to (before the level fell) is
+    // released: one it only watched was never taken.
+    const int unit = IsAllOperationsMode() ? Unit() : calibrating_;
     if (!released_ && unit > 0 && WinComms) {
         if (releasing_ || job_)
             return false;
@@ -275,8 +288,11 @@ void TCMainC::SendValues(int channel)
              [this]() -> TTransferJob::TransferBody {
                  const int unit = Unit(), k = sendChannel_;
                  const STAMPCALDATA d = PanelData();
-                 if (unit <= 0)
+                 // The panels hold the set of the unit they were loaded from: after a failed
+                 // load of another unit they are not that unit's, and nothing goes out.
+                 if (unit <= 0 || !MayWrite(unit))
                      return nullptr;
+                 calibrating_ = unit;
                  return [unit, k, d](TTransferContext &cx) {
                      STAMPCALDATA copy = d;
                      return cx.Comms().TransferAmpCalibration(unit, &copy, 2, k) ? 0 : 1;
@@ -297,7 +313,11 @@ void TCMainC::SetPositions(const TAmpPositions &p)
 void TCMainC::Load(bool unitChanged, std::function<void(bool)> then)
 {
     const int unit = Unit(), capacity = Cur_->currentIndex();
-    const int loaded = loadedUnit_;
+    // The unit of the set shown is released before another set is loaded; below "All
+    // operations" only one this window wrote to.
+    const int loaded = IsAllOperationsMode() ? loadedUnit_ : calibrating_;
+    if (unit > 0 && loaded == calibrating_)
+        calibrating_ = -1;
     const bool readMinimum = unitChanged || minimumRangeUnit_ != unit;
     auto result = std::make_shared<TLoaded>();
     QPointer<TCMainC> self(this);
@@ -334,8 +354,9 @@ void TCMainC::Load(bool unitChanged, std::function<void(bool)> then)
                  if (below && Msge)
                      Msge->Warning(27);
                  self->writeThrough_ = true;
-                 self->SendValues(0);
                  self->loadedUnit_ = unit;
+                 if (self->MayWrite(unit))
+                     self->SendValues(0);
                  if (then)
                      then(true);
              }});
@@ -437,9 +458,10 @@ void TCMainC::ZeroClick(bool down)
 {
     const int unit = Unit(), code = down ? 1 : 3;
     Enqueue({false,
-             [unit, code]() -> TTransferJob::TransferBody {
-                 if (unit <= 0)
+             [this, unit, code]() -> TTransferJob::TransferBody {
+                 if (unit <= 0 || !MayWrite(unit))
                      return nullptr;
+                 calibrating_ = unit;
                  return [unit, code](TTransferContext &cx) { return cx.Comms().SendZeroCommand(unit, code) ? 0 : 1; };
              },
              nullptr});
@@ -460,7 +482,7 @@ void TCMainC::ButtonClick(int tag)
 void TCMainC::Write()
 {
     const int unit = Unit(), capacity = Cur_->currentIndex();
-    if (unit <= 0 || !Msge || Msge->Question(2, false) != MessageBoxResult::Yes)
+    if (unit <= 0 || !MayWrite(unit) || !Msge || Msge->Question(2, false) != MessageBoxResult::Yes)
         return;
     const STAMPCALDATA d = PanelData();
     QPointer<TCMainC> self(this);
@@ -496,6 +518,8 @@ void TCMainC::Receive()
 
 void TCMainC::Preset()
 {
+    if (!IsAllOperationsMode())
+        return;
     auto *dialog = new TCMainC2(this, SNo_->currentIndex());
     QPointer<TCMainC> self(this);
     connect(dialog, &QDialog::finished, this, [self](int result) {

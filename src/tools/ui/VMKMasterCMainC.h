@@ -38,6 +38,8 @@ public:
     TTransferJob *RunningJob() const { return job_; }
     bool Busy() const { return job_ || !queue_.empty(); }
     int LoadedUnit() const { return loadedUnit_; }
+    // The unit this window has written to and releases when it closes, -1 none.
+    int CalibratingUnit() const { return calibrating_; }
     double MinimumRange() const { return minimumRange_; }
 
     enum Button { BtnWrite, BtnReceive, BtnClose, BtnPreset };
@@ -73,6 +75,7 @@ private:
     void Write();
     void Receive();
     void Preset();
+    bool MayWrite(int unit) const;
 
     std::deque<TStep> queue_;
     QPointer<TTransferJob> job_;
@@ -81,6 +84,7 @@ private:
     int sendChannel_ = 0;
     bool monitorQueued_ = false;
     int loadedUnit_ = -1;
+    int calibrating_ = -1;
     int minimumRangeUnit_ = -1;
     double minimumRange_ = 0.0;
     bool released_ = false;

@@ -524,6 +524,12 @@ void TCTool::BitBtnClick(int tag)
         const QString path = ToolWindowSeams::OpenDialog()(this, ProgramFolder::File(QStringLiteral("Tool")));
         if (path.isEmpty())
             return;
+        // A file that is not a tool file would fill the window with zeros ready to transmit.
+        const QString problem = ToolFileProblem(path);
+        if (!problem.isEmpty()) {
+            OwnWarning(QStringLiteral("%1: %2").arg(path, problem));
+            return;
+        }
         QStringList bad;
         ReadToolFile(path, tool_, &bad);
         ShowRecord();
@@ -665,7 +671,7 @@ void TCTool::TransmitMany()
         self->job_ = nullptr;
         int failures = 0;
         for (const TToolSendResult &r : outcome->results) {
-            if (r.result >= 1 && r.result <= 3)
+            if (r.result != 0 && r.result != 4)
                 ++failures;
             else if (r.result == 4 && Msge)
                 Msge->WarningFormat(138, r.unit);

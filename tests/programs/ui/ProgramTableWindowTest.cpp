@@ -294,7 +294,7 @@ TEST(ProgramTableWindow, CheckAgreesThenNamesTheChangedEntry)
     EXPECT_TRUE(line.contains(QStringLiteral("77.77"))) << line.toStdString();
 }
 
-TEST(ProgramTableWindow, FilesOpenTheirFirst512BytesAndRefuseShortOnes)
+TEST(ProgramTableWindow, FilesOf512BytesOpenAndOthersAreRefused)
 {
     TableWindowRig r({});
     TCTabl *w = r.Open();
@@ -304,9 +304,13 @@ TEST(ProgramTableWindow, FilesOpenTheirFirst512BytesAndRefuseShortOnes)
     t.Position[16] = 5.5f;
     t.Load[0] = -2.25f;
     QByteArray bytes(reinterpret_cast<const char *>(&t), sizeof t);
+    const QString goodFile = ProgramFolder::File(QStringLiteral("ProgramTable/good.dpt"));
     const QString longFile = ProgramFolder::File(QStringLiteral("ProgramTable/long.dpt"));
     const QString shortFile = ProgramFolder::File(QStringLiteral("ProgramTable/short.dpt"));
     {
+        QFile g(goodFile);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(bytes);
         QFile f(longFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes + QByteArray(88, '\x55'));
@@ -314,13 +318,14 @@ TEST(ProgramTableWindow, FilesOpenTheirFirst512BytesAndRefuseShortOnes)
         ASSERT_TRUE(s.open(QIODevice::WriteOnly));
         s.write(QByteArray(511, '\x01'));
     }
-    r.fileAnswers = {longFile, shortFile};
+    r.fileAnswers = {goodFile, longFile, shortFile};
     w->BitBtnClick(0);
     EXPECT_EQ(w->ValueCell(ProgramTableList::Position, 17), QStringLiteral("5.50"));
     EXPECT_EQ(w->Cell(ProgramTableList::Position, 0, 5), QStringLiteral("5.50")) << "entry 17: row 0, column 5";
     EXPECT_EQ(w->ValueCell(ProgramTableList::Load, 1), QStringLiteral("-2.25"));
     w->BitBtnClick(0);
-    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {9}));
+    w->BitBtnClick(0);
+    EXPECT_EQ(r.messages.Shown(), (std::vector<int> {9, 9})) << "a longer file and a shorter one";
     EXPECT_EQ(w->ValueCell(ProgramTableList::Position, 17), QStringLiteral("5.50")) << "grids unchanged";
 
     // Saved: the record whole, a letter cell as 0; a folder in the file's place gives 9.

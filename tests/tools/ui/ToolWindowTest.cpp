@@ -259,6 +259,18 @@ TEST_F(ToolWindow, OpenSaveAndATablePickNameWhatDidNotFit)
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("LoadCorrectionA")));
 
+    // A file that is no tool file (here an empty one) is refused with its reason: the window
+    // keeps the record it had, so Transmit never sends a record of zeros.
+    const QString empty = folder_.File(QStringLiteral("Tool/empty.dtl"));
+    ASSERT_TRUE(WriteBytes(empty, ""));
+    boxes_.shown.clear();
+    openAnswer_ = empty;
+    w->BitBtnClick(0);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.endsWith(QStringLiteral("empty.dtl: empty"))) << boxes_.shown[0].text.toStdString();
+    EXPECT_EQ(w->Tty_->text(), QStringLiteral("TOOL-A"));
+    EXPECT_EQ(ToolName(w->Record().Tool_type_name), QStringLiteral("TOOL-A"));
+
     // Save writes the fields back into the record and the file.
     w->Acm_->setText(QStringLiteral("450"));
     saveAnswer_ = folder_.File(QStringLiteral("Tool/u.dtl"));
