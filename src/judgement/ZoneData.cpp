@@ -51,7 +51,7 @@ bool ReadFile(const QString &path, STZONEDATA &record)
 {
     QFile file;
     auto buffer = std::make_unique<STZONEDATA>();
-    bool ok = OpenForReading(file, TSystemData::SlashPath(path)) && file.size() == qint64(sizeof(STZONEDATA));
+    bool ok = OpenForReading(file, TSystemData::SlashPath(path), qint64(sizeof(STZONEDATA))) && file.size() == qint64(sizeof(STZONEDATA));
     if (ok) {
         char *bytes = reinterpret_cast<char *>(buffer.get());
         qint64 got = 0;

@@ -1,6 +1,7 @@
 // varomek-toolctl: tool files, tool tables and the tool record of units from the command line,
 // through the same link, settings and ToolTable folder as the program.
 #include "ProgramFolder.h"
+#include "SafeOpen.h"
 #include "ToolCtlVerbs.h"
 #include "ToolFields.h"
 #include "ToolFile.h"
@@ -96,12 +97,15 @@ bool TableRecord(const QString &typeName, STTOOLDATA &t, bool quiet)
         return false;
     }
     QStringList bad;
+    ClearLastFileFault();
     const bool read = ReadToolTableFile(ToolTables::Folder() + QLatin1Char('/') + name, t, &bad);
     if (!quiet)
         std::printf("Tool table: %s\n", qUtf8Printable(name));
     for (const QString &key : bad)
         std::fprintf(stderr, "%s: the value does not fit and was read as 0\n", qUtf8Printable(key));
-    if (!read)
+    if (!read && !LastFileFaultText().isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(LastFileFaultText()));      // too large, not a regular file
+    else if (!read)
         std::fprintf(stderr, "the tool table or its motor type file could not be read\n");
     return read;
 }
