@@ -1,6 +1,8 @@
 #include "UnitEmulatorConsole.h"
 #include "UnitAddresses.h"
 
+#include "AtomicFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <cmath>
 #include <functional>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -998,12 +999,11 @@ bool ParseAddressText(const std::string &text, char &device, uint32_t &address)
 
 bool LoadExpChannelFile(const std::string &path, ConsoleOptions &out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Through the safe opener: a FIFO or a huge file named on the command line is refused.
+    QByteArray bytes;
+    if (!ReadFileBytes(QString::fromStdString(path), &bytes, kTextFileLimit))
         return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out.config.expChannels = ParseExpChannels(ss.str());
+    out.config.expChannels = ParseExpChannels(bytes.toStdString());
     out.waveSelectFile = path;
     return true;
 }

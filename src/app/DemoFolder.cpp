@@ -1,5 +1,6 @@
 #include "DemoFolder.h"
 
+#include "AtomicFile.h"
 #include "FolderSetting.h"
 #include "FormsIni.h"
 #include "IniFile.h"
@@ -51,8 +52,9 @@ bool CopyTables(const QString &from, const QString &to)
             continue;
         const QString target = to + QLatin1Char('/') + rel;
         QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        ok = QFile::copy(path, target) && ok;
+        // Pictures are the largest files installed beside the program.
+        QByteArray bytes;
+        ok = ReadFileBytes(path, &bytes, kPictureFileLimit) && WriteFileAtomically(target, bytes, false) && ok;
     }
     return ok;
 }
@@ -159,8 +161,7 @@ bool WriteDemoWorkPicture(const QString &path, int width, int height)
             p[2] = char(r);
         }
     }
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bmp) == bmp.size();
+    return WriteFileAtomically(path, bmp);
 }
 
 bool WriteDemoWorkLayout(const TDemoFolderOptions &o)

@@ -29,7 +29,7 @@ bool TPostJudge::LoadSaveRegistration(STPOSTJUDGEREGIST &list, int mode) const
         return TSystemData::WriteWholeFile(path, &list, int(sizeof(STPOSTJUDGEREGIST)));
     bool ok = false;
     QFile file(path);
-    if (OpenForReading(file, path) && file.size() == qint64(sizeof(STPOSTJUDGEREGIST))) {
+    if (OpenForReading(file, path, qint64(sizeof(STPOSTJUDGEREGIST))) && file.size() == qint64(sizeof(STPOSTJUDGEREGIST))) {
         char *bytes = reinterpret_cast<char *>(&list);
         qint64 got = 0;
         while (got < qint64(sizeof(STPOSTJUDGEREGIST))) {

@@ -33,7 +33,7 @@ QString TPostJudgeFiles::SettingPath()
 bool TPostJudgeFiles::ReadFile(const QString &path, STPOSTJUDGEFILE &record)
 {
     QFile file;
-    if (!OpenForReading(file, TSystemData::SlashPath(path)) || file.size() != qint64(sizeof(STPOSTJUDGEFILE)))
+    if (!OpenForReading(file, TSystemData::SlashPath(path), qint64(sizeof(STPOSTJUDGEFILE))) || file.size() != qint64(sizeof(STPOSTJUDGEFILE)))
         return false;
     // Read aside first: a read that fails half way must not leave a partial record.
     auto buffer = std::make_unique<STPOSTJUDGEFILE>();

@@ -72,7 +72,7 @@ bool ReadFile(const QString &path, STZONEDATA &record, QString *problem)
     auto buffer = std::make_unique<STZONEDATA>();
     const QString slashed = TSystemData::SlashPath(path);
     QString why = ReadableFileProblem(slashed, qint64(sizeof(STZONEDATA)));
-    bool ok = why.isEmpty() && OpenForReading(file, slashed);
+    bool ok = why.isEmpty() && OpenForReading(file, slashed, qint64(sizeof(STZONEDATA)));
     if (ok && file.size() != qint64(sizeof(STZONEDATA))) {
         why = QStringLiteral("%1 bytes, a zone file is %2").arg(file.size()).arg(sizeof(STZONEDATA));
         ok = false;

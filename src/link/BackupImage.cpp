@@ -101,7 +101,7 @@ bool LoadBackupExceptions(const QString &fileName, std::vector<TBackupException>
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return true;
     QFile file;
-    if (!OpenForReading(file, fileName))
+    if (!OpenForReading(file, fileName, kTextFileLimit))
         return false;
     QStringList lines;
     QTextStream in(&file);

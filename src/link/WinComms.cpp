@@ -121,7 +121,7 @@ std::vector<TWaveChannel> LoadWaveChannels(const QString &fileName)
     std::vector<TWaveChannel> list;
     QByteArray bytes;
     // Regular files only: a FIFO in the list's place fails instead of blocking the start.
-    if (!ReadFileBytes(fileName, &bytes))
+    if (!ReadFileBytes(fileName, &bytes, kTextFileLimit))
         return list;
     QTextStream in(&bytes, QIODevice::ReadOnly | QIODevice::Text);
     while (!in.atEnd()) {

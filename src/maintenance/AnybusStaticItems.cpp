@@ -126,7 +126,7 @@ void TAnybusStaticItems::LoadList(int direction, const QString &loadUnit, QStrin
     first.clear();
     QByteArray bytes;
     IniDocument doc;
-    if (ReadFileBytes(listPaths_[direction], &bytes))
+    if (ReadFileBytes(listPaths_[direction], &bytes, kTextFileLimit))
         doc.Parse(bytes);
     QStringList names;
     for (const QString &section : doc.Sections()) {

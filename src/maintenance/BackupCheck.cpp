@@ -45,7 +45,7 @@ std::vector<TCheckRange> ParseCheckRanges(const QStringList &lines)
 bool ReadCheckLines(const QString &path, QStringList *lines)
 {
     QByteArray bytes;
-    if (path.isEmpty() || !ReadFileBytes(path, &bytes))
+    if (path.isEmpty() || !ReadFileBytes(path, &bytes, kTextFileLimit))
         return false;
     QString text = QString::fromUtf8(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -1,5 +1,6 @@
 #include "FileManager.h"
 
+#include "AtomicFile.h"
 #include "CollectionDayFiles.h"
 #include "Mdb.h"
 #include "ProductionDate.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -104,10 +104,14 @@ QString RefusedNameReason(const QString &text)
 bool TMemoList::Load(const QString &file)
 {
     Clear();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    TFileFault fault = TFileFault::None;
+    if (!ReadFileBytes(file, &bytes, kTextFileLimit, &fault)) {
+        if (fault != TFileFault::Missing)
+            qWarning("%s", qUtf8Printable(FileFaultText(fault, file)));
         return false;
-    QTextStream in(&f);
+    }
+    QTextStream in(bytes, QIODevice::ReadOnly | QIODevice::Text);
     in.setEncoding(QStringConverter::Utf8);
     QString line;
     while (in.readLineInto(&line)) {
@@ -124,11 +128,7 @@ bool TMemoList::Save(const QString &file) const
     text.reserve(int(lines_.size()) * 64);
     for (const auto &l : lines_)
         text += Quoted(l.first) + QLatin1Char(',') + Quoted(l.second) + QLatin1Char('\n');
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(text.toUtf8());
-    return f.commit();
+    return WriteFileAtomically(file, text.toUtf8());
 }
 
 void TMemoList::Clear()

@@ -1,5 +1,6 @@
 #include "MemoryControl.h"
 
+#include "AtomicFile.h"
 #include "CommaText.h"
 #include "WinComms.h"
 
@@ -258,6 +259,24 @@ QStringList ViewNames(const QStringList &lines)
     for (const QString &line : lines)
         names << CommaTextSplit(line).value(0);
     return names;
+}
+
+QStringList ReadListLines(const QString &path)
+{
+    QByteArray bytes;
+    TFileFault fault = TFileFault::None;
+    if (!ReadFileBytes(path, &bytes, kTextFileLimit, &fault)) {
+        if (fault != TFileFault::Missing)
+            qWarning("%s", qUtf8Printable(FileFaultText(fault, path)));
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 } // namespace MemoryControl

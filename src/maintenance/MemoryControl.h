@@ -117,4 +117,8 @@ struct TView {
 TView ParseView(const QString &line);
 QStringList ViewNames(const QStringList &lines);
 
+// The lines of the items file or the address history (a text file of at most kTextFileLimit);
+// none for a missing file, and none for one that cannot be taken, whose reason is logged.
+QStringList ReadListLines(const QString &path);
+
 } // namespace MemoryControl

@@ -60,15 +60,23 @@ bool IsFilePrivate(const QString &path)
     return PrivateFiles().contains(absolute);
 }
 
-bool WriteFileAtomically(const QString &path, const QByteArray &bytes, bool sync)
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, bool sync, TFileFault *fault)
 {
+    TFileFault ignored = TFileFault::None;
+    TFileFault &why = fault ? *fault : ignored;
+    why = TFileFault::Unwritable;
     if (path.isEmpty())
         return false;
     const QByteArray target = QFile::encodeName(path);
+    // lstat: the path itself. A link's target is neither written nor asked for its mode.
     struct stat old {};
-    const bool replacing = ::stat(target.constData(), &old) == 0;
-    if (replacing && S_ISDIR(old.st_mode))
+    const bool exists = ::lstat(target.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) {
+        why = TFileFault::NotRegular;
+        NoteFileFault(why, path);
         return false;
+    }
+    const bool replacing = exists && S_ISREG(old.st_mode);
     // A name of its own beside the target: the rename stays on one file system, and a folder
     // without the right to write refuses it, as it refuses the target.
     static std::atomic<unsigned> counter {0};
@@ -95,16 +103,52 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, bool sync
         ok = ::rename(temporary.constData(), target.constData()) == 0;
     if (!ok)
         ::unlink(temporary.constData());
+    else
+        why = TFileFault::None;
     return ok;
+}
+
+int OpenRegularFileForWriting(const QString &path, bool append, TFileFault *fault)
+{
+    TFileFault ignored = TFileFault::None;
+    TFileFault &why = fault ? *fault : ignored;
+    why = TFileFault::None;
+    if (path.isEmpty()) {
+        why = TFileFault::Missing;
+        return -1;
+    }
+    // O_NOFOLLOW: a link at the path fails (ELOOP) instead of leading the write elsewhere;
+    // O_NONBLOCK: a FIFO without a reader fails (ENXIO), one with a reader is refused below.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (append ? O_APPEND : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    if (fd < 0) {
+        why = errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == ENODEV ? TFileFault::NotRegular
+            : errno == ENOENT || errno == ENOTDIR                                  ? TFileFault::Missing
+                                                                                   : TFileFault::Unwritable;
+        NoteFileFault(why, path);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = TFileFault::NotRegular;
+        NoteFileFault(why, path);
+        ::close(fd);
+        return -1;
+    }
+    const int now = ::fcntl(fd, F_GETFL);
+    if (now >= 0)
+        (void)::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    return fd;
 }
 
 namespace {
 
 // A regular file opened for reading without waiting; -1 for anything else.
-int OpenRegularFile(const QString &path, struct stat *st)
+int OpenRegularFile(const QString &path, struct stat *st, qint64 maxBytes = kUnboundedRead,
+                    TFileFault *fault = nullptr)
 {
     qint64 size = 0;
-    const int fd = OpenRegularFileForReading(path, &size);
+    const int fd = OpenRegularFileForReading(path, &size, maxBytes, fault);
     if (fd >= 0)
         st->st_size = off_t(size);
     return fd;
@@ -138,19 +182,30 @@ bool ReadUpTo(int fd, qint64 n, QByteArray *out, char *direct = nullptr, qint64 
 
 } // namespace
 
-bool ReadFileBytes(const QString &path, QByteArray *bytes)
+bool ReadFileBytes(const QString &path, QByteArray *bytes, qint64 maxBytes, TFileFault *fault)
 {
     struct stat st {};
-    const int fd = OpenRegularFile(path, &st);
+    const int fd = OpenRegularFile(path, &st, maxBytes, fault);
     if (fd < 0)
         return false;
     QByteArray data;
     data.reserve(qsizetype(st.st_size));
-    const bool ok = ReadUpTo(fd, -1, &data);
+    // One byte past the bound tells a file that grew after it was opened.
+    const bool ok = ReadUpTo(fd, maxBytes < 0 ? -1 : maxBytes + 1, &data);
     ::close(fd);
-    if (ok)
-        *bytes = data;
-    return ok;
+    if (!ok) {
+        if (fault)
+            *fault = TFileFault::Unreadable;
+        return false;
+    }
+    if (maxBytes >= 0 && data.size() > maxBytes) {
+        if (fault)
+            *fault = TFileFault::TooLarge;
+        NoteFileFault(TFileFault::TooLarge, path);
+        return false;
+    }
+    *bytes = data;
+    return true;
 }
 
 qint64 ReadFileHead(const QString &path, char *buffer, qint64 n)

@@ -48,7 +48,7 @@ IniDocument::Line ParseLine(const QString &raw)
 // but cannot be read.
 bool ReadIniBytes(const QString &path, QByteArray *bytes)
 {
-    if (ReadFileBytes(path, bytes))
+    if (ReadFileBytes(path, bytes, kTextFileLimit))
         return true;
     bytes->clear();
     return !QFileInfo::exists(path);

@@ -2,22 +2,41 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-int OpenRegularFileForReading(const QString &path, qint64 *size)
+int OpenRegularFileForReading(const QString &path, qint64 *size, qint64 maxBytes, TFileFault *fault)
 {
-    if (path.isEmpty())
+    TFileFault ignored = TFileFault::None;
+    TFileFault &why = fault ? *fault : ignored;
+    why = TFileFault::None;
+    if (path.isEmpty()) {
+        why = TFileFault::Missing;
         return -1;
+    }
     // O_NONBLOCK: opening a FIFO without a writer would wait here; it is refused below instead.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        why = errno == ENOENT || errno == ENOTDIR ? TFileFault::Missing
+            : errno == ENXIO || errno == ENODEV    ? TFileFault::NotRegular
+                                                   : TFileFault::Unreadable;
+        NoteFileFault(why, path);
         return -1;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = TFileFault::NotRegular;
+        NoteFileFault(why, path);
+        ::close(fd);
+        return -1;
+    }
+    if (maxBytes >= 0 && qint64(st.st_size) > maxBytes) {
+        why = TFileFault::TooLarge;
+        NoteFileFault(why, path);
         ::close(fd);
         return -1;
     }
@@ -30,16 +49,18 @@ int OpenRegularFileForReading(const QString &path, qint64 *size)
     return fd;
 }
 
-bool OpenForReading(QFile &file, const QString &path)
+bool OpenForReading(QFile &file, const QString &path, qint64 maxBytes, TFileFault *fault)
 {
     if (file.isOpen())
         file.close();
-    const int fd = OpenRegularFileForReading(path);
+    const int fd = OpenRegularFileForReading(path, nullptr, maxBytes, fault);
     if (fd < 0)
         return false;
     file.setFileName(path);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        if (fault)
+            *fault = TFileFault::Unreadable;
         return false;
     }
     return true;
@@ -61,6 +82,42 @@ QString ReadableFileProblem(const QString &path, qint64 maxBytes)
         return QStringLiteral("cannot be read");
     ::close(fd);
     return QString();
+}
+
+namespace {
+thread_local QString lastFault;
+}
+
+QString LastFileFaultText() { return lastFault; }
+
+void ClearLastFileFault() { lastFault.clear(); }
+
+void NoteFileFault(TFileFault fault, const QString &path)
+{
+    // A missing file is a normal answer for most readers; what they report is their own.
+    if (fault != TFileFault::None && fault != TFileFault::Missing)
+        lastFault = FileFaultText(fault, path);
+}
+
+QString FileFaultText(TFileFault fault, const QString &path)
+{
+    switch (fault) {
+    case TFileFault::None:
+        break;
+    case TFileFault::Missing:
+        return QStringLiteral("%1: no such file").arg(path);
+    case TFileFault::Unreadable:
+        return QStringLiteral("%1: cannot be read").arg(path);
+    case TFileFault::Unwritable:
+        return QStringLiteral("%1: cannot be written").arg(path);
+    case TFileFault::NotRegular:
+        return QStringLiteral("%1: not a regular file").arg(path);
+    case TFileFault::TooLarge:
+        return QStringLiteral("%1: too large").arg(path);
+    case TFileFault::Empty:
+        return QStringLiteral("%1: empty").arg(path);
+    }
+    return path;
 }
 
 namespace {

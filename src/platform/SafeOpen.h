@@ -9,12 +9,38 @@
 
 class QFile;
 
+// Why a file could not be taken; FileFaultText names it for the user.
+enum class TFileFault { None, Missing, Unreadable, Unwritable, NotRegular, TooLarge, Empty };
+
+// Size bounds by kind of file: a reader refuses a larger file at once instead of reading it
+// whole (a sparse file of a gigabyte would hold a window or a tool for a minute). A fixed-size
+// image is bounded by its own size at its reader.
+// Text and list files: programs, tables, settings lists, memo lists, CSV tables read back.
+constexpr qint64 kTextFileLimit = qint64(4) << 20;
+// Pictures: menu icons and work pictures.
+constexpr qint64 kPictureFileLimit = qint64(16) << 20;
+// A reader that names no bound of its own.
+constexpr qint64 kDefaultReadLimit = qint64(64) << 20;
+// Day databases and old data files grow all day; only the disk bounds them.
+constexpr qint64 kUnboundedRead = -1;
+
 // A descriptor of the regular file open for reading, or -1 (missing, unreadable, not a regular
-// file). *size gets its size when given. The caller closes it.
-int OpenRegularFileForReading(const QString &path, qint64 *size = nullptr);
+// file, larger than maxBytes when maxBytes >= 0). *size gets its size when given, *fault the
+// reason when it fails. The caller closes it.
+int OpenRegularFileForReading(const QString &path, qint64 *size = nullptr, qint64 maxBytes = kDefaultReadLimit,
+                              TFileFault *fault = nullptr);
 // The same for a QFile: opened read-only over that descriptor (closed with the QFile). False,
-// and the QFile left closed, for anything but a readable regular file.
-bool OpenForReading(QFile &file, const QString &path);
+// and the QFile left closed, for anything but a readable regular file within the bound.
+bool OpenForReading(QFile &file, const QString &path, qint64 maxBytes = kDefaultReadLimit,
+                    TFileFault *fault = nullptr);
+// "<path>: not a regular file", "<path>: too large", "<path>: empty", ...
+QString FileFaultText(TFileFault fault, const QString &path);
+// The last file this thread's opener or writer refused, named with its reason (empty when none
+// since ClearLastFileFault): for a tool or window that learns of the failure some layers above
+// the read and must still say why.
+QString LastFileFaultText();
+void ClearLastFileFault();
+void NoteFileFault(TFileFault fault, const QString &path);
 
 // Why a file cannot be taken as the file a command was given, in words for the user: "no such
 // file", "not a regular file", "empty", "too large (N bytes, at most M)", "cannot be read"; empty

@@ -74,7 +74,7 @@ bool LoadProgramFile(const QString &path, IProgramRows &rows, TProgramFileHeader
     if (ext != QLatin1String("dpg") && ext != QLatin1String("dpc"))
         return false;
     QByteArray bytes;
-    if (!ReadFileBytes(path, &bytes))
+    if (!ReadFileBytes(path, &bytes, kTextFileLimit))
         return false;
     return ReadProgramFileBytes(bytes, ext == QLatin1String("dpc"), rows, header);
 }

@@ -74,7 +74,7 @@ bool ParseVocabularyInt(const QString &text, int32_t *value)
 TVocabularyFile::TVocabularyFile(const QString &name)
 {
     QByteArray bytes;
-    if (ReadFileBytes(VocabularyFiles::Path(name), &bytes))
+    if (ReadFileBytes(VocabularyFiles::Path(name), &bytes, kTextFileLimit))
         Parse(bytes);
 }
 
@@ -82,7 +82,7 @@ TVocabularyFile TVocabularyFile::FromPath(const QString &path)
 {
     TVocabularyFile f;
     QByteArray bytes;
-    if (ReadFileBytes(path, &bytes))
+    if (ReadFileBytes(path, &bytes, kTextFileLimit))
         f.Parse(bytes);
     return f;
 }

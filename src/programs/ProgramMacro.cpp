@@ -1,6 +1,7 @@
 // Macro files, their placeholders and their insertion into an editor's rows.
 #include "ProgramMacro.h"
 
+#include "AtomicFile.h"
 #include "CommaText.h"
 #include "ProgramEditor.h"
 
@@ -67,10 +68,9 @@ QStringList MacroFiles(const QString &folder)
 TMacroRows ReadMacroFile(const QString &path)
 {
     TMacroRows rows;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadFileBytes(path, &bytes, kTextFileLimit))
         return rows;
-    const QByteArray bytes = f.readAll();
     // As the program files: UTF-8 when valid, else Latin-1.
     QString text = QString::fromUtf8(bytes);
     if (text.contains(QChar::ReplacementCharacter))

@@ -67,7 +67,7 @@ const std::vector<uint8_t> &TraceSource(const TTraceBuffers &b, int mode, bool f
 int ReadTraceFile(const QString &path, int mode, int program, std::vector<uint8_t> &steps)
 {
     QByteArray bytes;
-    if (!ReadFileBytes(path, &bytes))
+    if (!ReadFileBytes(path, &bytes, kTextFileLimit))
         return 9;
     QStringList lines = QString::fromLatin1(bytes).split(QLatin1Char('\n'));
     for (QString &l : lines)

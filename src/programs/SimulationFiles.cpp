@@ -45,7 +45,7 @@ bool SimulateRecordFromBytes(const QByteArray &bytes, STSIMULATE &record)
 bool LoadWaveFile(const QString &path, STSIMULATE &record)
 {
     QByteArray bytes;
-    if (!ReadFileBytes(path, &bytes))
+    if (!ReadFileBytes(path, &bytes, kSimulateFileSize))
         return false;
     return SimulateRecordFromBytes(bytes, record);
 }

@@ -169,7 +169,7 @@ bool OptimizeMemoList(const QString &memoFolder, const QString &extension)
 {
     const QString path = WithSlash(memoFolder) + extension + QStringLiteral(".dls");
     QByteArray bytes;
-    if (!ReadFileBytes(path, &bytes))
+    if (!ReadFileBytes(path, &bytes, kTextFileLimit))
         return false;
     const bool crlf = bytes.contains("\r\n");
     QList<QByteArray> lines = bytes.split('\n');

@@ -75,7 +75,7 @@ uint32_t BigEndian32(const uint8_t *p)
 // Opens a regular file for reading without blocking (a FIFO or device in its place fails).
 int OpenRegularFile(const QString &path, qint64 *size)
 {
-    return OpenRegularFileForReading(path, size);
+    return OpenRegularFileForReading(path, size, kUnboundedRead);   // a day file grows all day
 }
 
 bool ReadAt(int fd, uint8_t *buffer, size_t n, off_t offset)

@@ -1,4 +1,5 @@
 #include "OldDataFiles.h"
+#include "AtomicFile.h"
 #include "SafeOpen.h"
 
 #include "DateText.h"
@@ -144,9 +145,9 @@ bool TOldDataFiles::ReadOldWave(const QString &path, int i, VMKWAVE &out, TOldWa
         data_ = std::make_unique<QFile>();
         wavePath_ = path;
         // A file that cannot be opened is tried again on the next wave.
-        if (!OpenForReading(*index_, SiblingPath(path, QStringLiteral("dgi"))))
+        if (!OpenForReading(*index_, SiblingPath(path, QStringLiteral("dgi")), kUnboundedRead))
             index_.reset();
-        if (!OpenForReading(*data_, SiblingPath(path, QStringLiteral("dgd"))))
+        if (!OpenForReading(*data_, SiblingPath(path, QStringLiteral("dgd")), kUnboundedRead))
             data_.reset();
     }
     uint8_t index[OLD_INDEX_SIZE];
@@ -291,10 +292,10 @@ bool WriteOldDataSet(const QString &path, const TOldSetSpec &spec, QString *erro
             QFile::remove(name);
             continue;
         }
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*f.bytes) != f.bytes->size()
-            || !file.flush())
-            return fail(QStringLiteral("%1: %2").arg(name, file.errorString()));
+        TFileFault fault = TFileFault::None;
+        if (!WriteFileAtomically(name, *f.bytes, false, &fault))
+            return fail(fault == TFileFault::NotRegular ? FileFaultText(fault, name)
+                                                        : QStringLiteral("%1: cannot be written").arg(name));
     }
     return true;
 }

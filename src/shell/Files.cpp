@@ -13,7 +13,7 @@ const uint8_t *TFiles::ReadRecord(const QString &path, int mode, int n)
     if (mode == RECORD_OPEN) {
         if (file_.isOpen() || n <= 0)
             return nullptr;
-        if (!OpenForReading(file_, path))
+        if (!OpenForReading(file_, path, kUnboundedRead))     // one record at a time
             return nullptr;
         buffer_.assign(size_t(n), 0);
         length_ = n;

@@ -61,7 +61,7 @@ QStringList SplitTextLines(const QString &text)
 TLanguage::TLanguage()
 {
     QByteArray bytes;
-    if (ReadFileBytes(ProgramFolder::File(QStringLiteral("Language.dls")), &bytes)) {
+    if (ReadFileBytes(ProgramFolder::File(QStringLiteral("Language.dls")), &bytes, kTextFileLimit)) {
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
         lines_ = SplitTextLines(QString::fromUtf8(bytes));

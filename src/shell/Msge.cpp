@@ -99,7 +99,7 @@ int DefaultAnswer(int flags)
 TMsge::TMsge(IMessageBox *box) : box_(box)
 {
     QByteArray bytes;
-    if (!ReadFileBytes(ProgramFolder::File(QStringLiteral("Message.dls")), &bytes))
+    if (!ReadFileBytes(ProgramFolder::File(QStringLiteral("Message.dls")), &bytes, kTextFileLimit))
         return;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

@@ -19,7 +19,7 @@ bool TReceiveSettingTable::Load(const QString &path, bool *unreadable)
     if (unreadable)
         *unreadable = false;
     QByteArray bytes;
-    if (!ReadFileBytes(path, &bytes)) {
+    if (!ReadFileBytes(path, &bytes, kTextFileLimit)) {
         if (unreadable)
             *unreadable = QFileInfo::exists(path);
         return false;

@@ -133,10 +133,10 @@ private:
     int compared_ = 0;          // items compared
 };
 
-bool LoadLines(const QString &path, QStringList *lines)
+bool LoadLines(const QString &path, QStringList *lines, TFileFault *fault)
 {
     QFile file;
-    if (!OpenForReading(file, path))
+    if (!OpenForReading(file, path, kTextFileLimit, fault))
         return false;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -161,8 +161,13 @@ bool TSystemData::CollateImages(const QString &definitionFile, const void *pc, Q
         *compared = 0;
     QStringList lines;
     // Nothing compared is no agreement: the editor shows this line instead of "all agree".
-    if (!LoadLines(SlashPath(definitionFile), &lines)) {
-        results << ResultLine(QStringLiteral("Cannot read %1").arg(definitionFile), QString(), QString());
+    TFileFault fault = TFileFault::None;
+    if (!LoadLines(SlashPath(definitionFile), &lines, &fault)) {
+        // The reason by name where there is one: a definition too large or not a regular file.
+        const QString text = fault == TFileFault::TooLarge || fault == TFileFault::NotRegular
+                                 ? FileFaultText(fault, definitionFile)
+                                 : QStringLiteral("Cannot read %1").arg(definitionFile);
+        results << ResultLine(text, QString(), QString());
         return false;
     }
     if (size < 0 || ((!pc || !unit) && size > 0))

@@ -253,13 +253,16 @@ bool TSystemData::WriteFileBlock(const QString &path, const void *data, int coun
 {
     if (path.isEmpty() || count < 0 || (count > 0 && !data) || block < -1)
         return false;
-    const QByteArray name = QFile::encodeName(path);
     // Never O_TRUNC: a block goes into the file as it is; appends go to its end at the moment
-    // of the write, also when another program appends too.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (block == -1 ? O_APPEND : 0);
-    const int fd = ::open(name.constData(), flags, 0666);
-    if (fd < 0)
+    // of the write, also when another program appends too. Only a regular file: a FIFO would
+    // hold the storing thread, a link would lead the lines elsewhere.
+    TFileFault fault = TFileFault::None;
+    const int fd = OpenRegularFileForWriting(path, block == -1, &fault);
+    if (fd < 0) {
+        if (fault == TFileFault::NotRegular)
+            qWarning("%s", qUtf8Printable(FileFaultText(fault, path) + QStringLiteral(", not written to")));
         return false;
+    }
     // An append that fails part way (a full disk) is cut back to the size before it, so the
     // next line never follows half a line.
     struct stat before {};

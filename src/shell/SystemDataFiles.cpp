@@ -74,7 +74,8 @@ bool TSystemData::ReadFileBlock(const QString &path, void *buffer, int n, int in
     if (n <= 0 || index < 0 || !buffer)
         return false;
     QFile file;
-    if (!OpenForReading(file, SlashPath(path)))
+    // One block is read, wherever it lies: the file's size does not matter.
+    if (!OpenForReading(file, SlashPath(path), kUnboundedRead))
         return false;
     if (!file.seek(qint64(n) * index))
         return false;

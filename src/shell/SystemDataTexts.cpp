@@ -86,7 +86,7 @@ QString Line(const QString &when, const QString &displayText, const QString &uni
 QStringList ReadLines()
 {
     QByteArray bytes;
-    if (!ReadFileBytes(FilePath(), &bytes))
+    if (!ReadFileBytes(FilePath(), &bytes, kTextFileLimit))
         return {};
     return SplitTextLines(QString::fromUtf8(bytes));
 }
@@ -95,7 +95,7 @@ bool Append(const QString &line)
 {
     QByteArray old;
     // A history that is there but cannot be read is kept rather than replaced by one line.
-    if (!ReadFileBytes(FilePath(), &old) && QFileInfo::exists(FilePath()))
+    if (!ReadFileBytes(FilePath(), &old, kTextFileLimit) && QFileInfo::exists(FilePath()))
         return false;
     QStringList lines = SplitTextLines(QString::fromUtf8(old));
     if (lines.size() >= kMaxLines)

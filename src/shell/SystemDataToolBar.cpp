@@ -15,7 +15,7 @@ bool TSystemData::ReadWriteToolBar(STTOOLBAR &bar, int mode)
     if (mode == 0) {
         std::memset(&bar, 0, sizeof bar);
         QByteArray text;
-        if (!ReadFileBytes(path, &text))
+        if (!ReadFileBytes(path, &text, kTextFileLimit))
             return false;
         ToolBarFile::ParseText(text, bar);
         return true;

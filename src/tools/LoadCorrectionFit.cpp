@@ -1,13 +1,12 @@
 #include "LoadCorrectionFit.h"
 
+#include "AtomicFile.h"
 #include "DisplayFormat.h"
 #include "ToolMcuCom.h"
 #include "ToolRecords.h"
 #include "Utils.h"
 #include "WinComms.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <vector>
@@ -196,23 +195,29 @@ QStringList CoefficientFileLines(const TFitSheet &s)
 
 bool WriteCoefficientFile(const QString &path, const TFitSheet &sheet)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString &line : CoefficientFileLines(sheet))
         bytes += line.toUtf8() + "\r\n";
-    return f.write(bytes) == bytes.size() && f.commit();
+    return WriteFileAtomically(path, bytes);
 }
 
-TFitFileOutcome ReadCoefficientFile(const QString &path, TFitSheet &s, int *missingLine)
+TFitFileOutcome ReadCoefficientFile(const QString &path, TFitSheet &s, int *missingLine, QString *why)
 {
     if (missingLine)
         *missingLine = 0;
+    if (why)
+        why->clear();
     QStringList lines;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        QString text = QString::fromUtf8(f.readAll());
+    QByteArray bytes;
+    TFileFault fault = TFileFault::None;
+    if (!ReadFileBytes(path, &bytes, kTextFileLimit, &fault)) {
+        if (why)
+            *why = FileFaultText(fault, path);
+    } else if (bytes.isEmpty()) {
+        if (why)
+            *why = FileFaultText(TFileFault::Empty, path);
+    } else {
+        QString text = QString::fromUtf8(bytes);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         lines = text.split(QLatin1Char('\n'));
         if (!lines.isEmpty() && lines.last().isEmpty())

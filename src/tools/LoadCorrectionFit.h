@@ -50,7 +50,10 @@ enum TFitFileOutcome {
     FIT_FILE_NOT_OURS = 1,  // line 1 is not the file's mark (or no file): nothing changed
     FIT_FILE_SHORT = 2,     // lines missing: what was read until then stays, *missingLine says where
 };
-TFitFileOutcome ReadCoefficientFile(const QString &path, TFitSheet &sheet, int *missingLine = nullptr);
+// *why (when given) names a file that could not be read at all ("<path>: too large", ...); it
+// stays empty for a file that was read but is not a coefficient file.
+TFitFileOutcome ReadCoefficientFile(const QString &path, TFitSheet &sheet, int *missingLine = nullptr,
+                                    QString *why = nullptr);
 
 // The tool values of a received tool record: Trq with the load format, Ove, Coe.
 void ReceivedFitValues(const STTOOLDATA &tool, const QString &loadFormat, QString *trq, QString *ove, QString *coe);

@@ -1,10 +1,10 @@
 #include "ToolProofread.h"
 
+#include "AtomicFile.h"
+
 #include "UnitAddressMap.h"
 #include "WinComms.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -33,21 +33,32 @@ void SetText(char *field, size_t size, const QString &text)
 
 QString TextOf(const char *field, size_t size) { return QString::fromLatin1(field, int(strnlen(field, size))); }
 
-bool ReadExact(const QString &path, void *record, qint64 size, bool longerAccepted)
+// A proofread file longer than its record is taken (its head is the record), up to the bound of
+// a small file; what names the wrong size is the caller's message.
+constexpr qint64 kProofreadFileLimit = 64 * 1024;
+
+bool ReadExact(const QString &path, void *record, qint64 size, bool longerAccepted, QString *why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    TFileFault fault = TFileFault::None;
+    if (!ReadFileBytes(path, &bytes, longerAccepted ? kProofreadFileLimit : size, &fault)) {
+        if (why)
+            *why = FileFaultText(fault, path);
         return false;
-    if (f.size() < size || (!longerAccepted && f.size() != size))
+    }
+    if (bytes.size() < size || (!longerAccepted && bytes.size() != size)) {
+        if (why)
+            *why = bytes.isEmpty() ? FileFaultText(TFileFault::Empty, path) : QString();
         return false;
-    return f.read(static_cast<char *>(record), size) == size;
+    }
+    std::memcpy(record, bytes.constData(), size_t(size));
+    return true;
 }
 
 bool WriteWhole(const QString &path, const void *record, qint64 size)
 {
     // A failed write leaves the old file as it was.
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(static_cast<const char *>(record), size) == size && f.commit();
+    return WriteFileAtomically(path, QByteArray(static_cast<const char *>(record), qsizetype(size)));
 }
 }
 
@@ -227,10 +238,10 @@ bool CanTransmitProof(const TToolProofFields &f, bool permission)
     return IntegerField(f.Zer) > 0 && IntegerField(f.Cal) > 0;
 }
 
-bool ReadToolMcuFile(const QString &path, STTOOLMCUDATA *r)
+bool ReadToolMcuFile(const QString &path, STTOOLMCUDATA *r, QString *why)
 {
     STTOOLMCUDATA read{};
-    if (!r || !ReadExact(path, &read, sizeof read, true))
+    if (!r || !ReadExact(path, &read, sizeof read, true, why))
         return false;
     *r = read;
     return true;
@@ -238,10 +249,10 @@ bool ReadToolMcuFile(const QString &path, STTOOLMCUDATA *r)
 
 bool WriteToolMcuFile(const QString &path, const STTOOLMCUDATA &r) { return WriteWhole(path, &r, sizeof r); }
 
-bool ReadToolProofFile(const QString &path, STTOOLPROOFREAD *r)
+bool ReadToolProofFile(const QString &path, STTOOLPROOFREAD *r, QString *why)
 {
     STTOOLPROOFREAD read{};
-    if (!r || !ReadExact(path, &read, sizeof read, false))
+    if (!r || !ReadExact(path, &read, sizeof read, false, why))
         return false;
     *r = read;
     return true;

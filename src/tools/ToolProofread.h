@@ -58,9 +58,10 @@ bool ProofFieldsToRecord(const TToolProofFields &f, STTOOLPROOFREAD &r, QString 
 bool CanTransmitProof(const TToolProofFields &f, bool permission);
 
 // ---- files: exactly one record
-bool ReadToolMcuFile(const QString &path, STTOOLMCUDATA *r);    // 140 bytes, a shorter file is refused
+// *why (when given) gets the reason of a refusal: "<path>: not a regular file", "... too large", ...
+bool ReadToolMcuFile(const QString &path, STTOOLMCUDATA *r, QString *why = nullptr);   // 140 bytes, a shorter file is refused
 bool WriteToolMcuFile(const QString &path, const STTOOLMCUDATA &r);
-bool ReadToolProofFile(const QString &path, STTOOLPROOFREAD *r);  // exactly 24 bytes
+bool ReadToolProofFile(const QString &path, STTOOLPROOFREAD *r, QString *why = nullptr);  // exactly 24 bytes
 bool WriteToolProofFile(const QString &path, const STTOOLPROOFREAD &r);
 
 // ---- towards a unit

@@ -140,7 +140,7 @@ bool LoadToolTextLines(const QString &path, QStringList &lines)
 {
     lines.clear();
     QFile file;
-    if (!OpenForReading(file, path))
+    if (!OpenForReading(file, path, kTextFileLimit))
         return false;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

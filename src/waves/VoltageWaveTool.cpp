@@ -1,5 +1,6 @@
 #include "VoltageWaveTool.h"
 
+#include "AtomicFile.h"
 #include "DateText.h"
 #include "PrintLayout.h"
 #include "ProgramFolder.h"
@@ -7,7 +8,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +41,9 @@ int SampleCount(const STVOLTAGEWAVE &wave)
 
 bool ReadWaveFile(const QString &path, STVOLTAGEWAVE &wave)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Bounded by the record: a FIFO or a huge file is refused at once, not waited on.
+    QFile f;
+    if (!OpenForReading(f, path, kFileBytes))
         return false;
     auto scratch = std::make_unique<STVOLTAGEWAVE>();
     if (f.read(reinterpret_cast<char *>(scratch.get()), kFileBytes) != kFileBytes)
@@ -56,14 +57,7 @@ bool ReadWaveFile(const QString &path, STVOLTAGEWAVE &wave)
 
 bool WriteWaveFile(const QString &path, const STVOLTAGEWAVE &wave)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(reinterpret_cast<const char *>(&wave), kFileBytes) != kFileBytes) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteFileAtomically(path, QByteArray(reinterpret_cast<const char *>(&wave), kFileBytes));
 }
 
 FVWAVESETTING DefaultSetting()
@@ -81,8 +75,8 @@ QString SettingPath()
 bool LoadSetting(const QString &path, FVWAVESETTING &setting)
 {
     setting = DefaultSetting();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!OpenForReading(f, path, qint64(sizeof(FVWAVESETTING))))
         return false;
     FVWAVESETTING read {};
     if (f.read(reinterpret_cast<char *>(&read), qint64(sizeof read)) != qint64(sizeof read))
@@ -93,14 +87,7 @@ bool LoadSetting(const QString &path, FVWAVESETTING &setting)
 
 bool SaveSetting(const QString &path, const FVWAVESETTING &setting)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(reinterpret_cast<const char *>(&setting), qint64(sizeof setting)) != qint64(sizeof setting)) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteFileAtomically(path, QByteArray(reinterpret_cast<const char *>(&setting), qsizetype(sizeof setting)));
 }
 
 void RoundScale(float &minimum, float &maximum)

@@ -109,7 +109,7 @@ TWaveTake LoadSelectedWaves(TDBModule &db, const QString &path, const std::vecto
 bool LoadZoneFileAsWaves(const QString &path, VMKWAVE *waves)
 {
     QFile file;
-    if (!OpenForReading(file, path) || file.size() != ZONE_FILE_SIZE)
+    if (!OpenForReading(file, path, ZONE_FILE_SIZE) || file.size() != ZONE_FILE_SIZE)
         return false;
     const QByteArray bytes = file.read(ZONE_FILE_SIZE);
     if (bytes.size() != ZONE_FILE_SIZE)

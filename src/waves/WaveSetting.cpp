@@ -44,7 +44,7 @@ QString TWaveSettingFile::Path(int mode)
 bool TWaveSettingFile::Read(const QString &path, STWAVESETTING &s)
 {
     QFile file;
-    if (OpenForReading(file, path)) {
+    if (OpenForReading(file, path, qint64(sizeof(STWAVESETTING)))) {
         STWAVESETTING read;
         if (file.read(reinterpret_cast<char *>(&read), qint64(sizeof read)) == qint64(sizeof read)) {
             s = read;

@@ -8,7 +8,7 @@
 bool LoadZoneFile(const QString &path, STZONEPAIR &pair)
 {
     QFile file;
-    if (!OpenForReading(file, path) || file.size() != ZONE_FILE_SIZE)
+    if (!OpenForReading(file, path, ZONE_FILE_SIZE) || file.size() != ZONE_FILE_SIZE)
         return false;
     const QByteArray bytes = file.read(ZONE_FILE_SIZE);
     if (bytes.size() != ZONE_FILE_SIZE)

@@ -1,12 +1,13 @@
 // varomek-linkcli: stored result and wave uploads, the voltage wave and the wave settings.
 #include "LinkCliVerbs.h"
 
+#include "AtomicFile.h"
+
 #include "SystemData.h"
 #include "TransferScope.h"
 #include "VmkRecords.h"
 #include "VoltageWave.h"
 
-#include <QSaveFile>
 
 #include <cstdio>
 #include <memory>
@@ -203,11 +204,11 @@ int Voltage(TCliLink &link, const QStringList &args)
                 qPrintable(when.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
     if (!save.isEmpty()) {
         // The whole record, as the voltage wave window keeps it in a .dvd file.
-        QSaveFile f(save);
-        if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char *>(wave.get()), qint64(sizeof *wave))
-                                                 != qint64(sizeof *wave)
-            || !f.commit()) {
-            std::fprintf(stderr, "%s could not be written\n", qPrintable(save));
+        TFileFault fault = TFileFault::None;
+        if (!WriteFileAtomically(save, QByteArray(reinterpret_cast<const char *>(wave.get()), qsizetype(sizeof *wave)),
+                                 true, &fault)) {
+            std::fprintf(stderr, "%s could not be written%s\n", qPrintable(save),
+                         fault == TFileFault::NotRegular ? " (not a regular file)" : "");
             return 1;
         }
         std::printf("saved %s (%d bytes)\n", qPrintable(save), int(sizeof *wave));

@@ -6,9 +6,11 @@
 #include "AnybusStaticItems.h"
 #include "BackupCheck.h"
 #include "BackupFile.h"
+#include "BackupImage.h"
 #include "BackupOthers.h"
 #include "LinkCliVerbs.h"
 #include "ProgramFolder.h"
+#include "SafeOpen.h"
 #include "ToolFields.h"
 #include "TransferScope.h"
 #include "VmkRecords.h"
@@ -157,6 +159,17 @@ int TransmitFile(TCliLink &link, const QStringList &args)
     auto image = std::make_unique<STBACKUPIMAGE>();
     if (!ReadBackup(args[0], *image))
         return kFailed;
+    // The exception words are read for every unit on the worker: a list that cannot be read (too
+    // large, not a regular file) is named here, before any unit is touched.
+    {
+        std::vector<TBackupException> exceptions;
+        ClearLastFileFault();
+        if (!LoadBackupExceptions(ProgramFolder::File(QStringLiteral("BackupException.dls")), &exceptions)) {
+            const QString why = LastFileFaultText();
+            std::fprintf(stderr, "%s\n", why.isEmpty() ? "BackupException.dls cannot be read" : qUtf8Printable(why));
+            return kFailed;
+        }
+    }
     if (!CliOpen(link))
         return kFailed;
     int32_t flags[kUnitCount] = {};

@@ -1,12 +1,12 @@
 #include "MaintCtlService.h"
 
+#include "AtomicFile.h"
 #include "DateText.h"
 #include "IniFile.h"
 #include "OperationHistory.h"
 #include "ServiceRecords.h"
 #include "SettingsRecords.h"
 
-#include <QSaveFile>
 
 #include <cstdio>
 #include <vector>
@@ -43,9 +43,7 @@ int Alarms(TWinComms &comms, int unit, const QString &csv)
         PrintRow(r.Columns());
     }
     if (!csv.isEmpty()) {
-        QSaveFile f(csv);
-        if (!f.open(QIODevice::WriteOnly) ||
-            f.write(ServiceRecords::ListCsv(ServiceRecords::AlarmColumnCaptions(), rows)) < 0 || !f.commit()) {
+        if (!WriteFileAtomically(csv, ServiceRecords::ListCsv(ServiceRecords::AlarmColumnCaptions(), rows))) {
             std::fprintf(stderr, "%s: cannot be written\n", qPrintable(csv));
             return kFailed;
         }

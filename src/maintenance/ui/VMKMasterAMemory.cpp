@@ -1,5 +1,6 @@
 #include "VMKMasterAMemory.h"
 
+#include "AtomicFile.h"
 #include "FormsIni.h"
 #include "IniFile.h"
 #include "OperationAuthority.h"
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -36,20 +36,6 @@ namespace {
 const QString kSection = QStringLiteral("AMemory");
 QString HistoryFile() { return ProgramFolder::File(QStringLiteral("MemoryControlAddress.dls")); }
 QString ItemsFile() { return ProgramFolder::File(QStringLiteral("MemoryControlItems.dls")); }
-
-QStringList ReadLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 } // namespace
 
 // The grid's view of the image: only the cells on screen are asked for.
@@ -308,13 +294,13 @@ QString TAMemory::StatusText(int panel) const { return panel == 0 ? Panel0_->tex
 
 bool TAMemory::FillAndSearchEnabled() const { return image_->columns != 0 && image_->rows != 0; }
 
-QStringList TAMemory::ReadItemsFile() const { return ReadLines(ItemsFile()); }
+QStringList TAMemory::ReadItemsFile() const { return ReadListLines(ItemsFile()); }
 
 void TAMemory::FormShow()
 {
     TIniFile ini(FormsIni::Path());
     SNo_->setCurrentIndex(ini.ReadIntegerIn(kSection, QStringLiteral("SpindleNo"), 0, 0, 99));
-    Adr_->addItems(ReadLines(HistoryFile()));
+    Adr_->addItems(ReadListLines(HistoryFile()));
     Adr_->setEditText(ini.ReadString(kSection, QStringLiteral("Adr"), QStringLiteral("D000000")));
     Col_->setText(ini.ReadString(kSection, QStringLiteral("Col"), QStringLiteral("8")));
     Row_->setText(ini.ReadString(kSection, QStringLiteral("Row"), QStringLiteral("5")));
@@ -330,12 +316,10 @@ bool TAMemory::FormCloseQuery()
     for (int i = 0; i < Adr_->count(); ++i)
         history << Adr_->itemText(i);
     history = TrimHistory(history, historyCount_);
-    QSaveFile f(HistoryFile());
-    if (f.open(QIODevice::WriteOnly)) {
-        for (const QString &a : history)
-            f.write((a + QLatin1Char('\n')).toUtf8());
-        f.commit();
-    }
+    QByteArray text;
+    for (const QString &a : history)
+        text += (a + QLatin1Char('\n')).toUtf8();
+    WriteFileAtomically(HistoryFile(), text);
     TIniFile ini(FormsIni::Path());
     ini.WriteInteger(kSection, QStringLiteral("SpindleNo"), SNo_->currentIndex());
     ini.WriteString(kSection, QStringLiteral("Adr"), Adr_->currentText());
@@ -530,13 +514,10 @@ void TAMemory::SaveClick()
     const QString path = ServiceListUi::CsvSaveDialogSeam()(this);
     if (path.isEmpty())
         return;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(CsvText(*image_, CountOf(Col_->text(), kMaxColumns), CountOf(Row_->text(), kMaxRows), Hex(),
-                    QStringLiteral("\n"))
-                .toUtf8());
-    f.commit();   // a failure to write is not reported
+    // a failure to write is not reported
+    WriteFileAtomically(path, CsvText(*image_, CountOf(Col_->text(), kMaxColumns), CountOf(Row_->text(), kMaxRows),
+                                      Hex(), QStringLiteral("\n"))
+                                  .toUtf8());
 }
 
 void TAMemory::AutoReceive(int intervalMs)

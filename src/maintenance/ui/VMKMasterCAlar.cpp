@@ -1,5 +1,6 @@
 #include "VMKMasterCAlar.h"
 
+#include "AtomicFile.h"
 #include "Msge.h"
 #include "OperationAuthority.h"
 #include "OperationAuthorityUi.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -93,11 +93,7 @@ bool TCAlar::FormCloseQuery()
 
 bool TCAlar::SaveCsv(const QString &path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(ServiceRecords::ListCsv(ServiceListUi::Captions(ListView_), ServiceListUi::Rows(ListView_)));
-    return f.commit();
+    return WriteFileAtomically(path, ServiceRecords::ListCsv(ServiceListUi::Captions(ListView_), ServiceListUi::Rows(ListView_)));
 }
 
 TTransferJob *TCAlar::BitBtnClick(int tag)

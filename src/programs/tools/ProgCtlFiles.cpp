@@ -72,7 +72,7 @@ int Decode(const QString &path, QString out)
 {
     QByteArray bytes;
     STPROGRAM image {};
-    if (!ReadFileBytes(path, &bytes) || bytes.size() != int(sizeof image)) {
+    if (!ReadFileBytes(path, &bytes, qint64(sizeof image)) || bytes.size() != int(sizeof image)) {
         std::fprintf(stderr, "%s is no program image of %d bytes\n", qUtf8Printable(path), int(sizeof image));
         return ProgCtl::kFailed;
     }
@@ -95,8 +95,13 @@ bool ReadProgram(const QString &path, TProgramRows &rows, TProgramFileHeader &he
         std::fprintf(stderr, "%s is no program file (.dpg)\n", qUtf8Printable(path));
         return false;
     }
+    ClearLastFileFault();
     if (!LoadProgramFile(path, rows, &header)) {
-        std::fprintf(stderr, "cannot read %s whole\n", qUtf8Printable(path));
+        const QString why = LastFileFaultText();       // too large, not a regular file
+        if (!why.isEmpty())
+            std::fprintf(stderr, "%s\n", qUtf8Printable(why));
+        else
+            std::fprintf(stderr, "cannot read %s whole\n", qUtf8Printable(path));
         return false;
     }
     return true;

@@ -18,8 +18,12 @@ namespace {
 bool ReadCurve(const QString &path, STSIMCURVE &curve)
 {
     QByteArray text;
-    if (!ReadFileBytes(path, &text)) {
-        std::fprintf(stderr, "cannot read %s\n", qUtf8Printable(path));
+    TFileFault fault = TFileFault::None;
+    if (!ReadFileBytes(path, &text, kTextFileLimit, &fault)) {
+        if (fault == TFileFault::TooLarge || fault == TFileFault::NotRegular)
+            std::fprintf(stderr, "%s\n", qUtf8Printable(FileFaultText(fault, path)));
+        else
+            std::fprintf(stderr, "cannot read %s\n", qUtf8Printable(path));
         return false;
     }
     ReadSimulationCurveText(text, curve);

@@ -1,6 +1,7 @@
 #include "VMKMasterCProg.h"
 
 #include "DateText.h"
+#include "SafeOpen.h"
 #include "IniFile.h"
 #include "FormsIni.h"
 #include "Msge.h"
@@ -1055,9 +1056,13 @@ void TCProg::OpenFile()
                                                    : QString();
     if (path.isEmpty())
         return;
+    ClearLastFileFault();
     if (!LoadProgramFile(path)) {
-        // What the grid holds is still the user's: no new name, no new folder.
-        if (Msge)
+        // What the grid holds is still the user's: no new name, no new folder. A file too large
+        // or not a regular file is named with its reason.
+        if (Msge && !LastFileFaultText().isEmpty())
+            Msge->WarningDetail(9, LastFileFaultText());
+        else if (Msge)
             Msge->Warning(9);
         Repaint();
         return;

@@ -330,7 +330,7 @@ bool TCSimulate::OpenCurveFile(const QString &path)
 {
     Series_DataLine_->Clear();
     QByteArray bytes;
-    if (!ReadFileBytes(path, &bytes)) {
+    if (!ReadFileBytes(path, &bytes, kTextFileLimit)) {
         Chart_->Refresh();
         return false;
     }

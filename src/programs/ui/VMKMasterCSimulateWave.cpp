@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "Msge.h"
 #include "ProgramFolder.h"
+#include "SafeOpen.h"
 #include "SimulationSeams.h"
 #include "VMKMasterMain.h"
 
@@ -188,8 +189,12 @@ void TCSimulateWave::BitBtnClick(int tag)
         const QString path = ask(TSimFile::OpenWave);
         if (path.isEmpty())
             return;
+        ClearLastFileFault();
         if (!LoadWaveFile(path)) {
-            Warn(9);
+            if (Msge && !LastFileFaultText().isEmpty())
+                Msge->WarningDetail(9, LastFileFaultText());     // too large, not a regular file
+            else
+                Warn(9);
             return;
         }
         Edit_DataCount_->setText(QString::number(record_->DataCount));

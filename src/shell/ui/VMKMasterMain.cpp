@@ -1,5 +1,6 @@
 #include "VMKMasterMain.h"
 
+#include "AtomicFile.h"
 #include "DateText.h"
 #include "Definition.h"
 #include "MainMenuModel.h"
@@ -272,8 +273,10 @@ void TMain::LoadMenuIcons()
     const QVector<int> index = MenuIcons::Assign(items, MenuIcons::ReadList(MenuIcons::ListFile()),
                                                  [this](const QString &file) {
         const QString path = MenuIcons::IconPath(file);
+        // The bytes through the safe opener: a FIFO named as an icon would hold the main window.
         QPixmap picture;
-        if (path.isEmpty() || !picture.load(path))
+        QByteArray bytes;
+        if (path.isEmpty() || !ReadFileBytes(path, &bytes, kPictureFileLimit) || !picture.loadFromData(bytes))
             return false;
         if (picture.size() != QSize(kIconSize, kIconSize))
             picture = picture.scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -98,13 +98,18 @@ bool TableRecord(const QString &typeName, STTOOLDATA &t, bool quiet)
     }
     QStringList bad;
     QString problem;
+    ClearLastFileFault();
     const bool read = ReadToolTableFile(ToolTables::Folder() + QLatin1Char('/') + name, t, &bad, &problem);
     if (!quiet)
         std::printf("Tool table: %s\n", qUtf8Printable(name));
     for (const QString &key : bad)
         std::fprintf(stderr, "%s: the value does not fit and was read as 0\n", qUtf8Printable(key));
-    if (!read)
+    if (!read && !problem.isEmpty())
         std::fprintf(stderr, "%s\n", qUtf8Printable(problem));
+    else if (!read && !LastFileFaultText().isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(LastFileFaultText()));      // too large, not a regular file
+    else if (!read)
+        std::fprintf(stderr, "the tool table or its motor type file could not be read\n");
     return read;
 }
 

@@ -18,9 +18,13 @@ int RunFitVerb(const QStringList &rest)
     const bool useC = rest.size() == 2;
     TFitSheet s;
     int missing = 0;
-    switch (ReadCoefficientFile(rest[0], s, &missing)) {
+    QString why;
+    switch (ReadCoefficientFile(rest[0], s, &missing, &why)) {
     case FIT_FILE_NOT_OURS:
-        std::fprintf(stderr, "%s: not a correction coefficient file\n", qUtf8Printable(rest[0]));
+        if (!why.isEmpty())
+            std::fprintf(stderr, "%s\n", qUtf8Printable(why));
+        else
+            std::fprintf(stderr, "%s: not a correction coefficient file\n", qUtf8Printable(rest[0]));
         return kFailed;
     case FIT_FILE_SHORT:
         std::fprintf(stderr, "%s: line %d is missing\n", qUtf8Printable(rest[0]), missing);

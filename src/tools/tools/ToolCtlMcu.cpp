@@ -81,8 +81,12 @@ int McuRead(TWinComms &comms, int unit, const QString &out)
 int McuWrite(TWinComms &comms, int unit, const QString &file, bool commit)
 {
     STTOOLMCUDATA r{};
-    if (!ReadToolMcuFile(file, &r)) {
-        std::fprintf(stderr, "%s: not a tool MCU proofread file (140 bytes)\n", qUtf8Printable(file));
+    QString why;
+    if (!ReadToolMcuFile(file, &r, &why)) {
+        if (!why.isEmpty())
+            std::fprintf(stderr, "%s\n", qUtf8Printable(why));
+        else
+            std::fprintf(stderr, "%s: not a tool MCU proofread file (140 bytes)\n", qUtf8Printable(file));
         return kFailed;
     }
     const std::pair<const char *, const char *> coefficients[] = {
@@ -151,8 +155,12 @@ int Proof(TWinComms &comms, int unit, bool write, const QString &file, bool keep
             return kFailed;
         }
     } else {
-        if (!ReadToolProofFile(file, &r)) {
-            std::fprintf(stderr, "%s: not a tool proofread file (24 bytes)\n", qUtf8Printable(file));
+        QString why;
+        if (!ReadToolProofFile(file, &r, &why)) {
+            if (!why.isEmpty())
+                std::fprintf(stderr, "%s\n", qUtf8Printable(why));
+            else
+                std::fprintf(stderr, "%s: not a tool proofread file (24 bytes)\n", qUtf8Printable(file));
             return kFailed;
         }
         if (!comms.TransferToolMcuData(unit, &r, 2, keep)) {

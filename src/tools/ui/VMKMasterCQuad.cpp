@@ -219,9 +219,13 @@ bool TCQuad::ReadCoefficientFile(const QString &path)
 {
     TFitSheet s = Sheet();
     int missing = 0;
-    const TFitFileOutcome r = ::ReadCoefficientFile(path, s, &missing);
-    if (r == FIT_FILE_NOT_OURS)
+    QString why;
+    const TFitFileOutcome r = ::ReadCoefficientFile(path, s, &missing, &why);
+    if (r == FIT_FILE_NOT_OURS) {
+        if (!why.isEmpty())
+            ErrorBox(why);
         return false;
+    }
     SetSheet(s);        // what was read until a missing line stays
     if (r == FIT_FILE_SHORT) {
         ErrorBox(QStringLiteral("%1: line %2 is missing.").arg(path).arg(missing));

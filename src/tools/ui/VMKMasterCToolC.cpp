@@ -751,8 +751,11 @@ void TCToolC::OpenFile()
     if (path.isEmpty())
         return;
     STTOOLMCUDATA r{};
-    if (!ReadToolMcuFile(path, &r)) {
-        if (Msge)
+    QString why;
+    if (!ReadToolMcuFile(path, &r, &why)) {
+        if (Msge && !why.isEmpty())
+            Msge->WarningDetail(9, why);
+        else if (Msge)
             Msge->Warning(9);
         return;
     }

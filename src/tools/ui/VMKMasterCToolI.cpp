@@ -414,8 +414,11 @@ void TCToolI::OpenFile()
     if (path.isEmpty())
         return;
     STTOOLPROOFREAD r{};
-    if (!ReadToolProofFile(path, &r)) {
-        if (Msge)
+    QString why;
+    if (!ReadToolProofFile(path, &r, &why)) {
+        if (Msge && !why.isEmpty())
+            Msge->WarningDetail(9, why);
+        else if (Msge)
             Msge->Warning(9);
         return;
     }

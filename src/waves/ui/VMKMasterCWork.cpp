@@ -1,5 +1,6 @@
 #include "VMKMasterCWork.h"
 
+#include "AtomicFile.h"
 #include "DBModule.h"
 #include "FormsIni.h"
 #include "IniFile.h"
@@ -201,7 +202,8 @@ bool ShowWorkPicture(QLabel *image, QWidget *panel, const QString &path, bool st
 {
     image->clear();
     QPixmap pixmap;
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !pixmap.load(path)) {
+    QByteArray bytes;
+    if (path.isEmpty() || !ReadFileBytes(path, &bytes, kPictureFileLimit) || !pixmap.loadFromData(bytes)) {
         image->setGeometry(0, 0, 0, 0);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "VMKMasterCWorkS.h"
 
+#include "AtomicFile.h"
 #include "Msge.h"
 #include "ProgramFolder.h"
 #include "VMKMasterCWPSetting.h"
@@ -151,7 +152,8 @@ bool TCWorkS::LoadPicture(const QString &path)
         return false;
     }
     QPixmap pixmap;
-    if (!pixmap.load(path))
+    QByteArray bytes;
+    if (!ReadFileBytes(path, &bytes, kPictureFileLimit) || !pixmap.loadFromData(bytes))
         return false;
     Image_Back_->setToolTip(path);
     CheckBox_Stretch_->setChecked(pixmap.width() > Panel_Back_->width() || pixmap.height() > Panel_Back_->height());
