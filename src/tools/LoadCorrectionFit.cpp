@@ -207,12 +207,20 @@ bool WriteCoefficientFile(const QString &path, const TFitSheet &sheet)
 
 TFitFileOutcome ReadCoefficientFile(const QString &path, TFitSheet &s, int *missingLine)
 {
+    QByteArray bytes;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    return ReadCoefficientText(bytes, s, missingLine);
+}
+
+TFitFileOutcome ReadCoefficientText(const QByteArray &bytes, TFitSheet &s, int *missingLine)
+{
     if (missingLine)
         *missingLine = 0;
     QStringList lines;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        QString text = QString::fromUtf8(f.readAll());
+    if (!bytes.isEmpty()) {
+        QString text = QString::fromUtf8(bytes);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         lines = text.split(QLatin1Char('\n'));
         if (!lines.isEmpty() && lines.last().isEmpty())

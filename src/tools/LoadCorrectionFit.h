@@ -51,6 +51,8 @@ enum TFitFileOutcome {
     FIT_FILE_SHORT = 2,     // lines missing: what was read until then stays, *missingLine says where
 };
 TFitFileOutcome ReadCoefficientFile(const QString &path, TFitSheet &sheet, int *missingLine = nullptr);
+// The same from the file's bytes.
+TFitFileOutcome ReadCoefficientText(const QByteArray &bytes, TFitSheet &sheet, int *missingLine = nullptr);
 
 // The tool values of a received tool record: Trq with the load format, Ove, Coe.
 void ReceivedFitValues(const STTOOLDATA &tool, const QString &loadFormat, QString *trq, QString *ove, QString *coe);

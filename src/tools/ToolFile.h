@@ -20,6 +20,8 @@ bool ConvertDecimalText(QString &text, int16_t &digits, int direction, int16_t &
 // empty). Always true. badKeys (optional) gets the keys whose value was there but could not be
 // taken (a coefficient out of range), so a window can name them.
 bool ReadToolFile(const QString &fileName, STTOOLDATA &tool, QStringList *badKeys = nullptr);
+// The same from the file's bytes.
+bool ReadToolFileBytes(const QByteArray &bytes, STTOOLDATA &tool, QStringList *badKeys = nullptr);
 // Writes the record's keys into the file, keeping its other lines; false when it could not be
 // written (the file is then as it was).
 bool WriteToolFile(const QString &fileName, const STTOOLDATA &tool);

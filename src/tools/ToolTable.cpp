@@ -145,6 +145,13 @@ bool LoadToolTextLines(const QString &path, QStringList &lines)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
+    lines = ToolTextLines(bytes);
+    return true;
+}
+
+QStringList ToolTextLines(const QByteArray &bytes)
+{
+    QStringList lines;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
@@ -162,7 +169,7 @@ bool LoadToolTextLines(const QString &path, QStringList &lines)
     }
     if (start < n)
         lines << text.mid(start);
-    return true;
+    return lines;
 }
 
 bool FindToolTableFile(const QString &folder, const QString &toolTypeName, QString &name)
@@ -198,20 +205,44 @@ bool LoadToolTable(const QString &toolTypeName, STTOOLDATA &tool)
 
 bool ReadMotorTypeFile(const QString &fileName, STTOOLDATA &tool)
 {
-    auto *motor = reinterpret_cast<char *>(&tool) + offsetof(STTOOLDATA, Encoder_type);
-    std::memset(motor, 0, sizeof(STTOOLDATA) - offsetof(STTOOLDATA, Encoder_type));
     QString relative = fileName;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList lines;
-    if (relative.isEmpty() || !LoadToolTextLines(ToolTables::Folder() + QLatin1Char('/') + relative, lines))
+    if (relative.isEmpty() || !LoadToolTextLines(ToolTables::Folder() + QLatin1Char('/') + relative, lines)) {
+        ReadMotorTypeLines(QStringList(), tool);
         return false;
+    }
+    ReadMotorTypeLines(lines, tool);
+    return true;
+}
+
+void ReadMotorTypeLines(const QStringList &lines, STTOOLDATA &tool)
+{
+    auto *motor = reinterpret_cast<char *>(&tool) + offsetof(STTOOLDATA, Encoder_type);
+    std::memset(motor, 0, sizeof(STTOOLDATA) - offsetof(STTOOLDATA, Encoder_type));
     const TToolField *eeprom = FindToolField(QStringLiteral("Motor_EEPROM_pos"));
     ForEachKeyLine(lines, [&](const QString &key, const QString &value) {
         const TToolField *f = key == QLatin1String("EEPROM_position") ? eeprom : FindToolField(key);
         if (f && (f == eeprom || f->group == TOOL_GROUP_MOTOR))
             TakeValue(tool, *f, value, nullptr);
     });
-    return true;
+}
+
+void ReadToolTableLines(const QStringList &lines, STTOOLDATA &tool, QString *motorFile, QStringList *badKeys)
+{
+    std::memset(&tool, 0, sizeof tool);
+    QString motor;
+    ForEachKeyLine(lines, [&](const QString &key, const QString &value) {
+        if (key == QLatin1String("Motor_type_file")) {
+            motor = value;
+            return;
+        }
+        const TToolField *f = FindToolField(key);
+        if (f && TableKey(*f))
+            TakeValue(tool, *f, value, badKeys);
+    });
+    if (motorFile)
+        *motorFile = motor;
 }
 
 bool ReadToolTableFile(const QString &path, STTOOLDATA &tool, QStringList *badKeys)
@@ -221,15 +252,7 @@ bool ReadToolTableFile(const QString &path, STTOOLDATA &tool, QStringList *badKe
     if (!LoadToolTextLines(path, lines))
         return false;
     QString motorFile;
-    ForEachKeyLine(lines, [&](const QString &key, const QString &value) {
-        if (key == QLatin1String("Motor_type_file")) {
-            motorFile = value;
-            return;
-        }
-        const TToolField *f = FindToolField(key);
-        if (f && TableKey(*f))
-            TakeValue(tool, *f, value, badKeys);
-    });
+    ReadToolTableLines(lines, tool, &motorFile, badKeys);
     const bool read = ReadMotorTypeFile(motorFile, tool);
     tool.Encoder_Pulse = int32_t(uint32_t(tool.enc_base_reso) * uint32_t(tool.enc_magnify));
     return read;
