@@ -52,11 +52,14 @@ void MemoList(const QByteArray &bytes)
     list.LoadBytes(bytes);
     const int n = list.Count();
     FUZZ_CHECK(n >= 0 && n <= bytes.count('\n') + 1);
-    list.Set(QStringLiteral("/a/b.dpg"), QStringLiteral("memo"));
-    FUZZ_CHECK(list.Get(QStringLiteral("/A/B.DPG")) == QStringLiteral("memo"));
-    list.Rename(QStringLiteral("/a/b.dpg"), QStringLiteral("/a/c.dpg"));
-    FUZZ_CHECK(list.Get(QStringLiteral("/a/c.dpg")) == QStringLiteral("memo"));
-    list.Remove(QStringLiteral("/a/c.dpg"));
+    // Paths with a line end cannot come from the file's lines: they meet only the lines set here.
+    list.Set(QStringLiteral("/a\nb.dpg"), QStringLiteral("memo"));
+    FUZZ_CHECK(list.Get(QStringLiteral("/A\nB.DPG")) == QStringLiteral("memo"));
+    list.Rename(QStringLiteral("/a\nb.dpg"), QStringLiteral("/a\nc.dpg"));
+    FUZZ_CHECK(list.Get(QStringLiteral("/a\nc.dpg")) == QStringLiteral("memo"));
+    FUZZ_CHECK(list.Get(QStringLiteral("/a\nb.dpg")).isEmpty());
+    list.Remove(QStringLiteral("/a\nc.dpg"));
+    FUZZ_CHECK(list.Count() == n);
 }
 
 void IoList(const QByteArray &bytes)

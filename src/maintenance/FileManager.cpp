@@ -115,7 +115,7 @@ void TMemoList::LoadBytes(const QByteArray &bytes)
 {
     Clear();
     // UTF-8, a byte order mark dropped; lines end at LF or CR LF.
-    const QByteArrayView text = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).mid(3) : QByteArrayView(bytes);
+    const QByteArrayView text = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
     for (QString line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
