@@ -1,12 +1,21 @@
 // Writes the seed corpus of every fuzz target into <folder>/<target>/: frames, files and words
 // as the tests and the emulator make them. Run by hand when a format changes:
 //   build-asan/fuzz/fuzz_seeds fuzz/corpus
+#include "BackupFile.h"
 #include "DBModule.h"
 #include "DemoResults.h"
 #include "DateText.h"
 #include "EmulatedUnit.h"
 #include "FakeClock.h"
+#include "JudgeTables.h"
+#include "LoadCorrectionFit.h"
+#include "PostJudgeDemo.h"
+#include "PostJudgeFiles.h"
+#include "ToolFile.h"
+#include "ToolProofread.h"
+#include "ToolTable.h"
 #include "UnitFrame.h"
+#include "ZoneData.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -161,6 +170,128 @@ void RecordFiles()
     Seed("fuzz_record_files", "wave-select", "; code, scale, name\n1, 3, \"Exp load\"\n2,0,Q16 channel\n");
 }
 
+// A file of the source tree (data/ holds the files installed beside the program).
+QByteArray SourceFile(const char *relative)
+{
+    QFile f(QStringLiteral(VAROMEK_SOURCE_DIR "/") + QLatin1String(relative));
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", relative);
+        return QByteArray();
+    }
+    return f.readAll();
+}
+
+template <typename T>
+QByteArray ImageBytes(const T &record)
+{
+    return QByteArray(reinterpret_cast<const char *>(&record), qsizetype(sizeof(T)));
+}
+
+// The bytes a writer of the program leaves in a file (the writers take paths only).
+template <typename Write>
+QByteArray WrittenBytes(Write write)
+{
+    const QString path = gRoot + QStringLiteral("/.seed-scratch");
+    QFile::remove(path);
+    write(path);
+    QFile f(path);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QFile::remove(path);
+    return bytes;
+}
+
+void ToolFiles()
+{
+    const QByteArray table = SourceFile("data/ToolTable/TOOL-A.tlst");
+    const QByteArray motor = SourceFile("data/ToolTable/M3000.mot");
+    Seed("fuzz_tool_files", "tool-table", QByteArray(1, '\1') + table);
+    Seed("fuzz_tool_files", "motor-type", QByteArray(1, '\2') + motor);
+    Seed("fuzz_tool_files", "coefficients", QByteArray(1, '\5') + SourceFile("tests/tools/data/example-coef.csv"));
+    // The tool file the editor saves for that table.
+    STTOOLDATA tool;
+    QString motorFile;
+    ReadToolTableLines(ToolTextLines(table), tool, &motorFile);
+    const QByteArray dtl = WrittenBytes([&](const QString &path) { WriteToolFile(path, tool); });
+    Seed("fuzz_tool_files", "tool-file", QByteArray(1, '\0') + dtl);
+    // Proofread records as the windows make them from their fields.
+    TToolMcuFields mcu;
+    mcu.Tid = QStringLiteral("T01");
+    mcu.Tty = QStringLiteral("TOOL-A");
+    mcu.Fsc = QStringLiteral("30.00");
+    mcu.Adf = QStringLiteral("4.500");
+    mcu.Cal = QStringLiteral("2.000");
+    mcu.Tco = QStringLiteral("98.50");
+    mcu.Lca = QStringLiteral("0.0012");
+    mcu.Lcb = QStringLiteral("1.01");
+    mcu.Lcc = QStringLiteral("-0.3");
+    mcu.Gain = QStringLiteral("100.0");
+    mcu.Offset = QStringLiteral("0.25");
+    mcu.Zea = QStringLiteral("5");
+    mcu.Caa = QStringLiteral("3");
+    mcu.Dat = QDate(2024, 5, 1);
+    STTOOLMCUDATA dtm {};
+    QString bad;
+    McuFieldsToRecord(mcu, dtm, false, &bad);
+    Seed("fuzz_tool_files", "tool-mcu", QByteArray(1, '\3') + ImageBytes(dtm));
+    TToolProofFields proof;
+    proof.Fsc = QStringLiteral("30.00");
+    proof.Fso = QStringLiteral("4.500");
+    proof.Cvo = QStringLiteral("2.000");
+    proof.Zer = QStringLiteral("5");
+    proof.Cal = QStringLiteral("3");
+    proof.Ove = QStringLiteral("100.0");
+    proof.overrideOn = true;
+    STTOOLPROOFREAD dti {};
+    ProofFieldsToRecord(proof, dti, &bad);
+    Seed("fuzz_tool_files", "tool-proof", QByteArray(1, '\4') + ImageBytes(dti));
+}
+
+void JudgementFiles()
+{
+    STJUDGETABLE table {};
+    for (int k = 1; k < JUDGE_ITEM_COUNT; ++k) {
+        table.Item[k].Use = uint8_t(k % 2);
+        table.Item[k].LowerNgBit = uint8_t(k % 7);
+        table.Item[k].UpperNgBit = uint8_t((k + 3) % 7);
+        table.Item[k].Lower = float(k) * 1.5f;
+        table.Item[k].Upper = float(k) * 4.25f;
+    }
+    Seed("fuzz_judgement_files", "judge-table", QByteArray(1, '\0') + ImageBytes(table));
+
+    auto post = std::make_unique<STPOSTJUDGEFILE>();
+    std::memset(static_cast<void *>(post.get()), 0, sizeof(STPOSTJUDGEFILE));
+    MakeDemoPostJudgeFile(*post);
+    Seed("fuzz_judgement_files", "post-judge", QByteArray(1, '\2') + ImageBytes(*post));
+
+    // A zone file of the editor: three reference waves and the lines generated through them.
+    auto zone = std::make_unique<STZONEDATA>();
+    ZoneData::SetDefaults(*zone);
+    for (int k = 0; k < 3; ++k)
+        MakeDemoPressing(zone->RefWaves.Wave[k].Wave, 20.0 + 2.0 * k);
+    zone->RefWaves.Count = 3;
+    zone->ZoneOp.DotCount = 12;
+    zone->ZoneOp.StrokeStart = 1.0f;
+    zone->ZoneOp.StrokeEnd = 9.0f;
+    ZoneData::GenerateZone(*zone);
+    Seed("fuzz_judgement_files", "zone", QByteArray(1, '\1') + ImageBytes(*zone));
+}
+
+void MaintenanceFiles()
+{
+    // A backup file of an image with words all over it (counts, tables and programs among them).
+    auto image = std::make_unique<STBACKUPIMAGE>();
+    std::memset(static_cast<void *>(image.get()), 0, sizeof(STBACKUPIMAGE));
+    auto *words = reinterpret_cast<uint16_t *>(image.get());
+    for (size_t i = 0; i < sizeof(STBACKUPIMAGE) / 2; i += 7)
+        words[i] = uint16_t(i % 4099);
+    Seed("fuzz_maintenance_files", "backup", QByteArray(1, '\0') + Backup::FileBytes(*image));
+    Seed("fuzz_maintenance_files", "memo-list",
+         QByteArray(1, '\1') + "\"/data/Program/P001.dpg\",\"first press, 12 kN\"\r\n\"/data/a,b.dpg\",\"\"\"q\"\"\"\n");
+    Seed("fuzz_maintenance_files", "iolist", QByteArray(1, '\2') + SourceFile("data/IOlist.dls"));
+    Seed("fuzz_maintenance_files", "iolist-m3ja", QByteArray(1, '\2') + SourceFile("data/M3jaIOlist.dls"));
+    Seed("fuzz_maintenance_files", "items", QByteArray(1, '\3') + SourceFile("data/MemoryControlItems.dls"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -178,5 +309,8 @@ int main(int argc, char **argv)
     ResultBlobs();
     PollWords();
     RecordFiles();
+    ToolFiles();
+    JudgementFiles();
+    MaintenanceFiles();
     return 0;
 }

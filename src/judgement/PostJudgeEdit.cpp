@@ -663,9 +663,11 @@ QStringList PostJudgeSummary(const STPOSTJUDGEFILE &record)
                    .arg(f2(f.LoadLower), f2(f.LoadUpper), f2(f.StrokeLower), f2(f.StrokeUpper));
     }
     const STBLOCKINGPOINT &b = record.BlockingPoint;
+    // The wave number as the editor shows it: a value out of range in the file is taken as the editor takes it.
+    const int basicWave = std::clamp(int(b.BasicWave), 0, REFERENCE_WAVE_MAX - 1);
     out << QStringLiteral("blocking point  basic wave %1  peak %2  bottom range %3  bottom %4..%5  analysis point %6"
                           "  load rate %7..%8  samples %9")
-               .arg(b.BasicWave + 1)
+               .arg(basicWave + 1)
                .arg(f2(b.PeakStroke), f2(b.BottomRange), f2(b.BottomLower), f2(b.BottomUpper), f2(b.AnalysisPoint),
                     f2(b.LoadRateLower), f2(b.LoadRateUpper))
                .arg(b.SampleCount);

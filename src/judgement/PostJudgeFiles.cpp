@@ -89,7 +89,8 @@ void TPostJudgeFiles::LoadSaveDefaults(STPOSTJUDGEFILE &record, int save)
         return;
     }
     auto local = std::make_unique<STPOSTJUDGEFILE>();
-    if (!ReadFile(SettingPath(), *local))
+    // Rewritten on save: anything but the image is kept as .bad, not replaced.
+    if (ReadSettingsImage(SettingPath(), local.get(), qint64(sizeof(STPOSTJUDGEFILE))) != TImageRead::Read)
         SetDefaults(*local);
     record.BlockingPoint = local->BlockingPoint;
     record.Display = local->Display;

@@ -113,7 +113,12 @@ bool WriteFile(const QString &path, const STZONEDATA &record)
 
 void ReadSetting(const QString &path, STZONEDATA &record)
 {
-    ReadFile(path, record);
+    // Rewritten when the window closes: anything but the image is kept as .bad, not replaced.
+    auto read = std::make_unique<STZONEDATA>();
+    if (ReadSettingsImage(TSystemData::SlashPath(path), read.get(), qint64(sizeof(STZONEDATA))) == TImageRead::Read)
+        std::memcpy(static_cast<void *>(&record), read.get(), sizeof(STZONEDATA));
+    else
+        SetDefaults(record);
     std::memset(static_cast<void *>(&record), 0, kZoneDataKeptFrom);
 }
 

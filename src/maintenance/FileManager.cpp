@@ -111,15 +111,22 @@ bool TMemoList::Load(const QString &file)
             qWarning("%s", qUtf8Printable(FileFaultText(fault, file)));
         return false;
     }
-    QTextStream in(bytes, QIODevice::ReadOnly | QIODevice::Text);
-    in.setEncoding(QStringConverter::Utf8);
-    QString line;
-    while (in.readLineInto(&line)) {
+    LoadBytes(bytes);
+    return true;
+}
+
+void TMemoList::LoadBytes(const QByteArray &bytes)
+{
+    Clear();
+    // UTF-8, a byte order mark dropped; lines end at LF or CR LF.
+    const QByteArrayView text = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+    for (QString line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         if (line.isEmpty())
             continue;
         lines_.append({TUtils::GetField(line, 0), TUtils::GetField(line, 1)});
     }
-    return true;
 }
 
 bool TMemoList::Save(const QString &file) const

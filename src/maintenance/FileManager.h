@@ -39,6 +39,8 @@ QString RefusedNameReason(const QString &text);
 class TMemoList {
 public:
     bool Load(const QString &file);
+    // The list from a file's bytes (what Load reads).
+    void LoadBytes(const QByteArray &bytes);
     bool Save(const QString &file) const;
     QString Get(const QString &path) const;
     void Set(const QString &path, const QString &memo);

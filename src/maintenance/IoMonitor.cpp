@@ -1,5 +1,7 @@
 #include "IoMonitor.h"
 
+#include "AtomicFile.h"
+
 #include "IniFile.h"
 #include "Utils.h"
 #include "WinComms.h"
@@ -8,17 +10,16 @@
 
 namespace IoMonitor {
 
-TIoList ReadIoList(const QString &path)
+namespace {
+TIoList IoListOf(const IniDocument &ini)
 {
     TIoList list;
-    if (!QFileInfo::exists(path))
-        return list;
-    TIniFile ini(path);
     const QString sections[Sides] = {QStringLiteral("Input"), QStringLiteral("Output")};
     for (int side = 0; side < Sides; ++side) {
         for (int bit = 0; bit < Bits; ++bit) {
             const QString key = QStringLiteral("%1").arg(bit + 1, 2, 10, QLatin1Char('0'));
-            const QString value = ini.ReadString(sections[side], key, QString());
+            QString value;
+            ini.Find(sections[side], key, &value);
             TLampDef &d = list.lamp[side][bit];
             d.visible = !value.trimmed().isEmpty();
             if (!d.visible)
@@ -30,6 +31,24 @@ TIoList ReadIoList(const QString &path)
         }
     }
     return list;
+}
+} // namespace
+
+TIoList ReadIoList(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return TIoList();
+    QByteArray bytes;
+    if (!ReadFileBytes(path, &bytes))
+        return TIoList();
+    return ReadIoListBytes(bytes);
+}
+
+TIoList ReadIoListBytes(const QByteArray &bytes)
+{
+    IniDocument ini;
+    ini.Parse(bytes);
+    return IoListOf(ini);
 }
 
 TPoll ReadPoll(TWinComms &comms, int unit, bool readEnable, int shownMode)

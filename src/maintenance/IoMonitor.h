@@ -28,6 +28,8 @@ struct TIoList {
     TLampDef lamp[Sides][Bits];
 };
 TIoList ReadIoList(const QString &path);
+// The same from the file's bytes.
+TIoList ReadIoListBytes(const QByteArray &bytes);
 
 // A lamp's Tag as the interlock knows it: its bit value within its 16-bit half.
 inline int LampTag(int bit) { return 1 << (bit % HalfBits); }

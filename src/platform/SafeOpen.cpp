@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include <fcntl.h>
@@ -145,6 +146,50 @@ QString SetFileAside(const QString &path)
     if (SetAsideNotice())
         SetAsideNotice()();
     return target;
+}
+
+TImageRead ReadSettingsImage(const QString &path, void *buffer, qint64 size, bool longerTaken)
+{
+    if (path.isEmpty() || size < 0 || (!buffer && size > 0))
+        return TImageRead::Missing;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? TImageRead::Missing : TImageRead::Unreadable;
+    // A folder is never replaced by the writer; anything else that is not a regular file would be.
+    if (S_ISDIR(st.st_mode))
+        return TImageRead::Unreadable;
+    const bool image = S_ISREG(st.st_mode) && (st.st_size == size || (longerTaken && st.st_size > size));
+    if (!image) {
+        SetFileAside(path);
+        return TImageRead::SetAside;
+    }
+    qint64 found = 0;
+    const int fd = OpenRegularFileForReading(path, &found);
+    if (fd < 0)
+        return TImageRead::Unreadable;
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, bytes.data() + got, size_t(size - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    if (got != size) {
+        // Shorter than it looked (swapped between the look and the read): not an image either.
+        if (found < size) {
+            SetFileAside(path);
+            return TImageRead::SetAside;
+        }
+        return TImageRead::Unreadable;
+    }
+    if (size > 0)
+        std::memcpy(buffer, bytes.constData(), size_t(size));
+    return TImageRead::Read;
 }
 
 QStringList TakeSetAsideFiles()

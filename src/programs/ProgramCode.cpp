@@ -5,6 +5,7 @@
 #include "ToolTable.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 IProgramPrompter *gPrompter = nullptr;
@@ -73,9 +74,21 @@ void TProgCode::StepProgress()
         progress_->StepProgress();
 }
 
+namespace {
+// The vocabulary given, else the file read now.
+const TVocabularyFile &Vocabulary(const TVocabularyFile *given, std::optional<TVocabularyFile> &read, const QString &name)
+{
+    if (given)
+        return *given;
+    read.emplace(name);
+    return *read;
+}
+}
+
 bool TProgCode::DecodeToGrid(const STPROGRAM &program)
 {
-    const TVocabularyFile code(VocabularyFiles::Code);
+    std::optional<TVocabularyFile> codeRead;
+    const TVocabularyFile &code = Vocabulary(vocabulary_.code, codeRead, VocabularyFiles::Code);
     if (progress_)
         progress_->StartProgress(PROGRAM_STEP_COUNT);
     for (int i = 0; i < PROGRAM_STEP_COUNT; ++i) {
@@ -125,9 +138,10 @@ int TProgCode::EncodeGrid(STPROGRAM &program)
 int TProgCode::EncodeRows(STPROGRAM &program, const STTOOLDATA &tool)
 {
     using namespace ProgramGrid;
-    const TVocabularyFile code(VocabularyFiles::Code);
-    const TVocabularyFile operands1(VocabularyFiles::Operands1);
-    const TVocabularyFile operands2(VocabularyFiles::Operands2);
+    std::optional<TVocabularyFile> codeRead, operands1Read, operands2Read;
+    const TVocabularyFile &code = Vocabulary(vocabulary_.code, codeRead, VocabularyFiles::Code);
+    const TVocabularyFile &operands1 = Vocabulary(vocabulary_.operands1, operands1Read, VocabularyFiles::Operands1);
+    const TVocabularyFile &operands2 = Vocabulary(vocabulary_.operands2, operands2Read, VocabularyFiles::Operands2);
     const auto fail = [&](int number, int row, int column) {
         SetErrorCell(MakeCell(row, column));
         return number;

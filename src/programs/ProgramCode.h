@@ -61,6 +61,14 @@ public:
 
     void SetProgress(IProgress *progress) { progress_ = progress; }
     void SetToolLoader(TToolLoader loader) { toolLoader_ = std::move(loader); }
+    // The vocabulary already read (code.din, oplnd1.din, oplnd2.din), in place of reading the
+    // files at every translation; they must outlive the translator. Null: the files are read.
+    struct TVocabulary {
+        const TVocabularyFile *code = nullptr;
+        const TVocabularyFile *operands1 = nullptr;
+        const TVocabularyFile *operands2 = nullptr;
+    };
+    void SetVocabulary(const TVocabulary &vocabulary) { vocabulary_ = vocabulary; }
 
     bool DecodeToGrid(const STPROGRAM &program);
     // The caller writes the tool type name into the image first; the call clears the image.
@@ -90,4 +98,5 @@ private:
     bool defaultTransmitCheck_ = false;
     IProgress *progress_ = nullptr;
     TToolLoader toolLoader_;
+    TVocabulary vocabulary_;
 };

@@ -19,6 +19,7 @@ const QString kLevel2Password = QStringLiteral("Level2Password");
 const QString kSystem = QStringLiteral("System");
 const QString kInitialPassword = QStringLiteral("InitialPassword");
 const QString kUserLevel = QStringLiteral("UserLevel");
+const QString kPasswordFailures = QStringLiteral("PasswordFailures");
 const char kPrefix[] = "$y$";
 
 // Equal bytes, in a time that does not depend on where they differ.
@@ -124,10 +125,45 @@ bool TPasswordStore::Check(const QString &typed, TStored &stored)
     return true;
 }
 
+TPasswordBackoff::TPasswordBackoff(IClock &clock, std::function<QString()> stateFile)
+    : clock_(&clock), stateFile_(std::move(stateFile))
+{
+    const QString path = stateFile_ ? stateFile_() : QString();
+    if (path.isEmpty())
+        return;
+    failures_ = TIniFile(path).ReadIntegerIn(kCPass, kPasswordFailures, 0, 0, kMaxKeptFailures);
+    Arm();
+}
+
 TPasswordBackoff &TPasswordBackoff::Shared()
 {
-    static TPasswordBackoff shared;
+    // Read at first use, which is after the program folder is known.
+    static TPasswordBackoff shared(SystemClock(), [] { return FormsIni::Path(); });
     return shared;
+}
+
+void TPasswordBackoff::SetClock(IClock &clock)
+{
+    const int64_t left = RemainingMs();
+    clock_ = &clock;
+    until_ = left > 0 ? clock_->NowMs() + left : 0;
+}
+
+void TPasswordBackoff::Arm()
+{
+    until_ = failures_ > 0 ? clock_->NowMs() + DelayMs(failures_) : 0;
+}
+
+void TPasswordBackoff::Keep() const
+{
+    const QString path = stateFile_ ? stateFile_() : QString();
+    if (path.isEmpty())
+        return;
+    TIniFile ini(path);
+    // Written only when it changes: a right password with no row behind it writes nothing.
+    const QString kept = ini.ReadString(kCPass, kPasswordFailures, QStringLiteral("0"));
+    if (kept != QString::number(failures_))
+        ini.WriteInteger(kCPass, kPasswordFailures, failures_);
 }
 
 int64_t TPasswordBackoff::DelayMs(int failures)
@@ -152,10 +188,13 @@ bool TPasswordBackoff::Check(const std::function<bool()> &check)
         return false;
     if (check()) {
         Reset();
+        Keep();
         return true;
     }
-    ++failures_;
-    until_ = clock_->NowMs() + DelayMs(failures_);
+    if (failures_ < kMaxKeptFailures)
+        ++failures_;
+    Arm();
+    Keep();
     return false;
 }
 

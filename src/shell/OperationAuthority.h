@@ -51,12 +51,18 @@ public:
 
 // Wrong passwords in a row make guessing slow: after the n-th failure in a row no check is made
 // for DelayMs(n) (0.5 s, doubling up to 4 s); a right password ends the row. The program keeps
-// one, so closing and reopening the window does not reset it.
+// one, so closing and reopening the window does not reset it, and the row is kept in a state
+// file (PasswordFailures of section CPass in Forms.din, which is its owner's only), so a new
+// start does not reset it either: a row read back waits its whole delay again from the start.
 class TPasswordBackoff {
 public:
-    explicit TPasswordBackoff(IClock &clock = SystemClock()) : clock_(&clock) {}
+    // stateFile gives the file that keeps the row (nothing kept when it is empty or not given);
+    // the row it holds now is read back at once.
+    explicit TPasswordBackoff(IClock &clock = SystemClock(), std::function<QString()> stateFile = {});
+    // The program's one, kept in the Forms.din of the program folder.
     static TPasswordBackoff &Shared();
-    void SetClock(IClock &clock) { clock_ = &clock; }
+    // The wait still to run stays as long on the new clock.
+    void SetClock(IClock &clock);
 
     static constexpr int64_t kFirstMs = 500;
     static constexpr int64_t kMaxMs = 4000;
@@ -67,10 +73,17 @@ public:
     // Runs check unless backing off. False without running it while backing off (that try does
     // not lengthen the wait), false after a failed check (which does), true after a right one.
     bool Check(const std::function<bool()> &check);
+    // Forgets the row in memory (the state file is left as it is).
     void Reset();
 
+    static constexpr int kMaxKeptFailures = 1000;   // a count read back beyond it is taken as it
+
 private:
+    void Arm();
+    void Keep() const;
+
     IClock *clock_;
+    std::function<QString()> stateFile_;
     int failures_ = 0;
     int64_t until_ = 0;
 };

@@ -18,18 +18,16 @@ bool TReceiveSettingTable::Load(const QString &path, bool *unreadable)
     std::memset(Records, 0, sizeof(Records));
     if (unreadable)
         *unreadable = false;
-    QByteArray bytes;
-    if (!ReadFileBytes(path, &bytes, kTextFileLimit)) {
+    static_assert(sizeof(Records) == kReceiveSettingFileSize);
+    // Anything but the image is kept beside as .bad: the defaults written later must not take its intact part away.
+    STRECEIVESETTING read[kReceiveUnitCount];
+    const TImageRead r = ReadSettingsImage(path, read, qint64(sizeof read));
+    if (r != TImageRead::Read) {
         if (unreadable)
-            *unreadable = QFileInfo::exists(path);
+            *unreadable = r == TImageRead::Unreadable;
         return false;
     }
-    if (bytes.size() != kReceiveSettingFileSize) {
-        // Kept beside as .bad: the defaults written later must not take its intact part away.
-        SetFileAside(path);
-        return false;
-    }
-    std::memcpy(Records, bytes.constData(), sizeof(Records));
+    std::memcpy(Records, read, sizeof(Records));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "SettingsRecords.h"
 
+#include "AtomicFile.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
 
@@ -7,7 +8,10 @@
 
 QString MainSettingsFile()
 {
-    return ProgramFolder::File(ProgramFolder::ProgramBaseName() + QStringLiteral(".din"));
+    // It holds the user level and the initial password's digest: written for its owner only.
+    const QString path = ProgramFolder::File(ProgramFolder::ProgramBaseName() + QStringLiteral(".din"));
+    MarkFilePrivate(path);
+    return path;
 }
 
 void SetFieldText(char *field, size_t size, const QString &text)

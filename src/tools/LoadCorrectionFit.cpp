@@ -207,16 +207,27 @@ TFitFileOutcome ReadCoefficientFile(const QString &path, TFitSheet &s, int *miss
         *missingLine = 0;
     if (why)
         why->clear();
-    QStringList lines;
     QByteArray bytes;
     TFileFault fault = TFileFault::None;
     if (!ReadFileBytes(path, &bytes, kTextFileLimit, &fault)) {
         if (why)
             *why = FileFaultText(fault, path);
-    } else if (bytes.isEmpty()) {
+        return FIT_FILE_NOT_OURS;
+    }
+    if (bytes.isEmpty()) {
         if (why)
             *why = FileFaultText(TFileFault::Empty, path);
-    } else {
+        return FIT_FILE_NOT_OURS;
+    }
+    return ReadCoefficientText(bytes, s, missingLine);
+}
+
+TFitFileOutcome ReadCoefficientText(const QByteArray &bytes, TFitSheet &s, int *missingLine)
+{
+    if (missingLine)
+        *missingLine = 0;
+    QStringList lines;
+    if (!bytes.isEmpty()) {
         QString text = QString::fromUtf8(bytes);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         lines = text.split(QLatin1Char('\n'));

@@ -54,6 +54,8 @@ enum TFitFileOutcome {
 // stays empty for a file that was read but is not a coefficient file.
 TFitFileOutcome ReadCoefficientFile(const QString &path, TFitSheet &sheet, int *missingLine = nullptr,
                                     QString *why = nullptr);
+// The same from the file's bytes.
+TFitFileOutcome ReadCoefficientText(const QByteArray &bytes, TFitSheet &sheet, int *missingLine = nullptr);
 
 // The tool values of a received tool record: Trq with the load format, Ove, Coe.
 void ReceivedFitValues(const STTOOLDATA &tool, const QString &loadFormat, QString *trq, QString *ove, QString *coe);

@@ -1,5 +1,7 @@
 #include "ToolFile.h"
 
+#include "AtomicFile.h"
+
 #include "IniFile.h"
 #include "SafeOpen.h"
 #include "ToolFields.h"
@@ -72,13 +74,15 @@ bool ConvertDecimalText(QString &text, int16_t &digits, int direction, int16_t &
     return true;
 }
 
-bool ReadToolFile(const QString &fileName, STTOOLDATA &tool, QStringList *badKeys)
+namespace {
+// The keys of the file's text; a missing key reads as empty.
+void ReadToolIni(const IniDocument &ini, STTOOLDATA &tool, QStringList *badKeys)
 {
     std::memset(&tool, 0, sizeof tool);
-    TMemIniFile ini(fileName);
     for (const TToolField *f = ToolFieldsBegin(); f != ToolFieldsEnd(); ++f) {
         const QString section = ToolGroupSection(f->group);
-        const QString value = ini.ReadString(section, QLatin1String(f->name), QString());
+        QString value;
+        ini.Find(section, QLatin1String(f->name), &value);
         switch (f->type) {
         case TToolType::F32: {
             double v = 0;
@@ -110,6 +114,23 @@ bool ReadToolFile(const QString &fileName, STTOOLDATA &tool, QStringList *badKey
         }
         }
     }
+}
+} // namespace
+
+bool ReadToolFile(const QString &fileName, STTOOLDATA &tool, QStringList *badKeys)
+{
+    QByteArray bytes;
+    // A file that cannot be read reads as no keys, as before.
+    if (!ReadFileBytes(fileName, &bytes))
+        bytes.clear();
+    return ReadToolFileBytes(bytes, tool, badKeys);
+}
+
+bool ReadToolFileBytes(const QByteArray &bytes, STTOOLDATA &tool, QStringList *badKeys)
+{
+    IniDocument ini;
+    ini.Parse(bytes);
+    ReadToolIni(ini, tool, badKeys);
     return true;
 }
 

@@ -28,6 +28,8 @@ constexpr qint64 kToolFileMaxBytes = 1 << 20;
 // and named through ReadToolFile's badKeys instead). ReadToolFile reads anything (a
 // missing key as 0); this is what stands between such a record and a unit.
 QString ToolFileProblem(const QString &fileName);
+// The same from the file's bytes.
+bool ReadToolFileBytes(const QByteArray &bytes, STTOOLDATA &tool, QStringList *badKeys = nullptr);
 // Writes the record's keys into the file, keeping its other lines; false when it could not be
 // written (the file is then as it was).
 bool WriteToolFile(const QString &fileName, const STTOOLDATA &tool);

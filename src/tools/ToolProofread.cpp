@@ -247,6 +247,22 @@ bool ReadToolMcuFile(const QString &path, STTOOLMCUDATA *r, QString *why)
     return true;
 }
 
+bool ToolMcuRecordFromBytes(const QByteArray &bytes, STTOOLMCUDATA *r)
+{
+    if (!r || bytes.size() < qsizetype(sizeof(STTOOLMCUDATA)))
+        return false;
+    std::memcpy(static_cast<void *>(r), bytes.constData(), sizeof(STTOOLMCUDATA));
+    return true;
+}
+
+bool ToolProofRecordFromBytes(const QByteArray &bytes, STTOOLPROOFREAD *r)
+{
+    if (!r || bytes.size() != qsizetype(sizeof(STTOOLPROOFREAD)))
+        return false;
+    std::memcpy(static_cast<void *>(r), bytes.constData(), sizeof(STTOOLPROOFREAD));
+    return true;
+}
+
 bool WriteToolMcuFile(const QString &path, const STTOOLMCUDATA &r) { return WriteWhole(path, &r, sizeof r); }
 
 bool ReadToolProofFile(const QString &path, STTOOLPROOFREAD *r, QString *why)

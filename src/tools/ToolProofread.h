@@ -62,6 +62,9 @@ bool CanTransmitProof(const TToolProofFields &f, bool permission);
 bool ReadToolMcuFile(const QString &path, STTOOLMCUDATA *r, QString *why = nullptr);   // 140 bytes, a shorter file is refused
 bool WriteToolMcuFile(const QString &path, const STTOOLMCUDATA &r);
 bool ReadToolProofFile(const QString &path, STTOOLPROOFREAD *r, QString *why = nullptr);  // exactly 24 bytes
+// The same rules over a file's bytes.
+bool ToolMcuRecordFromBytes(const QByteArray &bytes, STTOOLMCUDATA *r);
+bool ToolProofRecordFromBytes(const QByteArray &bytes, STTOOLPROOFREAD *r);
 bool WriteToolProofFile(const QString &path, const STTOOLPROOFREAD &r);
 
 // ---- towards a unit

@@ -145,6 +145,13 @@ bool LoadToolTextLines(const QString &path, QStringList &lines)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
+    lines = ToolTextLines(bytes);
+    return true;
+}
+
+QStringList ToolTextLines(const QByteArray &bytes)
+{
+    QStringList lines;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
@@ -162,7 +169,7 @@ bool LoadToolTextLines(const QString &path, QStringList &lines)
     }
     if (start < n)
         lines << text.mid(start);
-    return true;
+    return lines;
 }
 
 bool FindToolTableFile(const QString &folder, const QString &toolTypeName, QString &name)
@@ -198,8 +205,6 @@ bool LoadToolTable(const QString &toolTypeName, STTOOLDATA &tool)
 
 bool ReadMotorTypeFile(const QString &fileName, STTOOLDATA &tool, QString *problem)
 {
-    auto *motor = reinterpret_cast<char *>(&tool) + offsetof(STTOOLDATA, Encoder_type);
-    std::memset(motor, 0, sizeof(STTOOLDATA) - offsetof(STTOOLDATA, Encoder_type));
     QString relative = fileName;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const auto fail = [&](const QString &why) {
@@ -207,13 +212,26 @@ bool ReadMotorTypeFile(const QString &fileName, STTOOLDATA &tool, QString *probl
             *problem = why;
         return false;
     };
-    if (relative.isEmpty())
+    if (relative.isEmpty()) {
+        ReadMotorTypeLines(QStringList(), tool);
         return fail(QStringLiteral("the tool table names no motor type file"));
+    }
     const QString path = ToolTables::Folder() + QLatin1Char('/') + relative;
     const QString file = ReadableFileProblem(path, kToolTableMaxBytes);
     QStringList lines;
-    if (!file.isEmpty() || !LoadToolTextLines(path, lines))
+    if (!file.isEmpty() || !LoadToolTextLines(path, lines)) {
+        ReadMotorTypeLines(QStringList(), tool);
         return fail(QStringLiteral("motor type file %1: %2").arg(relative, file.isEmpty() ? QStringLiteral("cannot be read") : file));
+    }
+    if (ReadMotorTypeLines(lines, tool) == 0)
+        return fail(QStringLiteral("motor type file %1 names none of the motor fields (not a motor type file)").arg(relative));
+    return true;
+}
+
+int ReadMotorTypeLines(const QStringList &lines, STTOOLDATA &tool)
+{
+    auto *motor = reinterpret_cast<char *>(&tool) + offsetof(STTOOLDATA, Encoder_type);
+    std::memset(motor, 0, sizeof(STTOOLDATA) - offsetof(STTOOLDATA, Encoder_type));
     const TToolField *eeprom = FindToolField(QStringLiteral("Motor_EEPROM_pos"));
     int taken = 0;
     ForEachKeyLine(lines, [&](const QString &key, const QString &value) {
@@ -223,9 +241,24 @@ bool ReadMotorTypeFile(const QString &fileName, STTOOLDATA &tool, QString *probl
             ++taken;
         }
     });
-    if (taken == 0)
-        return fail(QStringLiteral("motor type file %1 names none of the motor fields (not a motor type file)").arg(relative));
-    return true;
+    return taken;
+}
+
+void ReadToolTableLines(const QStringList &lines, STTOOLDATA &tool, QString *motorFile, QStringList *badKeys)
+{
+    std::memset(&tool, 0, sizeof tool);
+    QString motor;
+    ForEachKeyLine(lines, [&](const QString &key, const QString &value) {
+        if (key == QLatin1String("Motor_type_file")) {
+            motor = value;
+            return;
+        }
+        const TToolField *f = FindToolField(key);
+        if (f && TableKey(*f))
+            TakeValue(tool, *f, value, badKeys);
+    });
+    if (motorFile)
+        *motorFile = motor;
 }
 
 bool ReadToolTableFile(const QString &path, STTOOLDATA &tool, QStringList *badKeys, QString *problem)
@@ -239,15 +272,7 @@ bool ReadToolTableFile(const QString &path, STTOOLDATA &tool, QStringList *badKe
         return false;
     }
     QString motorFile;
-    ForEachKeyLine(lines, [&](const QString &key, const QString &value) {
-        if (key == QLatin1String("Motor_type_file")) {
-            motorFile = value;
-            return;
-        }
-        const TToolField *f = FindToolField(key);
-        if (f && TableKey(*f))
-            TakeValue(tool, *f, value, badKeys);
-    });
+    ReadToolTableLines(lines, tool, &motorFile, badKeys);
     const bool read = ReadMotorTypeFile(motorFile, tool, problem);
     tool.Encoder_Pulse = int32_t(uint32_t(tool.enc_base_reso) * uint32_t(tool.enc_magnify));
     return read;

@@ -62,3 +62,10 @@ QString ToolTableName(const QString &path);
 
 // Loads a text file's lines (CR LF, LF or CR); false when it cannot be read.
 bool LoadToolTextLines(const QString &path, QStringList &lines);
+// The lines of a file's bytes, as LoadToolTextLines gives them (UTF-8, else Latin-1).
+QStringList ToolTextLines(const QByteArray &bytes);
+// The in-memory entry points of the two readers above: a tool table's lines into the cleared
+// record (motorFile gets the motor type file it names, empty when none), a motor type file's
+// lines into the cleared motor part and Motor_EEPROM_pos.
+void ReadToolTableLines(const QStringList &lines, STTOOLDATA &tool, QString *motorFile, QStringList *badKeys = nullptr);
+int ReadMotorTypeLines(const QStringList &lines, STTOOLDATA &tool);     // the motor fields taken

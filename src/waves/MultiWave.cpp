@@ -2,6 +2,7 @@
 
 #include "ProgramFolder.h"
 #include "ResultHistory.h"
+#include "SafeOpen.h"
 #include "SystemData.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ bool LoadSaveMultiSettings(const QString &path, STWAVEMULTISETTING &s, bool save
 {
     if (save)
         return TSystemData::WriteWholeFile(path, &s, int(sizeof s));
-    if (TSystemData::ReadWholeFile(path, &s, int(sizeof s)))
+    // A longer file is read by its head; anything else there is kept as .bad, not replaced at exit.
+    if (ReadSettingsImage(TSystemData::SlashPath(path), &s, qint64(sizeof s), true) == TImageRead::Read)
         return true;
     DefaultMultiSettings(s);
     return false;

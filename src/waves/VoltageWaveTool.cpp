@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "PrintLayout.h"
 #include "ProgramFolder.h"
+#include "SafeOpen.h"
 #include "WinComms.h"
 
 #include <QDateTime>
@@ -75,11 +76,9 @@ QString SettingPath()
 bool LoadSetting(const QString &path, FVWAVESETTING &setting)
 {
     setting = DefaultSetting();
-    QFile f;
-    if (!OpenForReading(f, path, qint64(sizeof(FVWAVESETTING))))
-        return false;
+    // A longer file is read by its head; anything else there is kept as .bad, not replaced at exit.
     FVWAVESETTING read {};
-    if (f.read(reinterpret_cast<char *>(&read), qint64(sizeof read)) != qint64(sizeof read))
+    if (ReadSettingsImage(path, &read, qint64(sizeof read), true) != TImageRead::Read)
         return false;
     setting = read;
     return true;

@@ -43,18 +43,11 @@ QString TWaveSettingFile::Path(int mode)
 
 bool TWaveSettingFile::Read(const QString &path, STWAVESETTING &s)
 {
-    QFile file;
-    if (OpenForReading(file, path, qint64(sizeof(STWAVESETTING)))) {
-        STWAVESETTING read;
-        if (file.read(reinterpret_cast<char *>(&read), qint64(sizeof read)) == qint64(sizeof read)) {
-            s = read;
-            return true;
-        }
-        // Too short to be read: not ours to overwrite with the defaults at exit. Kept as .bad.
-        if (file.size() < qint64(sizeof read)) {
-            file.close();
-            SetFileAside(path);
-        }
+    // A longer file is read by its head; anything else there is kept as .bad, not overwritten at exit.
+    STWAVESETTING read;
+    if (ReadSettingsImage(path, &read, qint64(sizeof read), true) == TImageRead::Read) {
+        s = read;
+        return true;
     }
     SetDefaults(s);
     return false;

@@ -10,7 +10,11 @@ bool LoadZoneFile(const QString &path, STZONEPAIR &pair)
     QFile file;
     if (!OpenForReading(file, path, ZONE_FILE_SIZE) || file.size() != ZONE_FILE_SIZE)
         return false;
-    const QByteArray bytes = file.read(ZONE_FILE_SIZE);
+    return ZonePairFromBytes(file.read(ZONE_FILE_SIZE), pair);
+}
+
+bool ZonePairFromBytes(const QByteArray &bytes, STZONEPAIR &pair)
+{
     if (bytes.size() != ZONE_FILE_SIZE)
         return false;
     std::memcpy(&pair, bytes.constData(), sizeof pair);

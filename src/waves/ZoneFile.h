@@ -12,6 +12,8 @@ constexpr int ZONE_FILE_SIZE = 168100;
 // The zone pair at the start of a zone file of exactly ZONE_FILE_SIZE bytes, point counts clamped
 // to 0..64. False for a missing or unreadable file or one of another size; pair is then unchanged.
 bool LoadZoneFile(const QString &path, STZONEPAIR &pair);
+// The same from the file's bytes.
+bool ZonePairFromBytes(const QByteArray &bytes, STZONEPAIR &pair);
 
 // Reads the zone file for a redraw. A file that cannot be read is reported (message 9) once; the
 // report comes again only after the path changed or a read of it succeeded.

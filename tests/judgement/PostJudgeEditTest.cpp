@@ -644,6 +644,31 @@ TEST(PostJudgeEdit, SummaryOfTheDemoFile)
     EXPECT_TRUE(PostJudgeSummary(*r)[1].startsWith(QStringLiteral("frame 3 "))) << "undefined frames left out";
 }
 
+// pj-show of a crafted file: a basic wave number at the ends of its range is shown as the editor
+// takes it, without arithmetic on the raw value.
+TEST(PostJudgeEdit, SummaryOfACraftedFileKeepsTheBasicWaveInRange)
+{
+    TempProgramFolder folder;
+    struct Case { int32_t raw; int shown; };
+    const Case kCases[] = {{INT32_MAX, REFERENCE_WAVE_MAX}, {INT32_MIN, 1}, {-1, 1}, {2, 3}};
+    for (const Case &c : kCases) {
+        QByteArray bytes(int(sizeof(STPOSTJUDGEFILE)), '\0');
+        std::memcpy(bytes.data() + offsetof(STPOSTJUDGEFILE, BlockingPoint) + offsetof(STBLOCKINGPOINT, BasicWave),
+                    &c.raw, sizeof c.raw);
+        const QString path = folder.File(QStringLiteral("crafted.dpj"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        auto r = EmptyRecord();
+        ASSERT_TRUE(TPostJudgeFiles::ReadFile(path, *r));
+        const QStringList lines = PostJudgeSummary(*r);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("blocking point  basic wave %1  ").arg(c.shown)))
+            << c.raw << ": " << lines[0].toStdString();
+    }
+}
+
 TEST(PostJudgeSimulation, ConditionResultGridAndSteps)
 {
     // Boxes as bound terms: "ALL" adds nothing.

@@ -3,7 +3,11 @@
 #include "PostJudgeDemo.h"
 #include "PostJudgeFiles.h"
 #include "PostJudgeWaves.h"
+#include "MultiWave.h"
+#include "SafeOpen.h"
 #include "TempFolder.h"
+#include "VoltageWaveTool.h"
+#include "ZoneData.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +17,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -306,3 +315,66 @@ TEST(PostJudgeRegistration, AWriteReplacesTheListWithoutTouchingAReaderOfTheOldO
 }
 
 } // namespace
+
+// The settings images rewritten at exit or on save: whatever stands at the path and is not an
+// image (the wrong size, a FIFO, a link) is set aside as .bad and named for the message, with its
+// content kept and a link's target unchanged; the defaults are read in its place.
+TEST(SettingsImages, AnythingButAnImageIsSetAsideAsBad)
+{
+    struct Image {
+        const char *name;
+        qint64 size;
+        std::function<QString()> path;
+        std::function<void()> read;
+    };
+    const Image kImages[] = {
+        {"ZoneSetting.ddt", qint64(sizeof(STZONEDATA)), [] { return ZoneData::SettingPath(); },
+         [] { auto r = std::make_unique<STZONEDATA>(); ZoneData::ReadSetting(ZoneData::SettingPath(), *r); }},
+        {"PostJudgeSetting.ddt", qint64(sizeof(STPOSTJUDGEFILE)), [] { return TPostJudgeFiles::SettingPath(); },
+         [] { auto r = EmptyRecord(); TPostJudgeFiles::LoadSaveDefaults(*r, 0); }},
+        {"WaveMultiSetting.ddt", qint64(sizeof(STWAVEMULTISETTING)), [] { return MultiSettingsPath(); },
+         [] { STWAVEMULTISETTING s; EXPECT_FALSE(LoadSaveMultiSettings(MultiSettingsPath(), s, false)); }},
+        {"VWaveSetting.ddt", qint64(sizeof(FVWAVESETTING)), [] { return VoltageWaveTool::SettingPath(); },
+         [] { FVWAVESETTING s; EXPECT_FALSE(VoltageWaveTool::LoadSetting(VoltageWaveTool::SettingPath(), s)); }},
+    };
+    enum Kind { WrongSize, Fifo, Link };
+    for (const Image &image : kImages) {
+        for (Kind kind : {WrongSize, Fifo, Link}) {
+            TempProgramFolder folder;
+            TakeSetAsideFiles();
+            const QString path = image.path();
+            ASSERT_TRUE(path.endsWith(QLatin1String(image.name)));
+            const QByteArray name = QFile::encodeName(path);
+            const QString target = folder.File(QStringLiteral("elsewhere.bin"));
+            const QByteArray content = kind == WrongSize ? QByteArray(int(image.size - 1), 'k')
+                                                         : QByteArray(int(image.size), 'L');
+            if (kind == WrongSize)
+                ASSERT_TRUE(WriteBytes(path, content));
+            else if (kind == Fifo)
+                ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+            else {
+                ASSERT_TRUE(WriteBytes(target, content));
+                ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), name.constData()), 0);
+            }
+            image.read();
+
+            const std::string what = std::string(image.name) + " kind " + std::to_string(kind);
+            struct stat st {};
+            EXPECT_NE(::lstat(name.constData(), &st), 0) << what << ": nothing left for the exit to replace";
+            const QString bad = path + QStringLiteral(".bad");
+            ASSERT_EQ(::lstat(QFile::encodeName(bad).constData(), &st), 0) << what;
+            if (kind == WrongSize)
+                EXPECT_EQ(ReadBytes(bad), content) << what;
+            else if (kind == Fifo)
+                EXPECT_TRUE(S_ISFIFO(st.st_mode)) << what;
+            else {
+                EXPECT_TRUE(S_ISLNK(st.st_mode)) << what;
+                EXPECT_EQ(QFileInfo(bad).symLinkTarget(), target) << what;
+                EXPECT_EQ(ReadBytes(target), content) << what;
+            }
+            const QStringList named = TakeSetAsideFiles();
+            ASSERT_EQ(named.size(), 1) << what;
+            EXPECT_EQ(named[0], QStringLiteral("%1 (kept as %2)").arg(path, bad)) << what;
+        }
+    }
+}

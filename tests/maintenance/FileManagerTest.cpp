@@ -262,3 +262,25 @@ TEST(FileManagerSort, EachColumnKeepsItsOwnDirection)
     EXPECT_EQ(SortDirections(), (std::array<bool, 4>{false, false, false, true}));
     SortDirections() = {};
 }
+
+// The memo list read from a file's bytes (what Load reads): LF or CR LF, empty lines skipped, a
+// byte order mark dropped, quoted fields with commas and quotes inside.
+TEST(FileManagerMemo, ListReadFromBytes)
+{
+    struct Case { const char *what; QByteArray bytes; int count; const char *path; const char *memo; };
+    const Case kCases[] = {
+        {"LF", "\"/p/A.dpg\",\"one\"\n\"/p/B.dpg\",\"two\"\n", 2, "/p/b.DPG", "two"},
+        {"CR LF and empty lines", "\r\n\"/p/A.dpg\",\"one\"\r\n\r\n\"/p/B.dpg\",\"two\"\r\n", 2, "/p/B.dpg", "two"},
+        {"byte order mark", "\xEF\xBB\xBF\"/p/A.dpg\",\"one\"\n", 1, "/p/A.dpg", "one"},
+        {"quotes and commas", "\"/p/a,b.dpg\",\"say \"\"hi\"\", twice\"", 1, "/p/a,b.dpg", "say \"hi\", twice"},
+        {"empty", "", 0, "/p/A.dpg", ""},
+    };
+    for (const Case &c : kCases) {
+        FileManager::TMemoList list;
+        list.Set(QStringLiteral("/old.dpg"), QStringLiteral("old"));
+        list.LoadBytes(c.bytes);
+        EXPECT_EQ(list.Count(), c.count) << c.what;
+        EXPECT_EQ(list.Get(QLatin1String(c.path)), QString::fromUtf8(c.memo)) << c.what;
+        EXPECT_TRUE(list.Get(QStringLiteral("/old.dpg")).isEmpty()) << c.what;
+    }
+}

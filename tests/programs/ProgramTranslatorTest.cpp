@@ -270,3 +270,41 @@ TEST(ProgramImage, UnitFormOfImmediates)
     EXPECT_EQ(std::memcmp(unit.ToolTypeName, "BADCFEHGJILKNMPO", 16), 0);
 }
 }
+
+// A vocabulary given to the translator is used in place of the files: the same image both ways
+// and nothing read from the folder (here emptied of its files).
+TEST(ProgramTranslator, GivenVocabularyTakesThePlaceOfTheFiles)
+{
+    const char *rows[] = {"|home|#50||", "5|pos|#10|#20|", "|jmp|||5", "|end|||"};
+    const auto put = [&rows](TTranslator &t) {
+        for (int r = 0; r < 4; ++r) {
+            const QStringList cells = QString::fromUtf8(rows[r]).split(QLatin1Char('|'));
+            for (int k = 0; k < 5; ++k)
+                t.rows.SetCell(ProgramGrid::FirstDataRow + r, ProgramGrid::Tag + k, cells.value(k));
+        }
+    };
+    TTranslator fromFiles;
+    put(fromFiles);
+    ASSERT_EQ(fromFiles.Encode(), 0);
+
+    const TVocabularyFile code = TVocabularyFile::FromBytes(kFixtureCode);
+    const TVocabularyFile operands1 = TVocabularyFile::FromBytes(kFixtureOperands1);
+    const TVocabularyFile operands2 = TVocabularyFile::FromBytes(kFixtureOperands2);
+    TTranslator given;
+    for (const QString &name : {VocabularyFiles::Code, VocabularyFiles::Operands1, VocabularyFiles::Operands2})
+        ASSERT_TRUE(QFile::remove(given.folder.File(name)));
+    put(given);
+    EXPECT_EQ(given.Encode(), 5) << "no vocabulary: the opcode is unknown";
+    given.code.SetVocabulary({&code, &operands1, &operands2});
+    ASSERT_EQ(given.Encode(), 0);
+    EXPECT_EQ(std::memcmp(&given.image, &fromFiles.image, sizeof(STPROGRAM)), 0);
+
+    TTranslator decoded;
+    for (const QString &name : {VocabularyFiles::Code, VocabularyFiles::Operands1, VocabularyFiles::Operands2})
+        ASSERT_TRUE(QFile::remove(decoded.folder.File(name)));
+    decoded.code.SetVocabulary({&code, &operands1, &operands2});
+    ASSERT_TRUE(decoded.code.DecodeToGrid(given.image));
+    const char *opcodes[] = {"home", "pos", "jmp", "end"};
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(decoded.rows.Cell(ProgramGrid::FirstDataRow + r, ProgramGrid::Opcode), QLatin1String(opcodes[r])) << r;
+}

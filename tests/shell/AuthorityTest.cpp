@@ -1,6 +1,7 @@
 // Operation authority without a screen: what the User page's OK does to the level and the pages,
 // the password digest, the plain value of an earlier installation, the initial password, and the
 // level at start.
+#include "FakeClock.h"
 #include "FormsIni.h"
 #include "IniFile.h"
 #include "OperationAuthority.h"
@@ -9,9 +10,13 @@
 #include "SystemData.h"
 #include "TempFolder.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 TEST(Authority, ChangeLevelTable)
 {
@@ -161,4 +166,60 @@ TEST_F(PasswordStore, LevelAtStartIsWrittenAtOnceAndANewStartBeginsThere)
     EXPECT_TRUE(IsAllOperationsMode());
     SystemData = nullptr;
     EXPECT_FALSE(IsAllOperationsMode());
+}
+
+TEST_F(PasswordStore, MainSettingsFileIsItsOwnersOnly)
+{
+    // An earlier file readable by everyone is narrowed by the next write, whoever writes it.
+    const QByteArray main = QFile::encodeName(MainSettingsFile());
+    ASSERT_TRUE(TIniFile(MainSettingsFile()).WriteString(QStringLiteral("System"), QStringLiteral("X"), QStringLiteral("1")));
+    struct stat st {};
+    ASSERT_EQ(::stat(main.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::chmod(main.constData(), 0644), 0);
+    ASSERT_TRUE(Authority::WriteLevelAtStart(LEVEL_ALL_OPERATIONS));
+    ASSERT_EQ(::stat(main.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::chmod(main.constData(), 0644), 0);
+    auto sd = std::make_unique<TSystemData>();
+    sd.reset();                                   // the settings written at the end
+    ASSERT_EQ(::stat(main.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PasswordStore, BackoffSurvivesANewStart)
+{
+    FakeClock clock;
+    const auto state = [] { return FormsIni::Path(); };
+    int checks = 0;
+    const auto wrong = [&checks] { ++checks; return false; };
+    {
+        TPasswordBackoff backoff(clock, state);
+        EXPECT_FALSE(backoff.Check(wrong));
+        EXPECT_FALSE(backoff.Check(wrong));          // refused while backing off: not checked
+        clock.Advance(TPasswordBackoff::kFirstMs);
+        EXPECT_FALSE(backoff.Check(wrong));
+        EXPECT_EQ(backoff.Failures(), 2);
+        EXPECT_EQ(checks, 2);
+    }
+    EXPECT_EQ(Forms("PasswordFailures"), QStringLiteral("2"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(FormsIni::Path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A new start from the same folder: the row goes on and its whole wait runs again.
+    TPasswordBackoff again(clock, state);
+    EXPECT_EQ(again.Failures(), 2);
+    EXPECT_EQ(again.RemainingMs(), TPasswordBackoff::DelayMs(2));
+    EXPECT_FALSE(again.Check([&checks] { ++checks; return true; }));
+    EXPECT_EQ(checks, 2);
+    clock.Advance(TPasswordBackoff::DelayMs(2));
+    EXPECT_TRUE(again.Check([] { return true; }));   // a right one ends the row, also in the file
+    EXPECT_EQ(Forms("PasswordFailures"), QStringLiteral("0"));
+    EXPECT_EQ(TPasswordBackoff(clock, state).RemainingMs(), 0);
+
+    // Without a state file nothing is kept; a damaged count is taken within its range.
+    EXPECT_EQ(TPasswordBackoff(clock).RemainingMs(), 0);
+    TIniFile(FormsIni::Path()).WriteString(QStringLiteral("CPass"), QStringLiteral("PasswordFailures"), QStringLiteral("5000"));
+    EXPECT_EQ(TPasswordBackoff(clock, state).RemainingMs(), TPasswordBackoff::kMaxMs);
 }

@@ -415,11 +415,12 @@ TEST_F(AuthorityWindow, FormsFileKeepsThePasswordForItsOwnerOnly)
     ASSERT_TRUE(TIniFile(FormsIni::Path()).WriteString(QStringLiteral("CPass"), QStringLiteral("FormTop"), QStringLiteral("5")));
     ASSERT_EQ(::stat(path.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // Other settings files keep the mode they have.
-    const QByteArray main = QFile::encodeName(MainSettingsFile());
-    ASSERT_TRUE(TIniFile(MainSettingsFile()).WriteString(QStringLiteral("System"), QStringLiteral("X"), QStringLiteral("1")));
-    ASSERT_EQ(::chmod(main.constData(), 0644), 0);
-    ASSERT_TRUE(TIniFile(MainSettingsFile()).WriteString(QStringLiteral("System"), QStringLiteral("X"), QStringLiteral("2")));
-    ASSERT_EQ(::stat(main.constData(), &st), 0);
+    // Settings files without a secret keep the mode they have.
+    const QString otherPath = ProgramFolder::File(QStringLiteral("Input.din"));
+    const QByteArray other = QFile::encodeName(otherPath);
+    ASSERT_TRUE(TIniFile(otherPath).WriteString(QStringLiteral("System"), QStringLiteral("X"), QStringLiteral("1")));
+    ASSERT_EQ(::chmod(other.constData(), 0644), 0);
+    ASSERT_TRUE(TIniFile(otherPath).WriteString(QStringLiteral("System"), QStringLiteral("X"), QStringLiteral("2")));
+    ASSERT_EQ(::stat(other.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
