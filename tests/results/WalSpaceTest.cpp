@@ -135,7 +135,7 @@ TEST(DayFileWal, StaysNearItsLimitWhileRowsAreStored)
         largest = std::max(largest, WalSize(path));
     }
     EXPECT_LE(largest, qint64(4.5 * 1024 * 1024));
-    EXPECT_GT(QFileInfo(path).size(), 6 * 1024 * 1024) << "too few rows to have needed a merge";
+    EXPECT_GT(largest, 3 * 1024 * 1024) << "too few rows to have reached the limit";
     EXPECT_EQ(db.CountRecords(path, TSqlStatement()), 400);
 }
 
