@@ -66,6 +66,7 @@ void TProgramHost::CreateGlobalObjects()
     history_ = std::make_unique<TResultHistory>();
     work_ = std::make_unique<VMKWAVE>();
     sampleWave_ = std::make_unique<VMKWAVE>();
+    owedWave_ = std::make_unique<VMKWAVE>();
     sampleWaveValid_ = false;
 
     TLinkSettings link = ReadLinkSettings();
@@ -544,6 +545,7 @@ TStoreOutcome TProgramHost::StoreResult(const QDateTime &collectionTime)
     const TStoreOutcome outcome = storeDb_->StoreCollected(path, *work_);
     if (outcome == TStoreOutcome::Failed)
         return outcome;
+    workDayFile_ = path;
     storeDb_->StoreZoneData(path, *work_, workZone_);
     {
         std::lock_guard<std::mutex> lock(dayFileMutex_);
@@ -643,6 +645,39 @@ bool TProgramHost::WriteWaveCsv(const QDateTime &t, QString *file)
         *file = TSystemData::WaveCsvPath(settings.WaveCsvDayFolder(production),
                                          settings.MakeWaveCsvName(work_->Nume, production));
     return false;
+}
+
+TCsvOwed TProgramHost::WorkCsvOwed(bool wave)
+{
+    const TSystemData &settings = StoreSettings();
+    const QString file = wave ? TSystemData::WaveCsvPath(settings.WaveCsvDayFolder(workProduction_),
+                                                         settings.MakeWaveCsvName(work_->Nume, workProduction_))
+                              : settings.NumericalCsvPath(workProduction_);
+    return TCsvOwed{workDayFile_, WorkKey(), workProduction_, file};
+}
+
+TCsvCatchUp TProgramHost::WriteOwedCsv(const TCsvOwed &owed, bool wave, QString *file)
+{
+    // The row as it is now: a wave added to it since is in it.
+    VMKNUME key {};
+    key.Spindle = owed.key.unit;
+    key.Index = owed.key.index;
+    key.Date = owed.key.date;
+    int32_t recNo = 0;
+    if (owed.dayFile.isEmpty() || storeDb_->ListRecNos(owed.dayFile, storeDb_->KeyClause(key), 1, &recNo) != 1
+        || !storeDb_->ReadRecord(owed.dayFile, recNo, nullptr, *owedWave_))
+        return TCsvCatchUp::Gone;
+    const TSystemData &settings = StoreSettings();
+    TCsvWriters own(&settings);
+    ICsvWriters &csv = options_.csv == &csvWriters_ ? own : *options_.csv;
+    if (wave ? csv.WriteWaveCsv(*owedWave_, owed.productionDate)
+             : csv.WriteNumericalCsv(QString(), *owedWave_, owedWave_->Nume, owed.productionDate))
+        return TCsvCatchUp::Written;
+    if (file)
+        *file = wave ? TSystemData::WaveCsvPath(settings.WaveCsvDayFolder(owed.productionDate),
+                                                settings.MakeWaveCsvName(owedWave_->Nume, owed.productionDate))
+                     : settings.NumericalCsvPath(owed.productionDate);
+    return TCsvCatchUp::Failed;
 }
 
 bool TProgramHost::WriteSampleCsv(QString *file)

@@ -102,6 +102,9 @@ public:
     void PushWaveHistory() override {}
     bool WriteWaveCsv(const QDateTime &collectionTime, QString *file) override;
     bool WriteSampleCsv(QString *file) override;
+    // CSV lines and wave files owed while CSV writing failed: written from the day file.
+    TCsvOwed WorkCsvOwed(bool wave) override;
+    TCsvCatchUp WriteOwedCsv(const TCsvOwed &owed, bool wave, QString *file) override;
     void UpdateWaveMonitor(int) override {}
     void UpdateMultiWave(int) override {}
     void SetStoreFailing(bool failing) override;
@@ -180,6 +183,8 @@ private:
     std::deque<std::unique_ptr<TStoredEntry>> showQueue_;
     std::unique_ptr<VMKWAVE> sampleWave_;              // the newest wave stored, for the sample file
     bool sampleWaveValid_ = false;
+    QString workDayFile_;                              // where the work record was stored
+    std::unique_ptr<VMKWAVE> owedWave_;                // an owed CSV result, read from its row
     bool created_ = false;
     bool receiveWritable_ = false;
     bool collecting_ = false;           // Collect is on: the threads were started polling

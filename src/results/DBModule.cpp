@@ -735,7 +735,7 @@ bool TDBModule::FindRecord(const VMKNUME &key, VMKWAVE &wave)
     return ok;
 }
 
-bool LastStoredIndexes(const QString &dataFolder, int *indexes, int recent)
+bool LastStoredIndexes(const QString &dataFolder, int *indexes, uint32_t units)
 {
     for (int u = 0; u <= 32; ++u)
         indexes[u] = -1;
@@ -743,20 +743,32 @@ bool LastStoredIndexes(const QString &dataFolder, int *indexes, int recent)
         return false;
     const QFileInfoList files = QDir(dataFolder).entryInfoList({QStringLiteral("*-SP.db")}, QDir::Files,
                                                               QDir::Time);
+    int left = 0;
+    for (int u = 1; u <= 32; ++u)
+        left += (units >> (u - 1)) & 1;
     bool read = false;
     TMdb mdb;
-    for (int f = 0; f < files.size() && f < 2; ++f) {
+    // Newest file first, one question per unit: a unit that pressed rarely is found however many
+    // rows of other units came after its last one, and however many days back that was.
+    for (int f = 0; f < files.size() && left > 0; ++f) {
         MDBFIND cursor;
-        const TSqlStatement statement(QStringLiteral("select SpNo, Indx from Data order by RecNo desc limit ?"),
-                                      {TSqlValue::Int(recent)});
-        if (!mdb.OpenQuery(files.at(f).filePath(), statement, cursor))
+        if (!mdb.OpenReader(files.at(f).filePath(), cursor)) {
+            mdb.CloseQuery(cursor);
             continue;
+        }
         read = true;
-        do {
-            const int unit = mdb.FieldInt(0, cursor);
-            if (unit >= 1 && unit <= 32 && indexes[unit] < 0)
-                indexes[unit] = mdb.FieldInt(1, cursor) & 0xFFFF;
-        } while (mdb.MoveNext(cursor));
+        for (int u = 1; u <= 32; ++u) {
+            if (!((units >> (u - 1)) & 1) || indexes[u] >= 0)
+                continue;
+            // Answered from the key index (SpNo leads it, the row number rides along).
+            const TSqlStatement newest(QStringLiteral("select Indx, max(RecNo) from Data where SpNo = ?"),
+                                       {TSqlValue::Int(u)});
+            if (mdb.QueryOn(cursor, newest) && mdb.FieldInt(1, cursor) > 0) {
+                indexes[u] = mdb.FieldInt(0, cursor) & 0xFFFF;
+                --left;
+            }
+            mdb.EndQuery(cursor);
+        }
         mdb.CloseQuery(cursor);
     }
     return read;

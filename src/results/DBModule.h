@@ -170,10 +170,11 @@ private:
     alignas(8) uint8_t waveBlob_[WAVE_BLOB_SIZE];
 };
 
-// The index of the newest result stored from each unit 1..32 (indexes[unit], -1 when none) in
-// the two newest day files of the data folder, from their last `recent` rows. A connection of
-// its own: safe beside a store running on another thread. False when no day file could be read.
-bool LastStoredIndexes(const QString &dataFolder, int *indexes, int recent = 5000);
+// The index of the newest result stored from each unit 1..32 (indexes[unit], -1 when none) of
+// the units given (bit u - 1 for unit u), from the newest day file of the data folder that holds
+// a row of the unit. A connection of its own: safe beside a store running on another thread.
+// False when no day file could be read.
+bool LastStoredIndexes(const QString &dataFolder, int *indexes, uint32_t units = 0xFFFFFFFFu);
 
 
 extern TDBModule *DBModule;

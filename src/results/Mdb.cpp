@@ -1,13 +1,10 @@
 #include "Mdb.h"
 
-#include "SafeOpen.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -64,31 +61,76 @@ void RegisterConnection(sqlite3 *db)
 // ---- who owns a file, from its bytes alone ----
 // SQLite merges a file's WAL into it when its last connection closes, and a reader may rewrite
 // the shared-memory file. Whether a file is ours is therefore decided before SQLite opens it,
-// by reading the header bytes (and the newest committed first page in the WAL) with plain
-// read-only descriptors.
+// by reading the header bytes (and the newest committed first page in the WAL) read-only.
+// The bytes are read through SQLite's own file layer, never a descriptor of our own: on POSIX,
+// closing any descriptor of a file drops every lock the process holds on it, our connections'
+// included, and another program would then take the live WAL away. SQLite's layer keeps such a
+// descriptor open until the process's locks on the file are gone.
 
 uint32_t BigEndian32(const uint8_t *p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-// Opens a regular file for reading without blocking (a FIFO or device in its place fails).
-int OpenRegularFile(const QString &path, qint64 *size)
-{
-    return OpenRegularFileForReading(path, size, kUnboundedRead);   // a day file grows all day
-}
-
-bool ReadAt(int fd, uint8_t *buffer, size_t n, off_t offset)
-{
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, buffer + got, n - got, offset + off_t(got));
-        if (r <= 0)
-            return false;
-        got += size_t(r);
+// A file opened read-only through the default VFS, as SQLite opens a database (kind
+// SQLITE_OPEN_MAIN_DB) or its WAL (SQLITE_OPEN_WAL).
+class TVfsFile {
+public:
+    TVfsFile(const QString &path, int kind)
+    {
+        // A FIFO or device in its place would hold up the open or is not a file to read.
+        struct stat st {};
+        const QByteArray local = QFile::encodeName(path);
+        if (local.isEmpty() || ::stat(local.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        vfs_ = sqlite3_vfs_find(nullptr);
+        if (!vfs_ || vfs_->mxPathname <= 0)
+            return;
+        QByteArray full(vfs_->mxPathname + 1, '\0');
+        if (vfs_->xFullPathname(vfs_, local.constData(), int(full.size()), full.data()) != SQLITE_OK)
+            return;
+        full.truncate(int(qstrlen(full.constData())));
+        // The name stays valid while the file is open, in the form SQLite hands to its VFS.
+        name_ = sqlite3_create_filename(full.constData(), (full + "-journal").constData(),
+                                        (full + "-wal").constData(), 0, nullptr);
+        file_ = static_cast<sqlite3_file *>(sqlite3_malloc(vfs_->szOsFile));
+        if (!name_ || !file_)
+            return;
+        std::memset(file_, 0, size_t(vfs_->szOsFile));
+        int outFlags = 0;
+        const int rc = vfs_->xOpen(vfs_, name_, file_, SQLITE_OPEN_READONLY | kind, &outFlags);
+        open_ = rc == SQLITE_OK && file_->pMethods;
+        if (!open_ && file_->pMethods)
+            file_->pMethods->xClose(file_);
+        sqlite3_int64 size = 0;
+        if (open_ && file_->pMethods->xFileSize(file_, &size) == SQLITE_OK)
+            size_ = qint64(size);
     }
-    return true;
-}
+    ~TVfsFile()
+    {
+        if (open_)
+            file_->pMethods->xClose(file_);
+        sqlite3_free(file_);
+        sqlite3_free_filename(name_);
+    }
+    TVfsFile(const TVfsFile &) = delete;
+    TVfsFile &operator=(const TVfsFile &) = delete;
+
+    bool IsOpen() const { return open_; }
+    qint64 Size() const { return size_; }
+    bool ReadAt(uint8_t *buffer, size_t n, qint64 offset) const
+    {
+        return open_ && n <= size_t(INT32_MAX)
+            && file_->pMethods->xRead(file_, buffer, int(n), sqlite3_int64(offset)) == SQLITE_OK;
+    }
+
+private:
+    sqlite3_vfs *vfs_ = nullptr;
+    sqlite3_filename name_ = nullptr;
+    sqlite3_file *file_ = nullptr;
+    bool open_ = false;
+    qint64 size_ = 0;
+};
 
 void WalChecksum(bool bigEndian, const uint8_t *data, size_t n, uint32_t sum[2])
 {
@@ -111,13 +153,13 @@ void WalChecksum(bool bigEndian, const uint8_t *data, size_t n, uint32_t sum[2])
 // them: salts of the header and a running checksum, up to the last commit frame.
 bool WalPageOneHeader(const QString &walPath, uint8_t header[100])
 {
-    qint64 size = 0;
-    const int fd = OpenRegularFile(walPath, &size);
-    if (fd < 0)
+    const TVfsFile wal(walPath, SQLITE_OPEN_WAL);
+    if (!wal.IsOpen())
         return false;
+    const qint64 size = wal.Size();
     bool found = false;
     uint8_t head[32];
-    if (size >= 32 && ReadAt(fd, head, 32, 0)) {
+    if (size >= 32 && wal.ReadAt(head, 32, 0)) {
         const uint32_t magic = BigEndian32(head);
         const uint32_t pageSize = BigEndian32(head + 8);
         const bool bigEndian = (magic & 1) != 0;
@@ -132,7 +174,7 @@ bool WalPageOneHeader(const QString &walPath, uint8_t header[100])
             bool haveLatest = false;
             for (qint64 offset = 32; offset + qint64(frame.size()) <= size;
                  offset += qint64(frame.size())) {
-                if (!ReadAt(fd, frame.data(), frame.size(), off_t(offset)))
+                if (!wal.ReadAt(frame.data(), frame.size(), offset))
                     break;
                 const uint8_t *fh = frame.data();
                 if (std::memcmp(fh + 8, head + 16, 8) != 0)
@@ -152,7 +194,6 @@ bool WalPageOneHeader(const QString &walPath, uint8_t header[100])
             }
         }
     }
-    ::close(fd);
     return found;
 }
 
@@ -160,13 +201,12 @@ bool WalPageOneHeader(const QString &walPath, uint8_t header[100])
 
 TMdbFileOwner MdbFileOwner(const QString &path)
 {
-    qint64 size = 0;
-    const int fd = OpenRegularFile(path, &size);
-    if (fd < 0)
+    const TVfsFile file(path, SQLITE_OPEN_MAIN_DB);
+    if (!file.IsOpen())
         return TMdbFileOwner::Unreadable;
+    const qint64 size = file.Size();
     uint8_t header[100];
-    const bool read = size >= 100 && ReadAt(fd, header, 100, 0);
-    ::close(fd);
+    const bool read = size >= 100 && file.ReadAt(header, 100, 0);
     if (size == 0)
         return TMdbFileOwner::Empty;         // a crash right after creation
     if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
@@ -345,6 +385,25 @@ int64_t QueryInt(sqlite3 *db, const char *sql, int *rc)
     return value;
 }
 
+// A writer's WAL is merged into the file once it holds this much, and cut back to it after a
+// merge (SQLite's default is 1,000 pages, 16 MB with our pages, before the first merge). So the
+// WAL never takes more than 4 MB of the disk beside the rows themselves: a disk freed by a few
+// megabytes after it was full takes rows again at once instead of a WAL growing into the space.
+constexpr int64_t kWalLimitBytes = 4 * 1024 * 1024;
+
+void LimitWal(sqlite3 *db)
+{
+    int rc = SQLITE_OK;
+    const int64_t pageSize = QueryInt(db, "pragma page_size", &rc);
+    if (rc != SQLITE_OK || pageSize <= 0)
+        return;
+    const QByteArray limits = QStringLiteral("pragma wal_autocheckpoint = %1; pragma journal_size_limit = %2")
+                                  .arg(std::max<int64_t>(1, kWalLimitBytes / pageSize))
+                                  .arg(kWalLimitBytes)
+                                  .toLatin1();
+    Exec(db, limits.constData());
+}
+
 bool HasDataTable(sqlite3 *db, bool *ok)
 {
     int rc = SQLITE_OK;
@@ -369,7 +428,20 @@ bool SetUpNewFile(sqlite3 *db, const QByteArray &marks = QByteArray())
     if (sqlite3_prepare_v2(db, journal, -1, &st, nullptr) == SQLITE_OK)
         sqlite3_step(st);
     sqlite3_finalize(st);
+    LimitWal(db);     // counted in pages, which were just chosen
     return marked;
+}
+
+// A write failed for space: the WAL is merged into the file and cut to nothing, so the space
+// the WAL held (and the frames of the failed write) goes back to the disk. Readers are not
+// waited for; what they still need stays until the next try.
+void CheckpointForSpace(sqlite3 *db, int failedRc)
+{
+    if ((failedRc & 0xff) != SQLITE_FULL || !db || !sqlite3_get_autocommit(db))
+        return;
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db, TMdb::BUSY_TIMEOUT_MS);
 }
 
 QString NearestExistingFolder(const QString &path)
@@ -473,6 +545,8 @@ sqlite3 *TMdb::OpenConnection(const QString &path, OpenMode mode, bool *empty)
     // commits before the next checkpoint. A commit with a sync each costs ~10 ms on common
     // disks, which two commits per result could not keep up with at the required margin.
     Exec(db, "pragma synchronous = normal");
+    if (mode != OpenMode::Read)
+        LimitWal(db);
 
     int rc = SQLITE_OK;
     const int64_t appId = QueryInt(db, "pragma application_id", &rc);
@@ -545,8 +619,10 @@ bool TMdb::CommitBatch()
         return true;
     if (Exec(kept_, "commit"))
         return true;
+    const int rc = sqlite3_extended_errcode(kept_);
     FailSql(kept_, keptPath_);
     Exec(kept_, "rollback");
+    CheckpointForSpace(kept_, rc);
     return false;
 }
 
@@ -777,8 +853,8 @@ int TMdb::ExecuteCount(const QString &path, const TSqlStatement &statement)
         return -1;
     sqlite3_stmt *st = Prepare(db, statement);
     bool ok = false;
+    int rc = SQLITE_ERROR;
     if (st) {
-        int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         ok = rc == SQLITE_DONE;
@@ -791,6 +867,8 @@ int TMdb::ExecuteCount(const QString &path, const TSqlStatement &statement)
     }
     // Finished before returning: no transaction outlives the statement.
     Finish(db, st);
+    if (!ok)
+        CheckpointForSpace(db, rc);
     Release(db, path, ok);
     return changes;
 }

@@ -92,8 +92,9 @@ enum class TMdbError {
     Sql,            // the database refused a statement, a lock outlasted the wait, ...
 };
 
-// Who a file belongs to, read from its bytes (and its WAL's committed first page) without SQLite
-// and without writing anything.
+// Who a file belongs to, read from its bytes (and its WAL's committed first page) before SQLite
+// opens it as a database, without writing anything. Read through SQLite's file layer, which keeps
+// the process's locks on the file (a descriptor of our own, once closed, would drop them).
 enum class TMdbFileOwner {
     Unreadable,     // not a regular file, or it cannot be read
     Empty,          // no bytes, or an SQLite file never given marks or a schema: ours to fill

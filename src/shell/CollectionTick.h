@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 
 // Identity of a result: a unit that sends a result again because its acknowledgement was lost
 // sends the same unit, index and time stamp.
@@ -27,6 +28,22 @@ enum class TStoreOutcome {
     Stored,          // a new row
     AlreadyStored,   // the file holds the row already (with its wave, or this result has none)
     WaveAdded,       // the row was stored without a wave; this result's wave was added to it
+};
+
+// A stored result whose numerical CSV line or wave file could not be written (the CSV disk was
+// full): where its row is, so the line or file is written from the day file once writing works.
+struct TCsvOwed {
+    QString dayFile;
+    TResultKey key;
+    double productionDate = 0;
+    QString file;            // the CSV file it goes into, for "CSV NG"
+};
+
+// What writing an owed line or file did.
+enum class TCsvCatchUp {
+    Written,
+    Failed,          // still cannot be written: tried again later
+    Gone,            // its row is no longer there to write it from
 };
 
 // Where a collected result goes. The program implements it over the ring, the day database,
@@ -60,6 +77,14 @@ public:
     virtual bool WriteWaveCsv(const QDateTime &collectionTime, QString *file) = 0;
     // The sample file: the newest wave stored, once per pass (it holds one wave only).
     virtual bool WriteSampleCsv(QString *file) = 0;
+    // The work result, just stored, as its owed line (wave false) or wave file will find it again.
+    virtual TCsvOwed WorkCsvOwed(bool /*wave*/) { return TCsvOwed{}; }
+    // Writes an owed numerical line (wave false) or wave file from the day file; *file names
+    // it when it fails.
+    virtual TCsvCatchUp WriteOwedCsv(const TCsvOwed & /*owed*/, bool /*wave*/, QString * /*file*/)
+    {
+        return TCsvCatchUp::Gone;
+    }
     virtual void UpdateWaveMonitor(int unit) = 0;
     virtual void UpdateMultiWave(int unit) = 0;
     // Switches and the disk.
@@ -101,16 +126,32 @@ public:
     QString CsvFailedFile() const { return csvFailedFile_; }
     // The user has seen "CSV NG" (Collect off/on, a click on the panel).
     void AcknowledgeCsvNg() { csvFailedFile_.clear(); }
-    // Panel 6: empty while all is well; "Store NG", "CSV NG <file>" and "Lost r" side by side,
-    // the lost waves apart as "Lost r / waves w" (a wave lost is not a result lost).
+    // Panel 6: empty while all is well; "Store NG", "CSV NG" and "Lost r" side by side, the lost
+    // waves apart as "Lost r / waves w" (a wave lost is not a result lost).
     QString StatusText(int64_t dropped, int64_t lostWaves = 0) const;
     static QString StatusText(bool storeFailing, const QString &csvFailedFile, int64_t dropped,
                               int64_t lostWaves = 0);
+    // Panel 6's tooltip: the CSV file that failed, then what was lost (one line per unit).
+    static QString StatusToolTip(const QString &csvFailedFile, const QString &lostDetail);
+    // Numerical lines and wave files still owed: written, in the order their results were
+    // stored, once writing works again.
+    size_t OwedCsvLines() const { return owed_[0].size(); }
+    size_t OwedWaveFiles() const { return owed_[1].size(); }
     void Reset();
     void SetBudgetMs(int ms) { budgetMs_ = ms; }
 
+    // After a failed CSV write, writing is tried again this much later (each try opens a file
+    // on a disk that is likely still full).
+    static constexpr int kCsvRetryMs = 1000;
+
 private:
     void CsvFailed(const QString &file);
+    // Writes the owed lines (wave false) or files of one kind, oldest first; true when none is
+    // left, so a new result's own may follow. Stops at a failure and at the pass's budget.
+    bool CatchUpCsv(ICollectionSteps &steps, bool wave);
+    // A new result's line (wave false) or wave file: written now when nothing of its kind is
+    // owed, else owed behind the others.
+    void WriteCsv(ICollectionSteps &steps, bool wave, const QDateTime &collectionTime);
 
     IClock &clock_;
     int budgetMs_;
@@ -118,4 +159,7 @@ private:
     bool failing_ = false;
     QString csvFailedFile_;
     TResultKey lastStored_[33];
+    std::deque<TCsvOwed> owed_[2];          // numerical lines, wave files
+    int64_t csvRetryAtMs_[2] = {0, 0};
+    int64_t passStartMs_ = 0;
 };

@@ -384,3 +384,75 @@ TEST(CollectBacklogEndToEnd, SilentUnitsNeverHoldUpTheWindow)
     }
     emu.Stop();
 }
+
+// As above, with 10,000 rows of another unit stored after the unit's last row: its acknowledged
+// results are still fetched again at the next start, found however far back its last row lies.
+TEST(CollectBacklogEndToEnd, ResultsHeldAreFetchedAgainBehindManyRowsOfOtherUnits)
+{
+    Restore restore;
+    LoopbackNet net;
+    TempProgramFolder folder;
+    ProgramFolder::SetProgramBaseName(QStringLiteral("varomek"));
+    TDemoFolderOptions o;
+    o.net = QString::fromStdString(net.Net());
+    o.units = {1};
+    o.spindleWaitingInterval = 1;
+    ASSERT_TRUE(WriteDemoFolder(folder.Path(), o));
+    unitemu::EmulatorConfig cfg;
+    cfg.net = net.Net();
+    cfg.units = {1};
+    unitemu::UnitEmulator emu;
+    std::string error;
+    ASSERT_TRUE(emu.Start(cfg, &error)) << error;
+    unitemu::PressSpec press;
+    press.samples = 20;
+    emu.Unit(1).SetState(unitemu::EmulatedUnit::State::Standby);
+    const QString data = folder.File("Data/");
+    {
+        TProgramHost host;
+        TMain main(host);
+        main.show();
+        main.FormIdle();
+        ASSERT_TRUE(WaitForUnitStarts(host));
+        emu.Unit(1).PressMany(press, 5);
+        ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).total >= 5; }));
+        main.close();
+    }
+    // Another unit's rows after unit 1's last one, more than any window of recent rows.
+    const QStringList files = QDir(data).entryList({QStringLiteral("*-SP.db")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(qPrintable(data + files.first()), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
+                               "insert into Data (SpNo, Indx, Dttm) select 9, i, '2000-01-01 00:00:00' from n",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        // Ends between acknowledging and storing.
+        TProgramHost host;
+        host.CreateGlobalObjects();
+        ASSERT_TRUE(host.OpenSockets());
+        host.StartCollection();
+        ASSERT_TRUE(WaitForUnitStarts(host));
+        emu.Unit(1).PressMany(press, 5);
+        ASSERT_TRUE(PumpUntil([&] { return host.PendingCount() == 5; }));
+        host.DestroyGlobalObjects();
+    }
+    {
+        TProgramHost host;
+        TMain main(host);
+        main.show();
+        main.FormIdle();
+        ASSERT_TRUE(PumpUntil([&] { return ReadRows(data).count[1].size() >= 10; }));
+        Pump(1000);
+        main.close();
+    }
+    emu.Stop();
+    const Rows rows = ReadRows(data);
+    EXPECT_TRUE(rows.Exactly(1, Range(1, 10)));
+    EXPECT_EQ(rows.total, 10 + 10000);
+}

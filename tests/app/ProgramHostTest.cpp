@@ -1,5 +1,6 @@
 // The program host on a test folder, without units: what it keeps and what it writes back.
 #include "DemoFolder.h"
+#include "FakeClock.h"
 #include "FolderSetting.h"
 #include "LoopbackNet.h"
 #include "ProgramFolder.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -27,6 +29,7 @@
 
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -411,6 +414,8 @@ struct FedSteps : ICollectionSteps {
     void PushWaveHistory() override {}
     bool WriteWaveCsv(const QDateTime &t, QString *f) override { return host.WriteWaveCsv(t, f); }
     bool WriteSampleCsv(QString *f) override { return host.WriteSampleCsv(f); }
+    TCsvOwed WorkCsvOwed(bool wave) override { return host.WorkCsvOwed(wave); }
+    TCsvCatchUp WriteOwedCsv(const TCsvOwed &o, bool wave, QString *f) override { return host.WriteOwedCsv(o, wave, f); }
     void UpdateWaveMonitor(int) override {}
     void UpdateMultiWave(int) override {}
     bool NumericalCsvOn() override { return host.NumericalCsvOn(); }
@@ -487,5 +492,74 @@ TEST_F(HostFixture, EveryPressingIsStoredAndWrittenOnce)
     EXPECT_EQ(h.WaveHistory[1][1].Nume.Index, 3);
     EXPECT_EQ(h.WaveHistory[1][2].Nume.Index, 1);
     EXPECT_EQ(h.WaveHistory[1][3].Nume.Index, 0);
+    host.DestroyGlobalObjects();
+}
+
+namespace {
+// Every file under a folder (relative name -> bytes).
+std::map<QString, QByteArray> FilesUnder(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String(".csv"))) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                files[QDir(folder).relativeFilePath(path)] = f.readAll();
+        }
+    }
+    return files;
+}
+}
+
+// While the CSV files cannot be written (here their paths are taken by a folder and a file)
+// results are stored all the same; once writing works, the numerical lines and wave files they
+// missed are written from the day file, in order and once each: the files end up byte for byte
+// as if writing had never failed.
+TEST_F(HostFixture, CsvMissedWhileWritingFailedIsWrittenOnceItWorks)
+{
+    TProgramHost host;
+    host.CreateGlobalObjects();
+    SystemData->CsvSetting_.Numerical = SystemData->CsvSetting_.Wave = 1;
+    FedSteps steps(host);
+    const auto feed = [&](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            steps.queue.push_back(Pressing(i, i == 3 ? 0 : 100 + i));    // 3 without its wave
+    };
+    // As written without a failure.
+    const QString plain = folder.File("Plain/");
+    ASSERT_TRUE(QDir().mkpath(plain));
+    SystemData->Folder_.DataSave = plain;
+    FakeClock clock;
+    {
+        TCollectionTick tick(clock);
+        feed(1, 6);
+        tick.Tick(steps, false);
+        ASSERT_FALSE(tick.CsvFailing()) << qPrintable(tick.CsvFailedFile());
+    }
+    const QString data = folder.File("Data/");
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("NUM_2026-12-17.csv")));
+    QFile blocker(data + QStringLiteral("2026-12-17"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SystemData->Folder_.DataSave = data;
+    TCollectionTick tick(clock);
+    feed(1, 4);
+    EXPECT_EQ(tick.Tick(steps, false).stored, 4);
+    EXPECT_TRUE(tick.CsvFailing());
+    EXPECT_EQ(tick.OwedCsvLines(), 4u);
+    EXPECT_EQ(tick.OwedWaveFiles(), 3u);
+    // The disk works again; the next results wait behind the owed ones.
+    ASSERT_TRUE(QDir(data + QStringLiteral("NUM_2026-12-17.csv")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(data + QStringLiteral("2026-12-17")));
+    clock.Advance(TCollectionTick::kCsvRetryMs);
+    feed(5, 6);
+    tick.Tick(steps, false);
+    tick.Tick(steps, false);
+    EXPECT_EQ(tick.OwedCsvLines() + tick.OwedWaveFiles(), 0u);
+    const auto expected = FilesUnder(plain);
+    EXPECT_EQ(expected.size(), 1u + 5u);
+    EXPECT_EQ(FilesUnder(data), expected);
     host.DestroyGlobalObjects();
 }

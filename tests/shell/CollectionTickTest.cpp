@@ -83,12 +83,34 @@ struct FakeSteps : ICollectionSteps {
         return TStoreOutcome::AlreadyStored;
     }
     void PushResultHistory() override { log << "history"; }
+    QStringList written[2];         // numerical lines, wave files: unit/index in the order written
+    QString Id(const TResultKey &key) const { return QStringLiteral("%1/%2").arg(key.unit).arg(key.index); }
     bool WriteNumericalCsv(const QDateTime &t, QString *file) override
     {
         log << "numcsv";
         csvTimes << t;
         *file = QStringLiteral("/data/NUM_%1.csv").arg(work.key.index);
+        if (!failNumCsv)
+            written[0] << Id(work.key);
         return !failNumCsv;
+    }
+    // Owed lines and files are written from the row the day file holds.
+    TCsvOwed WorkCsvOwed(bool wave) override
+    {
+        const QString file = wave ? QStringLiteral("/data/day/WAV_%1.csv") : QStringLiteral("/data/NUM_%1.csv");
+        return TCsvOwed{QStringLiteral("/data/day.db"), work.key, 0, file.arg(work.key.index)};
+    }
+    TCsvCatchUp WriteOwedCsv(const TCsvOwed &owed, bool wave, QString *file) override
+    {
+        log << (wave ? QStringLiteral("owed-wavecsv ") : QStringLiteral("owed-numcsv ")) + Id(owed.key);
+        if (!rows.count(std::make_tuple(owed.key.unit, owed.key.index, owed.key.date)))
+            return TCsvCatchUp::Gone;
+        *file = wave ? QStringLiteral("/data/day/WAV_%1.csv").arg(owed.key.index)
+                     : QStringLiteral("/data/NUM_%1.csv").arg(owed.key.index);
+        if (wave ? failWaveCsv : failNumCsv)
+            return TCsvCatchUp::Failed;
+        written[wave ? 1 : 0] << Id(owed.key);
+        return TCsvCatchUp::Written;
     }
     void UpdateNumericalView() override { log << "nume"; }
     void UpdateWorkMonitor() override { log << "work"; }
@@ -98,6 +120,8 @@ struct FakeSteps : ICollectionSteps {
         log << "wavecsv";
         csvTimes << t;
         *file = QStringLiteral("/data/day/WAV_%1.csv").arg(work.key.index);
+        if (!failWaveCsv)
+            written[1] << Id(work.key);
         return !failWaveCsv;
     }
     bool WriteSampleCsv(QString *file) override
@@ -341,18 +365,22 @@ TEST(CollectionTick, FailedCsvWriteShowsCsvNgUntilSeen)
     auto out = tick.Tick(steps, true);
     EXPECT_EQ(out.stored, 1);
     EXPECT_TRUE(tick.CsvFailing());
-    EXPECT_EQ(tick.StatusText(steps.dropped), QStringLiteral("CSV NG NUM_1.csv Lost 2"));
+    EXPECT_EQ(tick.StatusText(steps.dropped), QStringLiteral("CSV NG Lost 2"));
+    EXPECT_EQ(tick.CsvFailedFile(), QStringLiteral("NUM_1.csv"));
     EXPECT_TRUE(steps.log.contains("wavecsv"));     // the other files are still written
 
     // Good writes do not hide it; the newest failure is named.
     steps.failNumCsv = false;
+    clock.Advance(TCollectionTick::kCsvRetryMs);
     steps.ring.push_back(R(1, 2));
     tick.Tick(steps, true);
-    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG NUM_1.csv"));
+    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG"));
+    EXPECT_EQ(tick.CsvFailedFile(), QStringLiteral("NUM_1.csv"));
     steps.failSampleCsv = true;
     steps.ring.push_back(R(1, 3));
     tick.Tick(steps, true);
-    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG sample.csv"));
+    EXPECT_EQ(tick.StatusText(0), QStringLiteral("CSV NG"));
+    EXPECT_EQ(tick.CsvFailedFile(), QStringLiteral("sample.csv"));
 
     tick.AcknowledgeCsvNg();
     EXPECT_FALSE(tick.CsvFailing());
@@ -368,7 +396,68 @@ TEST(CollectionTick, FailedCsvWriteShowsCsvNgUntilSeen)
     steps.failStores = 1;
     steps.ring.push_back(R(1, 6));
     tick.Tick(steps, true);
-    EXPECT_EQ(tick.StatusText(0), QStringLiteral("Store NG CSV NG WAV_5.csv"));
+    EXPECT_EQ(tick.StatusText(0), QStringLiteral("Store NG CSV NG"));
+    EXPECT_EQ(tick.CsvFailedFile(), QStringLiteral("WAV_5.csv"));
+    EXPECT_EQ(TCollectionTick::StatusToolTip(tick.CsvFailedFile(), QStringLiteral("Unit 1: 2 results")),
+              QStringLiteral("CSV NG: WAV_5.csv\nUnit 1: 2 results"));
+}
+
+// Results stored while their CSV files could not be written get their lines and wave files
+// once writing works again: in the order they were stored, each once, before any newer
+// result's. Writing is tried again a pause after a failure, not at every result.
+TEST(CollectionTick, CsvOwedWhileWritingFailedIsWrittenInOrderOnce)
+{
+    FakeClock clock;
+    FakeSteps steps;
+    TCollectionTick tick(clock);
+    steps.failNumCsv = steps.failWaveCsv = true;
+    for (int i = 1; i <= 3; ++i)
+        steps.ring.push_back(R(1, i));
+    steps.ring.push_back(R(2, 1, 0));       // no wave: owes a line only
+    EXPECT_EQ(tick.Tick(steps, true).stored, 4);
+    EXPECT_EQ(tick.OwedCsvLines(), 4u);
+    EXPECT_EQ(tick.OwedWaveFiles(), 3u);
+    EXPECT_EQ(steps.log.count("numcsv"), 1);   // the first failure; the rest wait for the pause
+    EXPECT_EQ(steps.log.count("wavecsv"), 1);
+
+    // Writing works again: a newer result waits behind the owed ones until the pause is over.
+    steps.failNumCsv = steps.failWaveCsv = false;
+    steps.ring.push_back(R(1, 4));
+    tick.Tick(steps, true);
+    EXPECT_TRUE(steps.written[0].isEmpty());
+    EXPECT_EQ(tick.OwedCsvLines(), 5u);
+
+    // Half of them written, then the disk is full again.
+    clock.Advance(TCollectionTick::kCsvRetryMs);
+    steps.failWaveCsv = true;
+    tick.Tick(steps, true);
+    EXPECT_EQ(steps.written[0], (QStringList {"1/1", "1/2", "1/3", "2/1", "1/4"}));
+    EXPECT_TRUE(steps.written[1].isEmpty());
+    EXPECT_EQ(tick.OwedWaveFiles(), 4u);
+    EXPECT_EQ(tick.CsvFailedFile(), QStringLiteral("WAV_1.csv"));
+
+    clock.Advance(TCollectionTick::kCsvRetryMs);
+    steps.failWaveCsv = false;
+    steps.ring.push_back(R(1, 5));
+    tick.Tick(steps, true);
+    tick.Tick(steps, true);
+    EXPECT_EQ(steps.written[0], (QStringList {"1/1", "1/2", "1/3", "2/1", "1/4", "1/5"}));
+    EXPECT_EQ(steps.written[1], (QStringList {"1/1", "1/2", "1/3", "1/4", "1/5"}));
+    EXPECT_EQ(tick.OwedCsvLines() + tick.OwedWaveFiles(), 0u);
+
+    // Owed ones whose switch went off meanwhile, or whose row is gone, are dropped.
+    steps.failNumCsv = steps.failWaveCsv = true;
+    steps.ring.push_back(R(1, 6));
+    steps.ring.push_back(R(1, 7));
+    tick.Tick(steps, true);
+    steps.rows.erase(std::make_tuple(1, 7, 46000.5 + 7));
+    steps.waveCsv = false;
+    steps.failNumCsv = steps.failWaveCsv = false;
+    clock.Advance(TCollectionTick::kCsvRetryMs);
+    tick.Tick(steps, true);
+    EXPECT_EQ(steps.written[0].mid(6), QStringList {"1/6"});
+    EXPECT_EQ(steps.written[1].size(), 5);
+    EXPECT_EQ(tick.OwedCsvLines() + tick.OwedWaveFiles(), 0u);
 }
 
 namespace {

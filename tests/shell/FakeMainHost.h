@@ -63,6 +63,10 @@ struct FakeCollection : ICollectionSteps {
         *file = QStringLiteral("/data/NUM_%1.csv").arg(work.key.index);
         return !failCsv;
     }
+    TCsvOwed WorkCsvOwed(bool) override
+    {
+        return TCsvOwed{QString(), work.key, 0, QStringLiteral("/data/NUM_%1.csv").arg(work.key.index)};
+    }
     void UpdateNumericalView() override {}
     void UpdateWorkMonitor() override {}
     void PushWaveHistory() override {}

@@ -399,7 +399,7 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == panels_[6] && event->type() == QEvent::MouseButtonPress) {
         store_.AcknowledgeCsvNg();
-        SetPanel(6, store_.StatusText(host_.Collection().DroppedCount(), host_.Collection().LostWaveCount()));
+        ShowCollectionStatus();
     }
     return TVmkFormT<QMainWindow>::eventFilter(watched, event);
 }
@@ -594,6 +594,12 @@ QTimer *TMain::Timer(int n) const
 QString TMain::PanelText(int i) const
 {
     return i >= 0 && i < STATUS_PANELS ? panels_[i]->text() : QString();
+}
+
+void TMain::ShowCollectionStatus()
+{
+    SetPanel(6, store_.StatusText(host_.Collection().DroppedCount(), host_.Collection().LostWaveCount()));
+    panels_[6]->setToolTip(TCollectionTick::StatusToolTip(store_.CsvFailedFile(), host_.Collection().LostDetail()));
 }
 
 void TMain::SetPanel(int i, const QString &text)
@@ -885,8 +891,7 @@ void TMain::Timer2Timer()
         ShowException(error);
         return;
     }
-    SetPanel(6, store_.StatusText(host_.Collection().DroppedCount(), host_.Collection().LostWaveCount()));
-    panels_[6]->setToolTip(host_.Collection().LostDetail());
+    ShowCollectionStatus();
     if (TCollectionTick::DiskSpaceLow(host_.Collection(), IsChecked(TAG_COLLECT))) {
         ClickMenuItem(TAG_COLLECT);     // switches collection off; the timer stays stopped
         return;

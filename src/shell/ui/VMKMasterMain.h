@@ -112,6 +112,8 @@ private:
     void EditorItemClick(QAction *item);
     void SettingBundle(int mode);
     void SetPanel(int i, const QString &text);
+    // Panel 6 and its tooltip from the store's state and what was lost.
+    void ShowCollectionStatus();
     QWidget *WindowByKey(const QString &name) const;
 
     IMainHost &host_;

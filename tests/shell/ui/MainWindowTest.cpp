@@ -396,8 +396,8 @@ void ClickPanel(TMain &main, int i)
     QCoreApplication::sendEvent(panel, &press);
 }
 
-// A full disk under the CSV files: the results are stored and collection goes on; panel 6 names
-// the file until the user has seen it (a click on the panel, Collect off and on), also when a
+// A full disk under the CSV files: the results are stored and collection goes on; panel 6 shows
+// "CSV NG" (its tooltip names the file) until the user has seen it (a click on the panel, Collect off and on), also when a
 // later write succeeds.
 TEST_F(MainFixture, CsvNgNamesTheFileAndStaysUntilSeen)
 {
@@ -409,16 +409,22 @@ TEST_F(MainFixture, CsvNgNamesTheFileAndStaysUntilSeen)
     ASSERT_TRUE(main->Store().Flush(20000));
     main->Timer2Timer();
     EXPECT_EQ(host.collection.Stored().size(), 1);
-    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG NUM_1.csv"));
+    // "CSV NG" reads whole in its panel; the file is named in the tooltip.
+    QLabel *panel = main->statusBar()->findChild<QLabel *>(QStringLiteral("StatusBar1_Panel6"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG"));
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+    EXPECT_EQ(panel->toolTip(), QStringLiteral("CSV NG: NUM_1.csv"));
     EXPECT_TRUE(main->Timer(2)->isActive());
     host.collection.failCsv = false;
     host.collection.Push({TResultKey{1, 2, 46000.2}, 100});
     ASSERT_TRUE(main->Store().Flush(20000));
     main->Timer2Timer();
     EXPECT_EQ(host.collection.Stored().size(), 2);
-    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG NUM_1.csv"));   // not seen yet
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG"));   // not seen yet
     ClickPanel(*main, 6);
     EXPECT_EQ(main->PanelText(6), QString());
+    EXPECT_EQ(panel->toolTip(), QString());
     ASSERT_TRUE(main->Store().Flush(20000));
     main->Timer2Timer();
     EXPECT_EQ(main->PanelText(6), QString());
@@ -427,7 +433,8 @@ TEST_F(MainFixture, CsvNgNamesTheFileAndStaysUntilSeen)
     host.collection.Push({TResultKey{1, 3, 46000.3}, 100});
     ASSERT_TRUE(main->Store().Flush(20000));
     main->Timer2Timer();
-    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG NUM_3.csv"));
+    EXPECT_EQ(main->PanelText(6), QStringLiteral("CSV NG"));
+    EXPECT_EQ(panel->toolTip(), QStringLiteral("CSV NG: NUM_3.csv"));
     host.collection.failCsv = false;
     main->ClickMenuItem(MainMenuModel::TAG_COLLECT);    // off
     main->ClickMenuItem(MainMenuModel::TAG_COLLECT);    // on
