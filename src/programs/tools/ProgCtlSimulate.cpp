@@ -122,10 +122,8 @@ int RunSimulateFileVerbs(const QStringList &arguments)
     if (ProgCtl::Translate(rows, header, program) != 0)
         return ProgCtl::kProgramError;
     STPROGTABLE table {};
-    if (!ReadProgramTableFile(args[2], table)) {
-        std::fprintf(stderr, "%s: not a program table (512 bytes or more)\n", qUtf8Printable(args[2]));
+    if (!ProgCtl::ReadTable(args[2], table))
         return ProgCtl::kFailed;
-    }
     STTOOLDATA tool {};
     STSIMCURVE curve {};
     if (!ReadTool(args[3], tool) || !ReadCurve(args[4], curve))

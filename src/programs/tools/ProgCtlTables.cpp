@@ -3,17 +3,29 @@
 #include "ProgramTables.h"
 #include "Progress.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
+
+bool ProgCtl::ReadTable(const QString &path, STPROGTABLE &table)
+{
+    if (ReadProgramTableFile(path, table))
+        return true;
+    // A name mistyped is told as such, not as a file of the wrong kind.
+    if (!QFileInfo(path).isFile())
+        std::fprintf(stderr, "%s: no such file\n", qUtf8Printable(path));
+    else
+        std::fprintf(stderr, "%s: not a program table (512 bytes or more)\n", qUtf8Printable(path));
+    return false;
+}
 
 namespace {
 
 int Show(const QString &path)
 {
     STPROGTABLE t;
-    if (!ReadProgramTableFile(path, t)) {
-        std::fprintf(stderr, "%s: not a program table (512 bytes or more)\n", qUtf8Printable(path));
+    if (!ProgCtl::ReadTable(path, t))
         return ProgCtl::kFailed;
-    }
     std::printf("No.   Position      Speed       Load       Home\n");
     for (int n = 1; n <= PROGRAM_TABLE_ENTRIES; ++n)
         std::printf("%2.2d %10.2f %10.2f %10.2f %10.2f\n", n, double(t.Position[n - 1]), double(t.Speed[n - 1]),
@@ -39,10 +51,8 @@ int Get(TCliLink &link, int unit, const QString &path)
 int Put(TCliLink &link, const std::vector<int> &units, const QString &path)
 {
     STPROGTABLE t;
-    if (!ReadProgramTableFile(path, t)) {
-        std::fprintf(stderr, "%s: not a program table (512 bytes or more)\n", qUtf8Printable(path));
+    if (!ProgCtl::ReadTable(path, t))
         return ProgCtl::kFailed;
-    }
     if (!CliOpen(link))
         return ProgCtl::kFailed;
     int32_t ticked[PROGRAM_TABLE_ENTRIES] = {};
@@ -68,10 +78,8 @@ int Put(TCliLink &link, const std::vector<int> &units, const QString &path)
 int Check(TCliLink &link, int unit, const QString &path)
 {
     STPROGTABLE file;
-    if (!ReadProgramTableFile(path, file)) {
-        std::fprintf(stderr, "%s: not a program table (512 bytes or more)\n", qUtf8Printable(path));
+    if (!ProgCtl::ReadTable(path, file))
         return ProgCtl::kFailed;
-    }
     if (!CliOpen(link))
         return ProgCtl::kFailed;
     STPROGTABLE held;

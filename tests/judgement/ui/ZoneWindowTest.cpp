@@ -11,6 +11,7 @@
 #include "SystemData.h"
 #include "TransferJob.h"
 #include "TransferRig.h"
+#include "VMKMasterCPostJudge.h"
 #include "VMKMasterCZone.h"
 #include "VMKMasterCZoneO.h"
 #include "VMKMasterCZoneOm.h"
@@ -18,20 +19,27 @@
 #include "VMKMasterCZoneR.h"
 #include "ZoneWaves.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -486,6 +494,105 @@ TEST(ZoneWindow, TransmitReceiveAndDeleteAgainstAUnit)
     EXPECT_TRUE(rows.isEmpty());
     EXPECT_TRUE(r.messages.Shown().empty());
     ZoneReceiveDialogSeam() = nullptr;
+}
+
+// The zone and post-judge editors' own save dialogs: a name typed without its extension is
+// asked about as the file it will be, so an existing file is never replaced without a word.
+// "Zone clear" and "ALL clear" take the user's zone (and waves) only after question 5, as a
+// deletion does; with nothing to lose they ask nothing.
+TEST(ZoneWindow, ZoneClearAndAllClearAsk5BeforeTheZoneGoes)
+{
+    ZoneRig r;
+    TCZone *w = ZoneRig::Open();
+    ZoneRig::GiveWaves(w);
+    w->ApplyOperation(true);
+    ASSERT_GT(w->Record().UpperLine.Count, 0);
+    ASSERT_EQ(w->WaveCount(), 2);
+    struct TAnswers : IMessageBox {
+        int Show(const QString &title, const QString &, int) override
+        {
+            shown.push_back(title.mid(1).toInt());
+            return answer;
+        }
+        std::vector<int> shown;
+        int answer = MessageBoxResult::No;
+    } box;
+    TMsge table(&box);
+    TMsge *const previous = Msge;
+    Msge = &table;
+    const int upper = w->Record().UpperLine.Count;
+    for (int tag : {1, 9}) {
+        box.shown.clear();
+        w->BitBtnClick(tag);
+        EXPECT_EQ(box.shown, std::vector<int>{5}) << tag;
+        EXPECT_EQ(w->Record().UpperLine.Count, upper) << tag;
+        EXPECT_EQ(w->WaveCount(), 2) << tag;
+    }
+    box.answer = MessageBoxResult::Yes;
+    box.shown.clear();
+    w->BitBtnClick(1);
+    EXPECT_EQ(box.shown, std::vector<int>{5});
+    EXPECT_EQ(w->Record().UpperLine.Count, 0);
+    EXPECT_EQ(w->WaveCount(), 2);
+    box.shown.clear();
+    w->BitBtnClick(1);
+    EXPECT_TRUE(box.shown.empty()) << "no zone left to lose";
+    w->BitBtnClick(9);
+    EXPECT_EQ(box.shown, std::vector<int>{5}) << "the waves are still there";
+    EXPECT_EQ(w->WaveCount(), 0);
+    box.shown.clear();
+    w->BitBtnClick(9);
+    EXPECT_TRUE(box.shown.empty());
+    Msge = previous;
+}
+
+TEST(ZoneWindow, SaveDialogsAskBeforeReplacingANameTypedWithoutItsExtension)
+{
+    const struct {
+        const char *what;
+        std::function<QString(QWidget *, bool, const QString &)> seam;
+        const char *extension;
+    } kEditors[] = {
+        {"zone", ZoneFileDialogSeam(), "dzd"},
+        {"post-judge", PostJudgeFileDialogSeam(), "dpj"},
+    };
+    for (const auto &e : kEditors) {
+        QTemporaryDir dir;
+        const QString existing = dir.filePath(QStringLiteral("A.") + QLatin1String(e.extension));
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        QStringList seen;          // "dialog: the file typed" or "box: its text"
+        bool typed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                seen << QStringLiteral("box: ") + box->text();
+                if (QAbstractButton *no = box->button(QMessageBox::No))
+                    no->click();                                 // No: keep the file
+                else
+                    box->reject();
+            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                if (typed) {
+                    dialog->reject();
+                    return;
+                }
+                typed = true;
+                dialog->selectFile(QStringLiteral("A"));
+                seen << QStringLiteral("dialog: ") + QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                dialog->accept();
+            }
+        });
+        poll.start(0);
+        const QString chosen = e.seam(nullptr, true, dir.path());
+        poll.stop();
+        EXPECT_TRUE(chosen.isEmpty()) << e.what;
+        ASSERT_EQ(seen.size(), 2) << e.what << ": " << seen.join(QLatin1String(" | ")).toStdString();
+        EXPECT_EQ(seen[0], QStringLiteral("dialog: A.") + QLatin1String(e.extension)) << e.what;
+        EXPECT_TRUE(seen[1].startsWith(QStringLiteral("box: ")) && seen[1].contains(QFileInfo(existing).fileName()))
+            << e.what << ": " << seen[1].toStdString();
+    }
 }
 
 TEST(ZoneWindow, TransmitAndDeleteAreHiddenBelowAllOperations)

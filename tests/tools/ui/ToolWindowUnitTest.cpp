@@ -6,9 +6,12 @@
 #include "VMKMasterAWait.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cstddef>
 
 namespace {
 std::vector<uint16_t> CommandsWritten(const unitemu::UnitEmulator &emu)
@@ -137,6 +140,21 @@ TEST_F(ToolWindowUnits, BatchReportsPerUnitAndCountsTheOfflineOne)
     EXPECT_EQ(HistoryLines().size(), 2);
 }
 
+// The demo unit's own record, received and edited, goes back as it is: every item Transmit needs
+// comes with it, the motor type included.
+TEST_F(ToolWindowUnits, ARecordReceivedFromTheDemoUnitGoesBackAfterAnEdit)
+{
+    Start({2});
+    TCTool *w = Received(2);
+    EXPECT_EQ(w->Mty_->text(), QStringLiteral("M3000"));
+    w->Acm_->setText(QStringLiteral("450"));
+    // The demo tool returns to origin sensor-less only.
+    w->Gmo_->setCurrentIndex(w->Gmo_->findData(3));
+    Transmit(w);
+    EXPECT_EQ(boxes_.Numbers(), (std::vector<int>{91, 8}));
+    EXPECT_EQ(rig_->emu.Unit(2).ReadWord('R', 200 + offsetof(STTOOLDATA, acc_time) / 2), 450);
+}
+
 TEST_F(ToolWindowUnits, CheckAgreesOrListsTheItemThatDiffers)
 {
     Start({4});
@@ -150,6 +168,14 @@ TEST_F(ToolWindowUnits, CheckAgreesOrListsTheItemThatDiffers)
     ASSERT_TRUE(JobDone(w));
     EXPECT_EQ(boxes_.Numbers(), std::vector<int>{92});
     EXPECT_TRUE(w->Differences().isEmpty()) << w->Differences().join(QLatin1Char('\n')).toStdString();
+
+    // A program folder given relative to the working folder finds ToolCheck.dls all the same.
+    ProgramFolder::SetPath(QDir::current().relativeFilePath(folder_.Path()));
+    boxes_.shown.clear();
+    w->BitBtnClick(5);
+    ASSERT_TRUE(JobDone(w));
+    ProgramFolder::SetPath(folder_.Path());
+    EXPECT_EQ(boxes_.Numbers(), std::vector<int>{92});
 
     rig_->emu.Unit(4).WriteWords('R', 208, {0, 12345});    // Maxmum_stroke 123.45
     boxes_.shown.clear();
