@@ -5,7 +5,7 @@
 
 namespace ProgramFolder {
 QString Path();                              // without a trailing "/"
-void SetPath(const QString &folder);         // made absolute; empty restores the executable's folder
+void SetPath(const QString &folder);         // empty restores the executable's folder
 QString File(const QString &name);           // Path() + "/" + name
 QString ProgramBaseName();                   // the program's file name without extension
 void SetProgramBaseName(const QString &name);

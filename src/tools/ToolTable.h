@@ -44,8 +44,7 @@ bool ReadMotorTypeFile(const QString &fileName, STTOOLDATA &tool);
 
 // The file dialog of a tool table pick: start folder, returns the chosen path or empty (cancel).
 using TToolTableDialog = std::function<QString(const QString &startFolder)>;
-// The tool windows' registration installs the file dialog; tests may answer it instead. Empty
-// (a program without windows) = every pick is cancelled.
+// Set by the windows (and tests); empty = every pick is cancelled.
 TToolTableDialog &ToolTableDialogSeam();
 
 // Lets the user pick a tool table and reads it: 0 read, 1 cancelled, 2 unreadable (then neither
