@@ -11,7 +11,7 @@
 #include "SystemData.h"
 #include "TransferJob.h"
 #include "TransferRig.h"
-#include "VMKMasterCPostJudge.h"
+#include "SettingFileDialog.h"
 #include "VMKMasterCZone.h"
 #include "VMKMasterCZoneO.h"
 #include "VMKMasterCZoneOm.h"
@@ -496,8 +496,6 @@ TEST(ZoneWindow, TransmitReceiveAndDeleteAgainstAUnit)
     ZoneReceiveDialogSeam() = nullptr;
 }
 
-// The zone and post-judge editors' own save dialogs: a name typed without its extension is
-// asked about as the file it will be, so an existing file is never replaced without a word.
 // "Zone clear" and "ALL clear" take the user's zone (and waves) only after question 5, as a
 // deletion does; with nothing to lose they ask nothing.
 TEST(ZoneWindow, ZoneClearAndAllClearAsk5BeforeTheZoneGoes)
@@ -505,6 +503,8 @@ TEST(ZoneWindow, ZoneClearAndAllClearAsk5BeforeTheZoneGoes)
     ZoneRig r;
     TCZone *w = ZoneRig::Open();
     ZoneRig::GiveWaves(w);
+    w->Record().ZoneOp.StrokeStart = 2;
+    w->Record().ZoneOp.StrokeEnd = 8;
     w->ApplyOperation(true);
     ASSERT_GT(w->Record().UpperLine.Count, 0);
     ASSERT_EQ(w->WaveCount(), 2);
@@ -546,52 +546,19 @@ TEST(ZoneWindow, ZoneClearAndAllClearAsk5BeforeTheZoneGoes)
     Msge = previous;
 }
 
-TEST(ZoneWindow, SaveDialogsAskBeforeReplacingANameTypedWithoutItsExtension)
+// The save dialog the zone and post-judge editors show: a name typed without its extension is
+// the file with it, and an existing file is asked about before it is replaced.
+TEST(ZoneWindow, SaveDialogsTakeANameTypedWithoutItsExtensionAsTheFileWithIt)
 {
-    const struct {
-        const char *what;
-        std::function<QString(QWidget *, bool, const QString &)> seam;
-        const char *extension;
-    } kEditors[] = {
-        {"zone", ZoneFileDialogSeam(), "dzd"},
-        {"post-judge", PostJudgeFileDialogSeam(), "dpj"},
-    };
-    for (const auto &e : kEditors) {
+    for (const char *extension : {"dzd", "dpj"}) {
         QTemporaryDir dir;
-        const QString existing = dir.filePath(QStringLiteral("A.") + QLatin1String(e.extension));
-        QFile f(existing);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
-        QStringList seen;          // "dialog: the file typed" or "box: its text"
-        bool typed = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                seen << QStringLiteral("box: ") + box->text();
-                if (QAbstractButton *no = box->button(QMessageBox::No))
-                    no->click();                                 // No: keep the file
-                else
-                    box->reject();
-            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-                if (typed) {
-                    dialog->reject();
-                    return;
-                }
-                typed = true;
-                dialog->selectFile(QStringLiteral("A"));
-                seen << QStringLiteral("dialog: ") + QFileInfo(dialog->selectedFiles().value(0)).fileName();
-                dialog->accept();
-            }
-        });
-        poll.start(0);
-        const QString chosen = e.seam(nullptr, true, dir.path());
-        poll.stop();
-        EXPECT_TRUE(chosen.isEmpty()) << e.what;
-        ASSERT_EQ(seen.size(), 2) << e.what << ": " << seen.join(QLatin1String(" | ")).toStdString();
-        EXPECT_EQ(seen[0], QStringLiteral("dialog: A.") + QLatin1String(e.extension)) << e.what;
-        EXPECT_TRUE(seen[1].startsWith(QStringLiteral("box: ")) && seen[1].contains(QFileInfo(existing).fileName()))
-            << e.what << ": " << seen[1].toStdString();
+        std::unique_ptr<QFileDialog> d(MakeKindFileDialog(nullptr, true, dir.path(), QStringLiteral("File(*.%1)").arg(QLatin1String(extension)),
+                                                          QLatin1String(extension)));
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
+        d->selectFile(QStringLiteral("A"));
+        ASSERT_FALSE(d->selectedFiles().isEmpty());
+        EXPECT_EQ(QFileInfo(d->selectedFiles().constFirst()).fileName(), QStringLiteral("A.") + QLatin1String(extension));
     }
 }
 

@@ -336,7 +336,7 @@ TEST_F(ToolWindow, TheRegisteredTablePickIsTheFileDialog)
         filter = dialog->nameFilters().join(QLatin1Char(';'));
         if (answerIt) {
             dialog->selectFile(folder_.File(QStringLiteral("ToolTable/TOOL-A.tlst")));
-            dialog->accept();
+            static_cast<QDialog *>(dialog)->accept();      // QFileDialog checks the name first
         } else {
             dialog->reject();
         }

@@ -151,7 +151,8 @@ TEST_F(ToolWindowUnits, ARecordReceivedFromTheDemoUnitGoesBackAfterAnEdit)
     // The demo tool returns to origin sensor-less only.
     w->Gmo_->setCurrentIndex(w->Gmo_->findData(3));
     Transmit(w);
-    EXPECT_EQ(boxes_.Numbers(), (std::vector<int>{91, 8}));
+    // Sent, and the changed acceleration time is told (139).
+    EXPECT_EQ(boxes_.Numbers(), (std::vector<int>{91, 8, 139}));
     EXPECT_EQ(rig_->emu.Unit(2).ReadWord('R', 200 + offsetof(STTOOLDATA, acc_time) / 2), 450);
 }
 
