@@ -170,14 +170,6 @@ TEST_F(ToolWindowUnits, CheckAgreesOrListsTheItemThatDiffers)
     EXPECT_EQ(boxes_.Numbers(), std::vector<int>{92});
     EXPECT_TRUE(w->Differences().isEmpty()) << w->Differences().join(QLatin1Char('\n')).toStdString();
 
-    // A program folder given relative to the working folder finds ToolCheck.dls all the same.
-    ProgramFolder::SetPath(QDir::current().relativeFilePath(folder_.Path()));
-    boxes_.shown.clear();
-    w->BitBtnClick(5);
-    ASSERT_TRUE(JobDone(w));
-    ProgramFolder::SetPath(folder_.Path());
-    EXPECT_EQ(boxes_.Numbers(), std::vector<int>{92});
-
     rig_->emu.Unit(4).WriteWords('R', 208, {0, 12345});    // Maxmum_stroke 123.45
     boxes_.shown.clear();
     w->BitBtnClick(5);
@@ -187,6 +179,17 @@ TEST_F(ToolWindowUnits, CheckAgreesOrListsTheItemThatDiffers)
     EXPECT_TRUE(w->Differences()[0].startsWith(QStringLiteral("\"Maxmum stroke\",")));
     EXPECT_TRUE(w->Differences()[0].endsWith(QStringLiteral(",123.45")));
     ASSERT_TRUE(CCollationList);
+
+    // A program folder given relative to the working folder finds ToolCheck.dls all the same:
+    // the difference is listed again.
+    delete CCollationList.data();
+    ProgramFolder::SetPath(QDir::current().relativeFilePath(folder_.Path()));
+    boxes_.shown.clear();
+    w->BitBtnClick(5);
+    ASSERT_TRUE(JobDone(w));
+    ProgramFolder::SetPath(folder_.Path());
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(w->Differences().size(), 1);
 
     // "Select": Check and Proofread ask for one unit and send nothing.
     w->Sp_->setCurrentIndex(0);
