@@ -132,6 +132,10 @@ void EmulatedUnit::InitMemory()
     // The rest of the demo tool table (ToolTable/TOOL-A.tlst and its M3000.mot), so that a
     // simulation with the unit's tool moves as one with the files.
     m.SetLong('R', 208, 20000);                               // maximum stroke 200.00 mm
+    // Motor type name: bytes the PC keeps as they are, so the first character in the low byte.
+    const char motor[16] = "M3000";
+    for (uint32_t w = 0; w < 8; ++w)
+        m.Set('R', 226 + w, static_cast<uint16_t>(uint8_t(motor[2 * w]) | (uint8_t(motor[2 * w + 1]) << 8)));
     m.Set('R', 660, 1);                                       // encoder type
     m.Set('R', 661, 4);                                       // magnetic poles
     m.Set('R', 674, 2500);                                    // encoder base resolution

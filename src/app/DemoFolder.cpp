@@ -33,11 +33,14 @@ bool CopyTables(const QString &from, const QString &to)
         const QString path = it.next();
         const QString rel = QDir(from).relativeFilePath(path);
         // Text tables, the help page, the menu icons with their list, the program language's
-        // vocabulary, the demo tool table, the demo program and the sample macros.
+        // vocabulary, the Anybus monitor's item lists, the demo tool table, the demo program and
+        // the sample macros.
         static const QStringList kFiles = {QStringLiteral("IconList.din"), QStringLiteral("code.din"),
                                            QStringLiteral("opcd.din"), QStringLiteral("oplnd1.din"),
                                            QStringLiteral("oplnd2.din"), QStringLiteral("input.din"),
-                                           QStringLiteral("ProgramErrorMessage.din")};
+                                           QStringLiteral("ProgramErrorMessage.din"),
+                                           QStringLiteral("AnybusMonitorList_Inp.din"),
+                                           QStringLiteral("AnybusMonitorList_Out.din")};
         static const QStringList kFolders = {QStringLiteral("Help/"), QStringLiteral("Icons/"),
                                              QStringLiteral("ToolTable/"), QStringLiteral("Program/"),
                                              QStringLiteral("Macro/"),

@@ -162,6 +162,16 @@ void TZoneEdit::ClearWaves()
     std::memset(static_cast<void *>(&record_->RefWaves), 0, sizeof(STREFERENCEWAVELIST));
 }
 
+bool TZoneEdit::ClearLinesLosesWork() const
+{
+    return record_->UpperLine.Count != 0 || record_->LowerLine.Count != 0;
+}
+
+bool TZoneEdit::ClearAllLosesWork() const
+{
+    return ClearLinesLosesWork() || record_->RefWaves.Count != 0;
+}
+
 void TZoneEdit::Zoomed(double loadMin, double loadMax, double strokeMin, double strokeMax)
 {
     STZONEOPERATION &op = record_->ZoneOp;

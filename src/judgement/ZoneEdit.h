@@ -73,6 +73,9 @@ public:
     void StoreZoneLines(const QVector<QPointF> &lower, const QVector<QPointF> &upper);
     void ClearLines();
     void ClearWaves();
+    // Whether a clear would take away the user's work: a line with a point, or with waves too.
+    bool ClearLinesLosesWork() const;
+    bool ClearAllLosesWork() const;
     // A zoom: Manual at these axis ends. Undone: Auto.
     void Zoomed(double loadMin, double loadMax, double strokeMin, double strokeMax);
     void UndoneZoom();

@@ -1,6 +1,7 @@
 #include "ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 
@@ -22,8 +23,11 @@ QString ProgramFolder::Path()
 
 void ProgramFolder::SetPath(const QString &folder)
 {
+    // Resolved once against the working folder: a relative folder joined again to a path that
+    // already holds it (a collation list's "DIR/DIR/ToolCheck.dls") can then never arise.
+    const QString absolute = folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QMutexLocker lock(&gMutex);
-    gPath = folder;
+    gPath = absolute;
     while (gPath.size() > 1 && gPath.endsWith(QLatin1Char('/')))
         gPath.chop(1);
 }

@@ -228,13 +228,25 @@ TStatisticsDerived DeriveStatistics(const STSTATISTICS &r, int k)
     return d;
 }
 
+bool StatisticsLimitsSound(float refMin, float refMax)
+{
+    return std::isfinite(refMin) && std::isfinite(refMax) && refMax > refMin;
+}
+
 QStringList StatisticsResultTexts(const STSTATISTICS &r, int k)
 {
     const TStatisticsDerived d = DeriveStatistics(r, k);
-    return {QString::asprintf("%1.2f", double(r.Minimum)), QString::asprintf("%1.2f", double(r.Maximum)),
-            QString::asprintf("%1.2f", double(r.Mean)),    QString::asprintf("%1.3f", double(r.Sigma)),
-            QString::asprintf("%1.3f", double(d.cp)),      QString::asprintf("%1.3f", double(d.cpk)),
-            QString::asprintf("%1.3f", double(d.ratio)),   QString::number(r.Count)};
+    // Against limits that make no range (0 and 0 before any are typed) Cp and Cpk would be
+    // numbers that mean nothing: none is shown.
+    const bool limits = StatisticsLimitsSound(r.RefMin, r.RefMax);
+    return {QString::asprintf("%1.2f", double(r.Minimum)),
+            QString::asprintf("%1.2f", double(r.Maximum)),
+            QString::asprintf("%1.2f", double(r.Mean)),
+            QString::asprintf("%1.3f", double(r.Sigma)),
+            limits ? QString::asprintf("%1.3f", double(d.cp)) : QString(),
+            limits ? QString::asprintf("%1.3f", double(d.cpk)) : QString(),
+            QString::asprintf("%1.3f", double(d.ratio)),
+            QString::number(r.Count)};
 }
 
 QString StatisticsGridHeader()

@@ -140,7 +140,10 @@ struct TStatisticsDerived {
     float ratio = 0;        // ks / mean
 };
 TStatisticsDerived DeriveStatistics(const STSTATISTICS &record, int k);
+// Limits a capability can be figured against: both finite, the maximum above the minimum.
+bool StatisticsLimitsSound(float refMin, float refMax);
 // The eight texts of the result grid's row: Min, Max, Average, Sigma, Cp, Cpk, ks/Average, Count.
+// Cp and Cpk stay empty unless the record's limits are sound.
 QStringList StatisticsResultTexts(const STSTATISTICS &record, int k);
 // The header of the result grid.
 QString StatisticsGridHeader();

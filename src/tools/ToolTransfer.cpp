@@ -92,3 +92,14 @@ QStringList ToolDifferences(const STTOOLDATA &a, const STTOOLDATA &b, const QStr
     }
     return lines;
 }
+
+int MissingTransmitItem(const QString &toolType, const QString &motorType, int offsetGear, const QString &accMinus,
+                        const QString &accPlus)
+{
+    const bool set[5] = {!toolType.trimmed().isEmpty(), !motorType.trimmed().isEmpty(), offsetGear >= 0,
+                         !accMinus.trimmed().isEmpty(), !accPlus.trimmed().isEmpty()};
+    for (int i = 0; i < 5; ++i)
+        if (!set[i])
+            return i;
+    return -1;
+}

@@ -36,6 +36,12 @@ TToolSendResult SendToolToUnit(TWinComms &comms, int unit, const STTOOLDATA &too
 std::vector<TToolSendResult> SendToolToUnits(TWinComms &comms, const int32_t (&flags)[32], const STTOOLDATA &tool,
                                              IProgress &progress);
 
+// What the tool window's Transmit needs, in the order the window asks for it: tool type, motor
+// type, offset gear, ACC-, ACC+. The texts as the window shows them; offsetGear -1 when none is
+// chosen. The first one missing (0..4), or -1 when every item is set.
+int MissingTransmitItem(const QString &toolType, const QString &motorType, int offsetGear, const QString &accMinus,
+                        const QString &accPlus);
+
 // Units from "3,7", "1-4" or "1-3,8"; false for anything outside 1..32 or not of that form.
 bool ParseUnitList(const QString &text, std::vector<int> &units);
 

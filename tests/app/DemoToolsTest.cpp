@@ -5,6 +5,7 @@
 #include "FormsIni.h"
 #include "IniFile.h"
 #include "LoopbackNet.h"
+#include "OperationHistory.h"
 #include "PostJudge.h"
 #include "PostJudgeDemo.h"
 #include "ProgramFolder.h"
@@ -101,9 +102,20 @@ TEST(DemoFolderTool, CopiesTheProgramLanguageAndTheDemoProgram)
     ASSERT_TRUE(WriteDemoFolder(dir.path(), o));
     for (const char *file : {"code.din", "opcd.din", "oplnd1.din", "oplnd2.din", "input.din", "ProgramErrorMessage.din",
                              "ToolTable/TOOL-A.tlst", "ToolTable/M3000.mot", "Program/TOOL-A/Demo.dpg",
-                             "Program/TOOL-A/Demo.dpc", "Macro/Approach.dmc", "Message.dls"})
+                             "Program/TOOL-A/Demo.dpc", "Macro/Approach.dmc", "Message.dls",
+                             "AnybusMonitorList_Inp.din", "AnybusMonitorList_Out.din", "Language.dls"})
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(file)))) << file;
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("CMakeLists.txt"))));
+
+    // The operation history of the demo folder names what was done, not the keyword.
+    const QString before = ProgramFolder::Path();
+    ProgramFolder::SetPath(dir.path());
+    for (const char *keyword : {"WOH_TRANSMIT", "WOH_REGIST", "WOH_CLEAR"}) {
+        const QString text = OperationHistory::OperationText(QLatin1String(keyword));
+        EXPECT_FALSE(text.isEmpty() || text.startsWith(QStringLiteral("WOH_"))) << keyword << ": " << text.toStdString();
+    }
+    EXPECT_EQ(OperationHistory::OperationText(QStringLiteral("WOH_TRANSMIT")), QStringLiteral("Transmission"));
+    ProgramFolder::SetPath(before);
 }
 
 TEST(DemoFolderTool, CsvSwitchesEveryCsvFileOn)

@@ -126,6 +126,15 @@ TEST(ProgCtlSimulate, HowOtherRunsEndAndBadUse)
     args = rig.Demo();
     args[4] = rig.File("none.dsd");
     EXPECT_EQ(rig.Run(args), 1);
+    // A missing table file is named as missing; a short one as no program table, with its size.
+    args = rig.Demo();
+    args[2] = rig.File("ProgramTable/none.dpt");
+    EXPECT_EQ(rig.Run(args), 1);
+    EXPECT_EQ(rig.err, args[2] + QStringLiteral(": no such file\n"));
+    WriteTextFile(rig.File("ProgramTable/short.dpt"), QByteArray(100, '\0'));
+    args[2] = rig.File("ProgramTable/short.dpt");
+    EXPECT_EQ(rig.Run(args), 1);
+    EXPECT_EQ(rig.err, args[2] + QStringLiteral(": not a program table: 100 bytes; a program table is 512\n"));
     EXPECT_EQ(rig.Run(rig.Demo().mid(0, 4)), 2);
     EXPECT_EQ(rig.Run(rig.Demo() + QStringList{"--csv"}), 2);
     EXPECT_EQ(rig.Run({"simulate", "--unit", "3", "--program", "32", rig.File("Simulation/Demo.dsd")}), 2);

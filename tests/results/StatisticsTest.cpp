@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <cstring>
 #include <vector>
@@ -124,6 +125,27 @@ TEST(StatisticsAccumulator, FewOrEqualValuesDeriveNothing)
     const STSTATISTICS none = Accumulate({}, Inputs(0, 1));
     EXPECT_EQ(StatisticsResultTexts(none, 3),
               QStringList({"99999.00", "-99999.00", "0.00", "0.000", "0.000", "0.000", "0.000", "0"}));
+}
+
+// Cp and Cpk only against limits that make a range: never the figures of 0 and 0.
+TEST(StatisticsAccumulator, CapabilityIsShownOnlyForLimitsWithTheMaximumAboveTheMinimum)
+{
+    const struct {
+        float min, max;
+        bool shown;
+    } kLimits[] = {{9.0f, 12.0f, true}, {0, 0, false}, {10.0f, 10.0f, false}, {12.0f, 9.0f, false},
+                   {-1.0f, std::numeric_limits<float>::infinity(), false}, {std::nanf(""), 12.0f, false}};
+    for (const auto &c : kLimits) {
+        STSTATISTICS r = Accumulate(kTwelve, Inputs(9.0f, 12.0f));
+        r.RefMin = c.min;
+        r.RefMax = c.max;
+        EXPECT_EQ(StatisticsLimitsSound(c.min, c.max), c.shown) << c.min << " " << c.max;
+        const QStringList texts = StatisticsResultTexts(r, 3);
+        EXPECT_EQ(texts.mid(0, 4), QStringList({"9.50", "11.00", "10.26", "0.432"})) << c.min << " " << c.max;
+        EXPECT_EQ(texts[4].isEmpty(), !c.shown) << c.min << " " << c.max;
+        EXPECT_EQ(texts[5].isEmpty(), !c.shown) << c.min << " " << c.max;
+        EXPECT_EQ(texts.mid(6), QStringList({"0.126", "12"}));
+    }
 }
 
 TEST(StatisticsAccumulator, ClassesOnTheirBounds)

@@ -3,6 +3,7 @@
 #include "Chart.h"
 #include "LanguageApply.h"
 #include "Msge.h"
+#include "SettingFileDialog.h"
 #include "PostJudgeFiles.h"
 #include "Print.h"
 #include "DisplayFormat.h"
@@ -66,12 +67,8 @@ TPostJudgeFileDialog &PostJudgeFileDialogSeam()
     static TPostJudgeFileDialog seam = [](QWidget *owner, bool save, const QString &folder) {
         // "Post judge file(*.dpj)|*.dpj": the part before the bar is what the dialog lists.
         const QString filter = TPostJudgeFiles::FileFilter().section(QLatin1Char('|'), 0, 0);
-        if (save) {
-            QString path = QFileDialog::getSaveFileName(owner, QString(), folder, filter);
-            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-                path += QStringLiteral(".") + QLatin1String(TPostJudgeFiles::kExtension);
-            return path;
-        }
+        if (save)
+            return ChooseKindFile(owner, true, folder, filter, QLatin1String(TPostJudgeFiles::kExtension));
         return QFileDialog::getOpenFileName(owner, QString(), folder, filter);
     };
     return seam;

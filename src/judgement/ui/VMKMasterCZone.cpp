@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "Keypad.h"
 #include "Msge.h"
+#include "SettingFileDialog.h"
 #include "OperationAuthority.h"
 #include "OperationAuthorityUi.h"
 #include "Print.h"
@@ -93,12 +94,8 @@ TZoneFileDialog &ZoneFileDialogSeam()
     static TZoneFileDialog seam = [](QWidget *owner, bool save, const QString &folder) {
         const QString ext = QString::fromLatin1(ZoneData::kExtension);
         const QString filter = QStringLiteral("Zone file(*.%1)").arg(ext);
-        if (save) {
-            QString path = QFileDialog::getSaveFileName(owner, QString(), folder, filter);
-            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-                path += QLatin1Char('.') + ext;
-            return path;
-        }
+        if (save)
+            return ChooseKindFile(owner, true, folder, filter, ext);
         return QFileDialog::getOpenFileName(owner, QString(), folder, filter);
     };
     return seam;
@@ -654,6 +651,9 @@ TTransferJob *TCZone::BitBtnClick(int tag)
         CZoneO->raise();
         break;
     case 1:
+        // The zone goes as a deleted item does: only after question 5.
+        if (edit_.ClearLinesLosesWork() && Msge && Msge->Question(5, false) != MessageBoxResult::Yes)
+            break;
         edit_.ClearLines();
         DrawZoneLines();
         break;
@@ -700,6 +700,8 @@ TTransferJob *TCZone::BitBtnClick(int tag)
         break;
     }
     case 9:
+        if (edit_.ClearAllLosesWork() && Msge && Msge->Question(5, false) != MessageBoxResult::Yes)
+            break;
         edit_.ClearLines();
         edit_.ClearWaves();
         for (int i = 0; i < 2; ++i) {

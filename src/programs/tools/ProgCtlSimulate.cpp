@@ -130,11 +130,8 @@ int RunSimulateFileVerbs(const QStringList &arguments)
     if (ProgCtl::Translate(rows, header, program) != 0)
         return ProgCtl::kProgramError;
     STPROGTABLE table {};
-    QString problem;
-    if (!ReadProgramTableFile(args[2], table, &problem)) {
-        std::fprintf(stderr, "%s: not a program table: %s\n", qUtf8Printable(args[2]), qUtf8Printable(problem));
+    if (!ProgCtl::ReadTable(args[2], table))
         return ProgCtl::kFailed;
-    }
     STTOOLDATA tool {};
     STSIMCURVE curve {};
     if (!ReadTool(args[3], tool) || !ReadCurve(args[4], curve))

@@ -3,18 +3,30 @@
 #include "ProgramTables.h"
 #include "Progress.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
+
+bool ProgCtl::ReadTable(const QString &path, STPROGTABLE &table)
+{
+    QString problem;
+    if (ReadProgramTableFile(path, table, &problem))
+        return true;
+    // A name mistyped is told as such, not as a file of the wrong kind.
+    if (!QFileInfo::exists(path))
+        std::fprintf(stderr, "%s: no such file\n", qUtf8Printable(path));
+    else
+        std::fprintf(stderr, "%s: not a program table: %s\n", qUtf8Printable(path), qUtf8Printable(problem));
+    return false;
+}
 
 namespace {
 
 int Show(const QString &path)
 {
     STPROGTABLE t;
-    QString problem;
-    if (!ReadProgramTableFile(path, t, &problem)) {
-        std::fprintf(stderr, "%s: not a program table: %s\n", qUtf8Printable(path), qUtf8Printable(problem));
+    if (!ProgCtl::ReadTable(path, t))
         return ProgCtl::kFailed;
-    }
     std::printf("No.   Position      Speed       Load       Home\n");
     for (int n = 1; n <= PROGRAM_TABLE_ENTRIES; ++n)
         std::printf("%2.2d %10.2f %10.2f %10.2f %10.2f\n", n, double(t.Position[n - 1]), double(t.Speed[n - 1]),
@@ -40,11 +52,8 @@ int Get(TCliLink &link, int unit, const QString &path)
 int Put(TCliLink &link, const std::vector<int> &units, const QString &path)
 {
     STPROGTABLE t;
-    QString problem;
-    if (!ReadProgramTableFile(path, t, &problem)) {
-        std::fprintf(stderr, "%s: not a program table: %s\n", qUtf8Printable(path), qUtf8Printable(problem));
+    if (!ProgCtl::ReadTable(path, t))
         return ProgCtl::kFailed;
-    }
     if (!CliOpen(link))
         return ProgCtl::kFailed;
     int32_t ticked[PROGRAM_TABLE_ENTRIES] = {};
@@ -70,11 +79,8 @@ int Put(TCliLink &link, const std::vector<int> &units, const QString &path)
 int Check(TCliLink &link, int unit, const QString &path)
 {
     STPROGTABLE file;
-    QString problem;
-    if (!ReadProgramTableFile(path, file, &problem)) {
-        std::fprintf(stderr, "%s: not a program table: %s\n", qUtf8Printable(path), qUtf8Printable(problem));
+    if (!ProgCtl::ReadTable(path, file))
         return ProgCtl::kFailed;
-    }
     if (!CliOpen(link))
         return ProgCtl::kFailed;
     STPROGTABLE held;

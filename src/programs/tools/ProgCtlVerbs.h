@@ -4,6 +4,7 @@
 #include "LinkCliVerbs.h"
 #include "ProgramCode.h"
 #include "ProgramFiles.h"
+#include "ProgramTables.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,8 @@ bool ReadProgram(const QString &path, TProgramRows &rows, TProgramFileHeader &he
 int Translate(TProgramRows &rows, const TProgramFileHeader &header, STPROGRAM &image);
 // Writes the image's rows into a program file and its comment file, with the step numbers.
 bool WriteProgram(const QString &path, const STPROGRAM &image, const TProgramFileHeader &header);
+// A program table file (.dpt); false with "no such file" or "not a program table" on stderr.
+bool ReadTable(const QString &path, STPROGTABLE &table);
 // The text of message n of ProgramErrorMessage.din.
 QString MessageText(int n);
 }

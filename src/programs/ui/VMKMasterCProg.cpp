@@ -1050,6 +1050,9 @@ bool TCProg::SaveProgramFile(const QString &path)
 
 void TCProg::OpenFile()
 {
+    // The file replaces every row: unsaved edits go only when the user says so, as at Close.
+    if (rows_.Modified() && Msge && Msge->Question(80, false) != MessageBoxResult::Yes)
+        return;
     rows_.TakeUndoCopy();
     rows_.ClearSelection();
     const QString path = EditorSeams().fileDialog ? EditorSeams().fileDialog(this, false, FileOpenFolder_, SaveFileName_)

@@ -494,8 +494,21 @@ bool TCStatistics::Calculate(STSTATISTICS &record, const SearchCondition &condit
 {
     if (calculating_)
         return false;
+    TStatisticsInputs in = Inputs();
+    if (!StatisticsLimitsSound(in.refMin, in.refMax)) {
+        // No figure against limits that make no range: the window asks for them first, and
+        // calculates only once the maximum lies above the minimum.
+        const QPointer<TCStatistics> asking(this);
+        EditClick(1);
+        if (asking)
+            EditClick(2);
+        if (!asking)
+            return false;
+        in = Inputs();
+        if (!StatisticsLimitsSound(in.refMin, in.refMax))
+            return false;
+    }
     const QString path = SourceFile();
-    const TStatisticsInputs in = Inputs();
     const TSqlStatement where = condition.WhereClause();
     auto db = std::make_unique<TDBModule>();
     auto calc = std::make_unique<TStatisticsCalculation>(*db);

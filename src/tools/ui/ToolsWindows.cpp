@@ -1,6 +1,7 @@
 #include "ToolsWindows.h"
 
 #include "ToolBackupView.h"
+#include "ToolTable.h"
 #include "VMKMasterCMainC.h"
 #include "VMKMasterCQuad.h"
 #include "VMKMasterCTool.h"
@@ -9,6 +10,11 @@
 #include "VMKMasterCToolN.h"
 #include "VMKMasterMain.h"
 #include "WindowRegistry.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+#include <memory>
 
 QWidget *ProofreadWindowFor(int toolKind, int unit, QWidget *owner, int tag)
 {
@@ -24,8 +30,29 @@ QWidget *ProofreadWindowFor(int toolKind, int unit, QWidget *owner, int tag)
     }
 }
 
+QFileDialog *MakeToolTableDialog(QWidget *owner, const QString &startFolder)
+{
+    auto *dialog = new QFileDialog(owner, QString(), startFolder, QStringLiteral("Tool table file (*.tlst)"));
+    dialog->setObjectName(QStringLiteral("OpenDialog_ToolTable"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setDefaultSuffix(QStringLiteral("tlst"));
+    return dialog;
+}
+
+QString ChooseToolTableFile(const QString &startFolder)
+{
+    std::unique_ptr<QFileDialog> dialog(MakeToolTableDialog(QApplication::activeWindow(), startFolder));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    return dialog->selectedFiles().constFirst();
+}
+
 void RegisterToolsWindows(TWindowRegistry &registry)
 {
+    // Every tool table pick (program editor, wizard, simulation, tool windows) opens this dialog;
+    // tests answer the seam themselves.
+    ToolTableDialogSeam() = [](const QString &startFolder) { return ChooseToolTableFile(startFolder); };
     registry.Register(
         6050, [](QWidget *owner) -> QWidget * { return new TCTool(owner); },
         [] { return static_cast<QWidget *>(CTool.data()); });

@@ -428,10 +428,17 @@ void TCTool::LoadStrokeLimit(const QString &toolTypeName)
         strokeLimit_ = double(table.Maxmum_stroke);
 }
 
-bool TCTool::CheckInput() const
+QString TCTool::MissingItem() const
 {
-    return !Tty_->text().isEmpty() && !Mty_->text().isEmpty() && Off_->currentIndex() >= 0 && !Acm_->text().isEmpty()
-           && !Acp_->text().isEmpty();
+    const int missing = MissingTransmitItem(Tty_->text(), Mty_->text(), Off_->currentIndex(), Acm_->text(),
+                                            Acp_->text());
+    if (missing < 0)
+        return QString();
+    // Named by its label, as the language file has it.
+    static const char *const kLabels[5] = {"Label3", "Label4", "Label9", "Label10", "Label12"};
+    static const char *const kDesign[5] = {"Tool type", "Motor type", "Offset gear", "ACC-", "ACC+"};
+    const auto *label = findChild<QLabel *>(QLatin1String(kLabels[missing]));
+    return label && !label->text().isEmpty() ? label->text() : QLatin1String(kDesign[missing]);
 }
 
 STKEYRANGE TCTool::KeyRange(int tag) const
@@ -575,9 +582,10 @@ void TCTool::BitBtnClick(int tag)
 
 void TCTool::Transmit()
 {
-    if (!CheckInput()) {
+    const QString missing = MissingItem();
+    if (!missing.isEmpty()) {
         if (Msge)
-            Msge->Warning(12);
+            Msge->WarningDetail(12, missing);
         return;
     }
     if (!OriginSelected())

@@ -56,7 +56,8 @@ public:
     // 0: record to fields; 1: the window's record with the fields into tool.
     void SyncScreen(STTOOLDATA &tool, int direction);
     void ReadWriteSettings(int direction);
-    bool CheckInput() const;
+    // The label of the first item Transmit needs and lacks; empty when every item is set.
+    QString MissingItem() const;
     // The stroke limit from the tool table of that type, when one can be read.
     void LoadStrokeLimit(const QString &toolTypeName);
     // The print-out of a record (the print dialog behind TPrint's seam).

@@ -11,6 +11,7 @@
 #include "SystemData.h"
 #include "TransferJob.h"
 #include "TransferRig.h"
+#include "SettingFileDialog.h"
 #include "VMKMasterCZone.h"
 #include "VMKMasterCZoneO.h"
 #include "VMKMasterCZoneOm.h"
@@ -18,20 +19,27 @@
 #include "VMKMasterCZoneR.h"
 #include "ZoneWaves.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -486,6 +494,72 @@ TEST(ZoneWindow, TransmitReceiveAndDeleteAgainstAUnit)
     EXPECT_TRUE(rows.isEmpty());
     EXPECT_TRUE(r.messages.Shown().empty());
     ZoneReceiveDialogSeam() = nullptr;
+}
+
+// "Zone clear" and "ALL clear" take the user's zone (and waves) only after question 5, as a
+// deletion does; with nothing to lose they ask nothing.
+TEST(ZoneWindow, ZoneClearAndAllClearAsk5BeforeTheZoneGoes)
+{
+    ZoneRig r;
+    TCZone *w = ZoneRig::Open();
+    ZoneRig::GiveWaves(w);
+    w->Record().ZoneOp.StrokeStart = 2;
+    w->Record().ZoneOp.StrokeEnd = 8;
+    w->ApplyOperation(true);
+    ASSERT_GT(w->Record().UpperLine.Count, 0);
+    ASSERT_EQ(w->WaveCount(), 2);
+    struct TAnswers : IMessageBox {
+        int Show(const QString &title, const QString &, int) override
+        {
+            shown.push_back(title.mid(1).toInt());
+            return answer;
+        }
+        std::vector<int> shown;
+        int answer = MessageBoxResult::No;
+    } box;
+    TMsge table(&box);
+    TMsge *const previous = Msge;
+    Msge = &table;
+    const int upper = w->Record().UpperLine.Count;
+    for (int tag : {1, 9}) {
+        box.shown.clear();
+        w->BitBtnClick(tag);
+        EXPECT_EQ(box.shown, std::vector<int>{5}) << tag;
+        EXPECT_EQ(w->Record().UpperLine.Count, upper) << tag;
+        EXPECT_EQ(w->WaveCount(), 2) << tag;
+    }
+    box.answer = MessageBoxResult::Yes;
+    box.shown.clear();
+    w->BitBtnClick(1);
+    EXPECT_EQ(box.shown, std::vector<int>{5});
+    EXPECT_EQ(w->Record().UpperLine.Count, 0);
+    EXPECT_EQ(w->WaveCount(), 2);
+    box.shown.clear();
+    w->BitBtnClick(1);
+    EXPECT_TRUE(box.shown.empty()) << "no zone left to lose";
+    w->BitBtnClick(9);
+    EXPECT_EQ(box.shown, std::vector<int>{5}) << "the waves are still there";
+    EXPECT_EQ(w->WaveCount(), 0);
+    box.shown.clear();
+    w->BitBtnClick(9);
+    EXPECT_TRUE(box.shown.empty());
+    Msge = previous;
+}
+
+// The save dialog the zone and post-judge editors show: a name typed without its extension is
+// the file with it, and an existing file is asked about before it is replaced.
+TEST(ZoneWindow, SaveDialogsTakeANameTypedWithoutItsExtensionAsTheFileWithIt)
+{
+    for (const char *extension : {"dzd", "dpj"}) {
+        QTemporaryDir dir;
+        std::unique_ptr<QFileDialog> d(MakeKindFileDialog(nullptr, true, dir.path(), QStringLiteral("File(*.%1)").arg(QLatin1String(extension)),
+                                                          QLatin1String(extension)));
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
+        d->selectFile(QStringLiteral("A"));
+        ASSERT_FALSE(d->selectedFiles().isEmpty());
+        EXPECT_EQ(QFileInfo(d->selectedFiles().constFirst()).fileName(), QStringLiteral("A.") + QLatin1String(extension));
+    }
 }
 
 TEST(ZoneWindow, TransmitAndDeleteAreHiddenBelowAllOperations)

@@ -578,8 +578,9 @@ TEST(ProgramEditorWindow, EditsThatUsedToBeLostAtCloseAsk80)
              w->Rows().TypeCell(2, Comment, QStringLiteral("mine"));
              w->Rows().SetModified(true);
              r.fileAnswers = {wrong};
+             r.box.answers = {MessageBoxResult::Yes};
              w->BitBtnClick(1);
-             EXPECT_EQ(r.box.shown, (std::vector<int> {9}));
+             EXPECT_EQ(r.box.shown, (std::vector<int> {80, 9}));
              EXPECT_EQ(w->windowTitle(), QStringLiteral("Demo.dpg"));
              EXPECT_EQ(w->FileOpenFolder_, r.folder.File(QStringLiteral("Program/TOOL-A")));
              r.box.shown.clear();
@@ -597,6 +598,41 @@ TEST(ProgramEditorWindow, EditsThatUsedToBeLostAtCloseAsk80)
         EXPECT_FALSE(EditorRig::Close(w)) << c.what;
         EXPECT_EQ(r.box.shown, (std::vector<int> {80})) << c.what;
     }
+}
+
+// Open over unsaved rows asks 80 first: No keeps the rows and opens no dialog; Yes opens the file.
+TEST(ProgramEditorWindow, OpenOverUnsavedRowsAsks80)
+{
+    EditorRig r;
+    TCProg *w = r.Open();
+    r.fileAnswers = {r.Demo()};
+    w->BitBtnClick(1);
+    ASSERT_EQ(w->windowTitle(), QStringLiteral("Demo.dpg"));
+    const QString opened = w->Rows().Cell(2, Comment);
+    w->Rows().TypeCell(2, Comment, QStringLiteral("mine"));
+    ASSERT_TRUE(w->Rows().Modified());
+
+    r.fileAnswers = {r.Demo()};
+    r.box.answers = {MessageBoxResult::No};
+    w->BitBtnClick(1);
+    EXPECT_EQ(r.box.shown, (std::vector<int> {80}));
+    EXPECT_EQ(r.fileAnswers.size(), 1u) << "no file dialog after No";
+    EXPECT_EQ(w->Rows().Cell(2, Comment), QStringLiteral("mine"));
+    EXPECT_TRUE(w->Rows().Modified());
+
+    r.box.shown.clear();
+    r.box.answers = {MessageBoxResult::Yes};
+    w->BitBtnClick(1);
+    EXPECT_EQ(r.box.shown, (std::vector<int> {80}));
+    EXPECT_TRUE(r.fileAnswers.empty());
+    EXPECT_EQ(w->Rows().Cell(2, Comment), opened);
+    EXPECT_FALSE(w->Rows().Modified());
+
+    // Nothing unsaved: no question.
+    r.box.shown.clear();
+    r.fileAnswers = {r.Demo()};
+    w->BitBtnClick(1);
+    EXPECT_TRUE(r.box.shown.empty());
 }
 
 TEST(ProgramEditorWindow, SaveIntoTheToolFolderAndPasteIntoAnotherEditor)

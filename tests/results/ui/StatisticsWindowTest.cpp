@@ -62,6 +62,35 @@ void KeypadAnswers(const QString &keys)
     });
 }
 
+// Answers each keypad that comes up in turn with the next text and Enter; "Esc" cancels it.
+class TKeypadsInTurn {
+public:
+    explicit TKeypadsInTurn(const QStringList &answers) : answers_(answers)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            // A mark on the keypad itself: the next one may well come up at the same address.
+            if (AKeyN.isNull() || AKeyN->property("answered").toBool() || answers_.isEmpty())
+                return;
+            AKeyN->setProperty("answered", true);
+            const QString answer = answers_.takeFirst();
+            ++answered;
+            if (answer == QLatin1String("Esc")) {
+                AKeyN->FormKeyPress(KeypadKey::Esc);
+                return;
+            }
+            for (QChar c : answer)
+                AKeyN->FormKeyPress(c.unicode());
+            AKeyN->FormKeyPress(KeypadKey::Enter);
+        });
+        poll_.start(0);
+    }
+    int answered = 0;
+
+private:
+    QStringList answers_;
+    QTimer poll_;
+};
+
 class TBoxes : public IMessageBox {
 public:
     int Show(const QString &title, const QString &text, int flags) override
@@ -253,6 +282,47 @@ TEST_F(StatisticsWindow, DayFilesEnableAndStatisticsFilesDisableTheCalculation)
     EXPECT_EQ(boxes.numbers, std::vector<int>({9}));
     EXPECT_EQ(Row(w, 1), shown);
     EXPECT_EQ(w->Record().Count, 0);
+}
+
+// A day file opened before any limits are typed: the window asks for Min and Max first. A
+// cancelled question or a maximum not above the minimum calculates nothing and shows no Cp.
+TEST_F(StatisticsWindow, WithoutLimitsTheWindowAsksForThemBeforeAnyFigure)
+{
+    MakeDayFile(300);
+    TCStatistics *w = Open();
+    EXPECT_TRUE(Row(w, 1)[4].isEmpty()) << "no Cp against 0 and 0";
+    EXPECT_TRUE(Row(w, 1)[5].isEmpty());
+    {
+        TKeypadsInTurn keypads({QStringLiteral("Esc"), QStringLiteral("Esc")});
+        OpenDayFile(w);
+        EXPECT_EQ(keypads.answered, 2);
+    }
+    EXPECT_EQ(w->Record().Count, 0);
+    EXPECT_TRUE(Row(w, 1)[4].isEmpty());
+    {
+        TKeypadsInTurn keypads({QStringLiteral("6000"), QStringLiteral("4000")});
+        w->BitBtn_[2]->click();
+        EXPECT_EQ(keypads.answered, 2);
+    }
+    EXPECT_EQ(w->Record().Count, 0) << "the maximum lies below the minimum";
+    {
+        TKeypadsInTurn keypads({QStringLiteral("4000"), QStringLiteral("6000")});
+        w->BitBtn_[2]->click();
+        EXPECT_EQ(keypads.answered, 2);
+    }
+    EXPECT_EQ(w->Record().Count, 300);
+    EXPECT_EQ(w->Record().RefMin, 4000.0f);
+    EXPECT_EQ(w->Record().RefMax, 6000.0f);
+    EXPECT_FALSE(Row(w, 1)[4].isEmpty());
+    EXPECT_EQ(Row(w, 1), StatisticsResultTexts(w->Record(), 3));
+    // Limits that make a range: no question before the next calculation.
+    {
+        TKeypadsInTurn keypads({});
+        w->BitBtn_[2]->click();
+        EXPECT_EQ(keypads.answered, 0);
+    }
+    EXPECT_EQ(w->Record().Count, 300);
+    EXPECT_TRUE(boxes.numbers.empty());
 }
 
 TEST_F(StatisticsWindow, TargetSigmaAndRememberedLimits)

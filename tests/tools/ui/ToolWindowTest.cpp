@@ -9,13 +9,18 @@
 #include "Print.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QPageSize>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <functional>
 
 using ToolWindow = ToolWindowRig;
 
@@ -159,6 +164,30 @@ TEST_F(ToolWindow, TransmissionStopsAndAsks)
     w->Sp_->setCurrentIndex(3);
     w->BitBtnClick(2);
     EXPECT_EQ(boxes_.Numbers(), std::vector<int>{12});
+    EXPECT_TRUE(boxes_.shown[0].text.endsWith(QStringLiteral("\n\nOffset gear"))) << boxes_.shown[0].text.toStdString();
+
+    // Each item Transmit needs, missing alone: warning 12 names it by its label.
+    const struct {
+        const char *label;
+        std::function<void(TCTool *)> clear;
+    } kMissing[] = {
+        {"Tool type", [](TCTool *v) { v->Tty_->clear(); }},
+        {"Motor type", [](TCTool *v) { v->Mty_->clear(); }},
+        {"Offset gear", [](TCTool *v) { v->Off_->setCurrentIndex(-1); }},
+        {"ACC-", [](TCTool *v) { v->Acm_->clear(); }},
+        {"ACC+", [](TCTool *v) { v->Acp_->clear(); }},
+    };
+    for (const auto &c : kMissing) {
+        t = SampleToolRecord("TOOL-A");
+        w->SetRecord(t);
+        w->SyncScreen(t, 0);
+        c.clear(w);
+        boxes_.shown.clear();
+        w->BitBtnClick(2);
+        ASSERT_EQ(boxes_.Numbers(), std::vector<int>{12}) << c.label;
+        EXPECT_TRUE(boxes_.shown[0].text.endsWith(QStringLiteral("\n\n") + QLatin1String(c.label)))
+            << boxes_.shown[0].text.toStdString();
+    }
 
     // target bit 0 clear: only sensor-less modes.
     t = SampleToolRecord("TOOL-A");
@@ -294,6 +323,52 @@ TEST_F(ToolWindow, OpenSaveAndATablePickNameWhatDidNotFit)
     EXPECT_EQ(w->Tty_->text(), QStringLiteral("TYPE-B"));
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("LoadCorrectionC")));
+    ToolTableDialogSeam() = nullptr;
+}
+
+// The registered pick is a real file dialog in the ToolTable folder: choosing the demo table
+// there fills the window, its motor type included.
+TEST_F(ToolWindow, TheRegisteredTablePickIsTheFileDialog)
+{
+    ASSERT_TRUE(QDir().mkpath(folder_.File(QStringLiteral("ToolTable"))));
+    for (const char *name : {"ToolTable/TOOL-A.tlst", "ToolTable/M3000.mot"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VAROMEK_SOURCE_DIR "/data/") + QLatin1String(name),
+                                folder_.File(QLatin1String(name))));
+    TWindowRegistry registry;
+    RegisterToolsWindows(registry);
+    TCTool *w = Open(STTOOLDATA{});
+    QString start, filter;
+    bool answerIt = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        start = dialog->directory().absolutePath();
+        filter = dialog->nameFilters().join(QLatin1Char(';'));
+        if (answerIt) {
+            dialog->selectFile(folder_.File(QStringLiteral("ToolTable/TOOL-A.tlst")));
+            static_cast<QDialog *>(dialog)->accept();      // QFileDialog checks the name first
+        } else {
+            dialog->reject();
+        }
+    });
+    poll.start(0);
+    w->BitBtnClick(9);
+    EXPECT_EQ(QDir(start), QDir(folder_.File(QStringLiteral("ToolTable"))));
+    EXPECT_EQ(filter, QStringLiteral("Tool table file (*.tlst)"));
+    EXPECT_EQ(w->Tty_->text(), QStringLiteral("TOOL-A"));
+    EXPECT_EQ(w->Mty_->text(), QStringLiteral("M3000"));
+    EXPECT_EQ(w->Lea_->text(), QStringLiteral("5.00"));
+    EXPECT_TRUE(boxes_.shown.empty());
+
+    // Cancelled: the window keeps what it shows.
+    answerIt = false;
+    start.clear();
+    w->BitBtnClick(9);
+    EXPECT_FALSE(start.isEmpty());
+    EXPECT_EQ(w->Tty_->text(), QStringLiteral("TOOL-A"));
+    poll.stop();
     ToolTableDialogSeam() = nullptr;
 }
 

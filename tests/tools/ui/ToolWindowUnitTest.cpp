@@ -6,9 +6,12 @@
 #include "VMKMasterAWait.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cstddef>
 
 namespace {
 std::vector<uint16_t> CommandsWritten(const unitemu::UnitEmulator &emu)
@@ -137,6 +140,22 @@ TEST_F(ToolWindowUnits, BatchReportsPerUnitAndCountsTheOfflineOne)
     EXPECT_EQ(HistoryLines().size(), 2);
 }
 
+// The demo unit's own record, received and edited, goes back as it is: every item Transmit needs
+// comes with it, the motor type included.
+TEST_F(ToolWindowUnits, ARecordReceivedFromTheDemoUnitGoesBackAfterAnEdit)
+{
+    Start({2});
+    TCTool *w = Received(2);
+    EXPECT_EQ(w->Mty_->text(), QStringLiteral("M3000"));
+    w->Acm_->setText(QStringLiteral("450"));
+    // The demo tool returns to origin sensor-less only.
+    w->Gmo_->setCurrentIndex(w->Gmo_->findData(3));
+    Transmit(w);
+    // Sent, and the changed acceleration time is told (139).
+    EXPECT_EQ(boxes_.Numbers(), (std::vector<int>{91, 8, 139}));
+    EXPECT_EQ(rig_->emu.Unit(2).ReadWord('R', 200 + offsetof(STTOOLDATA, acc_time) / 2), 450);
+}
+
 TEST_F(ToolWindowUnits, CheckAgreesOrListsTheItemThatDiffers)
 {
     Start({4});
@@ -160,6 +179,17 @@ TEST_F(ToolWindowUnits, CheckAgreesOrListsTheItemThatDiffers)
     EXPECT_TRUE(w->Differences()[0].startsWith(QStringLiteral("\"Maxmum stroke\",")));
     EXPECT_TRUE(w->Differences()[0].endsWith(QStringLiteral(",123.45")));
     ASSERT_TRUE(CCollationList);
+
+    // A program folder given relative to the working folder finds ToolCheck.dls all the same:
+    // the difference is listed again.
+    delete CCollationList.data();
+    ProgramFolder::SetPath(QDir::current().relativeFilePath(folder_.Path()));
+    boxes_.shown.clear();
+    w->BitBtnClick(5);
+    ASSERT_TRUE(JobDone(w));
+    ProgramFolder::SetPath(folder_.Path());
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(w->Differences().size(), 1);
 
     // "Select": Check and Proofread ask for one unit and send nothing.
     w->Sp_->setCurrentIndex(0);
