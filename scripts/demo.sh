@@ -15,7 +15,10 @@ cmake --build "$BUILD_DIR" --target varomek varomek-demofolder varomek-unitemu >
 CSV_FLAG=()
 [ "${CSV:-1}" = 0 ] || CSV_FLAG=(--csv)
 [ "${ALL_OPS:-1}" = 0 ] || CSV_FLAG+=(--all-operations)
-"$BUILD_DIR/bin/varomek-demofolder" "$DEMO" --net 127.0.55 --units "$UNITS" --numerical "${CSV_FLAG[@]}" >/dev/null
+# DEMO_ARGS: further options of varomek-demofolder, e.g. "--multi-wave --work-layout".
+read -r -a EXTRA <<< "${DEMO_ARGS:-}"
+"$BUILD_DIR/bin/varomek-demofolder" "$DEMO" --net 127.0.55 --units "$UNITS" --numerical "${CSV_FLAG[@]}" \
+  "${EXTRA[@]}" >/dev/null
 "$BUILD_DIR/bin/varomek-unitemu" --net 127.0.55 --units "$UNITS" --auto "$PERIOD" >/dev/null &
 EMU=$!
 WATCH=

@@ -244,12 +244,13 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
     }
     ini.WriteInteger(QStringLiteral("ReceiveThread"), QStringLiteral("SpindleWaitingInterval"),
                      o.spindleWaitingInterval);
-    if (o.csv) {
-        const QString csv = QStringLiteral("CSV save");
-        for (const char *key : {"Numerical", "Wave", "JudgeTable", "SampleCSV_Use"})
-            ini.WriteInteger(csv, QLatin1String(key), 1);
+    // Written both ways: a demo folder is kept between runs, and a run without the option must
+    // not inherit what an earlier run switched on.
+    const QString csv = QStringLiteral("CSV save");
+    for (const char *key : {"Numerical", "Wave", "JudgeTable", "SampleCSV_Use"})
+        ini.WriteInteger(csv, QLatin1String(key), o.csv ? 1 : 0);
+    if (o.csv)
         ini.WriteString(csv, QStringLiteral("SampleCSV_FileName"), ProgramFolder::File(QStringLiteral("Data/sample.csv")));
-    }
     if (o.postJudge != 0)
         ok = WriteDemoPostJudge(o.postJudge, ini) && ok;
     if (o.numericalAtStart || o.multiWave || o.workLayout)
@@ -257,8 +258,7 @@ bool WriteDemoFolder(const QString &folder, const TDemoFolderOptions &o)
             if (unit >= 1 && unit <= 32)
                 ini.WriteString(QStringLiteral("WorkPositionName"), QString::asprintf("No%2.2d", unit),
                                 QStringLiteral("POS%1").arg(unit));
-    if (o.allOperations)
-        ini.WriteInteger(QStringLiteral("System"), QStringLiteral("UserLevel"), 1);
+    ini.WriteInteger(QStringLiteral("System"), QStringLiteral("UserLevel"), o.allOperations ? 1 : 0);
     ok = ini.UpdateFile() && ok;
 
     FFOLDER f;

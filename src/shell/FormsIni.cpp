@@ -92,6 +92,7 @@ void TFormPosition::Read(const QString &section, bool withSize)
     TIniFile ini(FormsIni::Path());
     FormTop = ini.ReadIntegerIn(section, QStringLiteral("FormTop"), 0, -kMaxFormExtent, kMaxFormExtent);
     FormLeft = ini.ReadIntegerIn(section, QStringLiteral("FormLeft"), 0, -kMaxFormExtent, kMaxFormExtent);
+    Stored = ini.ValueExists(section, QStringLiteral("FormTop")) && ini.ValueExists(section, QStringLiteral("FormLeft"));
     if (withSize) {
         FormWidth = ini.ReadIntegerIn(section, QStringLiteral("FormWidth"), FormWidth, 0, kMaxFormExtent);
         FormHeight = ini.ReadIntegerIn(section, QStringLiteral("FormHeight"), FormHeight, 0, kMaxFormExtent);

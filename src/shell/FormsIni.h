@@ -41,6 +41,7 @@ struct TStartDisplaySettings {
 struct TFormPosition {
     int FormTop = 0, FormLeft = 0;
     int FormWidth = 0, FormHeight = 0;
+    bool Stored = false;        // the section holds FormTop and FormLeft (Read sets it)
     void Read(const QString &section, bool withSize = false);
     void Write(const QString &section, bool withSize = false) const;
 };

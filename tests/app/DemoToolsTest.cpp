@@ -133,6 +133,23 @@ TEST(DemoFolderTool, CsvSwitchesEveryCsvFileOn)
               QDir(with).absoluteFilePath("Data/sample.csv"));
 }
 
+// The demo script keeps its folder between runs: a second run without an option takes back what
+// the first switched on.
+TEST(DemoFolderTool, ARunWithoutAnOptionSwitchesOffWhatAnEarlierRunSwitchedOn)
+{
+    LoopbackNet net;
+    QTemporaryDir dirs;
+    const QString folder = dirs.filePath("kept"), din = folder + "/varomek.din";
+    const QString netArg = QString::fromStdString(net.Net());
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {folder, "--net", netArg, "--csv", "--all-operations"}).code, 0);
+    ASSERT_EQ(TIniFile(din).ReadInteger("System", "UserLevel", 0), 1);
+    ASSERT_EQ(TIniFile(din).ReadInteger("CSV save", "Numerical", 0), 1);
+    ASSERT_EQ(RunTool(VAROMEK_DEMOFOLDER, {folder, "--net", netArg}).code, 0);
+    EXPECT_EQ(TIniFile(din).ReadInteger("System", "UserLevel", 1), 0);
+    for (const char *key : {"Numerical", "Wave", "JudgeTable", "SampleCSV_Use"})
+        EXPECT_EQ(TIniFile(din).ReadInteger("CSV save", key, 1), 0) << key;
+}
+
 TEST(DemoFolderTool, NumericalOpensTheLiveViewAndNamesTheWorkPositions)
 {
     LoopbackNet net;

@@ -3,6 +3,7 @@
 #include "FormsIni.h"
 #include "LanguageApply.h"
 #include "Progress.h"
+#include "WindowPlace.h"
 #include "WorkerJob.h"
 
 #include <QCloseEvent>
@@ -61,9 +62,12 @@ template <class Base> void TVmkFormT<Base>::ReadFormPosition()
     pos.FormWidth = designSize_.isValid() ? designSize_.width() : frame->width();
     pos.FormHeight = designSize_.isValid() ? designSize_.height() : frame->height();
     pos.Read(section_, resizable_);
-    frame->move(pos.FormLeft, pos.FormTop);
     if (resizable_ && pos.FormWidth > 0 && pos.FormHeight > 0)
         frame->resize(pos.FormWidth, pos.FormHeight);
+    if (frame->isWindow())
+        PlaceOnScreen(frame, pos.Stored, pos.FormLeft, pos.FormTop);
+    else
+        frame->move(pos.FormLeft, pos.FormTop);     // an MDI child: its place in the work area
 }
 
 template <class Base> void TVmkFormT<Base>::WriteFormPosition()

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -189,4 +190,49 @@ TEST_F(FormFixture, TheShownHookSeesEveryShow)
     w->hide();
     w->show();
     EXPECT_EQ(seen.count(QStringLiteral("CBusy")), 2);
+}
+
+namespace {
+// A dialog that keeps its place in Forms.din, as the shared dialogs and editors' dialogs do.
+class TAPlaced : public TVmkDialog {
+public:
+    explicit TAPlaced(QWidget *owner) : TVmkDialog(owner, QStringLiteral("APlaced"))
+    {
+        resize(300, 200);
+        FormCreated();
+    }
+};
+}
+
+// A dialog without a stored place opens centred over the main window; a stored place that lies
+// off the screen (written on a larger one) is moved back onto it; one on the screen is kept.
+TEST_F(FormFixture, ADialogOpensOverTheMainWindowAndNeverOffTheScreen)
+{
+    const QRect area = main->screen()->availableGeometry();
+    main->setGeometry(area.left() + 40, area.top() + 30, 600, 400);
+    struct Case { const char *name; bool stored; int left, top; };
+    const Case cases[] = {
+        {"none stored", false, 0, 0},
+        {"right of the screen", true, area.right() + 500, area.top() + 10},
+        {"left of and above the screen", true, area.left() - 5000, area.top() - 5000},
+        {"on the screen", true, area.left() + 20, area.top() + 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder.File("Forms.din"));
+        if (c.stored) {
+            Forms().WriteInteger("APlaced", "FormLeft", c.left);
+            Forms().WriteInteger("APlaced", "FormTop", c.top);
+        }
+        TAPlaced dialog(main.get());
+        dialog.show();
+        QApplication::processEvents();
+        const QRect frame = dialog.frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
+        if (!c.stored)
+            EXPECT_LE((frame.center() - main->frameGeometry().center()).manhattanLength(), 2);
+        else if (area.contains(QRect(c.left, c.top, frame.width(), frame.height())))
+            EXPECT_EQ(frame.topLeft(), QPoint(c.left, c.top));
+        dialog.close();
+    }
 }
