@@ -46,8 +46,9 @@ bool CopyTables(const QString &from, const QString &to)
                                              QStringLiteral("Macro/"),
                                              // The demo program table and the wizard's templates.
                                              QStringLiteral("ProgramTable/"), QStringLiteral("Template/"),
-                                             // The simulation's demo workpiece curve.
-                                             QStringLiteral("Simulation/")};
+                                             // The simulation's demo workpiece curve and the
+                                             // judge table its demo program names.
+                                             QStringLiteral("Simulation/"), QStringLiteral("JudgeTable/")};
         bool wanted = rel.endsWith(QStringLiteral(".dls")) || kFiles.contains(rel);
         for (const QString &folder : kFolders)
             wanted = wanted || rel.startsWith(folder);

@@ -103,7 +103,8 @@ TEST(DemoFolderTool, CopiesTheProgramLanguageAndTheDemoProgram)
     for (const char *file : {"code.din", "opcd.din", "oplnd1.din", "oplnd2.din", "input.din", "ProgramErrorMessage.din",
                              "ToolTable/TOOL-A.tlst", "ToolTable/M3000.mot", "Program/TOOL-A/Demo.dpg",
                              "Program/TOOL-A/Demo.dpc", "Macro/Approach.dmc", "Message.dls",
-                             "AnybusMonitorList_Inp.din", "AnybusMonitorList_Out.din", "Language.dls"})
+                             "AnybusMonitorList_Inp.din", "AnybusMonitorList_Out.din", "Language.dls",
+                             "JudgeTable/JT1.djt"})
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(file)))) << file;
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("CMakeLists.txt"))));
 
