@@ -42,9 +42,10 @@ int SampleCount(const STVOLTAGEWAVE &wave)
 
 bool ReadWaveFile(const QString &path, STVOLTAGEWAVE &wave)
 {
-    // Bounded by the record: a FIFO or a huge file is refused at once, not waited on.
+    // A longer file is read by its head, as it always was; a FIFO or a file beyond a text file's
+    // bound is refused at once, not waited on.
     QFile f;
-    if (!OpenForReading(f, path, kFileBytes))
+    if (!OpenForReading(f, path, std::max<qint64>(kFileBytes, kTextFileLimit)))
         return false;
     auto scratch = std::make_unique<STVOLTAGEWAVE>();
     if (f.read(reinterpret_cast<char *>(scratch.get()), kFileBytes) != kFileBytes)

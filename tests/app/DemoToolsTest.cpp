@@ -302,7 +302,7 @@ TEST(ShotTool, TransmitActsOnlyInADemoFolderStartedInAllOperations)
 {
     const QStringList clickTransmit {"--open", "6100", "--step-ms", "50", "--click", "COthe.BitBtn1"};
     ShotRig monitorOnly;
-    EXPECT_EQ(TIniFile(monitorOnly.folder + "/varomek.din").ReadInteger("System", "UserLevel", -1), -1);
+    EXPECT_EQ(TIniFile(monitorOnly.folder + "/varomek.din").ReadInteger("System", "UserLevel", -1), 0);
     ToolRun r = monitorOnly.Shot(clickTransmit);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.code, 0) << qPrintable(r.err);

@@ -8,6 +8,7 @@
 #include "WinComms.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,11 @@ TEST_F(LinkSettingsFile, AFifoInPlaceOfASettingsOrRecordFileFailsAtOnce)
     bool loaded = true, unreadable = false;
     ASSERT_TRUE(EndsWithoutAWriter(records, [&] { loaded = table.Load(records, &unreadable); }));
     EXPECT_FALSE(loaded);
-    EXPECT_TRUE(unreadable) << "a later save must not replace it";
+    // Set aside as .bad: a later save writes a file of its own and the FIFO is kept beside it.
+    EXPECT_FALSE(unreadable);
+    ASSERT_EQ(::lstat(QFile::encodeName(records + QStringLiteral(".bad")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(QFileInfo::exists(records));
     EXPECT_FALSE(table.IsEnabled(1));
 }
 

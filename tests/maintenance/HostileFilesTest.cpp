@@ -78,12 +78,7 @@ const TReaderCase kReaders[] = {
          return Outcome(VoltageWaveTool::ReadWaveFile(p, *w));
      },
      false, false},
-    {"voltage wave settings", "VWaveSetting.ddt",
-     [](const QString &p) {
-         FVWAVESETTING s {};
-         return Outcome(VoltageWaveTool::LoadSetting(p, s));
-     },
-     false, false},
+    // The settings images (VWaveSetting.ddt, ...) are set aside as .bad instead: their own test.
     {"memory control items", "MemoryControlItems.dls",
      [](const QString &p) { return Outcome(!MemoryControl::ReadListLines(p).isEmpty()); }, false, true},
     {"file manager memo list", "dpg.dls",

@@ -229,10 +229,11 @@ TEST_F(FormFixture, ADialogOpensOverTheMainWindowAndNeverOffTheScreen)
         QApplication::processEvents();
         const QRect frame = dialog.frameGeometry();
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
-        if (!c.stored)
+        if (!c.stored) {
             EXPECT_LE((frame.center() - main->frameGeometry().center()).manhattanLength(), 2);
-        else if (area.contains(QRect(c.left, c.top, frame.width(), frame.height())))
+        } else if (area.contains(QRect(c.left, c.top, frame.width(), frame.height()))) {
             EXPECT_EQ(frame.topLeft(), QPoint(c.left, c.top));
+        }
         dialog.close();
     }
 }
