@@ -105,6 +105,7 @@ TEST(LineRetry, SilentUnitGetsEveryAttemptAndTimesOut)
     uint16_t w = 0;
     EXPECT_FALSE(rig.comms->ReadWords(6, 1, 1, "D000001", &w));
     EXPECT_EQ(TWinComms::LastCode(), LINK_TIMEOUT);
+    EXPECT_TRUE(unit.WaitForFrames(3));
     EXPECT_EQ(unit.FrameCount(), 3u);
     EXPECT_GE(rig.clock.SleptMs(), 3 * 500);   // the error pause after every failed attempt
     EXPECT_EQ(rig.comms->Line(0)->RevivalCount(), 0);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -107,6 +108,18 @@ public:
         return frames_;
     }
     size_t FrameCount() const { return Frames().size(); }
+    // A frame that gets no answer may be counted here after the sender has given up on it: waits
+    // until n frames were seen (true) or the deadline passed.
+    bool WaitForFrames(size_t n, int deadlineMs = 20000) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+        while (FrameCount() < n) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     // Runs f under the lock the script runs under: for state a test shares with its script.
     template <class F> auto Locked(F f) -> decltype(f())
     {
