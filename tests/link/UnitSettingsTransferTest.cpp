@@ -404,8 +404,9 @@ TEST(UnitSettings, SingleWordSettingsRoundTrip)
 
 TEST(UnitSettings, CollectionForgettingCoversTheEnabledUnitsOfTheArea)
 {
-    // Unit 1, the one that goes silent at the end, on a line of its own with a short window.
-    SettingsRig rig(TRigOptions().Units({1, 5}).Lines({1, 0}).LineTimeoutMs(1, 20));
+    // Unit 1, the one that goes silent at the end, on a line of its own: its window is made short
+    // only then, so that its answers before it are never overtaken on a busy machine.
+    SettingsRig rig(TRigOptions().Units({1, 5}).Lines({1, 0}));
     rig.host.Area = 2;
     int32_t values[kUnitCount] = {};
     for (int i = 0; i < kUnitCount; ++i)
@@ -432,6 +433,7 @@ TEST(UnitSettings, CollectionForgettingCoversTheEnabledUnitsOfTheArea)
     EXPECT_EQ(read[1], 0);
 
     // A unit not reached fails the whole, the others are still done and every unit logged.
+    rig.SetLineTimeout(1, 20);
     rig.emu.Unit(1).EditFaults([](UnitFaults &f) { f.offline = true; });
     values[4] = 0;
     EXPECT_FALSE(rig.comms->TransferCollectionForgetting(values, 1, QStringLiteral("C")));
